@@ -1,0 +1,29 @@
+# Two commands do all the set-up on a fresh machine: `make run` and `make test`.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+WERROR  := $(if $(CI),ON,OFF)
+
+.PHONY: all deps configure build test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DORMELIS_WERROR=$(WERROR)
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+# Benchmarks are run by hand; their figures are not checked by the tests.
+bench: deps
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORMELIS_BENCHMARKS=ON
+	cmake --build $(BUILD)-bench -j$(JOBS) --target ormelis_benchmarks
+	$(BUILD)-bench/core/ormelis_benchmarks
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench
