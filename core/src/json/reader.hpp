@@ -1,0 +1,58 @@
+#pragma once
+
+#include "json/source.hpp"
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace ormelis::json {
+
+// Nesting deeper than this fails with an error instead of exhausting the stack of whoever walks the
+// result.
+inline constexpr std::size_t max_depth = 128;
+
+// A streaming pull reader over JSON text. Strings are checked to be UTF-8; numbers keep their kind;
+// errors carry the line and column where they were found.
+class TextReader final : public Source {
+public:
+    explicit TextReader(std::string_view text) : text_(text) {}
+
+    Result<Token> peek() override;
+    Result<void> begin_object() override;
+    Result<std::optional<std::string>> next_key() override;
+    Result<void> begin_array() override;
+    Result<bool> next_item() override;
+    Result<std::string> read_string() override;
+    Result<Number> read_number() override;
+    Result<bool> read_bool() override;
+    Result<void> read_null() override;
+    Error locate(Error error) const override;
+
+    // Only white space may follow the value.
+    Result<void> finish();
+
+    std::size_t offset() const { return pos_; }
+
+private:
+    struct Frame {
+        bool object;
+        bool first;
+    };
+
+    void skip_white();
+    Error syntax(ErrorKind kind, std::string_view message) const;
+    Error eof_error() const;
+    Result<void> expect_ident(std::string_view ident);
+    Result<void> push_frame(bool object);
+    Result<void> read_string_into(std::string& out);
+    Result<void> read_escape(std::string& out);
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::vector<Frame> frames_;
+};
+
+// Reads a whole JSON text into a value tree: only white space may follow the value.
+Result<Value> parse(std::string_view text);
+
+} // namespace ormelis::json

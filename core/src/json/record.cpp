@@ -1,0 +1,227 @@
+#include "json/record.hpp"
+
+#include "try.hpp"
+
+#include <bitset>
+#include <cmath>
+#include <fmt/format.h>
+
+namespace ormelis::json {
+
+namespace {
+
+// Records never have more fields than this, flattened ones included.
+constexpr std::size_t max_fields = 128;
+
+struct Slot {
+    const FieldDesc* field = nullptr;
+    void* target = nullptr;
+    std::size_t index = 0;
+};
+
+// Finds the field named `key`, looking into flattened records; `index` counts fields in expansion
+// order so that every field has one seen-bit.
+bool find_field(const RecordDesc& desc, void* record, std::string_view key, std::size_t& index,
+                Slot& out) {
+    for (const FieldDesc& f : desc.fields) {
+        if (f.presence == Presence::Flatten) {
+            if (find_field(f.flattened(), f.inner(record), key, index, out))
+                return true;
+            continue;
+        }
+        if (f.key == key) {
+            out = {&f, record, index};
+            return true;
+        }
+        ++index;
+    }
+    return false;
+}
+
+// The first required field, in field order, that was not seen.
+const FieldDesc* first_missing(const RecordDesc& desc, const std::bitset<max_fields>& seen,
+                               std::size_t& index) {
+    for (const FieldDesc& f : desc.fields) {
+        if (f.presence == Presence::Flatten) {
+            if (const FieldDesc* m = first_missing(f.flattened(), seen, index))
+                return m;
+            continue;
+        }
+        if (f.presence == Presence::Required && !seen[index])
+            return &f;
+        ++index;
+    }
+    return nullptr;
+}
+
+std::string struct_name(const RecordDesc& desc) {
+    return fmt::format("struct {}", desc.name);
+}
+
+Result<void> read_object(Source& s, const RecordDesc& desc, void* out) {
+    TRY(s.begin_object());
+    std::bitset<max_fields> seen;
+    Extra* extra = desc.extra ? desc.extra(out) : nullptr;
+    for (;;) {
+        auto key = TRY(s.next_key());
+        if (!key)
+            break;
+        std::size_t index = 0;
+        Slot slot;
+        if (find_field(desc, out, *key, index, slot)) {
+            if (seen[slot.index])
+                return std::unexpected(s.locate(duplicate_field(*key)));
+            seen[slot.index] = true;
+            TRY(slot.field->read(s, slot.target));
+        } else if (extra) {
+            // A retained member given twice keeps its later value.
+            (*extra)[std::move(*key)] = TRY(s.read_value());
+        } else {
+            TRY(s.skip());
+        }
+    }
+    std::size_t index = 0;
+    if (const FieldDesc* missing = first_missing(desc, seen, index))
+        return std::unexpected(s.locate(missing_field(missing->key)));
+    return {};
+}
+
+Result<void> read_array(Source& s, const RecordDesc& desc, void* out) {
+    TRY(s.begin_array());
+    const std::size_t count = desc.fields.size();
+    const std::string expected = fmt::format("struct {} with {} elements", desc.name, count);
+    std::size_t read = 0;
+    bool ended = false;
+    for (const FieldDesc& f : desc.fields) {
+        if (!ended && !TRY(s.next_item()))
+            ended = true;
+        if (ended) {
+            // Trailing fields with a default may be left out; any other missing item is a fault.
+            if (f.presence != Presence::Default)
+                return std::unexpected(s.locate(invalid_length(read, expected)));
+            continue;
+        }
+        TRY(f.read(s, out));
+        ++read;
+    }
+    if (ended)
+        return {};
+    std::size_t length = count;
+    while (TRY(s.next_item())) {
+        TRY(s.skip());
+        ++length;
+    }
+    if (length > count)
+        return std::unexpected(s.locate(invalid_length(length, "fewer elements in array")));
+    return {};
+}
+
+} // namespace
+
+Result<void> read_record(Source& s, const RecordDesc& desc, void* out) {
+    Token token = TRY(s.peek());
+    if (token == Token::Object)
+        return read_object(s, desc, out);
+    if (token == Token::Array && desc.array_form == ArrayForm::Yes)
+        return read_array(s, desc, out);
+    return std::unexpected(s.fail_invalid_type(struct_name(desc)));
+}
+
+Result<void> read_record_members(const Extra& members, const RecordDesc& desc, void* out) {
+    std::bitset<max_fields> seen;
+    for (const auto& [key, value] : members) {
+        std::size_t index = 0;
+        Slot slot;
+        if (!find_field(desc, out, key, index, slot))
+            continue;
+        seen[slot.index] = true;
+        ValueSource source(value);
+        TRY(slot.field->read(source, slot.target));
+    }
+    std::size_t index = 0;
+    if (const FieldDesc* missing = first_missing(desc, seen, index))
+        return std::unexpected(missing_field(missing->key));
+    return {};
+}
+
+void write_record_fields(Sink& sink, const RecordDesc& desc, const void* record) {
+    for (const FieldDesc& f : desc.fields) {
+        if (f.presence == Presence::Flatten) {
+            write_record_fields(sink, f.flattened(), f.inner_const(record));
+            continue;
+        }
+        if (!f.present(record))
+            continue;
+        sink.key(f.key);
+        f.write(sink, record);
+    }
+    if (desc.extra_const) {
+        for (const auto& [key, value] : *desc.extra_const(record)) {
+            sink.key(key);
+            sink.value(value);
+        }
+    }
+}
+
+void write_record(Sink& sink, const RecordDesc& desc, const void* record) {
+    sink.begin_object();
+    write_record_fields(sink, desc, record);
+    sink.end_object();
+}
+
+Result<void> Codec<double>::read(Source& s, double& out) {
+    if (TRY(s.peek()) != Token::Number)
+        return std::unexpected(s.fail_invalid_type("f64"));
+    out = TRY(s.read_number()).as_double();
+    return {};
+}
+
+Result<void> Codec<bool>::read(Source& s, bool& out) {
+    if (TRY(s.peek()) != Token::Bool)
+        return std::unexpected(s.fail_invalid_type("a boolean"));
+    out = TRY(s.read_bool());
+    return {};
+}
+
+Result<std::uint64_t> read_unsigned(Source& s, std::uint64_t max, std::string_view expected) {
+    if (TRY(s.peek()) != Token::Number)
+        return std::unexpected(s.fail_invalid_type(expected));
+    Number n = TRY(s.read_number());
+    switch (n.kind) {
+    case Number::Kind::Unsigned:
+        if (n.u <= max)
+            return n.u;
+        return std::unexpected(
+            s.locate(invalid_value({fmt::format("integer `{}`", n.u)}, expected)));
+    case Number::Kind::Signed:
+        return std::unexpected(
+            s.locate(invalid_value({fmt::format("integer `{}`", n.i)}, expected)));
+    case Number::Kind::Float:
+        break;
+    }
+    return std::unexpected(s.locate(invalid_type(describe(Value(n.f)), expected)));
+}
+
+Result<std::int64_t> read_signed(Source& s, std::int64_t min, std::int64_t max,
+                                 std::string_view expected) {
+    if (TRY(s.peek()) != Token::Number)
+        return std::unexpected(s.fail_invalid_type(expected));
+    Number n = TRY(s.read_number());
+    switch (n.kind) {
+    case Number::Kind::Unsigned:
+        if (n.u <= static_cast<std::uint64_t>(max))
+            return static_cast<std::int64_t>(n.u);
+        return std::unexpected(
+            s.locate(invalid_value({fmt::format("integer `{}`", n.u)}, expected)));
+    case Number::Kind::Signed:
+        if (n.i >= min && n.i <= max)
+            return n.i;
+        return std::unexpected(
+            s.locate(invalid_value({fmt::format("integer `{}`", n.i)}, expected)));
+    case Number::Kind::Float:
+        break;
+    }
+    return std::unexpected(s.locate(invalid_type(describe(Value(n.f)), expected)));
+}
+
+} // namespace ormelis::json

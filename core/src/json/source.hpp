@@ -1,0 +1,63 @@
+#pragma once
+
+#include "json/error.hpp"
+#include "json/value.hpp"
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ormelis::json {
+
+enum class Token : std::uint8_t { Null, Bool, Number, String, Array, Object };
+
+// A JSON number as read, its kind kept apart: non-negative integer, negative integer, double.
+struct Number {
+    enum class Kind : std::uint8_t { Unsigned, Signed, Float };
+    Kind kind = Kind::Unsigned;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double f = 0.0;
+
+    double as_double() const;
+    Value to_value() const;
+};
+
+// One pull interface over JSON text and over a value tree, so that every record is described once
+// and read from both. The reader is positioned before a value; reading that value moves past it.
+// Errors made through a source carry the text position when there is one.
+class Source {
+public:
+    virtual ~Source() = default;
+
+    virtual Result<Token> peek() = 0;
+
+    // Objects: begin_object, then next_key until it gives nothing; each key is followed by its
+    // value.
+    virtual Result<void> begin_object() = 0;
+    virtual Result<std::optional<std::string>> next_key() = 0;
+    // Arrays: begin_array, then next_item until false; each true is followed by an item.
+    virtual Result<void> begin_array() = 0;
+    virtual Result<bool> next_item() = 0;
+
+    virtual Result<std::string> read_string() = 0;
+    virtual Result<Number> read_number() = 0;
+    virtual Result<bool> read_bool() = 0;
+    virtual Result<void> read_null() = 0;
+    // The whole value at the position, as a tree; a member repeated in an object keeps its last
+    // value. Both walk with an explicit stack: depth never costs native stack.
+    virtual Result<Value> read_value();
+    virtual Result<void> skip();
+
+    // Gives the error the current position when it has none.
+    virtual Error locate(Error error) const = 0;
+
+    // Consumes the value at the position and describes it for an invalid-type error.
+    Result<Unexpected> consume_unexpected();
+    // Consumes the value and fails with "invalid type: <what was there>, expected <expected>".
+    Error fail_invalid_type(std::string_view expected);
+};
+
+// Describes a value of the tree the way the reader's errors do.
+Unexpected describe(const Value& value);
+
+} // namespace ormelis::json

@@ -1,0 +1,218 @@
+#include "json/record.hpp"
+#include <gtest/gtest.h>
+
+namespace ormelis::json {
+namespace {
+
+// Small records exercising every kind of field the mapping knows.
+struct Sides {
+    std::optional<bool> top;
+    std::optional<double> width;
+    static const RecordDesc& json_record();
+};
+
+struct Page {
+    std::string name;
+    std::optional<std::string> label;
+    double order = 0;
+    std::vector<std::string> tags;
+    std::optional<Sides> sides;
+    static const RecordDesc& json_record();
+};
+
+struct Column {
+    std::string key;
+    std::optional<double> width;
+    Sides border;
+    Extra extra;
+    static const RecordDesc& json_record();
+};
+
+struct Counts {
+    std::uint32_t page = 0;
+    std::int64_t delta = 0;
+    static const RecordDesc& json_record();
+};
+
+const RecordDesc& Sides::json_record() {
+    static constexpr FieldDesc fields[] = {field<&Sides::top>("top"),
+                                           field<&Sides::width>("width")};
+    static constexpr RecordDesc desc{"Sides", fields, ArrayForm::Yes};
+    return desc;
+}
+
+const RecordDesc& Page::json_record() {
+    static constexpr FieldDesc fields[] = {field<&Page::name>("name"), field<&Page::label>("label"),
+                                           field_or_default<&Page::order>("order"),
+                                           field_or_default<&Page::tags>("tags"),
+                                           field<&Page::sides>("sides")};
+    static constexpr RecordDesc desc{"Page", fields, ArrayForm::Yes};
+    return desc;
+}
+
+const RecordDesc& Column::json_record() {
+    static constexpr FieldDesc fields[] = {
+        field<&Column::key>("key"), field<&Column::width>("width"), flatten<&Column::border>()};
+    static constexpr RecordDesc desc = record_with_extra<&Column::extra>("Column", fields);
+    return desc;
+}
+
+const RecordDesc& Counts::json_record() {
+    static constexpr FieldDesc fields[] = {field_or_default<&Counts::page>("page"),
+                                           field_or_default<&Counts::delta>("delta")};
+    static constexpr RecordDesc desc{"Counts", fields, ArrayForm::Yes};
+    return desc;
+}
+
+// Every case is read twice: from the text, and from the value tree of the same text.
+template <class T>
+std::pair<Result<T>, Result<T>> read_both(const std::string& text) {
+    auto from_tree = parse(text);
+    Result<T> tree = from_tree ? from_value<T>(*from_tree) : std::unexpected(from_tree.error());
+    return {from_text<T>(text), std::move(tree)};
+}
+
+struct Failure {
+    const char* text;
+    ErrorKind kind;
+    const char* quoted; // the part of the message the mapping itself decides
+};
+
+TEST(JsonRecord, FailuresNameTheRecordOrTheFieldFromTextAndTree) {
+    const Failure cases[] = {
+        {R"({"label":"x"})", ErrorKind::MissingField, "missing field `name`"},
+        {R"({"name":3})", ErrorKind::InvalidType, "invalid type: integer `3`, expected a string"},
+        {R"({"name":"a","order":null})", ErrorKind::InvalidType,
+         "invalid type: null, expected f64"},
+        {R"({"name":"a","order":"1"})", ErrorKind::InvalidType,
+         "invalid type: string \"1\", expected f64"},
+        {R"({"name":"a","tags":null})", ErrorKind::InvalidType,
+         "invalid type: null, expected a sequence"},
+        {R"({"name":"a","tags":[1]})", ErrorKind::InvalidType,
+         "invalid type: integer `1`, expected a string"},
+        {R"({"name":"a","sides":{"top":1}})", ErrorKind::InvalidType,
+         "invalid type: integer `1`, expected a boolean"},
+        {R"({"name":"a","sides":"x"})", ErrorKind::InvalidType,
+         "invalid type: string \"x\", expected struct Sides"},
+        {R"("page")", ErrorKind::InvalidType,
+         "invalid type: string \"page\", expected struct Page"},
+        {R"(null)", ErrorKind::InvalidType, "invalid type: null, expected struct Page"},
+        {R"(["a",null])", ErrorKind::InvalidLength,
+         "invalid length 2, expected struct Page with 5 elements"},
+        {R"([])", ErrorKind::InvalidLength,
+         "invalid length 0, expected struct Page with 5 elements"},
+        {R"(["a",null,1,[],null,7,8])", ErrorKind::InvalidLength,
+         "invalid length 7, expected fewer elements in array"},
+        {R"({"name":"a","sides":[true]})", ErrorKind::InvalidLength,
+         "invalid length 1, expected struct Sides with 2 elements"},
+    };
+    for (const Failure& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto [text, tree] = read_both<Page>(c.text);
+        for (const auto* r : {&text, &tree}) {
+            ASSERT_FALSE(r->has_value());
+            EXPECT_EQ(r->error().kind, c.kind);
+            EXPECT_EQ(r->error().message, c.quoted);
+        }
+        EXPECT_TRUE(text.error().has_position());
+        EXPECT_FALSE(tree.error().has_position());
+    }
+}
+
+TEST(JsonRecord, ReadsObjectAndArrayFormsAlike) {
+    for (const char* text :
+         {R"({"order":2,"name":"n","tags":["a"],"label":null,"sides":[true,1.5],"z":{}})",
+          R"(["n",null,2,["a"],{"top":true,"width":1.5}])"}) {
+        SCOPED_TRACE(text);
+        auto [a, b] = read_both<Page>(text);
+        for (const auto* r : {&a, &b}) {
+            ASSERT_TRUE(r->has_value()) << r->error().to_string();
+            EXPECT_EQ((*r)->name, "n");
+            EXPECT_FALSE((*r)->label.has_value());
+            EXPECT_EQ((*r)->order, 2.0);
+            EXPECT_EQ((*r)->tags, std::vector<std::string>{"a"});
+            ASSERT_TRUE((*r)->sides.has_value());
+            EXPECT_EQ((*r)->sides->top, true);
+            EXPECT_EQ((*r)->sides->width, 1.5);
+        }
+    }
+}
+
+TEST(JsonRecord, DefaultsFillAbsentFieldsAndTrailingArrayItems) {
+    auto [a, b] = read_both<Counts>("[7]");
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->page, 7u);
+    EXPECT_EQ(a->delta, 0);
+    auto empty = from_text<Counts>("{}");
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->page, 0u);
+}
+
+TEST(JsonRecord, StrictIntegers) {
+    const Failure cases[] = {
+        {R"({"page":1.5})", ErrorKind::InvalidType,
+         "invalid type: floating point `1.5`, expected u32"},
+        {R"({"page":1.0})", ErrorKind::InvalidType,
+         "invalid type: floating point `1.0`, expected u32"},
+        {R"({"page":-1})", ErrorKind::InvalidValue, "invalid value: integer `-1`, expected u32"},
+        {R"({"page":4294967296})", ErrorKind::InvalidValue,
+         "invalid value: integer `4294967296`, expected u32"},
+        {R"({"delta":9223372036854775808})", ErrorKind::InvalidValue,
+         "invalid value: integer `9223372036854775808`, expected i64"},
+    };
+    for (const Failure& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto [text, tree] = read_both<Counts>(c.text);
+        for (const auto* r : {&text, &tree}) {
+            ASSERT_FALSE(r->has_value());
+            EXPECT_EQ(r->error().kind, c.kind);
+            EXPECT_EQ(r->error().message, c.quoted);
+        }
+    }
+    auto ok = from_text<Counts>(R"({"page":4294967295,"delta":-9223372036854775808})");
+    ASSERT_TRUE(ok.has_value());
+    EXPECT_EQ(ok->page, 4294967295u);
+}
+
+TEST(JsonRecord, OwnFieldTwiceFailsInTextOnly) {
+    auto text = from_text<Page>(R"({"name":"a","name":"b"})");
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error().kind, ErrorKind::DuplicateField);
+    EXPECT_EQ(text.error().message, "duplicate field `name`");
+
+    // A retained member given twice keeps the later value.
+    auto column = from_text<Column>(R"({"key":"k","x":1,"x":2})");
+    ASSERT_TRUE(column.has_value());
+    EXPECT_EQ(column->extra.at("x"), 2);
+    // A flattened field is still the record's own field.
+    auto twice = from_text<Column>(R"({"key":"k","top":true,"top":false})");
+    ASSERT_FALSE(twice.has_value());
+    EXPECT_EQ(twice.error().kind, ErrorKind::DuplicateField);
+}
+
+TEST(JsonRecord, RetainsUnnamedMembersAndWritesThemLast) {
+    auto column = from_text<Column>(R"({"zeta":[1],"key":"k","top":false,"alpha":null,"width":3})");
+    ASSERT_TRUE(column.has_value());
+    EXPECT_EQ(column->border.top, false);
+    EXPECT_EQ(column->extra.size(), 2u);
+    EXPECT_TRUE(column->extra.at("alpha").is_null());
+
+    std::string text;
+    TextWriter writer(text, Layout::Compact);
+    write_record(writer, Column::json_record(), &*column);
+    EXPECT_EQ(text, R"({"key":"k","width":3.0,"top":false,"alpha":null,"zeta":[1]})");
+
+    // Read back, it is the same record.
+    auto again = from_text<Column>(text);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(to_value(*again), to_value(*column));
+}
+
+TEST(JsonRecord, ArrayFormIsRefusedForRecordsThatRetainMembers) {
+    auto r = from_text<Column>(R"(["k"])");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message, "invalid type: sequence, expected struct Column");
+}
+
+} // namespace
+} // namespace ormelis::json
