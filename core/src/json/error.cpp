@@ -33,7 +33,7 @@ Error duplicate_field(std::string_view field) {
     return {ErrorKind::DuplicateField, fmt::format("duplicate field `{}`", field)};
 }
 
-Error unknown_variant(std::string_view variant, std::initializer_list<std::string_view> expected) {
+Error unknown_variant(std::string_view variant, std::span<const std::string_view> expected) {
     std::string list;
     for (auto name : expected) {
         if (!list.empty())

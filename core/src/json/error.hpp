@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,7 +50,7 @@ Error invalid_value(const Unexpected& found, std::string_view expected);
 Error invalid_length(std::size_t length, std::string_view expected);
 Error missing_field(std::string_view field);
 Error duplicate_field(std::string_view field);
-Error unknown_variant(std::string_view variant, std::initializer_list<std::string_view> expected);
+Error unknown_variant(std::string_view variant, std::span<const std::string_view> expected);
 Error custom_error(std::string message);
 
 } // namespace ormelis::json

@@ -88,6 +88,21 @@ Result<void> read_object(Source& s, const RecordDesc& desc, void* out) {
 
 Result<void> read_array(Source& s, const RecordDesc& desc, void* out) {
     TRY(s.begin_array());
+    return read_record_items(s, desc, out, 0);
+}
+
+} // namespace
+
+Result<void> read_record(Source& s, const RecordDesc& desc, void* out) {
+    Token token = TRY(s.peek());
+    if (token == Token::Object)
+        return read_object(s, desc, out);
+    if (token == Token::Array && desc.array_form == ArrayForm::Yes)
+        return read_array(s, desc, out);
+    return std::unexpected(s.fail_invalid_type(struct_name(desc)));
+}
+
+Result<void> read_record_items(Source& s, const RecordDesc& desc, void* out, std::size_t consumed) {
     const std::size_t count = desc.fields.size();
     const std::string expected = fmt::format("struct {} with {} elements", desc.name, count);
     std::size_t read = 0;
@@ -106,25 +121,16 @@ Result<void> read_array(Source& s, const RecordDesc& desc, void* out) {
     }
     if (ended)
         return {};
-    std::size_t length = count;
+    std::size_t length = consumed + count;
+    bool longer = false;
     while (TRY(s.next_item())) {
         TRY(s.skip());
         ++length;
+        longer = true;
     }
-    if (length > count)
+    if (longer)
         return std::unexpected(s.locate(invalid_length(length, "fewer elements in array")));
     return {};
-}
-
-} // namespace
-
-Result<void> read_record(Source& s, const RecordDesc& desc, void* out) {
-    Token token = TRY(s.peek());
-    if (token == Token::Object)
-        return read_object(s, desc, out);
-    if (token == Token::Array && desc.array_form == ArrayForm::Yes)
-        return read_array(s, desc, out);
-    return std::unexpected(s.fail_invalid_type(struct_name(desc)));
 }
 
 Result<void> read_record_members(const Extra& members, const RecordDesc& desc, void* out) {

@@ -55,6 +55,10 @@ struct RecordDesc {
 
 // The generic core.
 Result<void> read_record(Source& source, const RecordDesc& desc, void* out);
+// Reads the fields of an array form whose first `consumed` items the caller has already taken (a
+// tag, say): the remaining items are the fields in order.
+Result<void> read_record_items(Source& source, const RecordDesc& desc, void* out,
+                               std::size_t consumed);
 // Reads the members of an already-read object map into a record whose fields are all optional or
 // defaulted (a kind's settings, read from the members an element was read with).
 Result<void> read_record_members(const Extra& members, const RecordDesc& desc, void* out);

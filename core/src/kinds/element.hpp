@@ -1,0 +1,113 @@
+#pragma once
+
+#include "kinds/element_kind.hpp"
+
+#include "json/record.hpp"
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ormelis::kinds {
+
+struct TitleStyle {
+    std::optional<double> font_size;
+    std::optional<std::string> font_weight;
+    std::optional<std::string> color;
+    std::optional<std::string> align;
+
+    static const json::RecordDesc& json_record();
+};
+
+// A condition on a render-data field; the renderer knows "notZero" and "notEmpty".
+struct VisibleWhen {
+    std::string field;
+    std::string condition;
+
+    static const json::RecordDesc& json_record();
+};
+
+// One typed element: geometry in millimetres on the A4 page, the common options, its kind with
+// the kind's settings, and every member but the 16 common ones as read ("type" and the settings
+// included), written back last so that the values as read win.
+struct KnownElement {
+    std::string id;
+    double x = 0;
+    double y = 0;
+    double w = 0;
+    double h = 0;
+    std::optional<std::string> label;
+    std::optional<std::string> anchor_to;
+    std::optional<double> anchor_gap;
+    std::optional<std::string> overflow;
+    std::optional<bool> pin_to_bottom;
+    std::optional<bool> reserve_below_table;
+    std::optional<std::string> title;
+    std::optional<TitleStyle> title_style;
+    std::optional<std::vector<std::string>> enabled_for_types;
+    std::optional<VisibleWhen> visible_when;
+    std::optional<bool> fixed_on_all_pages;
+    ElementKind kind;
+    json::Extra extra;
+
+    // The 16 common fields and the retained members; the kind is read from those members.
+    static const json::RecordDesc& json_record();
+    // The 16 common fields alone, in their order, for the writers.
+    static const json::RecordDesc& common_fields();
+};
+
+// An element of a page: a known element, or any other JSON value kept exactly as read.
+class TemplateElement {
+public:
+    TemplateElement() : raw_(nullptr) {}
+    explicit TemplateElement(KnownElement known)
+        : known_(std::make_unique<KnownElement>(std::move(known))) {}
+    explicit TemplateElement(json::Value raw) : raw_(std::move(raw)) {}
+
+    TemplateElement(const TemplateElement& other)
+        : known_(other.known_ ? std::make_unique<KnownElement>(*other.known_) : nullptr),
+          raw_(other.raw_) {}
+    TemplateElement& operator=(const TemplateElement& other) {
+        if (this != &other)
+            *this = TemplateElement(other);
+        return *this;
+    }
+    TemplateElement(TemplateElement&&) noexcept = default;
+    TemplateElement& operator=(TemplateElement&&) noexcept = default;
+
+    bool is_known() const { return known_ != nullptr; }
+    KnownElement* known() { return known_.get(); }
+    const KnownElement* known() const { return known_.get(); }
+    // The raw value; meaningful only when the element is not known.
+    const json::Value& raw() const { return raw_; }
+    json::Value& raw() { return raw_; }
+
+private:
+    // The typed record lives on its own so that a page's list holds small slots.
+    std::unique_ptr<KnownElement> known_;
+    json::Value raw_;
+};
+
+// A known element when the value is an object whose "type" is one of the 48 tags (and it then
+// fails when the element is malformed); the value unchanged otherwise.
+json::Result<TemplateElement> parse_template_element(json::Value value);
+json::Result<KnownElement> read_known_element(const json::Value& value);
+json::Result<std::vector<TemplateElement>> read_template_elements(const json::Value& value);
+// The same from text; each item is first read whole, so a repeated member keeps its last value.
+json::Result<std::vector<TemplateElement>> read_template_elements_text(json::Source& source);
+
+// The kind's tag for a known element; the "type" string of a raw one, else "<untyped>".
+std::string_view element_type_name(const TemplateElement& element);
+
+} // namespace ormelis::kinds
+
+namespace ormelis::json {
+
+template <>
+struct Codec<kinds::TemplateElement> {
+    static Result<void> read(Source& s, kinds::TemplateElement& out);
+    static void write(Sink& sink, const kinds::TemplateElement& element);
+};
+
+} // namespace ormelis::json

@@ -1,0 +1,24 @@
+#include "util.hpp"
+
+namespace ormelis {
+
+bool strings_differ(std::string_view a, std::string_view b) {
+    return a != b;
+}
+
+std::optional<double> json_f64(const json::Value& value, std::string_view key) {
+    if (!value.is_object())
+        return std::nullopt;
+    auto it = value.find(key);
+    if (it == value.end() || !it->is_number())
+        return std::nullopt;
+    return it->get<double>();
+}
+
+std::optional<json::Value> clone_opt_value(const json::Value* value) {
+    if (value == nullptr)
+        return std::nullopt;
+    return *value;
+}
+
+} // namespace ormelis
