@@ -1,0 +1,112 @@
+#include "paginate.hpp"
+
+#include <cmath>
+
+namespace ormelis {
+
+namespace {
+
+// The smaller of two numbers, a NaN on one side yielding the other.
+double min_ignoring_nan(double a, double b) {
+    if (std::isnan(a))
+        return b;
+    if (std::isnan(b))
+        return a;
+    return std::min(a, b);
+}
+
+} // namespace
+
+ConfigDecoupe apply_page_setup_overrides(ConfigDecoupe config, const CalibrageTable& calibrage) {
+    config.font_size = calibrage.font_size;
+    config.line_height_px = calibrage.line_height_px;
+    config.padding_v = calibrage.padding_v;
+    config.padding_h = calibrage.padding_h;
+    config.designation_ratio = calibrage.designation_ratio;
+    if (calibrage.font_family)
+        config.font_family = *calibrage.font_family;
+    if (calibrage.row_height_px)
+        config.row_height_px = *calibrage.row_height_px;
+    if (calibrage.table_width_px)
+        config.table_width_px = *calibrage.table_width_px;
+    if (calibrage.designation_cell_width_px)
+        config.designation_cell_width_px = *calibrage.designation_cell_width_px;
+    return config;
+}
+
+double hauteur_ligne(const Mesures& mesures, const ConfigDecoupe& calibrated,
+                     const std::optional<std::string>& id, std::size_t index) {
+    if (id) {
+        if (auto it = mesures.rendues.find(*id); it != mesures.rendues.end())
+            return it->second;
+    }
+    if (index < mesures.fantome.size() && mesures.fantome[index])
+        return *mesures.fantome[index];
+    if (calibrated.row_height_px > 0)
+        return calibrated.row_height_px;
+    return calibrated.line_height_px + 2 * calibrated.padding_v;
+}
+
+Limites limites_de_coupe(const ConfigDecoupe& calibrated, const Mesures& mesures) {
+    Limites l{calibrated.first_page_max_height, calibrated.other_pages_max_height,
+              calibrated.first_page_has_own_limit};
+    if (mesures.budget) {
+        l.first = min_ignoring_nan(l.first, mesures.budget->first_page_max_height);
+        l.other = min_ignoring_nan(l.other, mesures.budget->other_pages_max_height);
+    }
+    return l;
+}
+
+std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites& limites,
+                                               const std::function<double(std::size_t)>& height,
+                                               const std::function<bool(std::size_t)>& is_section) {
+    std::vector<std::vector<std::size_t>> closed;
+    if (count == 0) {
+        closed.emplace_back();
+        return closed;
+    }
+    std::vector<std::size_t> open;
+    double used = 0;
+    auto limit = [&] {
+        return closed.empty() && limites.first_page_has_own_limit ? limites.first : limites.other;
+    };
+    auto close = [&] {
+        closed.push_back(std::move(open));
+        open.clear();
+    };
+    for (std::size_t i = 0; i < count;) {
+        const double h = height(i);
+        used += h;
+        // Equality fits; a NaN height never does (the comparison is false).
+        if (limit() >= used) {
+            open.push_back(i++);
+            continue;
+        }
+        if (open.empty()) {
+            // A line higher than the page gets a chunk of its own, so the walk always moves on.
+            open.push_back(i++);
+            close();
+            used = 0;
+            continue;
+        }
+        if (open.size() >= 2 && is_section(open.back())) {
+            // A heading never ends a chunk that holds something else: it moves on with the line
+            // that follows it, which is then tried again against the new chunk. The new chunk
+            // holds one line, so the retry either fits or closes it: no endless loop.
+            std::size_t heading = open.back();
+            open.pop_back();
+            close();
+            open.push_back(heading);
+            used = height(heading);
+            continue;
+        }
+        close();
+        open.push_back(i++);
+        used = h;
+    }
+    if (!open.empty())
+        close();
+    return closed;
+}
+
+} // namespace ormelis

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Cutting a piece's lines into one chunk per output page, from the row heights that the print
+// view measured in the web view. Works in pixels and knows nothing of HTML.
+namespace ormelis {
+
+// The cutting configuration derived from the template's lines table. The measured calibration
+// overrides the first nine fields before each use.
+struct ConfigDecoupe {
+    std::string font_family;
+    double font_size = 0;
+    double line_height_px = 0;
+    double padding_v = 2;
+    double padding_h = 3;
+    double designation_ratio = 0.45;
+    double row_height_px = 0;
+    double table_width_px = 0;
+    double designation_cell_width_px = 0;
+    double first_page_max_height = 0;
+    double other_pages_max_height = 0;
+    bool first_page_has_own_limit = false;
+
+    bool operator==(const ConfigDecoupe&) const = default;
+};
+
+// Room for lines on the first page and on the others, in px.
+struct Budget {
+    double first_page_max_height = 0;
+    double other_pages_max_height = 0;
+
+    bool operator==(const Budget&) const = default;
+};
+
+// The lines table's typography as the web view laid it out.
+struct CalibrageTable {
+    std::optional<double> row_height_px;
+    std::optional<double> table_width_px;
+    std::optional<double> designation_cell_width_px;
+    std::optional<std::string> font_family;
+    double font_size = 0;
+    double line_height_px = 0;
+    double padding_v = 0;
+    double padding_h = 0;
+    double designation_ratio = 0;
+
+    bool operator==(const CalibrageTable&) const = default;
+};
+
+// The calibrated measurements of one measuring pass.
+struct Mesures {
+    std::optional<Budget> budget;
+    std::optional<CalibrageTable> calibrage;
+    std::vector<std::optional<double>> fantome; // the phantom height of each line, by index
+    std::map<std::string, double> rendues;      // the rendered height of each line, by id
+
+    // Exact equality; numbers compare with ==, so a NaN never settles.
+    bool operator==(const Mesures&) const = default;
+};
+
+inline bool memes_mesures(const Mesures& a, const Mesures& b) {
+    return a == b;
+}
+
+ConfigDecoupe apply_page_setup_overrides(ConfigDecoupe config, const CalibrageTable& calibrage);
+
+// The height of line `index` (its id when it has one): its rendered height, else its phantom
+// height, else the calibrated row height, else one line of text with its padding.
+double hauteur_ligne(const Mesures& mesures, const ConfigDecoupe& calibrated,
+                     const std::optional<std::string>& id, std::size_t index);
+
+// The page limits of a cut: the calibrated configuration's, lowered by a measured budget.
+struct Limites {
+    double first = 0;
+    double other = 0;
+    bool first_page_has_own_limit = false;
+};
+
+Limites limites_de_coupe(const ConfigDecoupe& calibrated, const Mesures& mesures);
+
+// The cut itself, on line indices: `height(i)` is asked once per attempt, `is_section(i)` says
+// whether line i is a section heading. Always at least one chunk; every index in exactly one.
+std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites& limites,
+                                               const std::function<double(std::size_t)>& height,
+                                               const std::function<bool(std::size_t)>& is_section);
+
+} // namespace ormelis

@@ -1,0 +1,142 @@
+#include "paginate.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace ormelis {
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct CutCase {
+    const char* name;
+    std::vector<double> heights;
+    std::vector<bool> sections; // empty: no headings
+    Limites limites;
+    std::vector<std::vector<std::size_t>> chunks;
+};
+
+TEST(Pagination, CutsMeasuredHeightsIntoChunks) {
+    const CutCase cases[] = {
+        {"no lines give one empty chunk", {}, {}, {100, 100, false}, {{}}},
+        {"equality fits", {40, 40, 20}, {}, {100, 100, false}, {{0, 1, 2}}},
+        {"one pixel over closes the chunk", {40, 40, 21}, {}, {100, 100, false}, {{0, 1}, {2}}},
+        {"the first page has its own limit",
+         {30, 30, 30, 30},
+         {},
+         {50, 100, true},
+         {{0}, {1, 2, 3}}},
+        {"the first limit is ignored without a cover table",
+         {30, 30, 30, 30},
+         {},
+         {50, 100, false},
+         {{0, 1, 2}, {3}}},
+        {"an oversized line gets a chunk of its own",
+         {150, 10, 10},
+         {},
+         {100, 100, false},
+         {{0}, {1, 2}}},
+        {"an oversized line after others", {10, 150, 10}, {}, {100, 100, false}, {{0}, {1}, {2}}},
+        {"a heading moves on with the line that follows it",
+         {20, 10, 80},
+         {false, true, false},
+         {100, 100, false},
+         {{0}, {1, 2}}},
+        {"a heading alone is closed, the line starts the next chunk",
+         {10, 95},
+         {true, false},
+         {100, 100, false},
+         {{0}, {1}}},
+        {"a moved heading and its line that still do not fit",
+         {50, 10, 95},
+         {false, true, false},
+         {100, 100, false},
+         {{0}, {1}, {2}}},
+        {"the first limit holds only until a chunk closes",
+         {40, 10, 60, 30},
+         {false, true, false, false},
+         {55, 100, true},
+         {{0}, {1, 2, 3}}},
+        {"a NaN height never fits", {10, nan, 10}, {}, {100, 100, false}, {{0}, {1}, {2}}},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto chunks = decouper(
+            c.heights.size(), c.limites, [&](std::size_t i) { return c.heights[i]; },
+            [&](std::size_t i) { return !c.sections.empty() && c.sections[i]; });
+        EXPECT_EQ(chunks, c.chunks);
+    }
+}
+
+TEST(Pagination, MeasuredBudgetLowersTheLimits) {
+    ConfigDecoupe config;
+    config.first_page_max_height = 500;
+    config.other_pages_max_height = 800;
+    config.first_page_has_own_limit = true;
+    Mesures mesures;
+    mesures.budget = Budget{400, nan};
+    Limites l = limites_de_coupe(config, mesures);
+    EXPECT_EQ(l.first, 400);
+    EXPECT_EQ(l.other, 800);
+    EXPECT_TRUE(l.first_page_has_own_limit);
+    EXPECT_EQ(limites_de_coupe(config, Mesures{}).first, 500);
+}
+
+TEST(Pagination, HeightOfALineTakesTheBestMeasureThereIs) {
+    ConfigDecoupe config;
+    config.line_height_px = 17;
+    config.padding_v = 2;
+    Mesures m;
+    m.rendues = {{"a", 33}};
+    m.fantome = {std::nullopt, 25, std::nullopt};
+    EXPECT_EQ(hauteur_ligne(m, config, std::string("a"), 0), 33); // rendered
+    EXPECT_EQ(hauteur_ligne(m, config, std::string("b"), 1), 25); // phantom
+    EXPECT_EQ(hauteur_ligne(m, config, std::nullopt, 2), 21);     // one line of text
+    config.row_height_px = 19;
+    EXPECT_EQ(hauteur_ligne(m, config, std::nullopt, 2), 19); // calibrated row
+    EXPECT_EQ(hauteur_ligne(m, config, std::nullopt, 7), 19); // beyond the phantom list
+}
+
+TEST(Pagination, CalibrationOverridesTypographyButNotTheLimits) {
+    ConfigDecoupe config;
+    config.font_family = "Arial";
+    config.row_height_px = 5;
+    config.first_page_max_height = 300;
+    config.other_pages_max_height = 900;
+    config.first_page_has_own_limit = true;
+    CalibrageTable cal;
+    cal.font_size = 12;
+    cal.line_height_px = 18;
+    cal.padding_v = 4;
+    cal.padding_h = 6;
+    cal.designation_ratio = 0.5;
+    cal.table_width_px = 700;
+    ConfigDecoupe out = apply_page_setup_overrides(config, cal);
+    EXPECT_EQ(out.font_size, 12);
+    EXPECT_EQ(out.line_height_px, 18);
+    EXPECT_EQ(out.padding_h, 6);
+    EXPECT_EQ(out.designation_ratio, 0.5);
+    EXPECT_EQ(out.table_width_px, 700);
+    EXPECT_EQ(out.font_family, "Arial"); // absent in the calibration: kept
+    EXPECT_EQ(out.row_height_px, 5);
+    EXPECT_EQ(out.first_page_max_height, 300);
+    EXPECT_EQ(out.other_pages_max_height, 900);
+    EXPECT_TRUE(out.first_page_has_own_limit);
+}
+
+TEST(Pagination, EqualMeasurementsSettleButNaNNeverDoes) {
+    Mesures a;
+    a.rendues = {{"l1", 20}};
+    a.fantome = {std::nullopt, 18};
+    Mesures b = a;
+    EXPECT_TRUE(memes_mesures(a, b));
+    b.fantome[0] = 18;
+    EXPECT_FALSE(memes_mesures(a, b));
+    a.budget = Budget{nan, 100};
+    Mesures c = a;
+    EXPECT_FALSE(memes_mesures(a, c));
+}
+
+} // namespace
+} // namespace ormelis
