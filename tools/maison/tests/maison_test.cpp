@@ -1,0 +1,479 @@
+// The stand-in seen from a client: what it answers, its bearer check and each of its switches.
+#include "maison.hpp"
+
+#include "json/reader.hpp"
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ormelis::maison {
+namespace {
+
+constexpr const char* jeton = "jeton-de-test";
+
+std::string lire(const std::filesystem::path& chemin) {
+    std::ifstream flux(chemin, std::ios::binary);
+    std::ostringstream texte;
+    texte << flux.rdbuf();
+    return texte.str();
+}
+
+json::Value analyser(const std::string& texte) {
+    auto valeur = json::parse(texte);
+    EXPECT_TRUE(valeur.has_value()) << (valeur ? "" : valeur.error().to_string());
+    return valeur ? *valeur : json::Value();
+}
+
+class MaisonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto demarree =
+            Maison::demarrer({.donnees = MAISON_DONNEES, .jetons = {jeton}, .regles = {}});
+        ASSERT_TRUE(demarree.has_value()) << demarree.error();
+        maison = std::move(*demarree);
+        client = std::make_unique<httplib::Client>("127.0.0.1", maison->port());
+        client->set_read_timeout(std::chrono::seconds(10));
+    }
+
+    httplib::Result get(const std::string& chemin, bool avec_jeton = true) {
+        httplib::Headers entetes;
+        if (avec_jeton)
+            entetes.emplace("Authorization", std::string("Bearer ") + jeton);
+        return client->Get(chemin, entetes);
+    }
+
+    httplib::Result put(const std::string& chemin, const std::string& corps) {
+        return client->Put(chemin, {{"Authorization", std::string("Bearer ") + jeton}}, corps,
+                           "application/json");
+    }
+
+    void regle(const httplib::Params& parametres) {
+        auto res = client->Post("/controle/regle", parametres);
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << res->body;
+    }
+
+    std::unique_ptr<Maison> maison;
+    std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(MaisonTest, ListsTheTemplatesAndPiecesOfTheHousehold) {
+    for (auto [chemin, cle, ids] :
+         {std::tuple{"/api/modele", "modeles",
+                     std::vector<std::string>{"mdl-devis-renovation", "mdl-facture-situation",
+                                              "mdl-avoir"}},
+          std::tuple{"/api/document", "documents",
+                     std::vector<std::string>{"DEV-2025-0142", "FAC-2025-0318", "AV-2025-0021"}}}) {
+        auto res = get(chemin);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
+        auto corps = analyser(res->body);
+        ASSERT_TRUE(corps[cle].is_array()) << res->body;
+        std::vector<std::string> lus;
+        for (const auto& article : corps[cle]) {
+            EXPECT_TRUE(article["name"].is_string());
+            EXPECT_TRUE(article["type"].is_string());
+            lus.push_back(article["id"].get<std::string>());
+        }
+        EXPECT_EQ(lus, ids);
+    }
+}
+
+TEST_F(MaisonTest, ServesOnePieceAsItsTemplateWithIdAndData) {
+    auto res = get("/api/document/DEV-2025-0142");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    auto piece = analyser(res->body);
+    EXPECT_EQ(piece["id"], "DEV-2025-0142");
+    EXPECT_EQ(piece["key"], "devis-renovation");
+    EXPECT_TRUE(piece["themeConfig"].is_object());
+    ASSERT_TRUE(piece["pages"].is_array());
+    EXPECT_EQ(piece["pages"][0]["id"], "page-garde");
+    EXPECT_EQ(piece["data"],
+              analyser(lire(std::filesystem::path(MAISON_DONNEES) / "demo-devis.json")));
+
+    res = get("/api/modele/mdl-avoir");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    auto modele = analyser(res->body);
+    EXPECT_EQ(modele["id"], "mdl-avoir");
+    EXPECT_EQ(modele["key"], "avoir");
+    EXPECT_FALSE(modele.contains("data"));
+
+    for (const char* inconnu : {"/api/document/DEV-9999", "/api/modele/DEV-2025-0142"}) {
+        res = get(inconnu);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 404) << inconnu;
+    }
+}
+
+TEST_F(MaisonTest, ServesContentFilesByteForByteWithoutBearer) {
+    for (const char* nom : {"default-quote.json", "demo-devis.json", "element-defaults.json",
+                            "config-schema.json", "base-templates.json"}) {
+        auto res = get(std::string("/api/contenu/") + nom, false);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << nom;
+        EXPECT_EQ(res->body, lire(std::filesystem::path(MAISON_DONNEES) / nom)) << nom;
+    }
+    // Only the content files: neither the household's manifest nor a path out of the folder.
+    for (const char* nom : {"foyer.json", "modeles/avoir.json", "..%2Ffoyer.json", "absent.json"}) {
+        auto res = get(std::string("/api/contenu/") + nom, false);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 404) << nom;
+    }
+}
+
+TEST_F(MaisonTest, RefusesAMissingOrWrongBearer) {
+    struct Cas {
+        const char* nom;
+        std::optional<std::string> entete;
+        int statut;
+        const char* autorisation;
+    };
+    const Cas cas[] = {
+        {"none", std::nullopt, 401, "aucune"},
+        {"wrong token", "Bearer autre-jeton", 401, "refusee"},
+        {"scheme in lower case", "bearer jeton-de-test", 401, "refusee"},
+        {"basic scheme", "Basic amV0b24tZGUtdGVzdA==", 401, "refusee"},
+        {"empty token", "Bearer ", 401, "refusee"},
+        {"right token", "Bearer jeton-de-test", 200, "valide"},
+    };
+    for (const char* chemin : {"/api/modele", "/api/document/FAC-2025-0318"}) {
+        ASSERT_TRUE(maison->remise());
+        for (const auto& c : cas) {
+            httplib::Headers entetes;
+            if (c.entete)
+                entetes.emplace("Authorization", *c.entete);
+            auto res = client->Get(chemin, entetes);
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, c.statut) << chemin << ", " << c.nom;
+        }
+        auto journal = maison->journal();
+        ASSERT_EQ(journal.size(), std::size(cas));
+        for (std::size_t i = 0; i < journal.size(); ++i) {
+            EXPECT_EQ(journal[i].autorisation, cas[i].autorisation) << cas[i].nom;
+            EXPECT_EQ(journal[i].cible.find(jeton), std::string::npos);
+        }
+    }
+    // A PUT is checked like a GET.
+    auto res = client->Put("/api/modele/mdl-avoir", R"({"elements":[],"pageId":"page-avoir"})",
+                           "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 401);
+}
+
+TEST_F(MaisonTest, EachStatusSwitchAnswersItsStatusOnItsPathOnly) {
+    for (int statut : {401, 403, 404, 500}) {
+        ASSERT_TRUE(maison->remise());
+        regle({{"chemin", "/api/modele"}, {"statut", std::to_string(statut)}});
+        auto res = get("/api/modele");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, statut);
+        res = get("/api/document");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << "the other shelf is untouched";
+    }
+}
+
+TEST_F(MaisonTest, InvalidJsonSwitchAnswers200WithABodyThatDoesNotRead) {
+    regle({{"chemin", "/api/document"}, {"illisible", "1"}});
+    auto res = get("/api/document");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_FALSE(json::parse(res->body).has_value()) << res->body;
+}
+
+TEST_F(MaisonTest, BodySwitchGivesAnyAnswerSuchAsAnEmptyList) {
+    regle({{"chemin", "/api/modele"}, {"corps", R"({"modeles":[]})"}});
+    auto res = get("/api/modele");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, R"({"modeles":[]})");
+}
+
+TEST_F(MaisonTest, SlowSwitchDelaysTheNormalAnswer) {
+    regle({{"chemin", "/api/contenu/*"}, {"delai", "400"}});
+    auto debut = std::chrono::steady_clock::now();
+    auto res = get("/api/contenu/demo-devis.json", false);
+    auto duree = std::chrono::steady_clock::now() - debut;
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_GE(duree, std::chrono::milliseconds(400));
+
+    // A client that gives up earlier sees no answer at all.
+    client->set_read_timeout(std::chrono::milliseconds(100));
+    EXPECT_FALSE(get("/api/contenu/config-schema.json", false));
+}
+
+TEST_F(MaisonTest, StoppingCutsASlowAnswerShort) {
+    maison->ajouter_regle(*lire_regle({{"chemin", "/api/modele"}, {"delai", "600000"}}));
+    std::thread lent([this] { get("/api/modele"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto debut = std::chrono::steady_clock::now();
+    maison->arreter();
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
+    lent.join();
+}
+
+TEST_F(MaisonTest, RulesCountTheirAnswersAndTheNewestWins) {
+    regle({{"chemin", "/api/*"}, {"statut", "500"}});
+    regle({{"chemin", "/api/modele"}, {"methode", "GET"}, {"statut", "403"}, {"fois", "1"}});
+    auto res = get("/api/modele");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403);
+    res = get("/api/modele");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500) << "the counted rule is spent, the broad one remains";
+
+    ASSERT_EQ(client->Post("/controle/remise")->status, 200);
+    res = get("/api/modele");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(MaisonTest, RefusesMalformedRules) {
+    const httplib::Params mauvaises[] = {
+        {{"statut", "500"}},
+        {{"chemin", "api/modele"}, {"statut", "500"}},
+        {{"chemin", "/api/modele"}},
+        {{"chemin", "/api/modele"}, {"statut", "99"}},
+        {{"chemin", "/api/modele"}, {"statut", "600"}},
+        {{"chemin", "/api/modele"}, {"statut", "5OO"}},
+        {{"chemin", "/api/modele"}, {"delai", "-1"}},
+        {{"chemin", "/api/modele"}, {"methode", "DELETE"}, {"statut", "500"}},
+        {{"chemin", "/api/modele"}, {"statuts", "500"}},
+    };
+    for (const auto& parametres : mauvaises) {
+        auto res = client->Post("/controle/regle", parametres);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << res->body;
+    }
+    auto res = get("/api/modele");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(MaisonTest, SavedPageShowsAtTheNextGetUntilTheReset) {
+    const std::string corps =
+        R"({"elements":[{"id":"x","type":"text","x":1.0,"y":2.0,"w":3.0,"h":4.0}],"pageId":"page-detail"})";
+    auto res = put("/api/document/DEV-2025-0142", corps);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    EXPECT_TRUE(analyser(res->body)["updatedAt"].is_string());
+
+    auto piece = analyser(get("/api/document/DEV-2025-0142")->body);
+    EXPECT_EQ(piece["pages"][1]["elements"], analyser(corps)["elements"]);
+    auto origine = analyser(lire(std::filesystem::path(MAISON_DONNEES) / "default-quote.json"));
+    EXPECT_EQ(piece["pages"][0], origine["pages"][0]) << "the other pages are untouched";
+    EXPECT_EQ(piece["pages"][2], origine["pages"][2]) << "the other pages are untouched";
+    // The template served on its own keeps its elements: each piece holds its own copy.
+    auto modele = analyser(get("/api/modele/mdl-devis-renovation")->body);
+    EXPECT_NE(modele["pages"][1]["elements"], analyser(corps)["elements"]);
+
+    auto journal = maison->journal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front().methode, "PUT");
+    EXPECT_EQ(journal.front().corps, corps);
+
+    ASSERT_TRUE(maison->remise());
+    piece = analyser(get("/api/document/DEV-2025-0142")->body);
+    EXPECT_NE(piece["pages"][1]["elements"], analyser(corps)["elements"]);
+}
+
+TEST_F(MaisonTest, RefusesSavesItCannotPlace) {
+    struct Cas {
+        const char* chemin;
+        const char* corps;
+        int statut;
+    };
+    const Cas cas[] = {
+        {"/api/document/DEV-9999", R"({"elements":[],"pageId":"page-detail"})", 404},
+        {"/api/document/DEV-2025-0142", R"({"elements":[],"pageId":"page-absente"})", 404},
+        {"/api/document/DEV-2025-0142", R"({"elements":[],"pageId":7})", 400},
+        {"/api/document/DEV-2025-0142", R"({"elements":{},"pageId":"page-detail"})", 400},
+        {"/api/document/DEV-2025-0142", R"({"pageId":"page-detail"})", 400},
+        {"/api/document/DEV-2025-0142", R"({"elements":[],"pageId":"page-detail")", 400},
+        {"/api/modele/mdl-avoir", R"([])", 400},
+    };
+    for (const auto& c : cas) {
+        auto res = put(c.chemin, c.corps);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.statut) << c.chemin << " " << c.corps;
+    }
+}
+
+// The editor's side of pairing: the verifier and S256 challenge of RFC 7636, appendix B.
+struct Appairage {
+    std::string verificateur = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
+    std::string defi = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
+};
+
+std::string parametre(const std::string& url, const std::string& cle) {
+    auto debut = url.find(cle + "=");
+    if (debut == std::string::npos)
+        return {};
+    debut += cle.size() + 1;
+    return url.substr(debut, url.find('&', debut) - debut);
+}
+
+TEST_F(MaisonTest, PairingPageRedirectsToTheListenerAndTheCodeBuysAToken) {
+    Appairage a;
+    ASSERT_EQ(a.defi.size(), 43u);
+    auto res = client->Get("/fr/device?port=41234&state=0123abcd&challenge=" + a.defi +
+                           "&name=Poste%20de%20Zo%C3%A9");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 302);
+    std::string lieu = res->get_header_value("Location");
+    EXPECT_TRUE(lieu.starts_with("http://127.0.0.1:41234/callback?code=")) << lieu;
+    EXPECT_EQ(parametre(lieu, "state"), "0123abcd");
+    std::string code = parametre(lieu, "code");
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(
+        code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos);
+
+    res = client->Post("/api/device/exchange",
+                       R"({"code":")" + code + R"(","code_verifier":")" + a.verificateur + R"("})",
+                       "application/json");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    auto echange = analyser(res->body);
+    EXPECT_EQ(echange["org"], "Maison Rivaud");
+    std::string session = echange["sessionToken"].get<std::string>();
+
+    res = client->Get("/api/modele", {{"Authorization", "Bearer " + session}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+
+    // A code is worth one exchange.
+    res = client->Post("/api/device/exchange",
+                       R"({"code":")" + code + R"(","code_verifier":")" + a.verificateur + R"("})",
+                       "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_NE(res->body.find("invalid_code"), std::string::npos);
+
+    // The journal keeps the name as the browser sent it.
+    EXPECT_NE(maison->journal().front().cible.find("name=Poste%20de%20Zo%C3%A9"),
+              std::string::npos);
+}
+
+TEST_F(MaisonTest, ExchangeRefusesAWrongVerifierAndAnUnknownCode) {
+    Appairage a;
+    auto res = client->Get("/fr/device?port=41234&state=s&challenge=" + a.defi + "&name=x");
+    ASSERT_TRUE(res);
+    std::string code = parametre(res->get_header_value("Location"), "code");
+
+    struct Cas {
+        std::string corps;
+        int statut;
+        const char* erreur;
+    };
+    const Cas cas[] = {
+        {R"({"code":")" + code + R"(","code_verifier":")" + std::string(43, 'b') + R"("})", 400,
+         "invalid_verifier"},
+        // The failed attempt spent the code.
+        {R"({"code":")" + code + R"(","code_verifier":")" + a.verificateur + R"("})", 400,
+         "invalid_code"},
+        {R"({"code":"inconnu","code_verifier":")" + a.verificateur + R"("})", 400, "invalid_code"},
+        {R"({"code":"inconnu"})", 400, "invalid_request"},
+        {"pas du json", 400, "invalid_request"},
+    };
+    for (const auto& c : cas) {
+        res = client->Post("/api/device/exchange", c.corps, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.statut) << c.corps;
+        EXPECT_NE(res->body.find(c.erreur), std::string::npos) << res->body;
+    }
+}
+
+TEST_F(MaisonTest, PairingPageRefusesAnIncompleteRequest) {
+    Appairage a;
+    for (std::string requete :
+         {"port=0&state=s&challenge=" + a.defi, "port=70000&state=s&challenge=" + a.defi,
+          "port=12a&state=s&challenge=" + a.defi, "port=41234&challenge=" + a.defi,
+          std::string("port=41234&state=s"), std::string("port=41234&state=s&challenge=court")}) {
+        auto res = client->Get("/fr/device?" + requete);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << requete;
+        EXPECT_FALSE(res->has_header("Location"));
+    }
+}
+
+TEST_F(MaisonTest, PairingSwitchesGiveAWrongStateAndTheExchangeFailures) {
+    Appairage a;
+    ASSERT_EQ(client->Post("/controle/appairage", httplib::Params{{"etat", "faux"}})->status, 200);
+    auto res = client->Get("/fr/device?port=41234&state=abc&challenge=" + a.defi + "&name=x");
+    ASSERT_TRUE(res);
+    EXPECT_NE(parametre(res->get_header_value("Location"), "state"), "abc");
+
+    regle({{"chemin", "/api/device/exchange"},
+           {"statut", "403"},
+           {"corps", "Vexlo add-on"},
+           {"type", "text/plain"}});
+    res = client->Post("/api/device/exchange", "{}", "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403);
+    EXPECT_EQ(res->body, "Vexlo add-on");
+}
+
+// Kills the child if a failed assertion leaves before it was reaped.
+struct Enfant {
+    pid_t pid = -1;
+    ~Enfant() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The program itself, as `make run` and the end-to-end tests start it.
+TEST(MaisonProgramme, PrintsItsOriginAndStopsOnSigterm) {
+    int tube[2];
+    ASSERT_EQ(pipe(tube), 0);
+    Enfant enfant;
+    pid_t pid = enfant.pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(tube[1], 1);
+        close(tube[0]);
+        close(tube[1]);
+        execl(MAISON_BINAIRE, MAISON_BINAIRE, "--jeton", "j", "--regle",
+              "chemin=/api/document&statut=500", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(tube[1]);
+    std::string ligne;
+    char c = 0;
+    while (read(tube[0], &c, 1) == 1 && c != '\n')
+        ligne += c;
+    close(tube[0]);
+    ASSERT_TRUE(ligne.starts_with("maison: http://127.0.0.1:")) << ligne;
+    int port = std::stoi(ligne.substr(std::string("maison: http://127.0.0.1:").size()));
+
+    httplib::Client client("127.0.0.1", port);
+    auto res = client.Get("/api/modele", {{"Authorization", "Bearer j"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    res = client.Get("/api/document", {{"Authorization", "Bearer j"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+
+    kill(pid, SIGTERM);
+    int statut = 0;
+    ASSERT_EQ(waitpid(pid, &statut, 0), pid);
+    enfant.pid = -1;
+    EXPECT_TRUE(WIFEXITED(statut));
+    EXPECT_EQ(WEXITSTATUS(statut), 0);
+}
+
+} // namespace
+} // namespace ormelis::maison
