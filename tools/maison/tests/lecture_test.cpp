@@ -1,0 +1,59 @@
+// The sample papers read with the editor's own readers: what the stand-in serves must load.
+#include "kinds/element.hpp"
+
+#include "json/reader.hpp"
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace ormelis::maison {
+namespace {
+
+const std::filesystem::path donnees = MAISON_DONNEES;
+
+json::Value lire_json(const std::filesystem::path& chemin) {
+    std::ifstream flux(chemin, std::ios::binary);
+    std::ostringstream texte;
+    texte << flux.rdbuf();
+    auto valeur = json::parse(texte.str());
+    EXPECT_TRUE(valeur.has_value()) << chemin;
+    return valeur ? *valeur : json::Value();
+}
+
+// Every element of the samples is of one of the 48 kinds: a raw one would print as a placeholder.
+void lire_elements(const json::Value& elements, const std::string& ou) {
+    auto lus = kinds::read_template_elements(elements);
+    ASSERT_TRUE(lus.has_value()) << ou << " : " << lus.error().to_string();
+    ASSERT_EQ(lus->size(), elements.size()) << ou;
+    for (std::size_t i = 0; i < lus->size(); ++i)
+        EXPECT_TRUE((*lus)[i].is_known()) << ou << " " << elements[i]["id"];
+}
+
+TEST(LectureTest, EveryTemplateElementReadsAsAKnownElement) {
+    for (const char* fichier :
+         {"default-quote.json", "modeles/facture-situation.json", "modeles/avoir.json"}) {
+        auto modele = lire_json(donnees / fichier);
+        for (const auto& page : modele["pages"])
+            lire_elements(page["elements"], std::string(fichier) + " " + page["id"].dump());
+    }
+    auto catalogue = lire_json(donnees / "base-templates.json");
+    for (const auto& modele : catalogue["templates"])
+        for (const auto& page : modele["pages"])
+            lire_elements(page["elements"], "base-templates.json " + modele["key"].dump());
+}
+
+TEST(LectureTest, EveryPaletteDefaultReadsOnceGivenAnId) {
+    auto defauts = lire_json(donnees / "element-defaults.json");
+    for (const auto& [genre, defaut] : defauts["defaults"].items()) {
+        json::Value element = defaut;
+        element["id"] = "nouveau";
+        auto lu = kinds::parse_template_element(element);
+        ASSERT_TRUE(lu.has_value()) << genre << " : " << lu.error().to_string();
+        EXPECT_TRUE(lu->is_known()) << genre;
+        EXPECT_EQ(kinds::element_type_name(*lu), genre);
+    }
+}
+
+} // namespace
+} // namespace ormelis::maison
