@@ -1,0 +1,35 @@
+#include "ui/runtime.hpp"
+
+#include <thread>
+
+namespace ormelis::ui {
+
+namespace {
+std::size_t default_workers() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n;
+}
+} // namespace
+
+Runtime::Runtime(std::size_t workers)
+    : main_(1), worker_count_(workers == 0 ? default_workers() : workers), workers_(worker_count_),
+      link_(std::make_shared<Link>()) {}
+
+Runtime::~Runtime() {
+  {
+    std::lock_guard lock(link_->mutex);
+    link_->open = false;
+  }
+  workers_.stop();
+  workers_.join();
+}
+
+void Runtime::run() {
+  auto guard = asio::make_work_guard(main_);
+  main_.restart();
+  main_.run();
+}
+
+void Runtime::stop() { main_.stop(); }
+
+} // namespace ormelis::ui
