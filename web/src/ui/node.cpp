@@ -11,12 +11,12 @@ bool is_property(std::string_view name) {
   return std::find(properties.begin(), properties.end(), name) != properties.end();
 }
 
-Node&& Node::attr(std::string name, std::string value) && {
+Node Node::attr(std::string name, std::string value) && {
   attrs_.push_back(Attr{std::move(name), std::move(value)});
   return std::move(*this);
 }
 
-Node&& Node::attr(std::string name, bool value) && {
+Node Node::attr(std::string name, bool value) && {
   if (is_property(name)) {
     attrs_.push_back(Attr{std::move(name), value});
   } else if (value) {
@@ -25,17 +25,17 @@ Node&& Node::attr(std::string name, bool value) && {
   return std::move(*this);
 }
 
-Node&& Node::on(std::string event, Handler handler, ListenerOptions options) && {
+Node Node::on(std::string event, Handler handler, ListenerOptions options) && {
   listeners_.push_back(Listener{std::move(event), std::move(options), std::move(handler)});
   return std::move(*this);
 }
 
-Node&& Node::child(Node n) && {
+Node Node::child(Node n) && {
   children_.push_back(std::move(n));
   return std::move(*this);
 }
 
-Node&& Node::children(std::vector<Node> list) && {
+Node Node::children(std::vector<Node> list) && {
   if (children_.empty()) {
     children_ = std::move(list);
   } else {
@@ -46,7 +46,7 @@ Node&& Node::children(std::vector<Node> list) && {
   return std::move(*this);
 }
 
-Node&& Node::text(std::string t) && {
+Node Node::text(std::string t) && {
   children_.push_back(ui::text(std::move(t)));
   return std::move(*this);
 }

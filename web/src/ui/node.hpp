@@ -62,35 +62,35 @@ public:
   std::vector<Node>& children() { return children_; }
   const std::shared_ptr<const ComponentBox>& component() const { return component_; }
 
-  Node&& key(std::string k) && {
+  Node key(std::string k) && {
     key_ = std::move(k);
     return std::move(*this);
   }
-  Node&& attr(std::string name, std::string value) &&;
-  Node&& attr(std::string name, const char* value) && {
+  Node attr(std::string name, std::string value) &&;
+  Node attr(std::string name, const char* value) && {
     return std::move(*this).attr(std::move(name), std::string(value));
   }
-  Node&& attr(std::string name, bool value) &&;
-  Node&& cls(std::string value) && { return std::move(*this).attr("class", std::move(value)); }
-  Node&& id(std::string value) && { return std::move(*this).attr("id", std::move(value)); }
-  Node&& testid(std::string value) && {
+  Node attr(std::string name, bool value) &&;
+  Node cls(std::string value) && { return std::move(*this).attr("class", std::move(value)); }
+  Node id(std::string value) && { return std::move(*this).attr("id", std::move(value)); }
+  Node testid(std::string value) && {
     return std::move(*this).attr("data-testid", std::move(value));
   }
-  Node&& style(std::string value) && { return std::move(*this).attr("style", std::move(value)); }
-  Node&& on(std::string event, Handler handler, ListenerOptions options = {}) &&;
+  Node style(std::string value) && { return std::move(*this).attr("style", std::move(value)); }
+  Node on(std::string event, Handler handler, ListenerOptions options = {}) &&;
   // Raw HTML put in as the element's content (page previews): set again only when it changes.
   // Children are ignored on an element that has it.
-  Node&& inner_html(std::string html) && {
+  Node inner_html(std::string html) && {
     inner_html_ = std::move(html);
     return std::move(*this);
   }
-  Node&& child(Node n) &&;
-  template <class... N> Node&& children(N&&... n) && {
+  Node child(Node n) &&;
+  template <class... N> Node children(N&&... n) && {
     (children_.push_back(std::forward<N>(n)), ...);
     return std::move(*this);
   }
-  Node&& children(std::vector<Node> list) &&;
-  Node&& text(std::string t) &&;
+  Node children(std::vector<Node> list) &&;
+  Node text(std::string t) &&;
 
   // Deep comparison for children passed in props. Listeners cannot be compared, so nodes that
   // hold any compare unequal and the component receiving them renders again.
