@@ -1,7 +1,6 @@
 #include "ui_test_support.hpp"
 
 #include <gmock/gmock.h>
-
 #include <map>
 #include <sstream>
 
@@ -79,7 +78,10 @@ protected:
     std::string shown() {
         std::string out;
         for (auto* li : by_testid("liste").children) {
-            out += (out.empty() ? "" : " ") + MemoryDocument::text_content(*li);
+            if (!out.empty()) {
+                out += ' ';
+            }
+            out += MemoryDocument::text_content(*li);
         }
         return out;
     }

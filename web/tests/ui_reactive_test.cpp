@@ -52,7 +52,8 @@ int pair_renders = 0;
 
 Node Pair(Scope&, const PairProps& p) {
     ++pair_renders;
-    return el("p").testid("paire").text(std::to_string(p.a.get()) + "+" + std::to_string(p.b.peek()));
+    return el("p").testid("paire").text(std::to_string(p.a.get()) + "+" +
+                                        std::to_string(p.b.peek()));
 }
 
 TEST_F(UiTest, WritesOfOneStepMakeOnePassAndPeekDoesNotSubscribe) {
@@ -273,7 +274,9 @@ TEST_F(UiTest, NewHandlersReplaceOldOnesWithoutEditsAndStaleIdsAreDropped) {
     struct Late : MemoryDocument {
         using MemoryDocument::deliver;
     };
-    static_cast<Late&>(static_cast<MemoryDocument&>(doc)).deliver(handler, 99, Event{"click"});
+    Event click;
+    click.type = "click";
+    static_cast<Late&>(static_cast<MemoryDocument&>(doc)).deliver(handler, 99, click);
     EXPECT_THAT(seen, ElementsAre(2));
 }
 
@@ -289,10 +292,9 @@ Node Nested(Scope&, const StopProps& p) {
                       .testid("lien")
                       .attr("href", "#x")
                       .on("click", [log = p.log](const Event&) { log->push_back("stop"); },
-                          {.prevent_default = true, .stop_propagation = true}),
-                  el("span").testid("libre").on("click", [log = p.log](const Event&) {
-                      log->push_back("inner");
-                  }));
+                          {.prevent_default = true, .stop_propagation = true, .keys = {}}),
+                  el("span").testid("libre").on(
+                      "click", [log = p.log](const Event&) { log->push_back("inner"); }));
 }
 
 TEST_F(UiTest, EventsBubbleAndStopWhereTheListenerSaysSo) {
@@ -356,10 +358,8 @@ TEST_F(UiTest, ControlledInputsShowWhatTheAppHolds) {
     // The app refuses the change: the page goes back to the app's value.
     renderer.unmount();
     Signal<std::string> fixed(std::string("fixe"));
-    renderer.mount(el("input")
-                       .testid("fige")
-                       .attr("value", fixed.peek())
-                       .on("input", [](const Event&) {}));
+    renderer.mount(
+        el("input").testid("fige").attr("value", fixed.peek()).on("input", [](const Event&) {}));
     auto& frozen = by_testid("fige");
     doc.input(frozen, "fixeX");
     settle();

@@ -6,7 +6,6 @@
 
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 

@@ -12,23 +12,23 @@ namespace ormelis::ui {
 // in tests. A back end applies batches in the order given.
 class Backend {
 public:
-  using EventSink = std::function<void(std::uint32_t handler, std::uint64_t seq, const Event&)>;
+    using EventSink = std::function<void(std::uint32_t handler, std::uint64_t seq, const Event&)>;
 
-  virtual ~Backend() = default;
-  virtual void apply(EditBatch batch) = 0;
+    virtual ~Backend() = default;
+    virtual void apply(EditBatch batch) = 0;
 
-  // The renderer connects itself here to receive the page's events.
-  void connect(EventSink sink) { sink_ = std::move(sink); }
+    // The renderer connects itself here to receive the page's events.
+    void connect(EventSink sink) { sink_ = std::move(sink); }
 
 protected:
-  void deliver(std::uint32_t handler, std::uint64_t seq, const Event& event) const {
-    if (sink_) {
-      sink_(handler, seq, event);
+    void deliver(std::uint32_t handler, std::uint64_t seq, const Event& event) const {
+        if (sink_) {
+            sink_(handler, seq, event);
+        }
     }
-  }
 
 private:
-  EventSink sink_;
+    EventSink sink_;
 };
 
 } // namespace ormelis::ui

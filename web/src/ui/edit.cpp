@@ -1,9 +1,8 @@
 #include "ui/edit.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <array>
+#include <fmt/format.h>
 #include <string_view>
 
 namespace ormelis::ui {
@@ -18,234 +17,237 @@ constexpr std::array<std::string_view, 11> op_codes{"e", "t", "a", "r", "p", "x"
                                                     "h", "l", "u", "i", "d"};
 
 unsigned listener_flags(const ListenerOptions& o) {
-  return (o.prevent_default ? 1U : 0U) | (o.stop_propagation ? 2U : 0U);
+    return (o.prevent_default ? 1U : 0U) | (o.stop_propagation ? 2U : 0U);
 }
 
 } // namespace
 
 std::string describe(const Edit& e) {
-  switch (e.op) {
-  case Op::CreateElement:
-    return fmt::format("create {} <{}>", e.id, e.name);
-  case Op::CreateText:
-    return fmt::format("create {} \"{}\"", e.id, e.value);
-  case Op::SetAttr:
-    return fmt::format("attr {} {}=\"{}\"", e.id, e.name, e.value);
-  case Op::RemoveAttr:
-    return fmt::format("unattr {} {}", e.id, e.name);
-  case Op::SetProp:
-    if (e.name == "value") {
-      return fmt::format("prop {} value=\"{}\"", e.id, e.value);
+    switch (e.op) {
+    case Op::CreateElement:
+        return fmt::format("create {} <{}>", e.id, e.name);
+    case Op::CreateText:
+        return fmt::format("create {} \"{}\"", e.id, e.value);
+    case Op::SetAttr:
+        return fmt::format("attr {} {}=\"{}\"", e.id, e.name, e.value);
+    case Op::RemoveAttr:
+        return fmt::format("unattr {} {}", e.id, e.name);
+    case Op::SetProp:
+        if (e.name == "value") {
+            return fmt::format("prop {} value=\"{}\"", e.id, e.value);
+        }
+        return fmt::format("prop {} {}={}", e.id, e.name, e.flag);
+    case Op::SetText:
+        return fmt::format("text {} \"{}\"", e.id, e.value);
+    case Op::SetHtml:
+        return fmt::format("html {} \"{}\"", e.id, e.value);
+    case Op::Listen:
+        return fmt::format("listen {} {} #{}", e.id, e.name, e.handler);
+    case Op::Unlisten:
+        return fmt::format("unlisten {} {}", e.id, e.name);
+    case Op::Insert:
+        if (e.before == 0) {
+            return fmt::format("insert {} into {}", e.id, e.parent);
+        }
+        return fmt::format("insert {} into {} before {}", e.id, e.parent, e.before);
+    case Op::Remove:
+        return fmt::format("remove {}", e.id);
     }
-    return fmt::format("prop {} {}={}", e.id, e.name, e.flag);
-  case Op::SetText:
-    return fmt::format("text {} \"{}\"", e.id, e.value);
-  case Op::SetHtml:
-    return fmt::format("html {} \"{}\"", e.id, e.value);
-  case Op::Listen:
-    return fmt::format("listen {} {} #{}", e.id, e.name, e.handler);
-  case Op::Unlisten:
-    return fmt::format("unlisten {} {}", e.id, e.name);
-  case Op::Insert:
-    if (e.before == 0) {
-      return fmt::format("insert {} into {}", e.id, e.parent);
-    }
-    return fmt::format("insert {} into {} before {}", e.id, e.parent, e.before);
-  case Op::Remove:
-    return fmt::format("remove {}", e.id);
-  }
-  return "?";
+    return "?";
 }
 
 std::vector<std::string> describe(const std::vector<Edit>& edits) {
-  std::vector<std::string> out;
-  out.reserve(edits.size());
-  for (const auto& e : edits) {
-    out.push_back(describe(e));
-  }
-  return out;
+    std::vector<std::string> out;
+    out.reserve(edits.size());
+    for (const auto& e : edits) {
+        out.push_back(describe(e));
+    }
+    return out;
 }
 
 nlohmann::json to_json(const EditBatch& batch) {
-  auto edits = nlohmann::json::array();
-  edits.get_ref<nlohmann::json::array_t&>().reserve(batch.edits.size());
-  for (const auto& e : batch.edits) {
-    auto code = std::string(op_codes[static_cast<std::size_t>(e.op)]);
-    switch (e.op) {
-    case Op::CreateElement:
-    case Op::RemoveAttr:
-    case Op::Unlisten:
-      edits.push_back({code, e.id, e.name});
-      break;
-    case Op::CreateText:
-    case Op::SetText:
-    case Op::SetHtml:
-      edits.push_back({code, e.id, e.value});
-      break;
-    case Op::SetAttr:
-      edits.push_back({code, e.id, e.name, e.value});
-      break;
-    case Op::SetProp:
-      if (e.name == "value") {
-        edits.push_back({code, e.id, e.name, e.value});
-      } else {
-        edits.push_back({code, e.id, e.name, e.flag});
-      }
-      break;
-    case Op::Listen: {
-      auto item = nlohmann::json::array({code, e.id, e.name, e.handler, listener_flags(e.options)});
-      if (!e.options.keys.empty()) {
-        item.push_back(e.options.keys);
-      }
-      edits.push_back(std::move(item));
-      break;
+    auto edits = nlohmann::json::array();
+    edits.get_ref<nlohmann::json::array_t&>().reserve(batch.edits.size());
+    for (const auto& e : batch.edits) {
+        auto code = std::string(op_codes[static_cast<std::size_t>(e.op)]);
+        switch (e.op) {
+        case Op::CreateElement:
+        case Op::RemoveAttr:
+        case Op::Unlisten:
+            edits.push_back({code, e.id, e.name});
+            break;
+        case Op::CreateText:
+        case Op::SetText:
+        case Op::SetHtml:
+            edits.push_back({code, e.id, e.value});
+            break;
+        case Op::SetAttr:
+            edits.push_back({code, e.id, e.name, e.value});
+            break;
+        case Op::SetProp:
+            if (e.name == "value") {
+                edits.push_back({code, e.id, e.name, e.value});
+            } else {
+                edits.push_back({code, e.id, e.name, e.flag});
+            }
+            break;
+        case Op::Listen: {
+            auto item =
+                nlohmann::json::array({code, e.id, e.name, e.handler, listener_flags(e.options)});
+            if (!e.options.keys.empty()) {
+                item.push_back(e.options.keys);
+            }
+            edits.push_back(std::move(item));
+            break;
+        }
+        case Op::Insert:
+            edits.push_back({code, e.parent, e.id, e.before});
+            break;
+        case Op::Remove:
+            edits.push_back({code, e.id});
+            break;
+        }
     }
-    case Op::Insert:
-      edits.push_back({code, e.parent, e.id, e.before});
-      break;
-    case Op::Remove:
-      edits.push_back({code, e.id});
-      break;
-    }
-  }
-  return nlohmann::json::array({batch.ack, std::move(edits)});
+    return nlohmann::json::array({batch.ack, std::move(edits)});
 }
 
 std::expected<EditBatch, std::string> batch_from_json(const nlohmann::json& value) {
-  auto fail = [](std::string_view why) {
-    return std::unexpected(fmt::format("lot de modifications illisible : {}", why));
-  };
-  if (!value.is_array() || value.size() != 2 || !value[0].is_number_unsigned() ||
-      !value[1].is_array()) {
-    return fail("forme");
-  }
-  EditBatch batch;
-  batch.ack = value[0].get<std::uint64_t>();
-  for (const auto& item : value[1]) {
-    if (!item.is_array() || item.size() < 2 || !item[0].is_string() ||
-        !item[1].is_number_unsigned()) {
-      return fail("modification");
-    }
-    auto code = item[0].get<std::string>();
-    auto it = std::find(op_codes.begin(), op_codes.end(), code);
-    if (it == op_codes.end()) {
-      return fail(code);
-    }
-    Edit e;
-    e.op = static_cast<Op>(it - op_codes.begin());
-    auto str = [&](std::size_t i) -> std::string {
-      return i < item.size() && item[i].is_string() ? item[i].get<std::string>() : std::string();
+    auto fail = [](std::string_view why) {
+        return std::unexpected(fmt::format("lot de modifications illisible : {}", why));
     };
-    auto num = [&](std::size_t i) -> std::uint32_t {
-      return i < item.size() && item[i].is_number_unsigned() ? item[i].get<std::uint32_t>() : 0;
-    };
-    switch (e.op) {
-    case Op::CreateElement:
-    case Op::RemoveAttr:
-    case Op::Unlisten:
-      e.id = num(1);
-      e.name = str(2);
-      break;
-    case Op::CreateText:
-    case Op::SetText:
-    case Op::SetHtml:
-      e.id = num(1);
-      e.value = str(2);
-      break;
-    case Op::SetAttr:
-      e.id = num(1);
-      e.name = str(2);
-      e.value = str(3);
-      break;
-    case Op::SetProp:
-      e.id = num(1);
-      e.name = str(2);
-      if (item.size() > 3 && item[3].is_boolean()) {
-        e.flag = item[3].get<bool>();
-      } else {
-        e.value = str(3);
-      }
-      break;
-    case Op::Listen: {
-      e.id = num(1);
-      e.name = str(2);
-      e.handler = num(3);
-      auto flags = num(4);
-      e.options.prevent_default = (flags & 1U) != 0;
-      e.options.stop_propagation = (flags & 2U) != 0;
-      if (item.size() > 5 && item[5].is_array()) {
-        for (const auto& k : item[5]) {
-          if (k.is_string()) {
-            e.options.keys.push_back(k.get<std::string>());
-          }
+    if (!value.is_array() || value.size() != 2 || !value[0].is_number_unsigned() ||
+        !value[1].is_array()) {
+        return fail("forme");
+    }
+    EditBatch batch;
+    batch.ack = value[0].get<std::uint64_t>();
+    for (const auto& item : value[1]) {
+        if (!item.is_array() || item.size() < 2 || !item[0].is_string() ||
+            !item[1].is_number_unsigned()) {
+            return fail("modification");
         }
-      }
-      break;
+        auto code = item[0].get<std::string>();
+        auto it = std::find(op_codes.begin(), op_codes.end(), code);
+        if (it == op_codes.end()) {
+            return fail(code);
+        }
+        Edit e;
+        e.op = static_cast<Op>(it - op_codes.begin());
+        auto str = [&](std::size_t i) -> std::string {
+            return i < item.size() && item[i].is_string() ? item[i].get<std::string>()
+                                                          : std::string();
+        };
+        auto num = [&](std::size_t i) -> std::uint32_t {
+            return i < item.size() && item[i].is_number_unsigned() ? item[i].get<std::uint32_t>()
+                                                                   : 0;
+        };
+        switch (e.op) {
+        case Op::CreateElement:
+        case Op::RemoveAttr:
+        case Op::Unlisten:
+            e.id = num(1);
+            e.name = str(2);
+            break;
+        case Op::CreateText:
+        case Op::SetText:
+        case Op::SetHtml:
+            e.id = num(1);
+            e.value = str(2);
+            break;
+        case Op::SetAttr:
+            e.id = num(1);
+            e.name = str(2);
+            e.value = str(3);
+            break;
+        case Op::SetProp:
+            e.id = num(1);
+            e.name = str(2);
+            if (item.size() > 3 && item[3].is_boolean()) {
+                e.flag = item[3].get<bool>();
+            } else {
+                e.value = str(3);
+            }
+            break;
+        case Op::Listen: {
+            e.id = num(1);
+            e.name = str(2);
+            e.handler = num(3);
+            auto flags = num(4);
+            e.options.prevent_default = (flags & 1U) != 0;
+            e.options.stop_propagation = (flags & 2U) != 0;
+            if (item.size() > 5 && item[5].is_array()) {
+                for (const auto& k : item[5]) {
+                    if (k.is_string()) {
+                        e.options.keys.push_back(k.get<std::string>());
+                    }
+                }
+            }
+            break;
+        }
+        case Op::Insert:
+            e.parent = num(1);
+            e.id = num(2);
+            e.before = num(3);
+            break;
+        case Op::Remove:
+            e.id = num(1);
+            break;
+        }
+        batch.edits.push_back(std::move(e));
     }
-    case Op::Insert:
-      e.parent = num(1);
-      e.id = num(2);
-      e.before = num(3);
-      break;
-    case Op::Remove:
-      e.id = num(1);
-      break;
-    }
-    batch.edits.push_back(std::move(e));
-  }
-  return batch;
+    return batch;
 }
 
 std::expected<PageEvent, std::string> event_from_json(const nlohmann::json& v) {
-  if (!v.is_object()) {
-    return std::unexpected(std::string("événement illisible"));
-  }
-  auto h = v.find("h");
-  auto s = v.find("s");
-  auto t = v.find("t");
-  if (h == v.end() || !h->is_number_unsigned() || s == v.end() || !s->is_number_unsigned() ||
-      t == v.end() || !t->is_string()) {
-    return std::unexpected(std::string("événement illisible"));
-  }
-  PageEvent pe;
-  pe.handler = h->get<std::uint32_t>();
-  pe.seq = s->get<std::uint64_t>();
-  pe.event.type = t->get<std::string>();
-  auto text = [&](const char* k, std::string& out) {
-    if (auto it = v.find(k); it != v.end() && it->is_string()) {
-      out = it->get<std::string>();
+    if (!v.is_object()) {
+        return std::unexpected(std::string("événement illisible"));
     }
-  };
-  auto number = [&](const char* k, double& out) {
-    if (auto it = v.find(k); it != v.end() && it->is_number()) {
-      out = it->get<double>();
+    auto h = v.find("h");
+    auto s = v.find("s");
+    auto t = v.find("t");
+    if (h == v.end() || !h->is_number_unsigned() || s == v.end() || !s->is_number_unsigned() ||
+        t == v.end() || !t->is_string()) {
+        return std::unexpected(std::string("événement illisible"));
     }
-  };
-  auto flag = [&](const char* k, bool& out) {
-    if (auto it = v.find(k); it != v.end() && it->is_boolean()) {
-      out = it->get<bool>();
+    PageEvent pe;
+    pe.handler = h->get<std::uint32_t>();
+    pe.seq = s->get<std::uint64_t>();
+    pe.event.type = t->get<std::string>();
+    auto text = [&](const char* k, std::string& out) {
+        if (auto it = v.find(k); it != v.end() && it->is_string()) {
+            out = it->get<std::string>();
+        }
+    };
+    auto number = [&](const char* k, double& out) {
+        if (auto it = v.find(k); it != v.end() && it->is_number()) {
+            out = it->get<double>();
+        }
+    };
+    auto flag = [&](const char* k, bool& out) {
+        if (auto it = v.find(k); it != v.end() && it->is_boolean()) {
+            out = it->get<bool>();
+        }
+    };
+    if (auto it = v.find("value"); it != v.end() && it->is_string()) {
+        pe.event.value = it->get<std::string>();
     }
-  };
-  if (auto it = v.find("value"); it != v.end() && it->is_string()) {
-    pe.event.value = it->get<std::string>();
-  }
-  if (auto it = v.find("checked"); it != v.end() && it->is_boolean()) {
-    pe.event.checked = it->get<bool>();
-  }
-  number("x", pe.event.client_x);
-  number("y", pe.event.client_y);
-  double pointer = 0;
-  number("pointerId", pointer);
-  pe.event.pointer_id = static_cast<std::int64_t>(pointer);
-  double button = 0;
-  number("button", button);
-  pe.event.button = static_cast<int>(button);
-  text("key", pe.event.key);
-  flag("alt", pe.event.alt);
-  flag("ctrl", pe.event.ctrl);
-  flag("shift", pe.event.shift);
-  flag("meta", pe.event.meta);
-  return pe;
+    if (auto it = v.find("checked"); it != v.end() && it->is_boolean()) {
+        pe.event.checked = it->get<bool>();
+    }
+    number("x", pe.event.client_x);
+    number("y", pe.event.client_y);
+    double pointer = 0;
+    number("pointerId", pointer);
+    pe.event.pointer_id = static_cast<std::int64_t>(pointer);
+    double button = 0;
+    number("button", button);
+    pe.event.button = static_cast<int>(button);
+    text("key", pe.event.key);
+    flag("alt", pe.event.alt);
+    flag("ctrl", pe.event.ctrl);
+    flag("shift", pe.event.shift);
+    flag("meta", pe.event.meta);
+    return pe;
 }
 
 } // namespace ormelis::ui

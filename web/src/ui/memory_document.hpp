@@ -20,82 +20,82 @@ namespace ormelis::ui {
 // anchor that is not a child of the parent) is recorded in `errors()`.
 class MemoryDocument : public Backend {
 public:
-  struct Element {
-    std::uint32_t id = 0;
-    bool is_text = false;
-    std::string tag;  // empty for text
-    std::string text; // text nodes
-    std::vector<std::pair<std::string, std::string>> attrs; // in the order first set
-    std::string value;
-    bool checked = false;
-    bool selected = false;
-    bool disabled = false;
-    std::string html;
-    struct Listening {
-      std::uint32_t handler = 0;
-      ListenerOptions options;
+    struct Element {
+        std::uint32_t id = 0;
+        bool is_text = false;
+        std::string tag;                                        // empty for text
+        std::string text;                                       // text nodes
+        std::vector<std::pair<std::string, std::string>> attrs; // in the order first set
+        std::string value;
+        bool checked = false;
+        bool selected = false;
+        bool disabled = false;
+        std::string html;
+        struct Listening {
+            std::uint32_t handler = 0;
+            ListenerOptions options;
+        };
+        std::map<std::string, Listening> listeners;
+        Element* parent = nullptr;
+        std::vector<Element*> children;
+        // The last input event sent from this element, against the batches' ack: a value write is
+        // skipped while newer typing is unanswered.
+        std::uint64_t last_input = 0;
+        // A mark a test can set to see whether the node survives an update.
+        std::string mark;
+
+        const std::string* attr(std::string_view name) const;
     };
-    std::map<std::string, Listening> listeners;
-    Element* parent = nullptr;
-    std::vector<Element*> children;
-    // The last input event sent from this element, against the batches' ack: a value write is
-    // skipped while newer typing is unanswered.
-    std::uint64_t last_input = 0;
-    // A mark a test can set to see whether the node survives an update.
-    std::string mark;
 
-    const std::string* attr(std::string_view name) const;
-  };
+    MemoryDocument();
 
-  MemoryDocument();
+    void apply(EditBatch batch) override;
 
-  void apply(EditBatch batch) override;
+    // When held, batches wait in a queue until release(): the page is slower than the events.
+    void hold(bool on) { holding_ = on; }
+    void release();
 
-  // When held, batches wait in a queue until release(): the page is slower than the events.
-  void hold(bool on) { holding_ = on; }
-  void release();
+    Element& root() { return *root_; }
+    Element* node(std::uint32_t id);
+    Element* find_testid(std::string_view testid);
+    std::vector<Element*> find_all_testid(std::string_view testid);
+    Element* find_tag(std::string_view tag); // first in document order
+    std::vector<Element*> find_all_tag(std::string_view tag);
+    static std::string text_content(const Element& e);
+    // A compact HTML form (attributes in order, properties not shown), for golden comparisons.
+    static std::string html_of(const Element& e);
+    std::string html() const;
 
-  Element& root() { return *root_; }
-  Element* node(std::uint32_t id);
-  Element* find_testid(std::string_view testid);
-  std::vector<Element*> find_all_testid(std::string_view testid);
-  Element* find_tag(std::string_view tag); // first in document order
-  std::vector<Element*> find_all_tag(std::string_view tag);
-  static std::string text_content(const Element& e);
-  // A compact HTML form (attributes in order, properties not shown), for golden comparisons.
-  static std::string html_of(const Element& e);
-  std::string html() const;
+    // Events, as the page would send them.
+    struct Dispatched {
+        bool default_prevented = false;
+        std::size_t handlers = 0;
+    };
+    Dispatched dispatch(Element& target, Event event);
+    Dispatched click(Element& target); // toggles a checkbox first, as a click does
+    // Replaces the value as an input event does, then sends "input".
+    Dispatched input(Element& target, std::string value);
+    // Types one character at a time, each an input event.
+    void type(Element& target, std::string_view chars);
+    Dispatched change(Element& target, std::string value);
 
-  // Events, as the page would send them.
-  struct Dispatched {
-    bool default_prevented = false;
-    std::size_t handlers = 0;
-  };
-  Dispatched dispatch(Element& target, Event event);
-  Dispatched click(Element& target); // toggles a checkbox first, as a click does
-  // Replaces the value as an input event does, then sends "input".
-  Dispatched input(Element& target, std::string value);
-  // Types one character at a time, each an input event.
-  void type(Element& target, std::string_view chars);
-  Dispatched change(Element& target, std::string value);
-
-  const std::vector<EditBatch>& batches() const { return batches_; }
-  void clear_batches() { batches_.clear(); }
-  const std::vector<std::string>& errors() const { return errors_; }
+    const std::vector<EditBatch>& batches() const { return batches_; }
+    void clear_batches() { batches_.clear(); }
+    const std::vector<std::string>& errors() const { return errors_; }
 
 private:
-  void apply_one(const Edit& e, std::uint64_t ack);
-  void detach(Element& e);
-  void forget(Element& e);
-  void error(std::string what);
+    void apply_one(const Edit& e, std::uint64_t ack);
+    void detach(Element& e);
+    void forget(Element& e);
+    void error(std::string what);
 
-  std::unordered_map<std::uint32_t, std::unique_ptr<Element>> nodes_;
-  Element* root_;
-  std::vector<EditBatch> batches_;
-  std::vector<EditBatch> held_;
-  std::vector<std::string> errors_;
-  std::uint64_t seq_ = 0;
-  bool holding_ = false;
+    std::unordered_map<std::uint32_t, std::unique_ptr<Element>> nodes_;
+    Element* root_;
+    std::vector<EditBatch> batches_;
+    std::vector<EditBatch> held_;
+    std::vector<std::string> errors_;
+    std::uint64_t seq_ = 0;
+    bool holding_ = false;
 };
 
 } // namespace ormelis::ui

@@ -22,11 +22,11 @@ class Node;
 // DOM properties, since the attribute only gives the initial state; for other names a boolean
 // means present (empty value) or absent.
 struct Attr {
-  using Value = std::variant<std::string, bool>;
-  std::string name;
-  Value value;
+    using Value = std::variant<std::string, bool>;
+    std::string name;
+    Value value;
 
-  bool operator==(const Attr&) const = default;
+    bool operator==(const Attr&) const = default;
 };
 
 bool is_property(std::string_view name);
@@ -35,131 +35,135 @@ bool is_property(std::string_view name);
 // function; their props are then compared with ==.
 class ComponentBox {
 public:
-  virtual ~ComponentBox() = default;
-  virtual bool same_component(const ComponentBox& other) const = 0;
-  virtual bool same_props(const ComponentBox& other) const = 0;
-  virtual Node render(Scope& scope) const = 0;
+    virtual ~ComponentBox() = default;
+    virtual bool same_component(const ComponentBox& other) const = 0;
+    virtual bool same_props(const ComponentBox& other) const = 0;
+    virtual Node render(Scope& scope) const = 0;
 };
 
 // The virtual DOM: an element, a text, a component or a fragment (a list without a node of its
 // own; the empty node is an empty fragment). Built with the functions below and chained setters.
 class Node {
 public:
-  enum class Kind : unsigned char { Fragment, Element, Text, Component };
+    enum class Kind : unsigned char { Fragment, Element, Text, Component };
 
-  Node() = default;
+    Node() = default;
 
-  Kind kind() const { return kind_; }
-  const std::optional<std::string>& key() const { return key_; }
-  const std::string& tag() const { return text_; }  // element
-  const std::string& text() const { return text_; } // text
-  const std::vector<Attr>& attrs() const { return attrs_; }
-  std::vector<Attr>& attrs() { return attrs_; }
-  const std::vector<Listener>& listeners() const { return listeners_; }
-  std::vector<Listener>& listeners() { return listeners_; }
-  const std::optional<std::string>& inner_html() const { return inner_html_; }
-  const std::vector<Node>& children() const { return children_; }
-  std::vector<Node>& children() { return children_; }
-  const std::shared_ptr<const ComponentBox>& component() const { return component_; }
+    Kind kind() const { return kind_; }
+    const std::optional<std::string>& key() const { return key_; }
+    const std::string& tag() const { return text_; }  // element
+    const std::string& text() const { return text_; } // text
+    const std::vector<Attr>& attrs() const { return attrs_; }
+    std::vector<Attr>& attrs() { return attrs_; }
+    const std::vector<Listener>& listeners() const { return listeners_; }
+    std::vector<Listener>& listeners() { return listeners_; }
+    const std::optional<std::string>& inner_html() const { return inner_html_; }
+    const std::vector<Node>& children() const { return children_; }
+    std::vector<Node>& children() { return children_; }
+    const std::shared_ptr<const ComponentBox>& component() const { return component_; }
 
-  Node key(std::string k) && {
-    key_ = std::move(k);
-    return std::move(*this);
-  }
-  Node attr(std::string name, std::string value) &&;
-  Node attr(std::string name, const char* value) && {
-    return std::move(*this).attr(std::move(name), std::string(value));
-  }
-  Node attr(std::string name, bool value) &&;
-  Node cls(std::string value) && { return std::move(*this).attr("class", std::move(value)); }
-  Node id(std::string value) && { return std::move(*this).attr("id", std::move(value)); }
-  Node testid(std::string value) && {
-    return std::move(*this).attr("data-testid", std::move(value));
-  }
-  Node style(std::string value) && { return std::move(*this).attr("style", std::move(value)); }
-  Node on(std::string event, Handler handler, ListenerOptions options = {}) &&;
-  // Raw HTML put in as the element's content (page previews): set again only when it changes.
-  // Children are ignored on an element that has it.
-  Node inner_html(std::string html) && {
-    inner_html_ = std::move(html);
-    return std::move(*this);
-  }
-  Node child(Node n) &&;
-  template <class... N> Node children(N&&... n) && {
-    (children_.push_back(std::forward<N>(n)), ...);
-    return std::move(*this);
-  }
-  Node children(std::vector<Node> list) &&;
-  Node text(std::string t) &&;
+    Node key(std::string k) && {
+        key_ = std::move(k);
+        return std::move(*this);
+    }
+    Node attr(std::string name, std::string value) &&;
+    Node attr(std::string name, const char* value) && {
+        return std::move(*this).attr(std::move(name), std::string(value));
+    }
+    Node attr(std::string name, bool value) &&;
+    Node cls(std::string value) && { return std::move(*this).attr("class", std::move(value)); }
+    Node id(std::string value) && { return std::move(*this).attr("id", std::move(value)); }
+    Node testid(std::string value) && {
+        return std::move(*this).attr("data-testid", std::move(value));
+    }
+    Node style(std::string value) && { return std::move(*this).attr("style", std::move(value)); }
+    Node on(std::string event, Handler handler, ListenerOptions options = {}) &&;
+    // Raw HTML put in as the element's content (page previews): set again only when it changes.
+    // Children are ignored on an element that has it.
+    Node inner_html(std::string html) && {
+        inner_html_ = std::move(html);
+        return std::move(*this);
+    }
+    Node child(Node n) &&;
+    template <class... N>
+    Node children(N&&... n) && {
+        (children_.push_back(std::forward<N>(n)), ...);
+        return std::move(*this);
+    }
+    Node children(std::vector<Node> list) &&;
+    Node text(std::string t) &&;
 
-  // Deep comparison for children passed in props. Listeners cannot be compared, so nodes that
-  // hold any compare unequal and the component receiving them renders again.
-  bool operator==(const Node& other) const;
+    // Deep comparison for children passed in props. Listeners cannot be compared, so nodes that
+    // hold any compare unequal and the component receiving them renders again.
+    bool operator==(const Node& other) const;
 
 private:
-  friend Node el(std::string tag);
-  friend Node text(std::string t);
-  friend Node fragment(std::vector<Node> children);
-  template <class P> friend Node component(Node (*fn)(Scope&, const P&), P props);
-  friend Node component(Node (*fn)(Scope&));
+    friend Node el(std::string tag);
+    friend Node text(std::string t);
+    friend Node fragment(std::vector<Node> children);
+    template <class P>
+    friend Node component(Node (*fn)(Scope&, const P&), P props);
+    friend Node component(Node (*fn)(Scope&));
 
-  Kind kind_ = Kind::Fragment;
-  std::optional<std::string> key_;
-  std::string text_;
-  std::vector<Attr> attrs_;
-  std::vector<Listener> listeners_;
-  std::optional<std::string> inner_html_;
-  std::vector<Node> children_;
-  std::shared_ptr<const ComponentBox> component_;
+    Kind kind_ = Kind::Fragment;
+    std::optional<std::string> key_;
+    std::string text_;
+    std::vector<Attr> attrs_;
+    std::vector<Listener> listeners_;
+    std::optional<std::string> inner_html_;
+    std::vector<Node> children_;
+    std::shared_ptr<const ComponentBox> component_;
 };
 
 Node el(std::string tag);
 Node text(std::string t);
 Node fragment(std::vector<Node> children);
 
-template <class P> class ComponentOf final : public ComponentBox {
+template <class P>
+class ComponentOf final : public ComponentBox {
 public:
-  using Fn = Node (*)(Scope&, const P&);
-  ComponentOf(Fn fn, P props) : fn_(fn), props_(std::move(props)) {}
+    using Fn = Node (*)(Scope&, const P&);
+    ComponentOf(Fn fn, P props) : fn_(fn), props_(std::move(props)) {}
 
-  bool same_component(const ComponentBox& other) const override {
-    auto* o = dynamic_cast<const ComponentOf*>(&other);
-    return o != nullptr && o->fn_ == fn_;
-  }
-  bool same_props(const ComponentBox& other) const override {
-    auto* o = dynamic_cast<const ComponentOf*>(&other);
-    return o != nullptr && o->props_ == props_;
-  }
-  Node render(Scope& scope) const override { return fn_(scope, props_); }
+    bool same_component(const ComponentBox& other) const override {
+        auto* o = dynamic_cast<const ComponentOf*>(&other);
+        return o != nullptr && o->fn_ == fn_;
+    }
+    bool same_props(const ComponentBox& other) const override {
+        auto* o = dynamic_cast<const ComponentOf*>(&other);
+        return o != nullptr && o->props_ == props_;
+    }
+    Node render(Scope& scope) const override { return fn_(scope, props_); }
 
 private:
-  Fn fn_;
-  P props_;
+    Fn fn_;
+    P props_;
 };
 
 class PlainComponent final : public ComponentBox {
 public:
-  using Fn = Node (*)(Scope&);
-  explicit PlainComponent(Fn fn) : fn_(fn) {}
+    using Fn = Node (*)(Scope&);
+    explicit PlainComponent(Fn fn) : fn_(fn) {}
 
-  bool same_component(const ComponentBox& other) const override {
-    auto* o = dynamic_cast<const PlainComponent*>(&other);
-    return o != nullptr && o->fn_ == fn_;
-  }
-  bool same_props(const ComponentBox& other) const override { return same_component(other); }
-  Node render(Scope& scope) const override;
+    bool same_component(const ComponentBox& other) const override {
+        auto* o = dynamic_cast<const PlainComponent*>(&other);
+        return o != nullptr && o->fn_ == fn_;
+    }
+    bool same_props(const ComponentBox& other) const override { return same_component(other); }
+    Node render(Scope& scope) const override;
 
 private:
-  Fn fn_;
+    Fn fn_;
 };
 
 // A component node: `fn` renders it with the props. A component whose props compare equal to
 // the last ones is not rendered again unless its own state changed.
-template <class P> Node component(Node (*fn)(Scope&, const P&), P props) {
-  Node n;
-  n.kind_ = Node::Kind::Component;
-  n.component_ = std::make_shared<const ComponentOf<P>>(fn, std::move(props));
-  return n;
+template <class P>
+Node component(Node (*fn)(Scope&, const P&), P props) {
+    Node n;
+    n.kind_ = Node::Kind::Component;
+    n.component_ = std::make_shared<const ComponentOf<P>>(fn, std::move(props));
+    return n;
 }
 
 Node component(Node (*fn)(Scope&));

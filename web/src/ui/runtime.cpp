@@ -6,8 +6,8 @@ namespace ormelis::ui {
 
 namespace {
 std::size_t default_workers() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n;
 }
 } // namespace
 
@@ -16,20 +16,22 @@ Runtime::Runtime(std::size_t workers)
       link_(std::make_shared<Link>()) {}
 
 Runtime::~Runtime() {
-  {
-    std::lock_guard lock(link_->mutex);
-    link_->open = false;
-  }
-  workers_.stop();
-  workers_.join();
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->open = false;
+    }
+    workers_.stop();
+    workers_.join();
 }
 
 void Runtime::run() {
-  auto guard = asio::make_work_guard(main_);
-  main_.restart();
-  main_.run();
+    auto guard = asio::make_work_guard(main_);
+    main_.restart();
+    main_.run();
 }
 
-void Runtime::stop() { main_.stop(); }
+void Runtime::stop() {
+    main_.stop();
+}
 
 } // namespace ormelis::ui

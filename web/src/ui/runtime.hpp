@@ -15,7 +15,6 @@
 #include <asio/system_error.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
-
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -32,103 +31,109 @@ namespace ormelis::ui {
 // need not touch the UI; a blocking pool takes the rare job that blocks.
 class Runtime {
 public:
-  explicit Runtime(std::size_t workers = 0); // 0: one per logical processor
-  ~Runtime();
-  Runtime(const Runtime&) = delete;
-  Runtime& operator=(const Runtime&) = delete;
+    explicit Runtime(std::size_t workers = 0); // 0: one per logical processor
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
 
-  asio::io_context& main_context() { return main_; }
-  asio::any_io_executor main_executor() { return main_.get_executor(); }
-  asio::any_io_executor worker_executor() { return workers_.get_executor(); }
-  std::size_t worker_count() const { return worker_count_; }
+    asio::io_context& main_context() { return main_; }
+    asio::any_io_executor main_executor() { return main_.get_executor(); }
+    asio::any_io_executor worker_executor() { return workers_.get_executor(); }
+    std::size_t worker_count() const { return worker_count_; }
 
-  // Runs the main loop on the calling thread until stop().
-  void run();
-  void stop();
+    // Runs the main loop on the calling thread until stop().
+    void run();
+    void stop();
 
-  // Runs `job` on the blocking pool and resumes the awaiting coroutine on its own executor with
-  // the result (or the job's exception). Cancelling the awaiting task resumes it at once with
-  // operation_aborted; the job itself runs on to its end and its result is dropped.
-  template <class F> auto spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>;
+    // Runs `job` on the blocking pool and resumes the awaiting coroutine on its own executor with
+    // the result (or the job's exception). Cancelling the awaiting task resumes it at once with
+    // operation_aborted; the job itself runs on to its end and its result is dropped.
+    template <class F>
+    auto spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>;
 
 private:
-  // Shared with the jobs in flight: a job finishing after the runtime is gone must not touch
-  // the main io_context.
-  struct Link {
-    std::mutex mutex;
-    bool open = true;
-  };
+    // Shared with the jobs in flight: a job finishing after the runtime is gone must not touch
+    // the main io_context.
+    struct Link {
+        std::mutex mutex;
+        bool open = true;
+    };
 
-  asio::io_context main_;
-  std::size_t worker_count_;
-  asio::thread_pool workers_;
-  BlockingPool blocking_;
-  std::shared_ptr<Link> link_;
+    asio::io_context main_;
+    std::size_t worker_count_;
+    asio::thread_pool workers_;
+    BlockingPool blocking_;
+    std::shared_ptr<Link> link_;
 };
 
 template <class F>
 auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>> {
-  using R = std::invoke_result_t<F&>;
-  using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+    using R = std::invoke_result_t<F&>;
+    using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
 
-  auto init = [this, &job](auto handler) {
-    using Handler = decltype(handler);
-    // Whoever takes the handler first completes it: the job's end or a cancellation.
-    struct Wait {
-      std::mutex mutex;
-      std::optional<Handler> handler;
-      asio::any_io_executor executor;
-    };
-    auto wait = std::make_shared<Wait>();
-    wait->executor = asio::get_associated_executor(handler, main_executor());
-    auto slot = asio::get_associated_cancellation_slot(handler);
-    wait->handler.emplace(std::move(handler));
-    auto finish = [](const std::shared_ptr<Wait>& w, std::exception_ptr e, std::optional<Value> v) {
-      std::optional<Handler> h;
-      {
-        std::lock_guard lock(w->mutex);
-        h.swap(w->handler);
-      }
-      if (!h) {
-        return;
-      }
-      asio::post(w->executor, [h = std::move(*h), e, v = std::move(v)]() mutable {
-        std::move(h)(e, std::move(v));
-      });
-    };
-    if (slot.is_connected()) {
-      slot.assign([wait, finish](asio::cancellation_type) {
-        finish(wait, std::make_exception_ptr(asio::system_error(asio::error::operation_aborted)),
-               std::nullopt);
-      });
-    }
-    blocking_.submit([wait, finish, link = link_, job = std::move(job)]() mutable {
-      std::exception_ptr e;
-      std::optional<Value> v;
-      try {
-        if constexpr (std::is_void_v<R>) {
-          job();
-          v.emplace();
-        } else {
-          v.emplace(job());
+    auto init = [this, &job](auto handler) {
+        using Handler = decltype(handler);
+        // Whoever takes the handler first completes it: the job's end or a cancellation.
+        struct Wait {
+            std::mutex mutex;
+            std::optional<Handler> handler;
+            asio::any_io_executor executor;
+        };
+        auto wait = std::make_shared<Wait>();
+        wait->executor = asio::get_associated_executor(handler, main_executor());
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        wait->handler.emplace(std::move(handler));
+        auto finish = [](const std::shared_ptr<Wait>& w, std::exception_ptr e,
+                         std::optional<Value> v) {
+            std::optional<Handler> h;
+            {
+                std::lock_guard lock(w->mutex);
+                if (w->handler) {
+                    h.emplace(std::move(*w->handler));
+                    w->handler.reset();
+                }
+            }
+            if (!h) {
+                return;
+            }
+            asio::post(w->executor, [h = std::move(*h), e, v = std::move(v)]() mutable {
+                std::move(h)(e, std::move(v));
+            });
+        };
+        if (slot.is_connected()) {
+            slot.assign([wait, finish](asio::cancellation_type) {
+                finish(wait,
+                       std::make_exception_ptr(asio::system_error(asio::error::operation_aborted)),
+                       std::nullopt);
+            });
         }
-      } catch (...) {
-        e = std::current_exception();
-      }
-      std::lock_guard lock(link->mutex);
-      if (link->open) {
-        finish(wait, e, std::move(v));
-      }
-    });
-  };
+        blocking_.submit([wait, finish, link = link_, job = std::move(job)]() mutable {
+            std::exception_ptr e;
+            std::optional<Value> v;
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    job();
+                    v.emplace();
+                } else {
+                    v.emplace(job());
+                }
+            } catch (...) {
+                e = std::current_exception();
+            }
+            std::lock_guard lock(link->mutex);
+            if (link->open) {
+                finish(wait, e, std::move(v));
+            }
+        });
+    };
 
-  std::optional<Value> result =
-      co_await asio::async_initiate<const asio::use_awaitable_t<>&,
-                                    void(std::exception_ptr, std::optional<Value>)>(
-          std::move(init), asio::use_awaitable);
-  if constexpr (!std::is_void_v<R>) {
-    co_return std::move(*result);
-  }
+    std::optional<Value> result =
+        co_await asio::async_initiate<const asio::use_awaitable_t<>&,
+                                      void(std::exception_ptr, std::optional<Value>)>(
+            std::move(init), asio::use_awaitable);
+    if constexpr (!std::is_void_v<R>) {
+        co_return std::move(*result);
+    }
 }
 
 } // namespace ormelis::ui

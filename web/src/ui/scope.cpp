@@ -1,12 +1,11 @@
 #include "ui/scope.hpp"
 
+#include <algorithm>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/error.hpp>
 #include <asio/system_error.hpp>
 #include <spdlog/spdlog.h>
-
-#include <algorithm>
 
 namespace ormelis::ui {
 
@@ -15,115 +14,117 @@ Scope::Scope(Renderer& renderer, Scope* parent)
       render_observer_(std::make_shared<RenderObserver>(this)),
       life_(std::make_shared<Lifetime>()) {}
 
-Scope::~Scope() { dispose(); }
+Scope::~Scope() {
+    dispose();
+}
 
 void Scope::RenderObserver::invalidate() {
-  if (!dead) {
-    scope->renderer().mark_dirty(*scope);
-  }
+    if (!dead) {
+        scope->renderer().mark_dirty(*scope);
+    }
 }
 
 asio::any_io_executor Scope::executor() const {
-  return GuardedExecutor<asio::any_io_executor>(renderer_->executor(), life_);
+    return GuardedExecutor<asio::any_io_executor>(renderer_->executor(), life_);
 }
 
 void Scope::spawn(asio::awaitable<void> task) {
-  if (!life_->alive) {
-    return;
-  }
-  auto state = std::make_shared<Task>();
-  tasks_.push_back(state);
-  // A task that starts inside an effect or a render must not subscribe that run to what the
-  // task reads before its first suspension.
-  Tracking untracked(nullptr);
-  asio::co_spawn(executor(), std::move(task),
-                 asio::bind_cancellation_slot(
-                     state->cancel.slot(), [this, state](std::exception_ptr e) {
-                       // Runs only while the scope lives (guarded executor).
-                       std::erase(tasks_, state);
-                       if (!e) {
-                         return;
-                       }
-                       try {
-                         std::rethrow_exception(e);
-                       } catch (const asio::system_error& err) {
-                         if (err.code() != asio::error::operation_aborted) {
-                           spdlog::error("[ui] tâche interrompue : {}", err.what());
-                         }
-                       } catch (const std::exception& err) {
-                         spdlog::error("[ui] tâche interrompue : {}", err.what());
-                       } catch (...) {
-                         spdlog::error("[ui] tâche interrompue");
-                       }
-                     }));
+    if (!life_->alive) {
+        return;
+    }
+    auto state = std::make_shared<Task>();
+    tasks_.push_back(state);
+    // A task that starts inside an effect or a render must not subscribe that run to what the
+    // task reads before its first suspension.
+    Tracking untracked(nullptr);
+    asio::co_spawn(
+        executor(), std::move(task),
+        asio::bind_cancellation_slot(state->cancel.slot(), [this, state](std::exception_ptr e) {
+            // Runs only while the scope lives (guarded executor).
+            std::erase(tasks_, state);
+            if (!e) {
+                return;
+            }
+            try {
+                std::rethrow_exception(e);
+            } catch (const asio::system_error& err) {
+                if (err.code() != asio::error::operation_aborted) {
+                    spdlog::error("[ui] tâche interrompue : {}", err.what());
+                }
+            } catch (const std::exception& err) {
+                spdlog::error("[ui] tâche interrompue : {}", err.what());
+            } catch (...) {
+                spdlog::error("[ui] tâche interrompue");
+            }
+        }));
 }
 
 void Scope::dispose() {
-  if (!life_->alive) {
-    return;
-  }
-  life_->alive = false;
-  render_observer_->dead = true;
-  for (auto& o : observers_) {
-    o->dead = true;
-  }
-  for (auto& c : cells_) {
-    c->inert = true;
-  }
-  // Cancelling lets pending operations give back what they hold now; the guarded executor
-  // already makes sure none of these tasks runs again.
-  auto tasks = std::move(tasks_);
-  for (auto& t : tasks) {
-    t->cancel.emit(asio::cancellation_type::terminal);
-  }
+    if (!life_->alive) {
+        return;
+    }
+    life_->alive = false;
+    render_observer_->dead = true;
+    for (auto& o : observers_) {
+        o->dead = true;
+    }
+    for (auto& c : cells_) {
+        c->inert = true;
+    }
+    // Cancelling lets pending operations give back what they hold now; the guarded executor
+    // already makes sure none of these tasks runs again.
+    auto tasks = std::move(tasks_);
+    for (auto& t : tasks) {
+        t->cancel.emit(asio::cancellation_type::terminal);
+    }
 }
 
 Effect::Effect(Renderer* renderer, Scope* scope, std::uint64_t order_, std::function<void()> fn)
     : order(order_), renderer_(renderer), scope_(scope), fn_(std::move(fn)) {}
 
 void Effect::invalidate() {
-  if (!dead) {
-    renderer_->effect_pending(std::static_pointer_cast<Effect>(shared_from_this()));
-  }
+    if (!dead) {
+        renderer_->effect_pending(std::static_pointer_cast<Effect>(shared_from_this()));
+    }
 }
 
 void Effect::run() {
-  if (dead || !scope_->alive()) {
-    return;
-  }
-  ++epoch;
-  Tracking tracking(this);
-  fn_();
+    if (dead || !scope_->alive()) {
+        return;
+    }
+    ++epoch;
+    Tracking tracking(this);
+    fn_();
 }
 
 void use_effect(Scope& scope, std::function<void()> fn) {
-  scope.hook<std::shared_ptr<Effect>>([&] {
-    auto e = std::make_shared<Effect>(&scope.renderer(), &scope, scope.renderer().next_order(),
-                                      std::move(fn));
-    scope.own(std::static_pointer_cast<Observer>(e));
-    scope.renderer().effect_pending(e);
-    return e;
-  });
+    scope.hook<std::shared_ptr<Effect>>([&] {
+        auto e = std::make_shared<Effect>(&scope.renderer(), &scope, scope.renderer().next_order(),
+                                          std::move(fn));
+        scope.own(std::static_pointer_cast<Observer>(e));
+        scope.renderer().effect_pending(e);
+        return e;
+    });
 }
 
 void MemoBase::invalidate() {
-  if (stale || dead) {
-    return;
-  }
-  stale = true;
-  if (renderer != nullptr) {
-    renderer->memo_stale(std::static_pointer_cast<MemoBase>(shared_from_this()));
-  }
+    if (stale || dead) {
+        return;
+    }
+    stale = true;
+    if (renderer != nullptr) {
+        renderer->memo_stale(std::static_pointer_cast<MemoBase>(shared_from_this()));
+    }
 }
 
 void MemoBase::refresh() {
-  if (!stale) {
-    return;
-  }
-  stale = false;
-  if (recompute()) {
-    notify();
-  }
+    if (!stale) {
+        return;
+    }
+    stale = false;
+    if (recompute()) {
+        notify();
+    }
 }
 
 } // namespace ormelis::ui

@@ -1,0 +1,195 @@
+#include "ui/runtime.hpp"
+#include "ui_test_support.hpp"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <gmock/gmock.h>
+#include <thread>
+
+namespace ormelis::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::UiTest;
+
+struct Trace {
+    int started = 0;
+    int resumed = 0;
+    std::optional<Signal<std::string>> state; // the dropped component's signal, kept by the test
+};
+
+asio::awaitable<void> slow_write(Signal<std::string> state, Trace* trace) {
+    ++trace->started;
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    timer.expires_after(20ms);
+    co_await timer.async_wait(asio::use_awaitable);
+    ++trace->resumed;
+    state.set("écrit trop tard");
+}
+
+struct WorkerProps {
+    Trace* trace;
+    bool operator==(const WorkerProps&) const = default;
+};
+
+Node Worker(Scope& s, const WorkerProps& p) {
+    auto state = use_signal(s, std::string("attente"));
+    p.trace->state = state;
+    use_effect(s, [&s, state, trace = p.trace] { spawn(s, slow_write(state, trace)); });
+    return el("p").testid("travail").text(state.get());
+}
+
+struct HostProps {
+    Signal<bool> shown;
+    Trace* trace;
+    bool operator==(const HostProps&) const = default;
+};
+
+Node Host(Scope&, const HostProps& p) {
+    return el("div").testid("hote").child(p.shown.get() ? component(Worker, WorkerProps{p.trace})
+                                                        : text("parti"));
+}
+
+void run_for(asio::io_context& io, std::chrono::milliseconds d) {
+    io.restart();
+    io.run_for(d);
+}
+
+TEST_F(UiTest, TaskRunsOnAndWritesItsComponentsState) {
+    Trace trace;
+    Signal<bool> shown(true);
+    renderer.mount(component(Host, HostProps{shown, &trace}));
+    run_for(io, 60ms);
+    EXPECT_EQ(trace.resumed, 1);
+    EXPECT_EQ(MemoryDocument::text_content(by_testid("hote")), "écrit trop tard");
+}
+
+TEST_F(UiTest, UnmountCancelsTasksAndTheirLateWritesChangeNothing) {
+    Trace trace;
+    Signal<bool> shown(true);
+    renderer.mount(component(Host, HostProps{shown, &trace}));
+    settle();
+    EXPECT_EQ(trace.started, 1);
+
+    shown.set(false);
+    settle();
+    EXPECT_EQ(MemoryDocument::text_content(by_testid("hote")), "parti");
+    auto renders = renderer.render_count();
+    doc.clear_batches();
+
+    run_for(io, 60ms);
+    EXPECT_EQ(trace.resumed, 0);
+    // Whoever still holds the dropped component's signal cannot write through it.
+    ASSERT_TRUE(trace.state.has_value());
+    EXPECT_TRUE(trace.state->inert());
+    trace.state->set("après coup");
+    settle();
+    EXPECT_EQ(trace.state->peek(), "attente");
+    EXPECT_EQ(renderer.render_count(), renders);
+    EXPECT_TRUE(doc.batches().empty());
+}
+
+// A task awaiting a blocking job: leaving the screen must not let the job's late result reach
+// the task (a pairing listener answering after the user gave up stores nothing).
+asio::awaitable<void> await_blocking(Runtime* rt, std::shared_future<void> gate, Trace* trace) {
+    ++trace->started;
+    int v = co_await rt->spawn_blocking([gate] {
+        gate.wait();
+        return 7;
+    });
+    trace->resumed += v;
+}
+
+struct BlockingProps {
+    Runtime* rt;
+    std::shared_future<void> gate;
+    Trace* trace;
+    bool operator==(const BlockingProps& o) const { return trace == o.trace; }
+};
+
+Node BlockingWorker(Scope& s, const BlockingProps& p) {
+    use_effect(s, [&s, p] { spawn(s, await_blocking(p.rt, p.gate, p.trace)); });
+    return el("p");
+}
+
+struct BlockingHost {
+    Signal<bool> shown;
+    BlockingProps inner;
+    bool operator==(const BlockingHost& o) const { return shown == o.shown; }
+};
+
+Node BlockingHostView(Scope&, const BlockingHost& p) {
+    return el("div").child(p.shown.get() ? component(BlockingWorker, p.inner) : Node());
+}
+
+TEST(UiRuntime, LateBlockingResultsNeverReachADroppedTask) {
+    Runtime rt(2);
+    MemoryDocument doc;
+    Renderer renderer(rt.main_executor(), doc);
+    std::promise<void> open;
+    Trace trace;
+    Signal<bool> shown(true);
+    renderer.mount(
+        component(BlockingHostView, BlockingHost{shown, {&rt, open.get_future().share(), &trace}}));
+    auto& io = rt.main_context();
+    run_for(io, 5ms);
+    EXPECT_EQ(trace.started, 1);
+    shown.set(false);
+    run_for(io, 5ms);
+    open.set_value();
+    run_for(io, 50ms);
+    EXPECT_EQ(trace.resumed, 0);
+}
+
+asio::awaitable<void> blocking_roundtrip(Runtime* rt, std::thread::id* job_thread,
+                                         std::thread::id* resumed_on, std::string* error) {
+    co_await rt->spawn_blocking([job_thread] { *job_thread = std::this_thread::get_id(); });
+    *resumed_on = std::this_thread::get_id();
+    try {
+        co_await rt->spawn_blocking([]() -> int { throw std::runtime_error("port occupé"); });
+    } catch (const std::exception& e) {
+        *error = e.what();
+    }
+    rt->stop();
+}
+
+TEST(UiRuntime, BlockingJobsRunOffTheMainThreadAndResumeOnIt) {
+    Runtime rt;
+    EXPECT_EQ(rt.worker_count(), std::max(1U, std::thread::hardware_concurrency()));
+    std::thread::id job_thread;
+    std::thread::id resumed_on;
+    std::string error;
+    asio::co_spawn(rt.main_executor(), blocking_roundtrip(&rt, &job_thread, &resumed_on, &error),
+                   asio::detached);
+    rt.run();
+    EXPECT_NE(job_thread, std::this_thread::get_id());
+    EXPECT_EQ(resumed_on, std::this_thread::get_id());
+    EXPECT_EQ(error, "port occupé");
+}
+
+TEST(UiRuntime, BlockingPoolGrowsWithJobsThatWaitTogether) {
+    BlockingPool pool;
+    std::atomic<int> arrived = 0;
+    std::promise<void> open;
+    auto gate = open.get_future().share();
+    for (int i = 0; i < 5; ++i) {
+        pool.submit([&arrived, gate] {
+            ++arrived;
+            gate.wait();
+        });
+    }
+    for (int i = 0; i < 200 && arrived < 5; ++i) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(arrived.load(), 5); // five jobs blocked at once: five threads
+    EXPECT_EQ(pool.thread_count(), 5U);
+    open.set_value();
+}
+
+} // namespace
+} // namespace ormelis::ui
