@@ -161,11 +161,24 @@ void write_record_fields(Sink& sink, const RecordDesc& desc, const void* record)
         sink.key(f.key);
         f.write(sink, record);
     }
-    if (desc.extra_const) {
-        for (const auto& [key, value] : *desc.extra_const(record)) {
-            sink.key(key);
-            sink.value(value);
-        }
+    if (desc.extra_const)
+        write_extra_fields(sink, *desc.extra_const(record));
+}
+
+void write_type_tag(Sink& sink, std::string_view name) {
+    sink.key("type");
+    sink.string(name);
+}
+
+void write_map_entry(Sink& sink, std::string_view key, double number) {
+    sink.key(key);
+    sink.number(number);
+}
+
+void write_extra_fields(Sink& sink, const Extra& extra) {
+    for (const auto& [key, value] : extra) {
+        sink.key(key);
+        sink.value(value);
     }
 }
 

@@ -66,6 +66,15 @@ void write_record(Sink& sink, const RecordDesc& desc, const void* record);
 // Writes the present fields (and retained members) as entries of an object the caller has opened.
 void write_record_fields(Sink& sink, const RecordDesc& desc, const void* record);
 
+// Small entry writers for objects the caller has opened, shared by the element and render-data
+// writers. "type" and the tag of a tagged record:
+void write_type_tag(Sink& sink, std::string_view name);
+// A typed number, always a double; null when it is not finite.
+void write_map_entry(Sink& sink, std::string_view key, double number);
+// Retained members, in byte order, each value as read. Into a value tree they replace the typed
+// entries of the same name written before; text keeps both, and a reader keeps the later.
+void write_extra_fields(Sink& sink, const Extra& extra);
+
 // ---- Codecs: how one member type is read and written. ----
 
 template <class T>

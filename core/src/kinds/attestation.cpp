@@ -146,8 +146,7 @@ void write_attestation_item(json::Sink& sink, const AttestationItem& item) {
         [&sink](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             sink.begin_object();
-            sink.key("type");
-            sink.string(T::tag);
+            json::write_type_tag(sink, T::tag);
             json::write_record_fields(sink, T::json_record(), &v);
             sink.end_object();
         },

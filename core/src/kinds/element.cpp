@@ -129,10 +129,7 @@ void Codec<kinds::TemplateElement>::write(Sink& sink, const kinds::TemplateEleme
     sink.begin_object();
     write_record_fields(sink, kinds::KnownElement::common_fields(), known);
     kinds::write_element_kind(sink, known->kind);
-    for (const auto& [key, value] : known->extra) {
-        sink.key(key);
-        sink.value(value);
-    }
+    write_extra_fields(sink, known->extra);
     sink.end_object();
 }
 

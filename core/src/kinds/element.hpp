@@ -17,6 +17,7 @@ struct TitleStyle {
     std::optional<std::string> color;
     std::optional<std::string> align;
 
+    bool operator==(const TitleStyle&) const = default;
     static const json::RecordDesc& json_record();
 };
 
@@ -25,6 +26,7 @@ struct VisibleWhen {
     std::string field;
     std::string condition;
 
+    bool operator==(const VisibleWhen&) const = default;
     static const json::RecordDesc& json_record();
 };
 
@@ -50,6 +52,8 @@ struct KnownElement {
     std::optional<bool> fixed_on_all_pages;
     ElementKind kind;
     json::Extra extra;
+
+    bool operator==(const KnownElement&) const = default;
 
     // The 16 common fields and the retained members; the kind is read from those members.
     static const json::RecordDesc& json_record();
@@ -82,6 +86,13 @@ public:
     // The raw value; meaningful only when the element is not known.
     const json::Value& raw() const { return raw_; }
     json::Value& raw() { return raw_; }
+
+    // Same form and same contents: the typed record for a known element, the value for a raw one.
+    friend bool operator==(const TemplateElement& a, const TemplateElement& b) {
+        if (a.is_known() != b.is_known())
+            return false;
+        return a.is_known() ? *a.known_ == *b.known_ : a.raw_ == b.raw_;
+    }
 
 private:
     // The typed record lives on its own so that a page's list holds small slots.

@@ -71,8 +71,7 @@ void write_element_kind(json::Sink& sink, const ElementKind& kind) {
     std::visit(
         [&sink](const auto& k) {
             using K = std::decay_t<decltype(k)>;
-            sink.key("type");
-            sink.string(K::tag);
+            json::write_type_tag(sink, K::tag);
             json::write_record_fields(sink, K::Settings::json_record(), &k.settings);
         },
         kind);

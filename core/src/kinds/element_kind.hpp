@@ -129,6 +129,8 @@ struct Kind {
     static constexpr std::string_view tag = kind_tags[static_cast<std::size_t>(I)];
     using Settings = S;
     S settings;
+
+    bool operator==(const Kind&) const = default;
 };
 
 using Logo = Kind<KindIndex::Logo, LogoSettings>;
