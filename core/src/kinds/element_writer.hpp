@@ -1,0 +1,23 @@
+#pragma once
+
+#include "kinds/element.hpp"
+
+#include "json/sink.hpp"
+#include "json/value.hpp"
+
+// Writing elements back. A known element is written as its common fields, then "type" and the
+// kind's present settings, then its retained members; all three come from the same field
+// descriptions as the readers, so the value form and both text layouts share one key order.
+namespace ormelis::kinds {
+
+// The value form the designer edits and saves: a raw element unchanged; a known element with its
+// retained members written last, so that each replaces the typed entry of the same name.
+// Nothing an element holds can fail to write: numbers that are not finite become null.
+json::Value serialize_element(const TemplateElement& element);
+
+// The kind's entries ("type", then the present settings) into an element object open in a text
+// writer: the export writes indented, the draft compact. The writer's layout decides the text.
+void write_element_kind_pretty(json::TextWriter& out, const ElementKind& kind);
+void write_element_kind_compact(json::TextWriter& out, const ElementKind& kind);
+
+} // namespace ormelis::kinds
