@@ -1,0 +1,36 @@
+#pragma once
+
+#include "systeme/descripteur.hpp"
+#include "systeme/erreur_systeme.hpp"
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string_view>
+#include <sys/types.h>
+
+namespace ormelis::systeme {
+
+// The raw calls that the wrappers below go through. Tests swap them to inject EINTR, short
+// transfers and failures; nothing else touches them.
+struct AppelsBruts {
+    ssize_t (*read)(int, void*, std::size_t);
+    ssize_t (*write)(int, const void*, std::size_t);
+};
+AppelsBruts& appels_bruts();
+
+struct Tube {
+    Descripteur lecture;
+    Descripteur ecriture;
+};
+
+// A pipe whose two ends are closed on exec, so that no child inherits them by accident.
+[[nodiscard]] std::expected<Tube, ErreurSysteme> tube();
+
+// One read, retried on EINTR. 0 means the end of the stream.
+[[nodiscard]] std::expected<std::size_t, ErreurSysteme> lire(int fd, std::span<char> tampon);
+
+// Writes every byte, across short writes and EINTR.
+[[nodiscard]] std::expected<void, ErreurSysteme> ecrire_tout(int fd, std::string_view octets);
+
+} // namespace ormelis::systeme

@@ -1,0 +1,143 @@
+#include "systeme/enfant.hpp"
+
+#include "systeme/descripteur.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace ormelis::systeme {
+
+Enfant::Enfant(Enfant&& autre) noexcept
+    : pid_(std::exchange(autre.pid_, -1)), code_(std::exchange(autre.code_, std::nullopt)) {}
+
+Enfant& Enfant::operator=(Enfant&& autre) noexcept {
+    if (this != &autre) {
+        tuer();
+        pid_ = std::exchange(autre.pid_, -1);
+        code_ = std::exchange(autre.code_, std::nullopt);
+    }
+    return *this;
+}
+
+Enfant::~Enfant() {
+    tuer();
+}
+
+bool Enfant::attendre(std::chrono::milliseconds delai) {
+    if (pid_ <= 0)
+        return true;
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    for (;;) {
+        int statut = 0;
+        const pid_t r = ::waitpid(pid_, &statut, WNOHANG);
+        if (r == pid_ || (r < 0 && errno != EINTR)) {
+            // ECHILD: someone else reaped it; either way it is gone.
+            if (r == pid_ && WIFEXITED(statut))
+                code_ = WEXITSTATUS(statut);
+            pid_ = -1;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= fin)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void Enfant::tuer() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    int statut = 0;
+    while (::waitpid(pid_, &statut, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+namespace {
+
+// posix_spawn's attribute and file-action objects, released on every path.
+struct Preparation {
+    posix_spawnattr_t attributs{};
+    posix_spawn_file_actions_t actions{};
+    Preparation() {
+        posix_spawnattr_init(&attributs);
+        posix_spawn_file_actions_init(&actions);
+    }
+    ~Preparation() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributs);
+    }
+    Preparation(const Preparation&) = delete;
+    Preparation& operator=(const Preparation&) = delete;
+};
+
+} // namespace
+
+std::expected<Enfant, ErreurSysteme> lancer_enfant(const std::string& programme,
+                                                   std::span<const std::string> arguments,
+                                                   std::span<const Redirection> redirections) {
+    Preparation p;
+
+    // We ignore SIGPIPE (a closed pipe is an error we read, not a death); the child starts with
+    // default dispositions and nothing blocked, whichever thread spawns it.
+    sigset_t defaut;
+    sigemptyset(&defaut);
+    sigaddset(&defaut, SIGPIPE);
+    sigset_t vide;
+    sigemptyset(&vide);
+    posix_spawnattr_setsigdefault(&p.attributs, &defaut);
+    posix_spawnattr_setsigmask(&p.attributs, &vide);
+    posix_spawnattr_setflags(&p.attributs, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    int plus_haut = 2;
+    for (const auto& r : redirections)
+        plus_haut = std::max(plus_haut, r.cible);
+    for (int standard = 0; standard <= 2; ++standard) {
+        const bool redirige = std::ranges::any_of(
+            redirections, [standard](const Redirection& r) { return r.cible == standard; });
+        if (!redirige)
+            posix_spawn_file_actions_addopen(&p.actions, standard, "/dev/null",
+                                             standard == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    // A source that sits at or below the highest target could be overwritten by an earlier dup2,
+    // or keep its close-on-exec flag when dup2 maps it onto itself: such sources are copied
+    // above every target first.
+    std::vector<Descripteur> copies;
+    for (const auto& r : redirections) {
+        int source = r.source;
+        if (source <= plus_haut) {
+            const int copie = ::fcntl(source, F_DUPFD_CLOEXEC, plus_haut + 1);
+            if (copie < 0)
+                return std::unexpected(erreur_errno("fcntl"));
+            copies.emplace_back(copie);
+            source = copie;
+        }
+        posix_spawn_file_actions_adddup2(&p.actions, source, r.cible);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&p.actions, plus_haut + 1);
+
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(programme.c_str()));
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int r =
+        ::posix_spawnp(&pid, programme.c_str(), &p.actions, &p.attributs, argv.data(), environ);
+    if (r != 0)
+        return std::unexpected(ErreurSysteme{"posix_spawn", r});
+    return Enfant(pid);
+}
+
+} // namespace ormelis::systeme

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "systeme/erreur_systeme.hpp"
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <sys/types.h>
+
+namespace ormelis::systeme {
+
+// A descriptor of ours that the child gets under another number.
+struct Redirection {
+    int source;
+    int cible;
+};
+
+// Owns a child process: it is reaped exactly once, and killed if its owner lets go of it while
+// it still runs, so no child outlives the object that started it.
+class Enfant {
+public:
+    Enfant() = default;
+    explicit Enfant(pid_t pid) : pid_(pid) {}
+    Enfant(Enfant&& autre) noexcept;
+    Enfant& operator=(Enfant&& autre) noexcept;
+    Enfant(const Enfant&) = delete;
+    Enfant& operator=(const Enfant&) = delete;
+    ~Enfant();
+
+    [[nodiscard]] pid_t pid() const { return pid_; }
+    [[nodiscard]] bool vivant() const { return pid_ > 0; }
+
+    // Waits at most `delai` for the child to end. True once it has ended and been reaped.
+    bool attendre(std::chrono::milliseconds delai);
+    // SIGKILL, then reaps.
+    void tuer();
+
+    // Once reaped: the exit code of a child that exited, nothing for one killed by a signal.
+    [[nodiscard]] std::optional<int> code_de_sortie() const { return code_; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> code_;
+};
+
+// Starts `programme` (searched in PATH when it holds no slash) with these arguments, without a
+// shell. Standard input, output and error go to /dev/null unless redirected; every other
+// descriptor of ours is closed in the child.
+[[nodiscard]] std::expected<Enfant, ErreurSysteme>
+lancer_enfant(const std::string& programme, std::span<const std::string> arguments,
+              std::span<const Redirection> redirections);
+
+} // namespace ormelis::systeme

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace ormelis::systeme {
+
+// A failed system call: the call's name and errno. Its text is "call: the system's message".
+struct ErreurSysteme {
+    std::string appel;
+    int code = 0;
+
+    [[nodiscard]] std::string texte() const;
+};
+
+// The error of the call that just failed, from errno.
+[[nodiscard]] ErreurSysteme erreur_errno(std::string appel);
+
+} // namespace ormelis::systeme

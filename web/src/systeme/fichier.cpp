@@ -1,0 +1,71 @@
+#include "systeme/fichier.hpp"
+
+#include "systeme/appels.hpp"
+#include "systeme/descripteur.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace ormelis::systeme {
+
+namespace {
+
+std::string suffixe_aleatoire() {
+    static std::atomic<unsigned> compteur{0};
+    thread_local std::mt19937_64 generateur{std::random_device{}()};
+    constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string s;
+    for (int i = 0; i < 8; ++i)
+        s += alphabet[generateur() % (sizeof alphabet - 1)];
+    s += std::to_string(compteur++);
+    return s;
+}
+
+} // namespace
+
+std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path& cible,
+                                                     std::string_view contenu, mode_t mode) {
+    std::filesystem::path provisoire;
+    Descripteur fd;
+    // O_EXCL with a fresh random name: another writer's temporary file is never reused.
+    for (int essai = 0; !fd; ++essai) {
+        std::string nom = ".";
+        nom += cible.filename().string();
+        nom += '.';
+        nom += suffixe_aleatoire();
+        provisoire = cible;
+        provisoire.replace_filename(nom);
+        fd = Descripteur(::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (!fd && (errno != EEXIST || essai == 16))
+            return std::unexpected(erreur_errno("open"));
+    }
+    auto abandonner = [&](ErreurSysteme e) {
+        fd.fermer();
+        ::unlink(provisoire.c_str());
+        return std::unexpected(std::move(e));
+    };
+    if (auto ecrit = ecrire_tout(fd.get(), contenu); !ecrit)
+        return abandonner(ecrit.error());
+    if (::fsync(fd.get()) != 0)
+        return abandonner(erreur_errno("fsync"));
+    if (::close(fd.get()) != 0) {
+        auto e = erreur_errno("close");
+        (void)fd.release();
+        ::unlink(provisoire.c_str());
+        return std::unexpected(std::move(e));
+    }
+    (void)fd.release();
+    if (::rename(provisoire.c_str(), cible.c_str()) != 0) {
+        auto e = erreur_errno("rename");
+        ::unlink(provisoire.c_str());
+        return std::unexpected(std::move(e));
+    }
+    return {};
+}
+
+} // namespace ormelis::systeme

@@ -1,0 +1,106 @@
+#include "vue/chromium.hpp"
+
+#include "systeme/appels.hpp"
+#include "vue/transport_tube.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+#include <unistd.h>
+
+namespace ormelis::vue {
+
+namespace {
+
+bool variable_non_vide(const char* nom) {
+    const char* valeur = std::getenv(nom);
+    return valeur != nullptr && valeur[0] != '\0';
+}
+
+} // namespace
+
+bool affichage_present() {
+    return variable_non_vide("DISPLAY") || variable_non_vide("WAYLAND_DISPLAY");
+}
+
+std::string programme_chromium() {
+    if (variable_non_vide("ORMELIS_CHROMIUM"))
+        return std::getenv("ORMELIS_CHROMIUM");
+    return "chromium";
+}
+
+std::vector<std::string> arguments_chromium(const OptionsChromium& options,
+                                            const std::filesystem::path& profil, bool fenetre,
+                                            bool en_root) {
+    std::vector<std::string> a{
+        "--remote-debugging-pipe",
+        // Without a profile of its own, Chromium hands the window to the user's running browser.
+        "--user-data-dir=" + profil.string(),
+        "--no-first-run",
+        "--no-default-browser-check",
+        "--password-store=basic",
+        // No traffic of its own: the machine may have no network, and we want none anyway.
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--disable-extensions",
+        "--window-size=" + std::to_string(options.largeur) + "," + std::to_string(options.hauteur),
+    };
+    // Chromium refuses to start its sandbox as root.
+    if (en_root)
+        a.emplace_back("--no-sandbox");
+    if (fenetre) {
+        a.emplace_back("--app=about:blank");
+    } else {
+        a.emplace_back("--headless");
+        a.emplace_back("about:blank");
+    }
+    return a;
+}
+
+Chromium::~Chromium() {
+    arreter();
+}
+
+std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
+    auto profil = systeme::RepertoireTemporaire::creer("ormelis-chromium-");
+    if (!profil)
+        return std::unexpected("profil du navigateur impossible à créer (" +
+                               profil.error().texte() + ")");
+    auto vers = systeme::tube();
+    auto depuis = systeme::tube();
+    if (!vers || !depuis)
+        return std::unexpected("canal du navigateur impossible à ouvrir (" +
+                               (vers ? depuis.error() : vers.error()).texte() + ")");
+
+    const bool fenetre = options_.affichage == Affichage::Fenetre ||
+                         (options_.affichage == Affichage::Auto && affichage_present());
+    const auto arguments =
+        arguments_chromium(options_, profil->chemin(), fenetre, ::geteuid() == 0);
+    // The browser reads our messages on its fd 3 and writes its own on fd 4.
+    const std::array redirections{systeme::Redirection{vers->lecture.get(), 3},
+                                  systeme::Redirection{depuis->ecriture.get(), 4}};
+    const auto programme = programme_chromium();
+    auto enfant = systeme::lancer_enfant(programme, arguments, redirections);
+    if (!enfant)
+        return std::unexpected("le navigateur « " + programme + " » n'a pas démarré (" +
+                               enfant.error().texte() + ")");
+
+    // Our copies of the browser's ends go now: when the browser dies, our read sees the end.
+    vers->lecture.fermer();
+    depuis->ecriture.fermer();
+    profil_ = std::move(*profil);
+    enfant_ = std::move(*enfant);
+    return std::make_unique<TransportTube>(std::move(vers->ecriture), std::move(depuis->lecture));
+}
+
+void Chromium::arreter() {
+    // The closed pipe tells Chromium to quit; it takes a fraction of a second. One that hangs
+    // is killed, so the browser never outlives us by more than this.
+    if (enfant_.vivant() && !enfant_.attendre(std::chrono::seconds(5)))
+        enfant_.tuer();
+    profil_.reset();
+}
+
+} // namespace ormelis::vue

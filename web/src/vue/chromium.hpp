@@ -1,0 +1,54 @@
+#pragma once
+
+#include "systeme/enfant.hpp"
+#include "systeme/repertoire_temporaire.hpp"
+#include "vue/processus_navigateur.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ormelis::vue {
+
+enum class Affichage : unsigned char {
+    Auto,     // an app window when a display exists, headless otherwise
+    Fenetre,  // an app window
+    SansTete, // headless (tests, machines without a display)
+};
+
+struct OptionsChromium {
+    Affichage affichage = Affichage::Auto;
+    // The window's first size; the Navigateur then sets the exact inner size.
+    int largeur = 1280;
+    int hauteur = 860;
+};
+
+// Whether a graphical session is there to open a window in.
+[[nodiscard]] bool affichage_present();
+
+// The program to start: $ORMELIS_CHROMIUM, else "chromium" from the PATH.
+[[nodiscard]] std::string programme_chromium();
+
+// The command-line arguments of a Chromium driven over the DevTools pipe.
+[[nodiscard]] std::vector<std::string> arguments_chromium(const OptionsChromium& options,
+                                                          const std::filesystem::path& profil,
+                                                          bool fenetre, bool en_root);
+
+// Debian's Chromium, driven over --remote-debugging-pipe (never a port: no other local process
+// can reach it), with a private profile made fresh for each run and removed at the end.
+class Chromium final : public ProcessusNavigateur {
+public:
+    explicit Chromium(OptionsChromium options = {}) : options_(options) {}
+    ~Chromium() override;
+
+    [[nodiscard]] std::expected<std::unique_ptr<Transport>, std::string> lancer() override;
+    void arreter() override;
+
+private:
+    OptionsChromium options_;
+    std::optional<systeme::RepertoireTemporaire> profil_;
+    systeme::Enfant enfant_;
+};
+
+} // namespace ormelis::vue

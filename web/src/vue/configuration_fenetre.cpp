@@ -1,0 +1,19 @@
+#include "vue/configuration_fenetre.hpp"
+
+#include "assets/feuille_de_style.hpp"
+
+namespace ormelis::vue {
+
+ConfigurationFenetre configuration_fenetre() {
+    ConfigurationFenetre c;
+    c.titre = "Zorvane — Éditeur de ormelis 1.0.15";
+    c.largeur = 1280;
+    c.hauteur = 860;
+    c.tete.reserve(assets::feuille_de_style.size() + 16);
+    c.tete += "<style>";
+    c.tete += assets::feuille_de_style;
+    c.tete += "</style>";
+    return c;
+}
+
+} // namespace ormelis::vue

@@ -1,0 +1,429 @@
+#include "vue/navigateur.hpp"
+
+#include "vue/coquille.hpp"
+#include "vue/messages.hpp"
+
+#include "json/reader.hpp"
+#include "json/sink.hpp"
+#include <asio/associated_cancellation_slot.hpp>
+#include <asio/async_result.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+#include <cstdint>
+#include <spdlog/spdlog.h>
+#include <unordered_map>
+#include <vector>
+
+namespace ormelis::vue {
+
+namespace {
+
+constexpr std::string_view texte_ferme = "le navigateur est fermé";
+
+ErreurAppel erreur_fermeture() {
+    return ErreurAppel{ErreurAppel::Cause::NavigateurFerme, std::string(texte_ferme)};
+}
+
+using messages::membre;
+
+} // namespace
+
+struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
+    Noyau(asio::any_io_executor e, std::unique_ptr<ProcessusNavigateur> p, ConfigurationFenetre c)
+        : executeur(std::move(e)), processus(std::move(p)), configuration(std::move(c)) {}
+
+    asio::any_io_executor executeur;
+    std::unique_ptr<ProcessusNavigateur> processus;
+    std::unique_ptr<Transport> transport;
+    ConfigurationFenetre configuration;
+
+    std::int64_t prochain_id = 1;
+    std::unordered_map<std::int64_t, std::function<void(Reponse)>> attentes;
+
+    std::string cible;   // the page's target id
+    std::string session; // the page's flat session id
+    std::string cadre;   // the page's main frame id
+    std::optional<std::string> applier;
+    std::unordered_map<std::string, std::function<void(std::string_view)>> liaisons;
+    std::function<void()> rappel_rechargement;
+    std::function<void()> rappel_fermeture;
+
+    bool ferme = false;
+    bool coquille_posee = false;
+    // Runtime.executionContextsCleared seen: the next default context is a reloaded page.
+    bool contextes_effaces = false;
+
+    // The first page target, and who waits for it (false: the browser went first).
+    std::string page_trouvee;
+    std::vector<std::function<void(bool)>> attentes_page;
+
+    // Sends one command; `fin` gets its answer on the main thread. With `avec_session` the
+    // command goes to the page's session.
+    void transmettre(std::string_view methode, const json::Value& parametres, bool avec_session,
+                     std::function<void(Reponse)> fin) {
+        if (ferme) {
+            asio::post(executeur, [f = std::move(fin)] { f(std::unexpected(erreur_fermeture())); });
+            return;
+        }
+        const auto id = prochain_id++;
+        json::Value message = json::Value::object();
+        message["id"] = id;
+        message["method"] = methode;
+        message["params"] = parametres;
+        if (avec_session)
+            message["sessionId"] = session;
+        attentes.emplace(id, std::move(fin));
+        // A failed write means the browser is gone; the reader sees the end and fails the
+        // waiting calls, this one included.
+        (void)transport->envoyer(json::write_compact(message));
+    }
+
+    // Cancels a waiting call: it completes later, outside the canceller's own code.
+    void annuler(std::int64_t id) {
+        const auto it = attentes.find(id);
+        if (it == attentes.end())
+            return;
+        auto fin = std::move(it->second);
+        attentes.erase(it);
+        asio::post(executeur, [f = std::move(fin)] {
+            f(std::unexpected(ErreurAppel{ErreurAppel::Cause::Annule, "appel annulé"}));
+        });
+    }
+
+    template <class CompletionToken>
+    auto appel(std::string methode, json::Value parametres, bool avec_session,
+               CompletionToken&& jeton) {
+        return asio::async_initiate<CompletionToken, void(Reponse)>(
+            [this, methode = std::move(methode), parametres = std::move(parametres),
+             avec_session](auto gestionnaire) {
+                using Gestionnaire = decltype(gestionnaire);
+                auto partage = std::make_shared<Gestionnaire>(std::move(gestionnaire));
+                const auto id = prochain_id;
+                auto slot = asio::get_associated_cancellation_slot(*partage);
+                if (!ferme && slot.is_connected())
+                    slot.assign([faible = weak_from_this(), id](asio::cancellation_type) {
+                        if (auto n = faible.lock())
+                            n->annuler(id);
+                    });
+                transmettre(methode, parametres, avec_session, [partage](Reponse r) {
+                    auto s = asio::get_associated_cancellation_slot(*partage);
+                    if (s.is_connected())
+                        s.clear();
+                    auto g = std::move(*partage);
+                    std::move(g)(std::move(r));
+                });
+            },
+            jeton);
+    }
+
+    void recevoir(const std::string& texte) {
+        // A handler resumed below may drop the last Navigateur handle.
+        const auto garde = shared_from_this();
+        auto lu = json::parse(texte);
+        if (!lu) {
+            spdlog::warn("[navigateur] message illisible : {}", lu.error().to_string());
+            return;
+        }
+        const json::Value& m = *lu;
+        if (const auto* id = membre(m, "id"); id != nullptr && id->is_number_integer()) {
+            const auto it = attentes.find(id->get<std::int64_t>());
+            if (it == attentes.end())
+                return; // a cancelled call's late answer
+            auto fin = std::move(it->second);
+            attentes.erase(it);
+            if (const auto* erreur = membre(m, "error")) {
+                std::string t = messages::texte(*erreur, "message");
+                if (const auto* code = membre(*erreur, "code"); code && code->is_number_integer())
+                    t += " (" + std::to_string(code->get<std::int64_t>()) + ")";
+                fin(std::unexpected(ErreurAppel{ErreurAppel::Cause::Protocole, std::move(t)}));
+            } else {
+                const auto* resultat = membre(m, "result");
+                fin(resultat != nullptr ? *resultat : json::Value::object());
+            }
+            return;
+        }
+        const auto methode = messages::texte(m, "method");
+        static const json::Value vide = json::Value::object();
+        const auto* p = membre(m, "params");
+        evenement(methode, p != nullptr ? *p : vide, messages::texte(m, "sessionId"));
+    }
+
+    void evenement(const std::string& methode, const json::Value& p, const std::string& de) {
+        if (methode == "Target.targetCreated") {
+            const auto* info = membre(p, "targetInfo");
+            if (info != nullptr && messages::texte(*info, "type") == "page" &&
+                page_trouvee.empty()) {
+                page_trouvee = messages::texte(*info, "targetId");
+                for (auto& a : std::exchange(attentes_page, {}))
+                    a(true);
+            }
+        } else if (methode == "Target.targetDestroyed") {
+            if (!cible.empty() && messages::texte(p, "targetId") == cible)
+                terminer();
+        } else if (methode == "Target.detachedFromTarget") {
+            if (!session.empty() && messages::texte(p, "sessionId") == session)
+                terminer();
+        } else if (de.empty() || de != session) {
+            return;
+        } else if (methode == "Runtime.bindingCalled") {
+            const auto it = liaisons.find(messages::texte(p, "name"));
+            if (it != liaisons.end()) {
+                auto gestionnaire = it->second; // the handler may replace the binding
+                gestionnaire(messages::texte(p, "payload"));
+            }
+        } else if (methode == "Runtime.executionContextsCleared") {
+            contextes_effaces = true;
+        } else if (methode == "Runtime.executionContextCreated") {
+            const auto* contexte = membre(p, "context");
+            const auto* aux = contexte != nullptr ? membre(*contexte, "auxData") : nullptr;
+            const auto* defaut = aux != nullptr ? membre(*aux, "isDefault") : nullptr;
+            if (contextes_effaces && coquille_posee && defaut != nullptr && defaut->is_boolean() &&
+                defaut->get<bool>() && messages::texte(*aux, "frameId") == cadre) {
+                contextes_effaces = false;
+                asio::co_spawn(executeur, relayer(shared_from_this()), asio::detached);
+            }
+        } else if (methode == "Inspector.detached") {
+            terminer();
+        }
+    }
+
+    // The window is closed or the browser is gone: every waiting call fails, once.
+    void terminer() {
+        if (ferme)
+            return;
+        ferme = true;
+        for (auto& [id, fin] : std::exchange(attentes, {}))
+            asio::post(executeur, [f = std::move(fin)] { f(std::unexpected(erreur_fermeture())); });
+        for (auto& a : std::exchange(attentes_page, {}))
+            asio::post(executeur, [f = std::move(a)] { f(false); });
+        if (rappel_fermeture)
+            asio::post(executeur, [r = rappel_fermeture] { r(); });
+    }
+
+    template <class CompletionToken>
+    auto attendre_page(CompletionToken&& jeton) {
+        return asio::async_initiate<CompletionToken, void(bool)>(
+            [this](auto gestionnaire) {
+                auto partage = std::make_shared<decltype(gestionnaire)>(std::move(gestionnaire));
+                auto fin = [partage](bool trouvee) {
+                    auto g = std::move(*partage);
+                    std::move(g)(trouvee);
+                };
+                if (!page_trouvee.empty() || ferme)
+                    asio::post(executeur, [fin, t = !page_trouvee.empty()] { fin(t); });
+                else
+                    attentes_page.emplace_back(std::move(fin));
+            },
+            jeton);
+    }
+
+    static asio::awaitable<Reponse> appeler(std::shared_ptr<Noyau> n, std::string methode,
+                                            json::Value parametres, bool avec_session) {
+        co_return co_await n->appel(std::move(methode), std::move(parametres), avec_session,
+                                    asio::use_awaitable);
+    }
+
+    static asio::awaitable<std::expected<void, std::string>>
+    evaluer_script(std::shared_ptr<Noyau> n, std::string script) {
+        json::Value p = json::Value::object();
+        p["expression"] = std::move(script);
+        auto r = co_await appeler(n, "Runtime.evaluate", std::move(p), true);
+        if (!r)
+            co_return std::unexpected(r.error().texte);
+        if (const auto* exception = membre(*r, "exceptionDetails")) {
+            const auto* e = membre(*exception, "exception");
+            std::string t = e != nullptr ? messages::texte(*e, "description") : std::string();
+            co_return std::unexpected(t.empty() ? messages::texte(*exception, "text") : t);
+        }
+        co_return std::expected<void, std::string>{};
+    }
+
+    // The shell, then the applier. Setting the document's content keeps the page's execution
+    // context (no reload), so this never triggers itself.
+    static asio::awaitable<std::expected<void, std::string>>
+    poser_coquille(std::shared_ptr<Noyau> n) {
+        json::Value p = json::Value::object();
+        p["frameId"] = n->cadre;
+        p["html"] = html_coquille(n->configuration);
+        if (auto r = co_await appeler(n, "Page.setDocumentContent", std::move(p), true); !r)
+            co_return std::unexpected("la page ne s'est pas posée : " + r.error().texte);
+        n->coquille_posee = true;
+        if (n->applier) {
+            if (auto r = co_await evaluer_script(n, *n->applier); !r)
+                co_return std::unexpected("l'applicateur ne s'est pas chargé : " + r.error());
+        }
+        co_return std::expected<void, std::string>{};
+    }
+
+    static asio::awaitable<void> relayer(std::shared_ptr<Noyau> n) {
+        if (auto r = co_await poser_coquille(n); !r) {
+            spdlog::warn("[navigateur] {}", r.error());
+            co_return;
+        }
+        if (n->rappel_rechargement)
+            n->rappel_rechargement();
+    }
+
+    // Chromium's --window-size is the outer size: measure what the frame takes and resize so
+    // the page itself gets the configured size.
+    static asio::awaitable<void> ajuster_fenetre(std::shared_ptr<Noyau> n) {
+        json::Value c = json::Value::object();
+        c["targetId"] = n->cible;
+        auto fenetre = co_await appeler(n, "Browser.getWindowForTarget", std::move(c), false);
+        json::Value e = json::Value::object();
+        e["expression"] = "[innerWidth, innerHeight, outerWidth, outerHeight]";
+        e["returnByValue"] = true;
+        auto tailles = co_await appeler(n, "Runtime.evaluate", std::move(e), true);
+        if (!fenetre || !tailles) {
+            spdlog::warn("[navigateur] taille de la fenêtre inconnue");
+            co_return;
+        }
+        const auto* id = membre(*fenetre, "windowId");
+        const auto* resultat = membre(*tailles, "result");
+        const auto* t = resultat != nullptr ? membre(*resultat, "value") : nullptr;
+        if (id == nullptr || t == nullptr || !t->is_array() || t->size() != 4) {
+            spdlog::warn("[navigateur] taille de la fenêtre inconnue");
+            co_return;
+        }
+        for (const auto& x : *t)
+            if (!x.is_number())
+                co_return;
+        const auto v = [&](std::size_t i) { return (*t)[i].get<double>(); };
+        json::Value bornes = json::Value::object();
+        bornes["width"] = static_cast<std::int64_t>(n->configuration.largeur + v(2) - v(0));
+        bornes["height"] = static_cast<std::int64_t>(n->configuration.hauteur + v(3) - v(1));
+        json::Value p = json::Value::object();
+        p["windowId"] = *id;
+        p["bounds"] = std::move(bornes);
+        if (auto r = co_await appeler(n, "Browser.setWindowBounds", std::move(p), false); !r)
+            spdlog::warn("[navigateur] fenêtre non redimensionnée : {}", r.error().texte);
+    }
+
+    static asio::awaitable<std::expected<void, std::string>> demarrer(std::shared_ptr<Noyau> n) {
+        const auto refus = [](std::string_view etape, const ErreurAppel& e) {
+            return std::unexpected("le navigateur ne répond pas (" + std::string(etape) + " : " +
+                                   e.texte + ")");
+        };
+        json::Value d = json::Value::object();
+        d["discover"] = true;
+        if (auto r = co_await appeler(n, "Target.setDiscoverTargets", std::move(d), false); !r)
+            co_return refus("Target.setDiscoverTargets", r.error());
+        if (!co_await n->attendre_page(asio::use_awaitable))
+            co_return refus("page", erreur_fermeture());
+        n->cible = n->page_trouvee;
+
+        json::Value a = json::Value::object();
+        a["targetId"] = n->cible;
+        a["flatten"] = true;
+        auto attache = co_await appeler(n, "Target.attachToTarget", std::move(a), false);
+        if (!attache)
+            co_return refus("Target.attachToTarget", attache.error());
+        n->session = messages::texte(*attache, "sessionId");
+
+        for (const char* methode : {"Page.enable", "Runtime.enable"})
+            if (auto r = co_await appeler(n, methode, json::Value::object(), true); !r)
+                co_return refus(methode, r.error());
+        auto arbre = co_await appeler(n, "Page.getFrameTree", json::Value::object(), true);
+        if (!arbre)
+            co_return refus("Page.getFrameTree", arbre.error());
+        const auto* a_arbre = membre(*arbre, "frameTree");
+        const auto* a_cadre = a_arbre != nullptr ? membre(*a_arbre, "frame") : nullptr;
+        n->cadre = a_cadre != nullptr ? messages::texte(*a_cadre, "id") : std::string();
+
+        co_await ajuster_fenetre(n);
+        co_return co_await poser_coquille(n);
+    }
+};
+
+asio::awaitable<std::expected<std::unique_ptr<Navigateur>, std::string>>
+Navigateur::ouvrir(asio::any_io_executor executeur, std::unique_ptr<ProcessusNavigateur> processus,
+                   ConfigurationFenetre configuration) {
+    auto n = std::make_shared<Noyau>(executeur, std::move(processus), std::move(configuration));
+    auto transport = n->processus->lancer();
+    if (!transport)
+        co_return std::unexpected(transport.error());
+    n->transport = std::move(*transport);
+    std::weak_ptr<Noyau> faible = n;
+    n->transport->demarrer(Recepteur{
+        .message =
+            [executeur, faible](std::string message) {
+                asio::post(executeur, [faible, m = std::move(message)] {
+                    if (auto noyau = faible.lock())
+                        noyau->recevoir(m);
+                });
+            },
+        .fin =
+            [executeur, faible] {
+                asio::post(executeur, [faible] {
+                    if (auto noyau = faible.lock())
+                        noyau->terminer();
+                });
+            },
+    });
+    // From here on, the Navigateur's destructor stops the browser on every path.
+    std::unique_ptr<Navigateur> navigateur(new Navigateur(n));
+    if (auto r = co_await Noyau::demarrer(n); !r)
+        co_return std::unexpected(r.error());
+    co_return navigateur;
+}
+
+Navigateur::~Navigateur() {
+    // The owner is the one closing: it needs no word of it.
+    noyau_->rappel_fermeture = nullptr;
+    noyau_->terminer();
+    noyau_->transport->fermer();
+    noyau_->processus->arreter();
+}
+
+asio::awaitable<Reponse> Navigateur::appeler(std::string methode, json::Value parametres) {
+    return Noyau::appeler(noyau_, std::move(methode), std::move(parametres), true);
+}
+
+asio::awaitable<Reponse> Navigateur::appeler_navigateur(std::string methode,
+                                                        json::Value parametres) {
+    return Noyau::appeler(noyau_, std::move(methode), std::move(parametres), false);
+}
+
+void Navigateur::envoyer(std::string_view methode, const json::Value& parametres) {
+    noyau_->transmettre(methode, parametres, true, [m = std::string(methode)](const Reponse& r) {
+        if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
+            spdlog::warn("[navigateur] {} : {}", m, r.error().texte);
+    });
+}
+
+asio::awaitable<std::expected<void, std::string>> Navigateur::poser_applier(std::string script) {
+    auto n = noyau_;
+    n->applier = std::move(script);
+    if (!n->coquille_posee)
+        co_return std::expected<void, std::string>{};
+    co_return co_await Noyau::evaluer_script(n, *n->applier);
+}
+
+asio::awaitable<std::expected<void, std::string>>
+Navigateur::ajouter_liaison(std::string nom, std::function<void(std::string_view)> gestionnaire) {
+    auto n = noyau_;
+    n->liaisons[nom] = std::move(gestionnaire);
+    json::Value p = json::Value::object();
+    p["name"] = std::move(nom);
+    if (auto r = co_await Noyau::appeler(n, "Runtime.addBinding", std::move(p), true); !r)
+        co_return std::unexpected(r.error().texte);
+    co_return std::expected<void, std::string>{};
+}
+
+void Navigateur::sur_rechargement(std::function<void()> rappel) {
+    noyau_->rappel_rechargement = std::move(rappel);
+}
+
+void Navigateur::sur_fermeture(std::function<void()> rappel) {
+    noyau_->rappel_fermeture = std::move(rappel);
+    if (noyau_->ferme && noyau_->rappel_fermeture)
+        asio::post(noyau_->executeur, [r = noyau_->rappel_fermeture] { r(); });
+}
+
+bool Navigateur::ferme() const {
+    return noyau_->ferme;
+}
+
+} // namespace ormelis::vue

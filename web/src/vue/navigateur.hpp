@@ -1,0 +1,98 @@
+#pragma once
+
+#include "vue/configuration_fenetre.hpp"
+#include "vue/processus_navigateur.hpp"
+
+#include "json/value.hpp"
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// The web view: one browser, one page, driven over the DevTools protocol.
+//
+//   auto nav = co_await Navigateur::ouvrir(executeur, std::make_unique<Chromium>(),
+//                                          configuration_fenetre());
+//   (*nav)->sur_fermeture([&] { /* window closed or browser gone: end the loop, exit 0 */ });
+//   co_await (*nav)->ajouter_liaison("ormelisEvenement", [](std::string_view texte) { ... });
+//   co_await (*nav)->poser_applier(std::string(assets::applier_js));
+//   (*nav)->envoyer("Runtime.evaluate", {{"expression", "..."}});   // an edit batch
+//   auto reponse = co_await (*nav)->appeler("DOM.getDocument");
+//
+// Threads: everything here is called on the main executor's thread, and every callback runs
+// there. The pipe's reader thread only posts to that executor.
+// Order: every send (appeler, envoyer, the shell, the applier) goes out on the page's one
+// session in call order, and the browser handles them in that order, so an evaluation sees the
+// DOM of every edit sent before it.
+// Cancellation: a co_await of appeler() whose coroutine is cancelled through its cancellation
+// slot completes at once with Cause::Annule; the browser's late answer is dropped.
+namespace ormelis::vue {
+
+// Why a DevTools call gave no result.
+struct ErreurAppel {
+    enum class Cause : unsigned char {
+        Protocole,       // the browser answered with an error: texte = "its message (its code)"
+        NavigateurFerme, // the browser is gone, or the window was closed
+        Annule,          // the awaiting coroutine was cancelled
+    };
+    Cause cause = Cause::Protocole;
+    std::string texte;
+};
+
+using Reponse = std::expected<json::Value, ErreurAppel>;
+
+class Navigateur {
+public:
+    // Starts the browser, attaches to its page, gives the window its inner size and lays the
+    // shell (title, content policy, the configuration's head, <div id="main">). Answers and
+    // events are posted to `executeur`. The error is a French sentence.
+    [[nodiscard]] static asio::awaitable<std::expected<std::unique_ptr<Navigateur>, std::string>>
+    ouvrir(asio::any_io_executor executeur, std::unique_ptr<ProcessusNavigateur> processus,
+           ConfigurationFenetre configuration);
+
+    // Closes the browser and waits for it to end.
+    ~Navigateur();
+    Navigateur(const Navigateur&) = delete;
+    Navigateur& operator=(const Navigateur&) = delete;
+
+    // A command on the page's session; its `result` member, or why there is none.
+    [[nodiscard]] asio::awaitable<Reponse> appeler(std::string methode,
+                                                   json::Value parametres = json::Value::object());
+    // A command to the browser itself (Target.*, Browser.*), outside the page's session.
+    [[nodiscard]] asio::awaitable<Reponse>
+    appeler_navigateur(std::string methode, json::Value parametres = json::Value::object());
+    // A command on the page's session whose answer nobody awaits; an error answer is logged.
+    void envoyer(std::string_view methode, const json::Value& parametres = json::Value::object());
+
+    // The applier slot: the script is evaluated in the page now (when the shell is laid) and
+    // again each time the shell is laid after a reload. Replaces an earlier script.
+    [[nodiscard]] asio::awaitable<std::expected<void, std::string>>
+    poser_applier(std::string script);
+
+    // Adds the page function window.<nom>(texte); each call gives the text to `gestionnaire`
+    // on the main thread. The binding survives reloads. Its text is the page's: check it.
+    [[nodiscard]] asio::awaitable<std::expected<void, std::string>>
+    ajouter_liaison(std::string nom, std::function<void(std::string_view texte)> gestionnaire);
+
+    // Called once the shell and the applier are in place again after the page was reloaded
+    // (the user pressed F5, say): the document is blank, everything must be rendered again.
+    void sur_rechargement(std::function<void()> rappel);
+
+    // Called once, when the window is closed or the browser ends; the calls still awaiting
+    // fail with NavigateurFerme. The program then ends with exit code 0.
+    void sur_fermeture(std::function<void()> rappel);
+
+    [[nodiscard]] bool ferme() const;
+
+    struct Noyau;
+
+private:
+    explicit Navigateur(std::shared_ptr<Noyau> noyau) : noyau_(std::move(noyau)) {}
+
+    std::shared_ptr<Noyau> noyau_;
+};
+
+} // namespace ormelis::vue

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "vue/transport.hpp"
+
+#include <expected>
+#include <memory>
+#include <string>
+
+namespace ormelis::vue {
+
+// The browser as a process: started once, with the transport to talk to it, and stopped.
+class ProcessusNavigateur {
+public:
+    virtual ~ProcessusNavigateur() = default;
+
+    // Starts the browser. The error is a French sentence.
+    [[nodiscard]] virtual std::expected<std::unique_ptr<Transport>, std::string> lancer() = 0;
+    // Ends the browser for good, after the transport has been closed; waits for it.
+    virtual void arreter() = 0;
+};
+
+} // namespace ormelis::vue

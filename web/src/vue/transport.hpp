@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ormelis::vue {
+
+// What the browser sends, delivered from the transport's own thread: each message, then the end
+// once (the browser closed its side, or the transport was closed).
+struct Recepteur {
+    std::function<void(std::string message)> message;
+    std::function<void()> fin;
+};
+
+// Carries DevTools messages, one JSON text each, between us and the browser. Only the
+// Navigateur and its tests know it; nothing else knows about pipes.
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    // Starts delivering incoming messages. Called once.
+    virtual void demarrer(Recepteur recepteur) = 0;
+    // Sends one message; messages reach the browser in the order of the calls. False when the
+    // browser's side is gone.
+    virtual bool envoyer(std::string_view message) = 0;
+    // Closes our side (the browser takes it as the order to quit) and stops the deliveries;
+    // `fin` is still called once.
+    virtual void fermer() = 0;
+};
+
+} // namespace ormelis::vue

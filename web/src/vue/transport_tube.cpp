@@ -1,0 +1,82 @@
+#include "vue/transport_tube.hpp"
+
+#include "systeme/appels.hpp"
+#include "vue/decoupeur.hpp"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <spdlog/spdlog.h>
+
+namespace ormelis::vue {
+
+TransportTube::TransportTube(systeme::Descripteur vers_navigateur,
+                             systeme::Descripteur depuis_navigateur)
+    : ecriture_(std::move(vers_navigateur)), lecture_(std::move(depuis_navigateur)) {
+    // A write to the pipe of a browser that died must fail with EPIPE, not kill the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (auto arret = systeme::tube()) {
+        arret_lecture_ = std::move(arret->lecture);
+        arret_ecriture_ = std::move(arret->ecriture);
+    }
+}
+
+TransportTube::~TransportTube() {
+    fermer();
+    if (lecteur_.joinable())
+        lecteur_.join();
+}
+
+void TransportTube::demarrer(Recepteur recepteur) {
+    lecteur_ =
+        std::thread([this, r = std::move(recepteur)]() mutable { lire_en_boucle(std::move(r)); });
+}
+
+bool TransportTube::envoyer(std::string_view message) {
+    if (ferme_ || !ecriture_)
+        return false;
+    // The message and its NUL go out in one write when they fit, so a message is never split
+    // by another thread's send (there is none today, but it costs nothing).
+    std::string trame;
+    trame.reserve(message.size() + 1);
+    trame.append(message);
+    trame.push_back('\0');
+    if (auto ecrit = systeme::ecrire_tout(ecriture_.get(), trame); !ecrit) {
+        spdlog::debug("[navigateur] envoi impossible : {}", ecrit.error().texte());
+        return false;
+    }
+    return true;
+}
+
+void TransportTube::fermer() {
+    if (ferme_.exchange(true))
+        return;
+    ecriture_.fermer();
+    if (arret_ecriture_)
+        (void)systeme::ecrire_tout(arret_ecriture_.get(), "x");
+}
+
+void TransportTube::lire_en_boucle(Recepteur recepteur) {
+    Decoupeur decoupeur;
+    std::array<char, 64 * 1024> tampon{};
+    for (;;) {
+        std::array<pollfd, 2> attente{pollfd{lecture_.get(), POLLIN, 0},
+                                      pollfd{arret_lecture_.get(), POLLIN, 0}};
+        if (::poll(attente.data(), arret_lecture_ ? 2 : 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (attente[1].revents != 0 || ferme_)
+            break;
+        auto lu = systeme::lire(lecture_.get(), tampon);
+        if (!lu || *lu == 0)
+            break;
+        for (auto& message : decoupeur.ajouter(std::string_view(tampon.data(), *lu)))
+            recepteur.message(std::move(message));
+    }
+    recepteur.fin();
+}
+
+} // namespace ormelis::vue

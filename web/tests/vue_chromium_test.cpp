@@ -1,0 +1,421 @@
+// The web view against the real Chromium, headless, in a throw-away home.
+#include "outils_navigateur.hpp"
+#include "systeme/appels.hpp"
+#include "systeme/enfant.hpp"
+#include "vue/chromium.hpp"
+#include "vue/configuration_fenetre.hpp"
+#include "vue/evaluer.hpp"
+#include "vue/imprimer_pdf.hpp"
+#include "vue/navigateur.hpp"
+
+#include "json/reader.hpp"
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace ormelis;
+using namespace std::chrono_literals;
+using ormelis::tests::executer;
+using ormelis::tests::MaisonTemporaire;
+
+// The standard output of a command run without a shell.
+std::string sortie_de(const std::string& programme, const std::vector<std::string>& arguments) {
+    auto tube = systeme::tube().value();
+    const std::array redirection{systeme::Redirection{tube.ecriture.get(), 1}};
+    auto enfant = systeme::lancer_enfant(programme, arguments, redirection).value();
+    tube.ecriture.fermer();
+    std::string sortie;
+    std::array<char, 4096> tampon{};
+    while (auto n = systeme::lire(tube.lecture.get(), tampon)) {
+        if (*n == 0)
+            break;
+        sortie.append(tampon.data(), *n);
+    }
+    enfant.attendre(10s);
+    return sortie;
+}
+
+class NavigateurReel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto ouvert = executer(
+            contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
+                                              std::make_unique<vue::Chromium>(vue::OptionsChromium{
+                                                  .affichage = vue::Affichage::SansTete}),
+                                              vue::configuration_fenetre()));
+        ASSERT_TRUE(ouvert) << ouvert.error();
+        navigateur = std::move(*ouvert);
+    }
+
+    std::expected<json::Value, std::string> evaluer(std::string script) {
+        return executer(contexte, vue::evaluer(*navigateur, std::move(script)));
+    }
+
+    json::Value valeur(std::string script) {
+        auto r = evaluer(script);
+        EXPECT_TRUE(r) << r.error();
+        return r ? *r : json::Value();
+    }
+
+    std::expected<std::string, std::string> imprimer(std::string nom) {
+        return executer(contexte, vue::imprimer_pdf(*navigateur, std::move(nom)));
+    }
+
+    // Runs the loop until `condition` holds, for at most `delai`.
+    template <class F>
+    bool attendre_que(F condition, std::chrono::milliseconds delai = 10s) {
+        const auto fin = std::chrono::steady_clock::now() + delai;
+        auto garde = asio::make_work_guard(contexte);
+        while (!condition() && std::chrono::steady_clock::now() < fin) {
+            contexte.restart();
+            contexte.run_for(20ms);
+        }
+        return condition();
+    }
+
+    // Declared first: the browser starts with this home and goes before it.
+    MaisonTemporaire maison;
+    asio::io_context contexte;
+    std::unique_ptr<vue::Navigateur> navigateur;
+};
+
+TEST_F(NavigateurReel, EvaluerRendLaValeurRetourneeEnJson) {
+    struct Cas {
+        const char* script;
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {"return {nombre: 12.5, texte: 'été', liste: [1, true, false]}",
+         R"({"liste":[1,true,false],"nombre":12.5,"texte":"été"})"},
+        {"return 42", "42"},
+        {"return -0.25", "-0.25"},
+        {"return 'un texte'", R"("un texte")"},
+        {"return null", "null"},
+        {"document.title", "null"}, // no return: undefined counts as null
+        {"await new Promise(r => setTimeout(r, 20)); return 'après attente'", R"("après attente")"},
+        // Each script has its own scope: the same const twice is no redeclaration.
+        {"const x = 2; return x * 3", "6"},
+        {"const x = 5; return x", "5"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(valeur(c.script), json::parse(c.attendu).value()) << c.script;
+}
+
+TEST_F(NavigateurReel, EvaluerEchoueAvecLaPhraseEtLes60PremiersCaracteres) {
+    const std::string long_script = "throw new Error('boum'); /* " + std::string(80, 'x') + " */";
+    ASSERT_EQ(long_script.size(), 111u);
+    struct Cas {
+        std::string script;
+        std::string attendu;
+    };
+    const Cas cas[] = {
+        {"throw new Error('boum')", "eval « throw new Error('boum')… » : Error: boum"},
+        {long_script, "eval « " + long_script.substr(0, 60) + "… » : Error: boum"},
+        {"\n    \t throw new Error('boum')", "eval « throw new Error('boum')… » : Error: boum"},
+        {"throw 'texte lancé'", "eval « throw 'texte lancé'… » : texte lancé"},
+        {"return () => 1", "eval « return () => 1… » : le résultat ne s'écrit pas en JSON"},
+        {"return nulle_part",
+         "eval « return nulle_part… » : ReferenceError: nulle_part is not defined"},
+    };
+    for (const auto& c : cas) {
+        auto r = evaluer(c.script);
+        ASSERT_FALSE(r) << c.script;
+        EXPECT_EQ(r.error(), c.attendu);
+    }
+}
+
+TEST_F(NavigateurReel, LaCoquilleALeTitreLaTailleEtLaPolitique) {
+    EXPECT_EQ(valeur("return document.title"), "Zorvane — Éditeur de ormelis 1.0.15");
+    EXPECT_EQ(valeur("return [innerWidth, innerHeight]"), json::parse("[1280,860]").value());
+    EXPECT_EQ(valeur("return document.body.children.length === 1 && "
+                     "document.body.firstElementChild.id"),
+              "main");
+    EXPECT_EQ(valeur("return document.querySelectorAll('head > style').length"), 1);
+    // The policy keeps every script of the document from running, while ours still does.
+    EXPECT_EQ(valeur(R"(
+        const s = document.createElement('script');
+        s.textContent = 'window.__injecte = 1';
+        document.body.append(s);
+        const d = document.createElement('div');
+        d.innerHTML = '<img src="data:," onerror="window.__injecte = 2">';
+        document.body.append(d);
+        await new Promise(r => setTimeout(r, 50));
+        return window.__injecte ?? null)"),
+              nullptr);
+}
+
+TEST_F(NavigateurReel, LeThemeDonneSesCouleursEtSesPolices) {
+    const auto styles = valeur(R"(
+        const main = document.getElementById('main');
+        main.innerHTML = `<div id="a" class="bg-primary text-primary-foreground"></div>
+          <div id="b" class="bg-accent text-accent-foreground border border-border"></div>
+          <p id="c" class="text-muted-foreground"></p><p id="d" class="text-destructive"></p>
+          <span id="e" class="font-handwriting"></span><h1 id="f">Titre</h1>`;
+        await document.fonts.ready;
+        const s = id => getComputedStyle(document.getElementById(id));
+        return {
+          primaire: s('a').backgroundColor, primaireTexte: s('a').color,
+          accent: s('b').backgroundColor, accentTexte: s('b').color, bord: s('b').borderTopColor,
+          attenue: s('c').color, destructif: s('d').color,
+          corps: getComputedStyle(document.body).fontFamily,
+          manuscrite: s('e').fontFamily, titre: s('f').fontFamily,
+          titreEspace: s('f').letterSpacing, titreLigne: s('f').lineHeight,
+          fontSize: s('f').fontSize,
+          polices: await Promise.all(
+            ['400 1em Barlow', '800 1em Barlow', '600 1em "Barlow Condensed"',
+             '700 1em "Barlow Condensed"', '500 1em Caveat']
+              .map(async p => (await document.fonts.load(p)).length === 1)),
+        };)");
+    EXPECT_EQ(styles["primaire"], "rgb(29, 58, 87)");
+    EXPECT_EQ(styles["primaireTexte"], "rgb(246, 247, 249)");
+    EXPECT_EQ(styles["accent"], "rgb(232, 200, 122)");
+    EXPECT_EQ(styles["accentTexte"], "rgb(22, 35, 63)");
+    EXPECT_EQ(styles["bord"], "rgb(227, 235, 246)");
+    EXPECT_EQ(styles["attenue"], "rgb(100, 116, 139)");
+    EXPECT_EQ(styles["destructif"], "rgb(239, 68, 68)");
+    EXPECT_TRUE(styles["corps"].get<std::string>().starts_with("Barlow,")) << styles["corps"];
+    EXPECT_TRUE(styles["manuscrite"].get<std::string>().starts_with("Caveat, cursive"))
+        << styles["manuscrite"];
+    EXPECT_TRUE(styles["titre"].get<std::string>().starts_with("\"Barlow Condensed\""))
+        << styles["titre"];
+    // -0.015em and 1.12 of the heading's 16px.
+    EXPECT_EQ(styles["fontSize"], "16px");
+    EXPECT_EQ(styles["titreEspace"], "-0.24px");
+    EXPECT_EQ(styles["titreLigne"], "17.92px");
+    EXPECT_EQ(styles["polices"], json::parse("[true,true,true,true,true]").value());
+}
+
+// Three sheets under the print screen's class print as exactly three A4 pages, backgrounds
+// included: a sheet of 297 mm is a hair taller than the 11.69 in paper, and a page break after
+// the last sheet would add a blank page.
+TEST_F(NavigateurReel, TroisFeuillesImprimentTroisPagesA4AvecLeursFonds) {
+    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Téléchargements");
+    valeur(R"(
+        document.getElementById('main').innerHTML =
+          '<div class="morvelin-impression relative min-h-screen"><main class="morvelin-rotative">' +
+          '<h1 class="morvelin-titre">Titre caché</h1><p class="morvelin-sous-titre">sous-titre</p>' +
+          [1, 2, 3].map(i => `<div class="morvelin-page page-preview" style="background:#0000ff">` +
+                             `<p style="color:#fff">Feuille ${i}</p></div>`).join('') +
+          '</main></div>';
+        return null)");
+    auto chemin = imprimer("trois feuilles.pdf");
+    ASSERT_TRUE(chemin) << chemin.error();
+    EXPECT_EQ(*chemin, (telechargements / "trois feuilles.pdf").string());
+
+    const auto infos = sortie_de("pdfinfo", {*chemin});
+    EXPECT_NE(infos.find("Pages:           3\n"), std::string::npos) << infos;
+    // 8.27 × 11.69 in, which Chromium takes as A4.
+    EXPECT_NE(infos.find("pts (A4)\n"), std::string::npos) << infos;
+    const auto texte = sortie_de("pdftotext", {"-layout", *chemin, "-"});
+    for (const char* feuille : {"Feuille 1", "Feuille 2", "Feuille 3"})
+        EXPECT_NE(texte.find(feuille), std::string::npos) << texte;
+    EXPECT_EQ(texte.find("Titre caché"), std::string::npos) << texte;
+
+    // The background reaches the paper's corners (the edge pixel itself blends with the hair
+    // of paper that A4's rounding leaves): no margin, backgrounds printed.
+    const auto image = sortie_de("pdftoppm", {"-r", "20", "-f", "2", "-l", "2", *chemin});
+    ASSERT_GT(image.size(), 20u);
+    std::istringstream entete(image);
+    std::string magique;
+    int largeur = 0, hauteur = 0, maximum = 0;
+    entete >> magique >> largeur >> hauteur >> maximum;
+    entete.get();
+    ASSERT_EQ(magique, "P6");
+    const auto debut = static_cast<std::size_t>(entete.tellg());
+    const auto pixels = {static_cast<std::size_t>(largeur + 1),
+                         static_cast<std::size_t>(largeur * (hauteur - 1) - 2)};
+    for (std::size_t pixel : pixels) {
+        const auto* rgb = reinterpret_cast<const unsigned char*>(image.data() + debut + pixel * 3);
+        EXPECT_LT(rgb[0], 40) << pixel;
+        EXPECT_LT(rgb[1], 40) << pixel;
+        EXPECT_GT(rgb[2], 200) << pixel;
+    }
+}
+
+TEST_F(NavigateurReel, ImprimerDeuxFoisSousLeMemeNomRemplaceLeFichier) {
+    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
+    valeur("document.getElementById('main').textContent = 'Premier tirage'; return null");
+    ASSERT_TRUE(imprimer("piece.pdf"));
+    valeur("document.getElementById('main').textContent = 'Second tirage'; return null");
+    auto chemin = imprimer("piece.pdf");
+    ASSERT_TRUE(chemin) << chemin.error();
+    const auto texte = sortie_de("pdftotext", {*chemin, "-"});
+    EXPECT_NE(texte.find("Second tirage"), std::string::npos) << texte;
+    EXPECT_EQ(texte.find("Premier tirage"), std::string::npos) << texte;
+    // Nothing is left beside it: the temporary files were renamed over the target.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(telechargements),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(NavigateurReel, SansTelechargementsLePdfVaDansDocumentsPuisDansLeProfil) {
+    auto dans_le_profil = imprimer("a.pdf");
+    ASSERT_TRUE(dans_le_profil) << dans_le_profil.error();
+    EXPECT_EQ(*dans_le_profil, (maison.chemin() / "a.pdf").string());
+
+    const auto documents = maison.dossier_utilisateur("XDG_DOCUMENTS_DIR", "Documents");
+    auto dans_documents = imprimer("a.pdf");
+    ASSERT_TRUE(dans_documents) << dans_documents.error();
+    EXPECT_EQ(*dans_documents, (documents / "a.pdf").string());
+    EXPECT_TRUE(std::filesystem::exists(documents / "a.pdf"));
+}
+
+TEST_F(NavigateurReel, UneLiaisonPorteLeTexteDeLaPageAuGestionnaire) {
+    std::vector<std::string> recus;
+    auto ajout =
+        executer(contexte, navigateur->ajouter_liaison("ormelisEssai", [&](std::string_view texte) {
+            recus.emplace_back(texte);
+        }));
+    ASSERT_TRUE(ajout) << ajout.error();
+    valeur("window.ormelisEssai('{\"clic\":1}'); window.ormelisEssai('deux'); return null");
+    ASSERT_TRUE(attendre_que([&] { return recus.size() == 2; }));
+    EXPECT_EQ(recus, (std::vector<std::string>{"{\"clic\":1}", "deux"}));
+}
+
+TEST_F(NavigateurReel, UnRechargementReposeLaCoquilleEtLApplicateur) {
+    auto pose = executer(contexte, navigateur->poser_applier(
+                                       "window.__applications = (window.__applications ?? 0) + 1"));
+    ASSERT_TRUE(pose) << pose.error();
+    int rechargements = 0;
+    navigateur->sur_rechargement([&] { ++rechargements; });
+    std::vector<std::string> recus;
+    ASSERT_TRUE(
+        executer(contexte, navigateur->ajouter_liaison("ormelisEssai", [&](std::string_view t) {
+            recus.emplace_back(t);
+        })));
+
+    valeur("document.getElementById('main').textContent = 'avant'; return null");
+    ASSERT_TRUE(executer(contexte, navigateur->appeler("Page.reload")));
+    ASSERT_TRUE(attendre_que([&] { return rechargements == 1; }));
+
+    EXPECT_EQ(valeur("return [document.title, document.getElementById('main')?.textContent, "
+                     "window.__applications, "
+                     "!!document.querySelector('meta[http-equiv=Content-Security-Policy]')]"),
+              json::parse(R"(["Zorvane — Éditeur de ormelis 1.0.15","",1,true])").value());
+    // The binding outlives the reload.
+    valeur("window.ormelisEssai('après'); return null");
+    ASSERT_TRUE(attendre_que([&] { return recus.size() == 1; }));
+    EXPECT_EQ(rechargements, 1);
+}
+
+TEST_F(NavigateurReel, FermerLaFenetreTermineEtLesAppelsEchouent) {
+    int fermetures = 0;
+    navigateur->sur_fermeture([&] { ++fermetures; });
+    auto cibles = executer(contexte, navigateur->appeler_navigateur("Target.getTargets"));
+    ASSERT_TRUE(cibles);
+    std::string page;
+    for (const auto& c : (*cibles)["targetInfos"])
+        if (c["type"] == "page")
+            page = c["targetId"];
+    ASSERT_FALSE(page.empty());
+    (void)executer(contexte,
+                   navigateur->appeler_navigateur("Target.closeTarget", {{"targetId", page}}));
+    ASSERT_TRUE(attendre_que([&] { return fermetures == 1; }));
+    EXPECT_TRUE(navigateur->ferme());
+    auto r = evaluer("return 1");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "eval « return 1… » : le navigateur est fermé");
+    attendre_que([] { return false; }, 100ms);
+    EXPECT_EQ(fermetures, 1);
+}
+
+// The program's own process: the browser never outlives it, and its death ends the program.
+struct Processus {
+    pid_t pid;
+    pid_t parent;
+    char etat;
+};
+
+std::optional<Processus> lire_processus(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string ligne;
+    if (!std::getline(f, ligne))
+        return std::nullopt;
+    // The command name is in parentheses and may hold blanks: read after the last ')'.
+    const auto fin = ligne.rfind(')');
+    if (fin == std::string::npos)
+        return std::nullopt;
+    std::istringstream reste(ligne.substr(fin + 2));
+    Processus p{pid, 0, '?'};
+    reste >> p.etat >> p.parent;
+    return p;
+}
+
+std::optional<pid_t> enfant_de(pid_t parent) {
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const auto nom = e.path().filename().string();
+        if (nom.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (auto p = lire_processus(std::stoi(nom)); p && p->parent == parent)
+            return p->pid;
+    }
+    return std::nullopt;
+}
+
+std::string executable(pid_t pid) {
+    std::error_code e;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", e).filename();
+}
+
+bool disparu(pid_t pid) {
+    const auto p = lire_processus(pid);
+    return !p || p->etat == 'Z' || p->etat == 'X';
+}
+
+template <class F>
+bool patienter(F condition, std::chrono::milliseconds delai) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    while (!condition() && std::chrono::steady_clock::now() < fin)
+        std::this_thread::sleep_for(20ms);
+    return condition();
+}
+
+#ifdef ORMELIS_BINARY
+class ProgrammeReel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        auto lance = systeme::lancer_enfant(ORMELIS_BINARY, {}, {});
+        ASSERT_TRUE(lance) << lance.error().texte();
+        programme = std::move(*lance);
+        // The browser is up once Debian's launcher script has become Chromium and Chromium has
+        // started its own helpers.
+        const auto est_chromium = [](std::optional<pid_t> p) {
+            return p && executable(*p) == "chromium";
+        };
+        ASSERT_TRUE(patienter(
+            [&] {
+                chromium = enfant_de(programme.pid());
+                return est_chromium(chromium) && est_chromium(enfant_de(*chromium));
+            },
+            20s));
+    }
+
+    MaisonTemporaire maison;
+    systeme::Enfant programme;
+    std::optional<pid_t> chromium;
+};
+
+TEST_F(ProgrammeReel, LeNavigateurMeurtAvecLeProgrammeTue) {
+    ::kill(programme.pid(), SIGKILL);
+    programme.attendre(5s);
+    EXPECT_TRUE(patienter([&] { return disparu(*chromium); }, 10s));
+}
+
+TEST_F(ProgrammeReel, LaMortDuNavigateurTermineLeProgrammeAvecLeCode0) {
+    ::kill(*chromium, SIGKILL);
+    ASSERT_TRUE(programme.attendre(10s));
+    EXPECT_EQ(programme.code_de_sortie(), 0);
+}
+
+#endif
+
+} // namespace
