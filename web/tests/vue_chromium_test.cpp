@@ -348,15 +348,16 @@ std::optional<Processus> lire_processus(pid_t pid) {
     return p;
 }
 
-std::optional<pid_t> enfant_de(pid_t parent) {
+std::vector<pid_t> enfants_de(pid_t parent) {
+    std::vector<pid_t> enfants;
     for (const auto& e : std::filesystem::directory_iterator("/proc")) {
         const auto nom = e.path().filename().string();
         if (nom.find_first_not_of("0123456789") != std::string::npos)
             continue;
         if (auto p = lire_processus(std::stoi(nom)); p && p->parent == parent)
-            return p->pid;
+            enfants.push_back(p->pid);
     }
-    return std::nullopt;
+    return enfants;
 }
 
 std::string executable(pid_t pid) {
@@ -372,9 +373,13 @@ bool disparu(pid_t pid) {
 template <class F>
 bool patienter(F condition, std::chrono::milliseconds delai) {
     const auto fin = std::chrono::steady_clock::now() + delai;
-    while (!condition() && std::chrono::steady_clock::now() < fin)
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= fin)
+            return false;
         std::this_thread::sleep_for(20ms);
-    return condition();
+    }
 }
 
 #ifdef ORMELIS_BINARY
@@ -388,13 +393,16 @@ protected:
         programme = std::move(*lance);
         // The browser is up once Debian's launcher script has become Chromium and Chromium has
         // started its own helpers.
-        const auto est_chromium = [](std::optional<pid_t> p) {
-            return p && executable(*p) == "chromium";
+        const auto chromium_parmi = [](const std::vector<pid_t>& pids) -> std::optional<pid_t> {
+            for (pid_t p : pids)
+                if (executable(p) == "chromium")
+                    return p;
+            return std::nullopt;
         };
         ASSERT_TRUE(patienter(
             [&] {
-                chromium = enfant_de(programme.pid());
-                return est_chromium(chromium) && est_chromium(enfant_de(*chromium));
+                chromium = chromium_parmi(enfants_de(programme.pid()));
+                return chromium && chromium_parmi(enfants_de(*chromium));
             },
             20s));
     }
