@@ -1,5 +1,6 @@
 #include "json/record.hpp"
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace ormelis::json {
 namespace {
@@ -206,6 +207,25 @@ TEST(JsonRecord, RetainsUnnamedMembersAndWritesThemLast) {
     auto again = from_text<Column>(text);
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(to_value(*again), to_value(*column));
+}
+
+TEST(JsonRecord, EntryWritersReplaceInATreeAndRepeatInText) {
+    auto write = [](Sink& sink) {
+        sink.begin_object();
+        write_type_tag(sink, "field");
+        write_map_entry(sink, "order", 3);
+        write_map_entry(sink, "lineLength", std::numeric_limits<double>::infinity());
+        write_extra_fields(sink, Extra{{"order", 3}, {"note", nullptr}});
+        sink.end_object();
+    };
+    ValueBuilder builder;
+    write(builder);
+    EXPECT_EQ(write_compact(builder.take()),
+              R"({"lineLength":null,"note":null,"order":3,"type":"field"})");
+    std::string text;
+    TextWriter writer(text, Layout::Compact);
+    write(writer);
+    EXPECT_EQ(text, R"({"type":"field","order":3.0,"lineLength":null,"note":null,"order":3})");
 }
 
 TEST(JsonRecord, ArrayFormIsRefusedForRecordsThatRetainMembers) {
