@@ -2,7 +2,9 @@
 
 #include "json/number_text.hpp"
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace ormelis::donnees {
@@ -34,23 +36,72 @@ bool increment_digits(std::string& digits) {
     return true;
 }
 
-// The decimal layout shared by the French text and the plain fixed text. The digits come from the
-// shortest round-trip form with its exponent, never from a script text, so that a magnitude the
-// script would write with an exponent still lays out as plain digits.
+// The shortest round-trip digits of a positive finite number, without trailing zeros, and how
+// many of them stand before the point (zero or less: the point comes first, then that many zeros).
+struct Digits {
+    std::string digits;
+    long point = 0;
+};
+
+// Most amounts and quantities have at most three decimals and fifteen significant digits. For
+// those the integer y = a × 10^k gives the digits directly: y / 10^k reads back as a, and no
+// other decimal of fifteen digits or fewer reads back as the same double, so y's digits are the
+// shortest ones. This spares the general conversion on the common road.
+bool small_decimal_digits(double a, Digits& out) {
+    static constexpr double scales[] = {1, 10, 100, 1000};
+    for (std::size_t k = 0; k < std::size(scales); ++k) {
+        const double y = a * scales[k];
+        if (y >= 1e15)
+            return false;
+        if (y != std::trunc(y) || y / scales[k] != a)
+            continue;
+        char buffer[24];
+        auto [end, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint64_t>(y));
+        (void)ec;
+        const auto size = static_cast<long>(end - buffer);
+        while (end[-1] == '0')
+            --end;
+        out.digits.assign(buffer, end);
+        out.point = size - static_cast<long>(k);
+        return true;
+    }
+    return false;
+}
+
+Digits shortest(double a) {
+    Digits out;
+    if (small_decimal_digits(a, out))
+        return out;
+    json::ShortestDigits d = json::shortest_digits(a);
+    out.digits = std::move(d.digits);
+    out.point = static_cast<long>(d.exponent) + 1;
+    return out;
+}
+
+// The decimal layout shared by the French text and the plain fixed text, with `suffix` after the
+// number. The digits come from the shortest round-trip form with its exponent, never from a
+// script text, so that a magnitude the script would write with an exponent still lays out as
+// plain digits.
 std::string decimal_text(double x, unsigned min_decimals, unsigned max_decimals,
-                         std::string_view group_separator, char point) {
-    if (std::isnan(x))
-        return "NaN";
-    if (std::isinf(x))
-        return x < 0 ? "-∞" : "∞";
+                         std::string_view group_separator, char point, std::string_view suffix) {
+    std::string out;
+    if (std::isnan(x)) {
+        out = "NaN";
+    } else if (std::isinf(x)) {
+        out = x < 0 ? "-∞" : "∞";
+    }
+    if (!out.empty()) {
+        out += suffix;
+        return out;
+    }
 
     std::string integer(1, '0');
     std::string fraction;
     if (x != 0.0) {
-        const json::ShortestDigits d = json::shortest_digits(std::fabs(x));
+        const Digits d = shortest(std::fabs(x));
         const std::size_t k = d.digits.size();
-        // n digits stand before the point (n <= 0: the point comes first, then -n zeros).
-        const long n = static_cast<long>(d.exponent) + 1;
+        const long n = d.point;
         if (n >= static_cast<long>(k)) {
             integer = d.digits;
             integer.append(static_cast<std::size_t>(n) - k, '0');
@@ -75,14 +126,14 @@ std::string decimal_text(double x, unsigned min_decimals, unsigned max_decimals,
     if (fraction.size() < min_decimals)
         fraction.append(min_decimals - fraction.size(), '0');
 
-    std::string out;
-    out.reserve(integer.size() + integer.size() / 3 * group_separator.size() + fraction.size() + 2);
-    // The sign is x's own, before rounding: a negative amount that rounds to zero keeps it.
-    if (x < 0)
-        out += '-';
     std::size_t head = integer.size() % 3;
     if (head == 0)
         head = 3;
+    out.reserve(1 + integer.size() + (integer.size() - head) / 3 * group_separator.size() + 1 +
+                fraction.size() + suffix.size());
+    // The sign is x's own, before rounding: a negative amount that rounds to zero keeps it.
+    if (x < 0)
+        out += '-';
     out.append(integer, 0, head);
     for (std::size_t i = head; i < integer.size(); i += 3) {
         out += group_separator;
@@ -92,6 +143,7 @@ std::string decimal_text(double x, unsigned min_decimals, unsigned max_decimals,
         out += point;
         out += fraction;
     }
+    out += suffix;
     return out;
 }
 
@@ -180,17 +232,15 @@ std::string js_number_to_string(double x) {
 }
 
 std::string format_number_fr(double x, unsigned min_decimals, unsigned max_decimals) {
-    return decimal_text(x, min_decimals, max_decimals, narrow_no_break_space, ',');
+    return decimal_text(x, min_decimals, max_decimals, narrow_no_break_space, ',', {});
 }
 
 std::string format_plain_fixed(double x, unsigned decimals) {
-    return decimal_text(x, decimals, decimals, {}, '.');
+    return decimal_text(x, decimals, decimals, {}, '.', {});
 }
 
 std::string format_euros_from_cents(double cents) {
-    std::string out = format_number_fr(cents / 100, 2, 2);
-    out += euro_suffix;
-    return out;
+    return decimal_text(cents / 100, 2, 2, narrow_no_break_space, ',', euro_suffix);
 }
 
 std::string format_column_value(double x, Unit unit, std::optional<std::string_view> format,
@@ -201,9 +251,7 @@ std::string format_column_value(double x, Unit unit, std::optional<std::string_v
         if (unit == Unit::Centimes)
             return format_euros_from_cents(x);
         const unsigned d = std::fmod(v, 1.0) != 0.0 ? 2 : 0;
-        std::string out = format_number_fr(v, d, d);
-        out += euro_suffix;
-        return out;
+        return decimal_text(v, d, d, narrow_no_break_space, ',', euro_suffix);
     }
     if (word == "number")
         return format_number_fixed_fr(v, fixed_decimals(decimals, 0));

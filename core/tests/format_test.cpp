@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace ormelis::donnees {
@@ -110,6 +111,36 @@ TEST(Format, FrenchNumbersRoundHalfUpOnTheShortestDigits) {
     EXPECT_EQ(format_number_fixed_fr(1234.5, 1), fr("1_234,5"));
     EXPECT_EQ(format_number_fr(1.7976931348623157e308, 0, 0).size(),
               309 + 102 * std::string_view("\u202F").size());
+}
+
+// Amounts with few decimals take a shortcut to their digits; whatever road a value takes, with
+// room for every fraction digit the French text must carry the script text's digits.
+TEST(Format, FrenchDigitsAgreeWithTheScriptDigits) {
+    std::mt19937_64 random(20240531);
+    std::uniform_int_distribution<std::int64_t> cents(-1'000'000'000'000'000,
+                                                      1'000'000'000'000'000);
+    std::uniform_int_distribution<int> scale(0, 6);
+    std::uniform_real_distribution<double> any(-1e6, 1e6);
+    auto plain = [](std::string text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text.compare(i, 3, "\u202F") == 0)
+                i += 2;
+            else
+                out += text[i] == ',' ? '.' : text[i];
+        }
+        return out;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        const double x = i % 2 == 0
+                             ? static_cast<double>(cents(random)) / std::pow(10.0, scale(random))
+                             : any(random);
+        if (x == 0.0)
+            continue;
+        // A neighbour of a short decimal scales to the same whole number, yet has long digits.
+        for (double y : {x, std::nextafter(x, inf), std::nextafter(x, -inf)})
+            ASSERT_EQ(plain(format_number_fr(y, 0, 40)), js_number_to_string(y)) << y;
+    }
 }
 
 TEST(Format, EurosAndPlainFixed) {
