@@ -2,6 +2,7 @@
 
 #include "util.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ormelis::donnees {
@@ -183,6 +184,16 @@ std::vector<SectionRenderData> build_sections(std::span<const FlatLine> lines,
                                               std::span<const SectionSubtotal> subtotals) {
     const CentsByColumn cents(columns);
     std::vector<SectionRenderData> out;
+    out.reserve(
+        static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), is_section_line)) + 1);
+    // Items always go to the section opened last, so a section's items are the lines up to the
+    // next section line.
+    auto items_ahead = [&lines](std::size_t from) {
+        std::size_t n = 0;
+        while (from + n < lines.size() && !is_section_line(lines[from + n]))
+            ++n;
+        return n;
+    };
     // Two stacks of equal length: the open sections, and where each sits in `out`.
     std::vector<OpenSection> open;
     std::vector<std::size_t> positions;
@@ -192,7 +203,8 @@ std::vector<SectionRenderData> build_sections(std::span<const FlatLine> lines,
         positions.pop_back();
     };
 
-    for (const FlatLine& line : lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const FlatLine& line = lines[i];
         if (is_section_line(line)) {
             const std::uint64_t level = line_level(line);
             // A sibling closes the previous one, a shallower heading everything down to its
@@ -210,6 +222,7 @@ std::vector<SectionRenderData> build_sections(std::span<const FlatLine> lines,
                 }
             }
             entry.level = static_cast<double>(level);
+            entry.items.reserve(items_ahead(i + 1));
             positions.push_back(out.size());
             out.push_back(std::move(entry));
             open.push_back({id_of(line), level});
@@ -220,6 +233,7 @@ std::vector<SectionRenderData> build_sections(std::span<const FlatLine> lines,
             // untitled section, so that every item has one.
             SectionRenderData untitled;
             untitled.level = 0.0;
+            untitled.items.reserve(items_ahead(i));
             positions.push_back(out.size());
             out.push_back(std::move(untitled));
             open.push_back({nullptr, 0});
