@@ -150,9 +150,31 @@ TEST(PieceData, RefusesWhatTheRecordsDoNotAllow) {
          "invalid length 0, expected struct ProjectData with 6 elements"},
         {R"({"directPaymentsBreakdown":[{"name":null}]})", ErrorKind::InvalidType,
          "invalid type: null, expected a string"},
+        {R"({"columns":[["quantity","Qté"]]})", ErrorKind::InvalidType,
+         "invalid type: sequence, expected struct LinesTableColumn"},
         {R"({"documentTitleIsCustom":1})", ErrorKind::InvalidType,
          "invalid type: integer `1`, expected a boolean"},
     });
+}
+
+TEST(PieceData, NullOptionalListsAndRecordsReadAsNothing) {
+    const char* text = R"({"vatBands":null,"directPaymentsBreakdown":null,"columns":null,
+                           "project":null,"recap":null,"company":null,"amountTVA":null})";
+    auto [a, b] = read_both<BuildParams>(text);
+    for (const auto* r : {&a, &b}) {
+        ASSERT_TRUE(r->has_value()) << r->error().to_string();
+        EXPECT_FALSE((*r)->vat_bands || (*r)->direct_payments_breakdown || (*r)->columns ||
+                     (*r)->project || (*r)->recap || (*r)->amount_tva);
+        EXPECT_TRUE((*r)->company.is_null());
+    }
+    // Present and empty is not the same as absent.
+    auto empty = json::from_text<BuildParams>(R"({"vatBands":[],"columns":[{"key":"vat","x":1}]})");
+    ASSERT_TRUE(empty.has_value());
+    ASSERT_TRUE(empty->vat_bands);
+    EXPECT_TRUE(empty->vat_bands->empty());
+    ASSERT_EQ(empty->columns->size(), 1u);
+    EXPECT_EQ(empty->columns->front().key, "vat");
+    EXPECT_EQ(empty->columns->front().extra.at("x"), 1);
 }
 
 TEST(PieceData, SmallRecordsInTheirArrayForm) {
