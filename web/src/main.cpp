@@ -1,4 +1,11 @@
-// Start-up: for now, the window with its shell; the event loop ends when the window closes.
+// Start-up, in this order: route a zorv:// link, choose a self-test, register the program and the
+// scheme, then open the window. Closing the window ends the process with exit code 0.
+#include "demarrage/enregistrement.hpp"
+#include "demarrage/journal.hpp"
+#include "demarrage/lien.hpp"
+#include "demarrage/preuve.hpp"
+#include "systeme/executer_reg.hpp"
+#include "systeme/utf8.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/navigateur.hpp"
@@ -7,15 +14,26 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
+using namespace ormelis;
+
+// A self-test whose mode is not in this build yet: say so and fail, never pass by default.
+int preuve_absente(const char* etiquette) {
+    std::fprintf(stderr, "[%s] ce mode de preuve n'est pas disponible dans cette version\n",
+                 etiquette);
+    return 1;
+}
+
 asio::awaitable<void> lancer(asio::io_context& contexte,
-                             std::unique_ptr<ormelis::vue::Navigateur>& navigateur) {
-    auto ouvert = co_await ormelis::vue::Navigateur::ouvrir(
-        contexte.get_executor(), std::make_unique<ormelis::vue::Chromium>(),
-        ormelis::vue::configuration_fenetre());
+                             std::unique_ptr<vue::Navigateur>& navigateur) {
+    auto ouvert = co_await vue::Navigateur::ouvrir(
+        contexte.get_executor(), std::make_unique<vue::Chromium>(), vue::configuration_fenetre());
     if (!ouvert) {
         std::fprintf(stderr, "[ormelis] %s\n", ouvert.error().c_str());
         contexte.stop();
@@ -25,13 +43,38 @@ asio::awaitable<void> lancer(asio::io_context& contexte,
     navigateur->sur_fermeture([&contexte] { contexte.stop(); });
 }
 
-} // namespace
-
-int main() {
+int fenetre() {
+    demarrage::installer_journal();
     asio::io_context contexte;
-    std::unique_ptr<ormelis::vue::Navigateur> navigateur;
+    std::unique_ptr<vue::Navigateur> navigateur;
     asio::co_spawn(contexte, lancer(contexte, navigateur), asio::detached);
     contexte.run();
     navigateur.reset();
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // An argument that is not text cannot be a link: the editor starts as without it.
+    std::optional<std::string> candidat;
+    if (argc > 1 && systeme::est_utf8(argv[1]))
+        candidat = argv[1];
+    if (demarrage::router_lien(candidat, systeme::executer_reg, demarrage::lancer_programme) ==
+        demarrage::Routage::Fin)
+        return 0;
+
+    switch (demarrage::choisir_preuve(std::getenv)) {
+    case demarrage::Preuve::Navigateur:
+        return preuve_absente("preuve-navigateur");
+    case demarrage::Preuve::Pont:
+        return preuve_absente("preuve-pont");
+    case demarrage::Preuve::Impression:
+        return preuve_absente("preuve-impression");
+    case demarrage::Preuve::Aucune:
+        break;
+    }
+
+    demarrage::enregistrer(systeme::executer_reg, demarrage::chemin_executable);
+    return fenetre();
 }

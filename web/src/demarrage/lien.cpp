@@ -1,0 +1,78 @@
+#include "demarrage/lien.hpp"
+
+#include "systeme/lancer_detache.hpp"
+#include "systeme/utf8.hpp"
+
+#include <algorithm>
+#include <array>
+#include <sys/wait.h>
+
+namespace ormelis::demarrage {
+
+namespace {
+
+bool egal_sans_casse(std::string_view a, std::string_view b) {
+    const auto min = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return std::ranges::equal(a, b, [&](char x, char y) { return min(x) == min(y); });
+}
+
+} // namespace
+
+void lancer_programme(const std::string& programme, const std::string& lien) {
+    const std::array arguments{lien};
+    (void)systeme::lancer_detache(programme, arguments);
+}
+
+std::optional<std::string_view> hote_zorv(std::string_view candidat) {
+    constexpr std::string_view schema = "zorv://";
+    if (!candidat.starts_with(schema))
+        return std::nullopt;
+    candidat.remove_prefix(schema.size());
+    return candidat.substr(0, candidat.find_first_of("/?#"));
+}
+
+std::string cle_application(std::string_view hote) {
+    std::string cle = "HKCU\\Software\\Zorvane\\apps\\";
+    cle += hote;
+    return cle;
+}
+
+std::string programme_de_sortie_reg(std::string_view sortie) {
+    const std::string texte = systeme::utf8_avec_remplacement(sortie);
+    std::string_view reste = texte;
+    constexpr std::string_view type = "REG_SZ";
+    while (!reste.empty()) {
+        const auto fin = reste.find('\n');
+        std::string_view ligne = reste.substr(0, fin);
+        reste = fin == std::string_view::npos ? std::string_view{} : reste.substr(fin + 1);
+        if (ligne.ends_with('\r'))
+            ligne.remove_suffix(1);
+        const auto position = ligne.find(type);
+        if (position == std::string_view::npos)
+            continue;
+        ligne.remove_prefix(position + type.size());
+        return std::string(systeme::sans_blancs(ligne.substr(0, ligne.find(type))));
+    }
+    return {};
+}
+
+Routage router_lien(const std::optional<std::string>& candidat,
+                    const systeme::ExecuteurReg& executer, const LanceurProgramme& lancer) {
+    if (!candidat)
+        return Routage::Editeur;
+    const auto hote = hote_zorv(*candidat);
+    if (!hote || hote->empty() || egal_sans_casse(*hote, "ormelis"))
+        return Routage::Editeur;
+
+    const std::array<std::string, 3> arguments{"query", cle_application(*hote), "/ve"};
+    const auto sortie = executer(arguments);
+    if (!sortie || sortie->code != 0)
+        return Routage::Fin;
+    if (const auto programme = programme_de_sortie_reg(sortie->sortie); !programme.empty())
+        lancer(programme, *candidat);
+    return Routage::Fin;
+}
+
+} // namespace ormelis::demarrage

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "systeme/executer_reg.hpp"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// zorv:// links on the command line: ours start the editor, the others go to the program of the
+// platform that the registry names for their host.
+namespace ormelis::demarrage {
+
+// Starts a program with the link as its one argument, and forgets it.
+using LanceurProgramme = std::function<void(const std::string& programme, const std::string& lien)>;
+
+// The real one: a detached child, no shell; a failure to start is not reported.
+void lancer_programme(const std::string& programme, const std::string& lien);
+
+// The host of a zorv:// link (the scheme is case-sensitive): the text after "zorv://" up to the
+// first "/", "?" or "#". Nothing when the text is not such a link.
+[[nodiscard]] std::optional<std::string_view> hote_zorv(std::string_view candidat);
+
+// "HKCU\Software\Zorvane\apps\" followed by the host, unchanged.
+[[nodiscard]] std::string cle_application(std::string_view hote);
+
+// The program named by reg's output: the text after "REG_SZ" on the first line holding it (up to
+// a second "REG_SZ"), trimmed. Empty when there is none.
+[[nodiscard]] std::string programme_de_sortie_reg(std::string_view sortie);
+
+enum class Routage {
+    Editeur, // not a link for another program: start-up goes on
+    Fin,     // the link was someone else's: the process ends with exit code 0
+};
+
+// What the link candidate (the first argument after the program's path) makes of this process.
+[[nodiscard]] Routage router_lien(const std::optional<std::string>& candidat,
+                                  const systeme::ExecuteurReg& executer,
+                                  const LanceurProgramme& lancer);
+
+} // namespace ormelis::demarrage

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ormelis::systeme {
+
+// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD (as a lossy decoder does:
+// the longest valid prefix of a broken sequence counts as one fault).
+[[nodiscard]] std::string utf8_avec_remplacement(std::string_view octets);
+
+// True when the bytes are valid UTF-8 throughout.
+[[nodiscard]] bool est_utf8(std::string_view octets);
+
+// The text without the Unicode white space at both ends.
+[[nodiscard]] std::string_view sans_blancs(std::string_view texte);
+
+} // namespace ormelis::systeme

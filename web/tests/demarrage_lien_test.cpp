@@ -1,0 +1,139 @@
+#include "demarrage/lien.hpp"
+#include "demarrage_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ormelis {
+namespace {
+
+using demarrage::Routage;
+using essais::FauxReg;
+using systeme::SortieReg;
+
+struct Lancement {
+    std::string programme;
+    std::string lien;
+    bool operator==(const Lancement&) const = default;
+};
+
+struct Cas {
+    const char* nom;
+    std::optional<std::string> candidat;
+    std::vector<std::optional<SortieReg>> reponses;
+    Routage attendu;
+    std::vector<std::vector<std::string>> appels_attendus;
+    std::vector<Lancement> lancements_attendus;
+};
+
+const SortieReg trouve_x{"\nHKEY_CURRENT_USER\\Software\\Zorvane\\apps\\other\n"
+                         "    (Default)    REG_SZ    C:\\Apps\\x.exe\n\n",
+                         "", 0};
+
+std::vector<std::string> requete(const std::string& hote) {
+    return {"query", "HKCU\\Software\\Zorvane\\apps\\" + hote, "/ve"};
+}
+
+TEST(RoutageLien, TableDesLiens) {
+    const std::vector<Cas> cas{
+        {"aucun argument", std::nullopt, {}, Routage::Editeur, {}, {}},
+        {"pas un lien", "/tmp/devis.json", {}, Routage::Editeur, {}, {}},
+        {"le nôtre avec un chemin", "zorv://ormelis/x", {}, Routage::Editeur, {}, {}},
+        {"le nôtre en capitales", "zorv://ORMELIS", {}, Routage::Editeur, {}, {}},
+        {"le nôtre avec une requête", "zorv://Ormelis?doc=1", {}, Routage::Editeur, {}, {}},
+        {"hôte vide", "zorv://", {}, Routage::Editeur, {}, {}},
+        {"hôte vide et chemin", "zorv:///x", {}, Routage::Editeur, {}, {}},
+        {"schéma en capitales", "ZORV://other/x", {}, Routage::Editeur, {}, {}},
+        {"hôte étranger absent du registre",
+         "zorv://other?x=1",
+         {SortieReg{
+             "", "ERROR: The system was unable to find the specified registry key or value.\n", 1}},
+         Routage::Fin,
+         {requete("other")},
+         {}},
+        {"reg qui ne tourne pas",
+         "zorv://other/x",
+         {std::nullopt},
+         Routage::Fin,
+         {requete("other")},
+         {}},
+        {"hôte étranger trouvé",
+         "zorv://other/x#frag",
+         {trouve_x},
+         Routage::Fin,
+         {requete("other")},
+         {{"C:\\Apps\\x.exe", "zorv://other/x#frag"}}},
+        {"hôte gardé tel quel dans la clé",
+         "zorv://Autre.App/y",
+         {trouve_x},
+         Routage::Fin,
+         {requete("Autre.App")},
+         {{"C:\\Apps\\x.exe", "zorv://Autre.App/y"}}},
+        {"valeur faite de blancs",
+         "zorv://other/x",
+         {SortieReg{"\nHKEY_CURRENT_USER\\Software\\Zorvane\\apps\\other\n"
+                    "    (Default)    REG_SZ    \t  \n\n",
+                    "", 0}},
+         Routage::Fin,
+         {requete("other")},
+         {}},
+        {"sortie sans REG_SZ",
+         "zorv://other/x",
+         {SortieReg{"rien\n", "", 0}},
+         Routage::Fin,
+         {requete("other")},
+         {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        FauxReg reg;
+        reg.reponses = c.reponses;
+        std::vector<Lancement> lancements;
+        const auto routage = demarrage::router_lien(
+            c.candidat, reg.executeur(), [&](const std::string& p, const std::string& l) {
+                lancements.push_back({p, l});
+            });
+        EXPECT_EQ(routage, c.attendu);
+        EXPECT_EQ(reg.appels, c.appels_attendus);
+        EXPECT_EQ(lancements, c.lancements_attendus);
+    }
+}
+
+TEST(RoutageLien, HoteDuLien) {
+    EXPECT_EQ(demarrage::hote_zorv("zorv://a/b?c#d"), "a");
+    EXPECT_EQ(demarrage::hote_zorv("zorv://a?b/c"), "a");
+    EXPECT_EQ(demarrage::hote_zorv("zorv://a#b"), "a");
+    EXPECT_EQ(demarrage::hote_zorv("zorv://a.b:80"), "a.b:80");
+    EXPECT_EQ(demarrage::hote_zorv("zorv://"), "");
+    EXPECT_EQ(demarrage::hote_zorv("zorv:/a"), std::nullopt);
+    EXPECT_EQ(demarrage::hote_zorv("Zorv://a"), std::nullopt);
+}
+
+TEST(RoutageLien, LectureDeLaSortieDeReg) {
+    const std::vector<std::pair<std::string, std::string>> cas{
+        // Windows line ends: one carriage return is removed with the line feed.
+        {"\r\nHKEY_CURRENT_USER\\x\r\n    (Default)    REG_SZ    C:\\Apps\\x.exe\r\n\r\n",
+         "C:\\Apps\\x.exe"},
+        // The first line with the type decides, even when a later one holds another path.
+        {"a REG_SZ /opt/un\nb REG_SZ /opt/deux\n", "/opt/un"},
+        // A second REG_SZ on the line ends the value.
+        {"x REG_SZ /opt/un REG_SZ /opt/deux\n", "/opt/un"},
+        // A line with blanks after the type decides, and forwards nothing.
+        {"x REG_SZ   \ny REG_SZ /opt/deux\n", ""},
+        // Unicode blanks count as white space; inner blanks stay.
+        {"x REG_SZ\xC2\xA0/opt/mon programme\xE3\x80\x80\n", "/opt/mon programme"},
+        // Invalid bytes are replaced, not dropped, and the line still counts.
+        {"x REG_SZ /opt/\xFF"
+         "a\n",
+         "/opt/\xEF\xBF\xBD"
+         "a"},
+        {"sans fin de ligne REG_SZ /opt/x", "/opt/x"},
+        {"", ""},
+    };
+    for (const auto& [sortie, attendu] : cas) {
+        SCOPED_TRACE(sortie);
+        EXPECT_EQ(demarrage::programme_de_sortie_reg(sortie), attendu);
+    }
+}
+
+} // namespace
+} // namespace ormelis
