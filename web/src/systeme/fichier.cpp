@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ormelis::systeme {
@@ -65,6 +66,42 @@ std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path
         ::unlink(provisoire.c_str());
         return std::unexpected(std::move(e));
     }
+    return {};
+}
+
+std::expected<std::optional<std::string>, ErreurSysteme>
+lire_fichier_si_present(const std::filesystem::path& chemin) {
+    Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::optional<std::string>{};
+        return std::unexpected(erreur_errno("open"));
+    }
+    std::string contenu;
+    char tampon[8192];
+    for (;;) {
+        auto lu = lire(fd.get(), tampon);
+        if (!lu)
+            return std::unexpected(lu.error());
+        if (*lu == 0)
+            return std::optional<std::string>{std::move(contenu)};
+        contenu.append(tampon, *lu);
+    }
+}
+
+std::expected<void, ErreurSysteme> creer_dossiers_manquants(const std::filesystem::path& dossier,
+                                                            mode_t mode) {
+    std::filesystem::path courant;
+    for (const auto& partie : dossier) {
+        courant /= partie;
+        if (::mkdir(courant.c_str(), mode) != 0 && errno != EEXIST)
+            return std::unexpected(erreur_errno("mkdir"));
+    }
+    struct stat etat {};
+    if (::stat(dossier.c_str(), &etat) != 0)
+        return std::unexpected(erreur_errno("stat"));
+    if (!S_ISDIR(etat.st_mode))
+        return std::unexpected(ErreurSysteme{"mkdir", ENOTDIR});
     return {};
 }
 

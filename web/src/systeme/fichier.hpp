@@ -4,6 +4,8 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -13,5 +15,14 @@ namespace ormelis::systeme {
 // old file or the whole new one, never a part. `mode` goes through the umask as for open(2).
 [[nodiscard]] std::expected<void, ErreurSysteme>
 remplacer_fichier(const std::filesystem::path& cible, std::string_view contenu, mode_t mode = 0666);
+
+// The whole file, or nothing when it does not exist.
+[[nodiscard]] std::expected<std::optional<std::string>, ErreurSysteme>
+lire_fichier_si_present(const std::filesystem::path& chemin);
+
+// Creates the missing folders of `dossier`, each new one with `mode` (through the umask); the
+// folders that exist are left as they are. Fails when a part exists and is not a folder.
+[[nodiscard]] std::expected<void, ErreurSysteme>
+creer_dossiers_manquants(const std::filesystem::path& dossier, mode_t mode);
 
 } // namespace ormelis::systeme

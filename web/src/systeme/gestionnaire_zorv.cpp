@@ -1,6 +1,6 @@
 #include "systeme/gestionnaire_zorv.hpp"
 
-#include "systeme/ecriture_atomique.hpp"
+#include "systeme/fichier.hpp"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -183,7 +183,7 @@ std::optional<std::string> commande_de(const EmplacementsRegistre& ou, const std
     for (const auto& d : ou.donnees_systeme)
         dossiers.push_back(d / "applications");
     for (const auto& dossier : dossiers) {
-        const auto texte = lire_fichier(dossier / id);
+        const auto texte = lire_fichier_si_present(dossier / id);
         if (!texte || !*texte)
             continue;
         const auto entree = lire_entree(**texte);
@@ -442,15 +442,16 @@ std::vector<std::string> defauts_mimeapps(std::string_view texte, std::string_vi
 
 std::expected<void, std::string> ecrire_gestionnaire_zorv(const EmplacementsRegistre& ou,
                                                           std::string_view commande) {
+    const auto echec = [](const ErreurSysteme& e) { return std::unexpected(e.texte()); };
     const fs::path applications = ou.donnees / "applications";
-    if (auto r = creer_dossiers(applications, 0700); !r)
-        return r;
-    if (auto r = ecrire_atomiquement(applications / entree_zorv, texte_entree_zorv(commande), 0644);
+    if (auto r = creer_dossiers_manquants(applications, 0700); !r)
+        return echec(r.error());
+    if (auto r = remplacer_fichier(applications / entree_zorv, texte_entree_zorv(commande), 0644);
         !r)
-        return r;
+        return echec(r.error());
 
-    if (auto r = creer_dossiers(ou.config, 0700); !r)
-        return r;
+    if (auto r = creer_dossiers_manquants(ou.config, 0700); !r)
+        return echec(r.error());
     fs::path liste = ou.config / "mimeapps.list";
     // A list kept elsewhere behind a link (dotfiles) is rewritten where it lives.
     std::error_code ec;
@@ -458,19 +459,22 @@ std::expected<void, std::string> ecrire_gestionnaire_zorv(const EmplacementsRegi
         if (auto cible = fs::canonical(liste, ec); !ec)
             liste = cible;
     }
-    const auto ancien = lire_fichier(liste);
+    const auto ancien = lire_fichier_si_present(liste);
     if (!ancien)
-        return std::unexpected(ancien.error());
+        return echec(ancien.error());
     mode_t mode = 0644;
     if (struct stat etat{}; ::stat(liste.c_str(), &etat) == 0)
         mode = etat.st_mode & 07777;
-    return ecrire_atomiquement(
-        liste, mimeapps_avec_defaut(ancien->value_or(""), type_mime_zorv, entree_zorv), mode);
+    if (auto r = remplacer_fichier(
+            liste, mimeapps_avec_defaut(ancien->value_or(""), type_mime_zorv, entree_zorv), mode);
+        !r)
+        return echec(r.error());
+    return {};
 }
 
 std::optional<std::string> commande_gestionnaire_zorv(const EmplacementsRegistre& ou) {
     for (const auto& liste : listes_mimeapps(ou)) {
-        const auto texte = lire_fichier(liste);
+        const auto texte = lire_fichier_si_present(liste);
         if (!texte || !*texte)
             continue;
         for (const auto& id : defauts_mimeapps(**texte, type_mime_zorv)) {

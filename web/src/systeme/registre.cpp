@@ -1,6 +1,7 @@
 #include "systeme/registre.hpp"
 
-#include "systeme/ecriture_atomique.hpp"
+#include "systeme/dossiers_connus.hpp"
+#include "systeme/fichier.hpp"
 #include "systeme/gestionnaire_zorv.hpp"
 #include "systeme/utf8.hpp"
 
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -53,19 +53,6 @@ std::vector<fs::path> liste_absolue(const char* nom, std::string_view defaut) {
     return r;
 }
 
-std::optional<fs::path> dossier_maison() {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        return fs::path(home);
-    long taille = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> tampon(taille > 0 ? static_cast<std::size_t>(taille) : 16384);
-    passwd entree{};
-    passwd* resultat = nullptr;
-    if (::getpwuid_r(::getuid(), &entree, tampon.data(), tampon.size(), &resultat) != 0 ||
-        resultat == nullptr || resultat->pw_dir == nullptr || resultat->pw_dir[0] != '/')
-        return std::nullopt;
-    return fs::path(resultat->pw_dir);
-}
-
 // The store: {"cles":[{"cle":["Software",...],"valeurs":[{"nom":"","donnee":"..."}]}]}. Key
 // parts are kept as separate texts, so that no part is ever read as a separator or a path.
 struct Valeur {
@@ -86,9 +73,9 @@ std::string illisible(const fs::path& fichier, std::string_view pourquoi) {
 }
 
 std::expected<std::vector<Cle>, std::string> lire_magasin(const fs::path& fichier) {
-    const auto texte = lire_fichier(fichier);
+    const auto texte = lire_fichier_si_present(fichier);
     if (!texte)
-        return std::unexpected(texte.error());
+        return std::unexpected(texte.error().texte());
     if (!*texte)
         return std::vector<Cle>{};
     const auto racine = json::parse(**texte);
@@ -182,12 +169,13 @@ fs::path EmplacementsRegistre::verrou() const {
 }
 
 std::optional<EmplacementsRegistre> emplacements_registre() {
-    const auto maison = dossier_maison();
-    if (!maison)
+    const auto maison = dossier_profil();
+    const auto donnees = dossier_donnees_itinerantes();
+    if (!maison || !donnees)
         return std::nullopt;
     EmplacementsRegistre ou;
     ou.config = variable_absolue("XDG_CONFIG_HOME").value_or(*maison / ".config");
-    ou.donnees = variable_absolue("XDG_DATA_HOME").value_or(*maison / ".local" / "share");
+    ou.donnees = *donnees;
     ou.config_systeme = liste_absolue("XDG_CONFIG_DIRS", "/etc/xdg");
     ou.donnees_systeme = liste_absolue("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
     if (const char* bureaux = std::getenv("XDG_CURRENT_DESKTOP"); bureaux != nullptr) {
@@ -276,8 +264,8 @@ std::expected<Ecriture, std::string> ecrire_valeur(const EmplacementsRegistre& o
         est_utf8(nom_valeur.value_or("")) && est_utf8(donnee);
     if (!texte)
         return std::unexpected(std::string("names and data must be UTF-8 text"));
-    if (auto cree = creer_dossiers(ou.fichier().parent_path(), 0700); !cree)
-        return std::unexpected(cree.error());
+    if (auto cree = creer_dossiers_manquants(ou.fichier().parent_path(), 0700); !cree)
+        return std::unexpected(cree.error().texte());
     auto verrou = Verrou::prendre(ou.verrou());
     if (!verrou)
         return std::unexpected(verrou.error());
@@ -309,8 +297,8 @@ std::expected<Ecriture, std::string> ecrire_valeur(const EmplacementsRegistre& o
         else
             v->donnee = donnee;
     }
-    if (auto ecrit = ecrire_atomiquement(ou.fichier(), texte_magasin(*cles), 0600); !ecrit)
-        return std::unexpected(ecrit.error());
+    if (auto ecrit = remplacer_fichier(ou.fichier(), texte_magasin(*cles), 0600); !ecrit)
+        return std::unexpected(ecrit.error().texte());
     return Ecriture::Faite;
 }
 
