@@ -1,0 +1,260 @@
+// The operating-system layer: raw calls under injected failures, child processes, whole-file
+// replacement and the known folders.
+#include "outils_navigateur.hpp"
+#include "systeme/appels.hpp"
+#include "systeme/descripteur.hpp"
+#include "systeme/dossiers_connus.hpp"
+#include "systeme/enfant.hpp"
+#include "systeme/fichier.hpp"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace ormelis;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string contenu(const fs::path& p) {
+    std::ifstream f(p);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Puts the real calls back whatever the test did.
+struct AppelsTruques {
+    systeme::AppelsBruts anciens = systeme::appels_bruts();
+    ~AppelsTruques() { systeme::appels_bruts() = anciens; }
+};
+
+// A script of what the next raw calls do: -1 with this errno, or at most n bytes.
+struct Scenario {
+    std::vector<std::pair<ssize_t, int>> pas;
+    std::size_t suivant = 0;
+};
+Scenario scenario;
+
+ssize_t ecrire_selon_scenario(int fd, const void* octets, std::size_t n) {
+    if (scenario.suivant < scenario.pas.size()) {
+        const auto [max, erreur] = scenario.pas[scenario.suivant++];
+        if (max < 0) {
+            errno = erreur;
+            return -1;
+        }
+        n = std::min(n, static_cast<std::size_t>(max));
+    }
+    return ::write(fd, octets, n);
+}
+
+ssize_t lire_selon_scenario(int fd, void* octets, std::size_t n) {
+    if (scenario.suivant < scenario.pas.size()) {
+        const auto [max, erreur] = scenario.pas[scenario.suivant++];
+        if (max < 0) {
+            errno = erreur;
+            return -1;
+        }
+        n = std::min(n, static_cast<std::size_t>(max));
+    }
+    return ::read(fd, octets, n);
+}
+
+TEST(Appels, EcrireToutTraverseLesEcrituresCourtesEtEINTR) {
+    AppelsTruques garde;
+    systeme::appels_bruts().write = ecrire_selon_scenario;
+    struct Cas {
+        const char* nom;
+        std::vector<std::pair<ssize_t, int>> pas;
+        bool reussit;
+    };
+    const Cas cas[] = {
+        {"d'un coup", {}, true},
+        {"octet par octet", {{1, 0}, {1, 0}, {1, 0}, {1, 0}}, true},
+        {"interrompue puis courte", {{-1, EINTR}, {2, 0}, {-1, EINTR}}, true},
+        {"tube fermé", {{2, 0}, {-1, EPIPE}}, false},
+    };
+    for (const auto& c : cas) {
+        scenario = Scenario{c.pas};
+        auto tube = systeme::tube().value();
+        auto r = systeme::ecrire_tout(tube.ecriture.get(), "abcdef");
+        EXPECT_EQ(r.has_value(), c.reussit) << c.nom;
+        if (!r) {
+            EXPECT_EQ(r.error().appel, "write") << c.nom;
+            EXPECT_EQ(r.error().code, EPIPE) << c.nom;
+            continue;
+        }
+        tube.ecriture.fermer();
+        std::array<char, 16> tampon{};
+        std::string lu;
+        systeme::appels_bruts().read = ::read;
+        while (auto n = systeme::lire(tube.lecture.get(), tampon)) {
+            if (*n == 0)
+                break;
+            lu.append(tampon.data(), *n);
+        }
+        EXPECT_EQ(lu, "abcdef") << c.nom;
+    }
+}
+
+TEST(Appels, LireReprendApresEINTRMaisPasApresUneVraieErreur) {
+    AppelsTruques garde;
+    systeme::appels_bruts().read = lire_selon_scenario;
+    auto tube = systeme::tube().value();
+    ASSERT_TRUE(systeme::ecrire_tout(tube.ecriture.get(), "xy"));
+    std::array<char, 8> tampon{};
+
+    scenario = Scenario{{{-1, EINTR}, {-1, EINTR}}};
+    auto lu = systeme::lire(tube.lecture.get(), tampon);
+    ASSERT_TRUE(lu);
+    EXPECT_EQ(*lu, 2u);
+
+    scenario = Scenario{{{-1, EIO}}};
+    auto echec = systeme::lire(tube.lecture.get(), tampon);
+    ASSERT_FALSE(echec);
+    EXPECT_EQ(echec.error().texte(), "read: Input/output error");
+}
+
+TEST(Enfant, LesDescripteursArriventSousLeurNouveauNumeroMemeCroises) {
+    auto a = systeme::tube().value();
+    auto b = systeme::tube().value();
+    // The child writes "A" on its fd 3 and "B" on its fd 4: we give it b on 3 and a on 4, so
+    // each source may sit on the other's target.
+    const std::vector<std::string> arguments{"-c", "printf A >&3; printf B >&4"};
+    const std::array redirections{systeme::Redirection{b.ecriture.get(), 3},
+                                  systeme::Redirection{a.ecriture.get(), 4}};
+    auto enfant = systeme::lancer_enfant("sh", arguments, redirections);
+    ASSERT_TRUE(enfant) << enfant.error().texte();
+    a.ecriture.fermer();
+    b.ecriture.fermer();
+    ASSERT_TRUE(enfant->attendre(10s));
+    EXPECT_EQ(enfant->code_de_sortie(), 0);
+    std::array<char, 4> tampon{};
+    EXPECT_EQ(systeme::lire(a.lecture.get(), tampon).value(), 1u);
+    EXPECT_EQ(tampon[0], 'B');
+    EXPECT_EQ(systeme::lire(b.lecture.get(), tampon).value(), 1u);
+    EXPECT_EQ(tampon[0], 'A');
+}
+
+TEST(Enfant, NeRecoitAucunAutreDescripteurEtRendSonCode) {
+    auto tube = systeme::tube().value();
+    // A descriptor of ours without close-on-exec (some library's, say) stays out of the child.
+    const systeme::Descripteur fuite(::dup(tube.lecture.get()));
+    const auto chemin = "/proc/self/fd/" + std::to_string(fuite.get());
+    const std::vector<std::string> arguments{"-c", "[ -e " + chemin + " ] && exit 9; exit 4"};
+    auto enfant = systeme::lancer_enfant("sh", arguments, {});
+    ASSERT_TRUE(enfant);
+    ASSERT_TRUE(enfant->attendre(10s));
+    EXPECT_EQ(enfant->code_de_sortie(), 4);
+}
+
+TEST(Enfant, UnProgrammeIntrouvableEstUneErreurEtUnEnfantLacheEstTue) {
+    auto absent = systeme::lancer_enfant("ormelis-programme-qui-n-existe-pas", {}, {});
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error().appel, "posix_spawn");
+    EXPECT_EQ(absent.error().code, ENOENT);
+
+    pid_t pid = 0;
+    {
+        const std::vector<std::string> arguments{"600"};
+        auto dormeur = systeme::lancer_enfant("sleep", arguments, {});
+        ASSERT_TRUE(dormeur);
+        pid = dormeur->pid();
+        EXPECT_FALSE(dormeur->attendre(50ms));
+    }
+    // Killed and reaped: the pid names no process of ours any more.
+    EXPECT_NE(::kill(pid, 0), 0);
+}
+
+TEST(RemplacerFichier, EcritRemplaceEtNeLaisseRienDerriere) {
+    tests::MaisonTemporaire maison;
+    const auto cible = maison.chemin() / "devis.pdf";
+    ASSERT_TRUE(systeme::remplacer_fichier(cible, "premier"));
+    ASSERT_TRUE(systeme::remplacer_fichier(cible, "second"));
+    EXPECT_EQ(contenu(cible), "second");
+    struct stat s {};
+    ASSERT_EQ(::stat(cible.c_str(), &s), 0);
+    const mode_t masque = ::umask(0);
+    ::umask(masque);
+    EXPECT_EQ(s.st_mode & 0777, 0666 & ~masque);
+
+    ASSERT_TRUE(systeme::remplacer_fichier(maison.chemin() / "secret", "x", 0600));
+    ASSERT_EQ(::stat((maison.chemin() / "secret").c_str(), &s), 0);
+    EXPECT_EQ(s.st_mode & 0777, 0600u);
+
+    // A write that fails leaves the old file and no temporary file.
+    AppelsTruques garde;
+    systeme::appels_bruts().write = ecrire_selon_scenario;
+    scenario = Scenario{{{-1, ENOSPC}}};
+    auto echec = systeme::remplacer_fichier(cible, "troisième");
+    ASSERT_FALSE(echec);
+    EXPECT_EQ(echec.error().appel, "write");
+    EXPECT_EQ(contenu(cible), "second");
+    std::vector<std::string> fichiers;
+    for (const auto& e : fs::directory_iterator(maison.chemin()))
+        if (e.is_regular_file())
+            fichiers.push_back(e.path().filename());
+    std::sort(fichiers.begin(), fichiers.end());
+    EXPECT_EQ(fichiers, (std::vector<std::string>{"devis.pdf", "secret"}));
+
+    auto sans_dossier = systeme::remplacer_fichier(maison.chemin() / "absent" / "a.pdf", "x");
+    ASSERT_FALSE(sans_dossier);
+    EXPECT_EQ(sans_dossier.error().code, ENOENT);
+}
+
+TEST(ValeurUserDirs, LitLeFichierCommeLeShell) {
+    const fs::path profil = "/home/u";
+    struct Cas {
+        const char* texte;
+        std::optional<fs::path> attendu;
+    };
+    const Cas cas[] = {
+        {"XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n", "/home/u/Téléchargements"},
+        {"# commentaire\n  XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"", "/home/u/Downloads"},
+        {"XDG_DOWNLOAD_DIR=\"/srv/dl\"\n", "/srv/dl"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME\"\n", "/home/u"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/a \\\"b\\\"\"\n", "/home/u/a \"b\""},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/a\"\nXDG_DOWNLOAD_DIR=\"$HOME/b\"\n", "/home/u/b"},
+        {"XDG_DOWNLOAD_DIR=\"relatif\"\n", std::nullopt},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/non-ferme\n", std::nullopt},
+        {"XDG_DOWNLOAD_DIRX=\"$HOME/x\"\n", std::nullopt},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(systeme::valeur_user_dirs(c.texte, "XDG_DOWNLOAD_DIR", profil), c.attendu)
+            << c.texte;
+}
+
+TEST(DossiersConnus, UnDossierInconnuVideOuManquantNestPasDonne) {
+    tests::MaisonTemporaire maison;
+    EXPECT_EQ(systeme::dossier_profil(), maison.chemin());
+    EXPECT_EQ(systeme::dossier_donnees_itinerantes(), maison.chemin() / ".local" / "share");
+    // No user-dirs.dirs at all.
+    EXPECT_EQ(systeme::dossier_telechargements(), std::nullopt);
+
+    fs::create_directories(maison.chemin() / "Documents");
+    maison.ecrire_user_dirs("XDG_DOWNLOAD_DIR=\"$HOME/\"\n" // the home itself
+                            "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                            "XDG_MUSIC_DIR=\"$HOME/Musique\"\n"); // missing folder
+    EXPECT_EQ(systeme::dossier_telechargements(), std::nullopt);
+    EXPECT_EQ(systeme::dossier_documents(), maison.chemin() / "Documents");
+
+    maison.ecrire_user_dirs("XDG_DOWNLOAD_DIR=\"$HOME/Absent\"\n");
+    EXPECT_EQ(systeme::dossier_telechargements(), std::nullopt);
+
+    // XDG_CONFIG_HOME says where the file is.
+    const auto ailleurs = maison.chemin() / "ailleurs";
+    fs::create_directories(ailleurs);
+    fs::create_directories(maison.chemin() / "DL");
+    std::ofstream(ailleurs / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/DL\"\n";
+    ::setenv("XDG_CONFIG_HOME", ailleurs.c_str(), 1);
+    EXPECT_EQ(systeme::dossier_telechargements(), maison.chemin() / "DL");
+}
+
+} // namespace

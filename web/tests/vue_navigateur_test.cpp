@@ -1,0 +1,513 @@
+// The Navigateur against a scripted browser: ids, order, errors, cancellation, the end of the
+// browser, reloads, bindings, and the two bridge calls on top of it.
+#include "outils_navigateur.hpp"
+#include "vue/evaluer.hpp"
+#include "vue/imprimer_pdf.hpp"
+#include "vue/navigateur.hpp"
+
+#include "json/reader.hpp"
+#include "json/sink.hpp"
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/detached.hpp>
+#include <deque>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using namespace ormelis;
+using json::Value;
+using ormelis::tests::executer;
+using ormelis::tests::MaisonTemporaire;
+
+Value lire(std::string_view texte) {
+    return json::parse(texte).value();
+}
+
+// The browser's side, shared between the test and the transport the Navigateur owns.
+struct FauxNavigateur {
+    vue::Recepteur recepteur;
+    std::vector<Value> recus;
+    bool ferme = false;
+    int arrets = 0;
+    // Answers for methods: the `result` to send back, or nothing to keep the call waiting.
+    std::function<std::optional<Value>(const Value& message)> repondre;
+    // Inner and outer sizes that the page reports.
+    Value tailles = lire("[1280,717,1280,860]");
+
+    void envoyer(const Value& message) { recepteur.message(json::write_compact(message)); }
+    void repondre_a(std::int64_t id, Value resultat) {
+        envoyer(Value{{"id", id}, {"result", std::move(resultat)}});
+    }
+    void evenement(std::string methode, Value params, bool de_la_page = true) {
+        Value m{{"method", std::move(methode)}, {"params", std::move(params)}};
+        if (de_la_page)
+            m["sessionId"] = "S1";
+        envoyer(m);
+    }
+    void mourir() {
+        if (!ferme) {
+            ferme = true;
+            recepteur.fin();
+        }
+    }
+
+    std::vector<Value> appels(std::string_view methode) const {
+        std::vector<Value> r;
+        for (const auto& m : recus)
+            if (m["method"] == methode)
+                r.push_back(m);
+        return r;
+    }
+
+    // What Chromium answers while the Navigateur opens.
+    std::optional<Value> accueil(const Value& m) {
+        const std::string methode = m["method"];
+        if (methode == "Target.setDiscoverTargets") {
+            evenement("Target.targetCreated",
+                      {{"targetInfo", {{"targetId", "T-ui"}, {"type", "browser_ui"}}}}, false);
+            evenement("Target.targetCreated",
+                      {{"targetInfo", {{"targetId", "T1"}, {"type", "page"}}}}, false);
+            return Value::object();
+        }
+        if (methode == "Target.attachToTarget")
+            return Value{{"sessionId", "S1"}};
+        if (methode == "Page.getFrameTree")
+            return lire(R"({"frameTree":{"frame":{"id":"F1"}}})");
+        if (methode == "Browser.getWindowForTarget")
+            return lire(R"({"windowId":7,"bounds":{"width":1280,"height":860}})");
+        if (methode == "Runtime.evaluate" &&
+            m["params"]["expression"] == "[innerWidth, innerHeight, outerWidth, outerHeight]")
+            return Value{{"result", {{"type", "object"}, {"value", tailles}}}};
+        if (repondre)
+            return repondre(m);
+        return Value::object();
+    }
+};
+
+class FauxTransport final : public vue::Transport {
+public:
+    explicit FauxTransport(std::shared_ptr<FauxNavigateur> n) : n_(std::move(n)) {}
+    void demarrer(vue::Recepteur r) override { n_->recepteur = std::move(r); }
+    bool envoyer(std::string_view texte) override {
+        if (n_->ferme)
+            return false;
+        auto m = lire(texte);
+        n_->recus.push_back(m);
+        if (auto resultat = n_->accueil(m))
+            n_->repondre_a(m["id"].get<std::int64_t>(), std::move(*resultat));
+        return true;
+    }
+    void fermer() override { n_->mourir(); }
+
+private:
+    std::shared_ptr<FauxNavigateur> n_;
+};
+
+class FauxProcessus final : public vue::ProcessusNavigateur {
+public:
+    explicit FauxProcessus(std::shared_ptr<FauxNavigateur> n) : n_(std::move(n)) {}
+    std::expected<std::unique_ptr<vue::Transport>, std::string> lancer() override {
+        return std::make_unique<FauxTransport>(n_);
+    }
+    void arreter() override { ++n_->arrets; }
+
+private:
+    std::shared_ptr<FauxNavigateur> n_;
+};
+
+class NavigateurFactice : public ::testing::Test {
+protected:
+    // Also called again by tests that go through a table of fresh browsers.
+    void SetUp() override {
+        faux = std::make_shared<FauxNavigateur>();
+        vue::ConfigurationFenetre configuration;
+        configuration.titre = "Titre <essai> & co";
+        configuration.tete = "<style>body{margin:0}</style>";
+        auto ouvert =
+            executer(contexte,
+                     vue::Navigateur::ouvrir(contexte.get_executor(),
+                                             std::make_unique<FauxProcessus>(faux), configuration));
+        ASSERT_TRUE(ouvert) << ouvert.error();
+        navigateur = std::move(*ouvert);
+    }
+
+    // Runs whatever is ready on the loop.
+    void tourner() {
+        contexte.restart();
+        contexte.poll();
+    }
+
+    std::shared_ptr<FauxNavigateur> faux;
+    asio::io_context contexte;
+    std::unique_ptr<vue::Navigateur> navigateur;
+};
+
+TEST_F(NavigateurFactice, OuvrirSAttacheALaPageDimensionneEtPoseLaCoquille) {
+    std::vector<std::string> methodes;
+    for (const auto& m : faux->recus)
+        methodes.push_back(m["method"]);
+    const std::vector<std::string> attendues{"Target.setDiscoverTargets",
+                                             "Target.attachToTarget",
+                                             "Page.enable",
+                                             "Runtime.enable",
+                                             "Page.getFrameTree",
+                                             "Browser.getWindowForTarget",
+                                             "Runtime.evaluate",
+                                             "Browser.setWindowBounds",
+                                             "Page.setDocumentContent"};
+    EXPECT_EQ(methodes, attendues);
+
+    EXPECT_EQ(faux->appels("Target.attachToTarget")[0]["params"],
+              lire(R"({"flatten":true,"targetId":"T1"})"));
+    // The frame takes 143 px of height: the window grows by that much.
+    EXPECT_EQ(faux->appels("Browser.setWindowBounds")[0]["params"],
+              lire(R"({"bounds":{"height":1003,"width":1280},"windowId":7})"));
+    const auto coquille = faux->appels("Page.setDocumentContent")[0];
+    EXPECT_EQ(coquille["sessionId"], "S1");
+    EXPECT_EQ(coquille["params"]["frameId"], "F1");
+    EXPECT_EQ(coquille["params"]["html"],
+              "<!DOCTYPE html><html lang=\"fr\"><head><meta charset=\"utf-8\">"
+              "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+              "script-src 'none'; style-src 'unsafe-inline'; font-src data:; img-src data: "
+              "https:\"><title>Titre &lt;essai&gt; &amp; co</title><style>body{margin:0}</style>"
+              "</head><body><div id=\"main\"></div></body></html>");
+}
+
+TEST_F(NavigateurFactice, LesReponsesRetrouventLeurAppelParIdentifiantDansNimporteQuelOrdre) {
+    faux->repondre = [](const Value&) { return std::nullopt; };
+    std::vector<std::string> fins;
+    auto appel = [&](std::string nom) -> asio::awaitable<void> {
+        auto r = co_await navigateur->appeler("Essai." + nom);
+        fins.push_back(nom + "=" + (r ? json::write_compact(*r) : r.error().texte));
+    };
+    asio::co_spawn(contexte, appel("a"), asio::detached);
+    asio::co_spawn(contexte, appel("b"), asio::detached);
+    tourner();
+    const auto a = faux->appels("Essai.a").at(0);
+    const auto b = faux->appels("Essai.b").at(0);
+    EXPECT_EQ(a["sessionId"], "S1");
+    faux->repondre_a(b["id"], Value{{"v", 2}});
+    faux->envoyer(Value{{"id", a["id"]}, {"error", {{"code", -32000}, {"message", "Refusé"}}}});
+    tourner();
+    EXPECT_EQ(fins, (std::vector<std::string>{"b={\"v\":2}", "a=Refusé (-32000)"}));
+}
+
+TEST_F(NavigateurFactice, LesEnvoisPartentDansLOrdreDesAppels) {
+    faux->recus.clear();
+    navigateur->envoyer("Runtime.evaluate", {{"expression", "lot 1"}});
+    auto mesurer = [](vue::Navigateur& n) -> asio::awaitable<void> {
+        (void)co_await vue::evaluer(n, "mesure");
+    };
+    asio::co_spawn(contexte, mesurer(*navigateur), asio::detached);
+    tourner();
+    navigateur->envoyer("Runtime.evaluate", {{"expression", "lot 2"}});
+    ASSERT_EQ(faux->recus.size(), 3u);
+    EXPECT_EQ(faux->recus[0]["params"]["expression"], "lot 1");
+    EXPECT_TRUE(faux->recus[1]["params"]["expression"].get<std::string>().find("mesure") !=
+                std::string::npos);
+    EXPECT_EQ(faux->recus[2]["params"]["expression"], "lot 2");
+    EXPECT_LT(faux->recus[0]["id"], faux->recus[1]["id"]);
+    EXPECT_LT(faux->recus[1]["id"], faux->recus[2]["id"]);
+}
+
+TEST_F(NavigateurFactice, LaMortDuNavigateurFaitEchouerLesAppelsEtPrevientUneFois) {
+    faux->repondre = [](const Value&) { return std::nullopt; };
+    int fermetures = 0;
+    navigateur->sur_fermeture([&] { ++fermetures; });
+    std::optional<vue::Reponse> en_vol;
+    asio::co_spawn(contexte, navigateur->appeler("Essai.attente"),
+                   [&](std::exception_ptr, vue::Reponse r) { en_vol = std::move(r); });
+    tourner();
+    faux->mourir();
+    // A message that races the end changes nothing.
+    tourner();
+    ASSERT_TRUE(en_vol);
+    ASSERT_FALSE(*en_vol);
+    EXPECT_EQ(en_vol->error().cause, vue::ErreurAppel::Cause::NavigateurFerme);
+    EXPECT_EQ(fermetures, 1);
+    EXPECT_TRUE(navigateur->ferme());
+
+    auto apres = executer(contexte, navigateur->appeler("Essai.apres"));
+    ASSERT_FALSE(apres);
+    EXPECT_EQ(apres.error().cause, vue::ErreurAppel::Cause::NavigateurFerme);
+    EXPECT_TRUE(faux->appels("Essai.apres").empty());
+    EXPECT_EQ(fermetures, 1);
+}
+
+TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
+    struct Cas {
+        const char* nom;
+        const char* methode;
+        Value params;
+        bool de_la_page;
+        bool termine;
+    };
+    const Cas cas[] = {
+        {"la page détruite", "Target.targetDestroyed", {{"targetId", "T1"}}, false, true},
+        {"une autre cible détruite", "Target.targetDestroyed", {{"targetId", "T2"}}, false, false},
+        {"la session détachée", "Target.detachedFromTarget", {{"sessionId", "S1"}}, false, true},
+        {"une autre session détachée",
+         "Target.detachedFromTarget",
+         {{"sessionId", "S9"}},
+         false,
+         false},
+        {"l'inspecteur détaché", "Inspector.detached", {{"reason", "target_closed"}}, true, true},
+    };
+    for (const auto& c : cas) {
+        SetUp();
+        int fermetures = 0;
+        navigateur->sur_fermeture([&] { ++fermetures; });
+        faux->evenement(c.methode, c.params, c.de_la_page);
+        tourner();
+        EXPECT_EQ(fermetures, c.termine ? 1 : 0) << c.nom;
+        EXPECT_EQ(navigateur->ferme(), c.termine) << c.nom;
+    }
+}
+
+TEST_F(NavigateurFactice, UnAppelAnnuleFinitAussitotEtSaReponseTardiveEstIgnoree) {
+    faux->repondre = [](const Value&) { return std::nullopt; };
+    asio::cancellation_signal signal;
+    std::optional<vue::Reponse> resultat;
+    asio::co_spawn(
+        contexte, navigateur->appeler("Essai.long"),
+        asio::bind_cancellation_slot(
+            signal.slot(), [&](std::exception_ptr, vue::Reponse r) { resultat = std::move(r); }));
+    tourner();
+    ASSERT_FALSE(resultat);
+    signal.emit(asio::cancellation_type::terminal);
+    tourner();
+    ASSERT_TRUE(resultat);
+    ASSERT_FALSE(*resultat);
+    EXPECT_EQ(resultat->error().cause, vue::ErreurAppel::Cause::Annule);
+
+    faux->repondre_a(faux->appels("Essai.long").at(0)["id"], Value{{"tard", true}});
+    tourner();
+    // The next call still gets its own answer.
+    faux->repondre = nullptr;
+    auto suivant = executer(contexte, navigateur->appeler("Essai.suivant"));
+    EXPECT_TRUE(suivant);
+}
+
+TEST_F(NavigateurFactice, LesLiaisonsNeRecoiventQueLesAppelsDeLaPage) {
+    std::vector<std::string> recus;
+    ASSERT_TRUE(
+        executer(contexte, navigateur->ajouter_liaison(
+                               "ormelisEvt", [&](std::string_view t) { recus.emplace_back(t); })));
+    EXPECT_EQ(faux->appels("Runtime.addBinding").at(0)["params"], lire(R"({"name":"ormelisEvt"})"));
+    faux->evenement("Runtime.bindingCalled", {{"name", "ormelisEvt"}, {"payload", "un"}});
+    faux->evenement("Runtime.bindingCalled", {{"name", "autre"}, {"payload", "deux"}});
+    faux->evenement("Runtime.bindingCalled", {{"name", "ormelisEvt"}, {"payload", "trois"}}, false);
+    faux->evenement("Runtime.bindingCalled", {{"name", "ormelisEvt"}, {"payload", 4}});
+    tourner();
+    EXPECT_EQ(recus, (std::vector<std::string>{"un", ""}));
+}
+
+TEST_F(NavigateurFactice, UnRechargementReposeLaCoquillePuisLApplicateurPuisPrevient) {
+    ASSERT_TRUE(executer(contexte, navigateur->poser_applier("applicateur();")));
+    EXPECT_EQ(faux->appels("Runtime.evaluate").back()["params"]["expression"], "applicateur();");
+    std::vector<std::string> ordre;
+    navigateur->sur_rechargement([&] { ordre.emplace_back("rechargement"); });
+    faux->repondre = [&](const Value& m) -> std::optional<Value> {
+        ordre.push_back(m["method"]);
+        return Value::object();
+    };
+
+    // A context of some other frame, or one created without a reload, lays nothing.
+    const auto contexte_de = [](const char* cadre) {
+        return Value{
+            {"context", {{"id", 2}, {"auxData", {{"isDefault", true}, {"frameId", cadre}}}}}};
+    };
+    faux->evenement("Runtime.executionContextCreated", contexte_de("F1"));
+    faux->evenement("Runtime.executionContextsCleared", Value::object());
+    faux->evenement("Runtime.executionContextsCleared", Value::object());
+    faux->evenement("Runtime.executionContextCreated", contexte_de("F-iframe"));
+    tourner();
+    EXPECT_TRUE(ordre.empty());
+
+    faux->evenement("Runtime.executionContextCreated", contexte_de("F1"));
+    tourner();
+    EXPECT_EQ(ordre, (std::vector<std::string>{"Page.setDocumentContent", "Runtime.evaluate",
+                                               "rechargement"}));
+    EXPECT_EQ(faux->appels("Page.setDocumentContent").size(), 2u);
+    EXPECT_EQ(faux->appels("Page.setDocumentContent")[1]["params"],
+              faux->appels("Page.setDocumentContent")[0]["params"]);
+}
+
+TEST_F(NavigateurFactice, LeNavigateurDetruitArreteLeProcessusSansPrevenirSonProprietaire) {
+    int fermetures = 0;
+    navigateur->sur_fermeture([&] { ++fermetures; });
+    navigateur.reset();
+    tourner();
+    EXPECT_TRUE(faux->ferme);
+    EXPECT_EQ(faux->arrets, 1);
+    EXPECT_EQ(fermetures, 0);
+}
+
+TEST_F(NavigateurFactice, EvaluerEnveloppeLeScriptEtLitLesEchecsDuNavigateur) {
+    Value reponse;
+    faux->repondre = [&](const Value&) -> std::optional<Value> { return reponse; };
+    struct Cas {
+        const char* nom;
+        const char* reponse;
+        std::expected<Value, std::string> attendu;
+    };
+    const Cas cas[] = {
+        {"une valeur", R"({"result":{"type":"string","value":"{\"a\":[1,2.5]}"}})",
+         lire(R"({"a":[1,2.5]})")},
+        {"une erreur lancée, sans sa pile",
+         R"({"result":{"type":"object"},"exceptionDetails":{"text":"Uncaught (in promise) Error: x",
+            "exception":{"type":"object","description":"TypeError: a.b is undefined\n    at <anonymous>:2:3"}}})",
+         std::unexpected("eval « s… » : TypeError: a.b is undefined")},
+        {"une valeur lancée",
+         R"({"exceptionDetails":{"text":"Uncaught","exception":{"type":"number","value":42}}})",
+         std::unexpected("eval « s… » : 42")},
+        {"le seul texte de l'exception", R"({"exceptionDetails":{"text":"Uncaught"}})",
+         std::unexpected("eval « s… » : Uncaught")},
+        {"un résultat qui ne s'écrit pas", R"({"result":{"type":"undefined"}})",
+         std::unexpected("eval « s… » : le résultat ne s'écrit pas en JSON")},
+        {"un texte qui n'est pas du JSON", R"({"result":{"type":"string","value":"{"}})",
+         std::unexpected("eval « s… » : " + json::parse("{").error().to_string())},
+    };
+    for (const auto& c : cas) {
+        reponse = lire(c.reponse);
+        auto r = executer(contexte, vue::evaluer(*navigateur, "s"));
+        if (c.attendu) {
+            ASSERT_TRUE(r) << c.nom << " : " << r.error();
+            EXPECT_EQ(*r, *c.attendu) << c.nom;
+        } else {
+            ASSERT_FALSE(r) << c.nom;
+            EXPECT_EQ(r.error(), c.attendu.error()) << c.nom;
+        }
+    }
+    const auto envoye = faux->appels("Runtime.evaluate").back()["params"];
+    EXPECT_EQ(
+        envoye,
+        lire(
+            R"j({"awaitPromise":true,"expression":"(async()=>{\ns\n})().then(v=>JSON.stringify(v===undefined?null:v))","returnByValue":true})j"));
+}
+
+TEST(PhraseEchecEval, CoupeApres60CaracteresComptesDepuisLePremierNonBlanc) {
+    const std::string soixante(60, 'a');
+    struct Cas {
+        std::string script;
+        std::string debut;
+    };
+    const Cas cas[] = {
+        {"x", "x"},
+        {soixante, soixante},
+        {soixante + "b", soixante},
+        {"\n   \t" + soixante + "b", soixante},
+        // Characters, not bytes: 59 "é" and one more.
+        {std::string(" ") +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 61; ++i)
+                     s += "é";
+                 return s;
+             }(),
+         [] {
+             std::string s;
+             for (int i = 0; i < 60; ++i)
+                 s += "é";
+             return s;
+         }()},
+        // A no-break space is white space too.
+        {"\u00a0\u3000return 1", "return 1"},
+        {"", ""},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(vue::phrase_echec_eval(c.script, "E"), "eval « " + c.debut + "… » : E")
+            << c.script;
+}
+
+// The PDF arrives as a stream read in chunks, each in base64 on its own.
+TEST_F(NavigateurFactice, ImprimerLitLeFluxParMorceauxEtEcritLeFichierEntier) {
+    MaisonTemporaire maison;
+    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Téléchargements");
+    std::deque<Value> morceaux{lire(R"({"base64Encoded":true,"data":"JVBERi0x","eof":false})"),
+                               lire(R"({"base64Encoded":true,"data":"LjQK","eof":false})"),
+                               lire(R"({"base64Encoded":true,"data":"YQ==","eof":false})"),
+                               lire(R"({"data":"fin","eof":true})")};
+    faux->repondre = [&](const Value& m) -> std::optional<Value> {
+        if (m["method"] == "Page.printToPDF")
+            return Value{{"stream", "flux-1"}};
+        if (m["method"] == "IO.read") {
+            auto suivant = morceaux.front();
+            morceaux.pop_front();
+            return suivant;
+        }
+        return Value::object();
+    };
+    auto chemin = executer(contexte, vue::imprimer_pdf(*navigateur, "devis n°1.pdf"));
+    ASSERT_TRUE(chemin) << chemin.error();
+    EXPECT_EQ(*chemin, (telechargements / "devis n°1.pdf").string());
+    std::ifstream f(*chemin);
+    std::stringstream contenu;
+    contenu << f.rdbuf();
+    EXPECT_EQ(contenu.str(), "%PDF-1.4\nafin");
+
+    EXPECT_EQ(faux->appels("Page.printToPDF").at(0)["params"],
+              lire(R"({"marginBottom":0,"marginLeft":0,"marginRight":0,"marginTop":0,
+                       "paperHeight":11.69,"paperWidth":8.27,"preferCSSPageSize":false,
+                       "printBackground":true,"transferMode":"ReturnAsStream"})"));
+    EXPECT_EQ(faux->appels("IO.read").size(), 4u);
+    EXPECT_EQ(faux->appels("IO.close").at(0)["params"], lire(R"({"handle":"flux-1"})"));
+}
+
+TEST_F(NavigateurFactice, ImprimerDonneLaPhraseDeChaqueEchec) {
+    MaisonTemporaire maison;
+    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
+    const auto erreur = lire(R"({"code":-32000,"message":"Printing failed"})");
+    struct Cas {
+        const char* nom;
+        std::string fichier;
+        std::function<std::optional<Value>(const Value&)> repondre;
+        bool meurt_a_la_lecture;
+        std::string attendu;
+    };
+    const auto imprime = [](const Value& m) -> std::optional<Value> {
+        if (m["method"] == "Page.printToPDF")
+            return Value{{"stream", "h"}};
+        return std::nullopt;
+    };
+    std::vector<Cas> cas{
+        {"nom avec une barre", "../evade.pdf", nullptr, false,
+         "l'impression n'a pas démarré : nom de fichier refusé"},
+        {"nom vide", "", nullptr, false, "l'impression n'a pas démarré : nom de fichier refusé"},
+        {"nom avec un contrôle", "a\nb.pdf", nullptr, false,
+         "l'impression n'a pas démarré : nom de fichier refusé"},
+        {"le navigateur refuse", "a.pdf", nullptr, false,
+         "l'impression n'a pas démarré : Printing failed (-32000)"},
+        {"la lecture échoue", "a.pdf", imprime, false,
+         "l'impression a échoué (Read failed (-32000))"},
+        {"le navigateur meurt en cours", "a.pdf", imprime, true,
+         "l'impression ne s'est jamais terminée"},
+    };
+    for (auto& c : cas) {
+        SetUp();
+        faux->repondre = [&](const Value& m) -> std::optional<Value> {
+            if (c.repondre) {
+                if (auto r = c.repondre(m))
+                    return r;
+                if (c.meurt_a_la_lecture) {
+                    faux->mourir();
+                    return std::nullopt;
+                }
+                faux->envoyer(Value{{"id", m["id"]},
+                                    {"error", {{"code", -32000}, {"message", "Read failed"}}}});
+                return std::nullopt;
+            }
+            faux->envoyer(Value{{"id", m["id"]}, {"error", erreur}});
+            return std::nullopt;
+        };
+        auto r = executer(contexte, vue::imprimer_pdf(*navigateur, c.fichier));
+        ASSERT_FALSE(r) << c.nom;
+        EXPECT_EQ(r.error(), c.attendu) << c.nom;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(telechargements));
+}
+
+} // namespace
