@@ -98,10 +98,13 @@ TEST_F(UiTest, UnmountCancelsTasksAndTheirLateWritesChangeNothing) {
 // the task (a pairing listener answering after the user gave up stores nothing).
 asio::awaitable<void> await_blocking(Runtime* rt, std::shared_future<void> gate, Trace* trace) {
     ++trace->started;
-    int v = co_await rt->spawn_blocking([gate] {
+    // Named first: g++ 12 destroys a lambda temporary twice when it is an argument inside a
+    // co_await expression.
+    auto job = [gate] {
         gate.wait();
         return 7;
-    });
+    };
+    int v = co_await rt->spawn_blocking(std::move(job));
     trace->resumed += v;
 }
 

@@ -48,6 +48,8 @@ public:
     // Runs `job` on the blocking pool and resumes the awaiting coroutine on its own executor with
     // the result (or the job's exception). Cancelling the awaiting task resumes it at once with
     // operation_aborted; the job itself runs on to its end and its result is dropped.
+    // Name the job before the co_await: g++ 12 destroys a lambda temporary twice when it is an
+    // argument inside a co_await expression (`auto job = [..] {..}; co_await spawn_blocking(job)`).
     template <class F>
     auto spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>;
 
