@@ -17,8 +17,12 @@ public:
     virtual ~Backend() = default;
     virtual void apply(EditBatch batch) = 0;
 
-    // The renderer connects itself here to receive the page's events.
-    void connect(EventSink sink) { sink_ = std::move(sink); }
+    // The renderer connects itself here to receive the page's events, and to lay the whole
+    // tree again when the page lost its document (a reload).
+    void connect(EventSink sink, std::function<void()> redraw = {}) {
+        sink_ = std::move(sink);
+        redraw_ = std::move(redraw);
+    }
 
 protected:
     void deliver(std::uint32_t handler, std::uint64_t seq, const Event& event) const {
@@ -27,8 +31,15 @@ protected:
         }
     }
 
+    void request_redraw() const {
+        if (redraw_) {
+            redraw_();
+        }
+    }
+
 private:
     EventSink sink_;
+    std::function<void()> redraw_;
 };
 
 } // namespace ormelis::ui

@@ -11,9 +11,9 @@ namespace ormelis::ui {
 
 Renderer::Renderer(asio::any_io_executor executor, Backend& backend)
     : executor_(std::move(executor)), backend_(backend), alive_(std::make_shared<bool>(true)) {
-    backend_.connect([this](std::uint32_t handler, std::uint64_t seq, const Event& event) {
-        dispatch(handler, seq, event);
-    });
+    backend_.connect([this](std::uint32_t handler, std::uint64_t seq,
+                            const Event& event) { dispatch(handler, seq, event); },
+                     [this] { redraw(); });
 }
 
 Renderer::~Renderer() {

@@ -1,0 +1,269 @@
+// The UI layer end to end: components rendered into headless Chromium through the applier,
+// events dispatched in the page and the DOM read back.
+#include "outils_navigateur.hpp"
+#include "ui/renderer.hpp"
+#include "ui/scope.hpp"
+#include "ui/web_view_backend.hpp"
+#include "vue/chromium.hpp"
+#include "vue/configuration_fenetre.hpp"
+#include "vue/evaluer.hpp"
+#include "vue/navigateur.hpp"
+
+#include <asio/executor_work_guard.hpp>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace ormelis::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using ormelis::tests::executer;
+
+class UiChromium : public ::testing::Test {
+protected:
+    asio::io_context io;
+    std::unique_ptr<vue::Navigateur> navigateur;
+    std::unique_ptr<WebViewBackend> backend;
+    std::unique_ptr<Renderer> renderer;
+
+    void SetUp() override {
+        auto opened = executer(
+            io, vue::Navigateur::ouvrir(io.get_executor(),
+                                        std::make_unique<vue::Chromium>(vue::OptionsChromium{
+                                            .affichage = vue::Affichage::SansTete}),
+                                        vue::configuration_fenetre()));
+        ASSERT_TRUE(opened) << opened.error();
+        navigateur = std::move(*opened);
+        auto attached = executer(io, WebViewBackend::attach(*navigateur));
+        ASSERT_TRUE(attached) << attached.error();
+        backend = std::move(*attached);
+        renderer = std::make_unique<Renderer>(io.get_executor(), *backend);
+    }
+
+    void TearDown() override {
+        renderer.reset();
+        backend.reset();
+        navigateur.reset();
+    }
+
+    // Runs the page script (the body of an async function) and gives its JSON result. While
+    // it awaits in the page, the loop here keeps handling the page's events and sending
+    // batches, as the program's loop does.
+    json::Value page(std::string script) {
+        auto r = executer(io, vue::evaluer(*navigateur, std::move(script)));
+        EXPECT_TRUE(r) << r.error();
+        return r ? *r : json::Value();
+    }
+
+    // Lets pending passes go out; an evaluation sent afterwards sees their edits.
+    void settle() {
+        io.restart();
+        io.poll();
+    }
+};
+
+// In the page: resolves once `cond()` holds, fails after two seconds.
+constexpr std::string_view until = R"(
+const until = (cond) => new Promise((resolve, reject) => {
+  const start = performance.now();
+  const check = () => {
+    if (cond()) { resolve(); return; }
+    if (performance.now() - start > 2000) { reject(new Error('still waiting')); return; }
+    setTimeout(check, 1);
+  };
+  check();
+});
+const q = (id) => document.querySelector(`[data-testid="${id}"]`);
+)";
+
+Node Counter(Scope& s) {
+    auto count = use_signal(s, 0);
+    return el("button")
+        .testid("compteur")
+        .attr("type", "button")
+        .on("click", [count](const Event&) { count.set(count.peek() + 1); })
+        .text("Clics : " + std::to_string(count.get()));
+}
+
+TEST_F(UiChromium, CounterClickRendersInThePage) {
+    renderer->mount(component(Counter));
+    auto seen = page(std::string(until) + R"(
+const b = q('compteur');
+const before = b.textContent;
+for (let i = 1; i <= 3; ++i) {
+  b.click();
+  await until(() => b.textContent === 'Clics : ' + i);
+}
+return [before, b.textContent];
+)");
+    EXPECT_EQ(seen, json::Value({"Clics : 0", "Clics : 3"}));
+}
+
+struct RowsProps {
+    Signal<std::vector<std::string>> rows;
+    bool operator==(const RowsProps&) const = default;
+};
+
+Node Rows(Scope&, const RowsProps& p) {
+    std::vector<Node> items;
+    for (const auto& k : p.rows.get()) {
+        items.push_back(el("li").key(k).text(k));
+    }
+    return el("ul").testid("liste").children(std::move(items));
+}
+
+std::vector<std::string> words(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string w; in >> w;) {
+        out.push_back(w);
+    }
+    return out;
+}
+
+TEST_F(UiChromium, KeyedUpdatesKeepThePagesNodes) {
+    struct Case {
+        std::string before, after;
+    };
+    const std::vector<Case> cases{
+        {"a b c d e", "e b c d a"}, {"a b c", "c a b"}, {"a b c", "a x b y c"},
+        {"a b c d", "a d"},         {"a a b", "b a a"}, {"a b a", "a a b a"},
+    };
+    Signal<std::vector<std::string>> rows{std::vector<std::string>{}};
+    renderer->mount(component(Rows, RowsProps{rows}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before + " -> " + c.after);
+        rows.set(words(c.before));
+        settle();
+        // Mark every node in the page; marks survive only on nodes that were kept.
+        page(R"(
+document.querySelectorAll('[data-testid="liste"] li').forEach((li, i) => {
+  li.dataset.marque = li.textContent + i;
+});
+return null;)");
+        rows.set(words(c.after));
+        settle();
+        auto after = page(R"(
+return [...document.querySelectorAll('[data-testid="liste"] li')].map(
+  (li) => [li.textContent, li.dataset.marque ?? null]);)");
+        // Each surviving row kept the node of the same key; new keys have fresh nodes.
+        auto before = words(c.before);
+        auto expected = words(c.after);
+        ASSERT_EQ(after.size(), expected.size());
+        std::map<std::string, int> used;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(after[i][0], expected[i]);
+            const auto& k = expected[i];
+            // The n-th occurrence of a key in the new list keeps the n-th old node of that key.
+            int n = used[k]++;
+            int seen = 0;
+            std::optional<std::string> mark;
+            for (std::size_t j = 0; j < before.size(); ++j) {
+                if (before[j] == k && seen++ == n) {
+                    mark = k + std::to_string(j);
+                }
+            }
+            if (mark) {
+                EXPECT_EQ(after[i][1], *mark) << "row " << i;
+            } else {
+                EXPECT_TRUE(after[i][1].is_null()) << "row " << i;
+            }
+        }
+    }
+}
+
+struct FieldProps {
+    Signal<std::string> text;
+    bool operator==(const FieldProps&) const = default;
+};
+
+Node Field(Scope&, const FieldProps& p) {
+    return el("div").children(
+        el("input")
+            .testid("saisie")
+            .attr("type", "text")
+            .attr("value", p.text.get())
+            .on("input", [p](const Event& e) { p.text.set(e.value.value_or("")); }),
+        el("p").testid("miroir").text(p.text.get()));
+}
+
+TEST_F(UiChromium, FastTypingKeepsEveryCharacter) {
+    Signal<std::string> text{std::string()};
+    renderer->mount(component(Field, FieldProps{text}));
+    auto typed = page(std::string(until) + R"(
+const input = q('saisie');
+const phrase = 'Le devis n°42 est parti chez Mme Lefèvre à 9h30';
+// Keystrokes in bursts: within a burst no answer can land; between bursts some do, while
+// later keystrokes are still unanswered.
+for (let i = 0; i < phrase.length; ++i) {
+  input.value += phrase[i];
+  input.dispatchEvent(new InputEvent('input', {bubbles: true, data: phrase[i]}));
+  if (i % 3 === 2) await new Promise((r) => setTimeout(r, 0));
+}
+await until(() => q('miroir').textContent === phrase);
+await new Promise((r) => setTimeout(r, 50));
+return [input.value, q('miroir').textContent];
+)");
+    const std::string phrase = "Le devis n°42 est parti chez Mme Lefèvre à 9h30";
+    EXPECT_EQ(typed, json::Value({phrase, phrase}));
+    EXPECT_EQ(text.peek(), phrase);
+}
+
+struct LinkProps {
+    Signal<int> clicks;
+    bool operator==(const LinkProps&) const = default;
+};
+
+Node Link(Scope&, const LinkProps& p) {
+    return el("a")
+        .testid("lien")
+        .attr("href", "https://example.invalid/ailleurs")
+        .on("click", [c = p.clicks](const Event&) { c.set(c.peek() + 1); })
+        .text("Ouvrir " + std::to_string(p.clicks.get()));
+}
+
+TEST_F(UiChromium, AnchorClicksRunTheirHandlerAndNeverNavigate) {
+    Signal<int> clicks(0);
+    renderer->mount(component(Link, LinkProps{clicks}));
+    auto seen = page(std::string(until) + R"(
+const before = location.href;
+q('lien').click();
+await until(() => q('lien').textContent === 'Ouvrir 1');
+await new Promise((r) => setTimeout(r, 50));
+return location.href === before && q('lien') !== null;
+)");
+    EXPECT_EQ(seen, json::Value(true));
+    EXPECT_EQ(clicks.peek(), 1);
+}
+
+TEST_F(UiChromium, AReloadedPageIsLaidAgain) {
+    renderer->mount(component(Counter));
+    page(std::string(until) + R"(
+q('compteur').click();
+await until(() => q('compteur').textContent === 'Clics : 1');
+window.avantRechargement = true;
+setTimeout(() => location.reload(), 0);
+return null;)");
+    // The reload clears the document; the web view lays the shell and the applier again and the
+    // renderer replays its tree, handlers included.
+    std::expected<json::Value, std::string> after;
+    for (int i = 0; i < 100; ++i) {
+        io.restart();
+        io.run_for(20ms);
+        after = executer(io, vue::evaluer(*navigateur, std::string(until) + R"(
+const b = q('compteur');
+if (window.avantRechargement || b === null) return null;
+b.click();
+await until(() => b.textContent === 'Clics : 2');
+return b.textContent;)"));
+        if (after && !after->is_null()) {
+            break;
+        }
+    }
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_EQ(*after, json::Value("Clics : 2"));
+}
+
+} // namespace
+} // namespace ormelis::ui
