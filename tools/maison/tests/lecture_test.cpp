@@ -1,5 +1,8 @@
 // The sample papers read with the editor's own readers: what the stand-in serves must load.
+#include "build_render_data.hpp"
 #include "kinds/element.hpp"
+#include "kinds/template.hpp"
+#include "piece_data.hpp"
 
 #include "json/reader.hpp"
 #include <filesystem>
@@ -52,6 +55,29 @@ TEST(LectureTest, EveryPaletteDefaultReadsOnceGivenAnId) {
         ASSERT_TRUE(lu.has_value()) << genre << " : " << lu.error().to_string();
         EXPECT_TRUE(lu->is_known()) << genre;
         EXPECT_EQ(kinds::element_type_name(*lu), genre);
+    }
+}
+
+TEST(LectureTest, EveryTemplateReadsInThePrintForm) {
+    for (const char* fichier :
+         {"default-quote.json", "modeles/facture-situation.json", "modeles/avoir.json"}) {
+        auto modele = kinds::read_template_value(lire_json(donnees / fichier));
+        ASSERT_TRUE(modele.has_value()) << fichier << " : " << modele.error().to_string();
+        EXPECT_FALSE(modele->pages.empty()) << fichier;
+    }
+}
+
+// The pieces read as piece data and assemble into render data whose amounts are texts.
+TEST(LectureTest, EveryPieceReadsAndAssembles) {
+    for (const char* fichier : {"demo-devis.json", "pieces/facture-situation-2.json",
+                                "pieces/avoir-fac-2025-0274.json"}) {
+        auto piece = donnees::read_build_params_value(lire_json(donnees / fichier));
+        ASSERT_TRUE(piece.has_value()) << fichier << " : " << piece.error().to_string();
+        EXPECT_FALSE(piece->lines.empty()) << fichier;
+        donnees::RenderData rendu = donnees::build_render_data(*piece);
+        EXPECT_FALSE(rendu.lines.empty()) << fichier;
+        json::Value valeur = donnees::serialize_render_data(rendu);
+        EXPECT_TRUE(valeur["document"]["amountTTC"].is_string()) << fichier;
     }
 }
 
