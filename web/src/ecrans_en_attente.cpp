@@ -1,0 +1,52 @@
+#include "ecrans_en_attente.hpp"
+
+#include <string>
+
+namespace ormelis {
+
+namespace {
+
+ui::Node attente(std::string ecran, std::vector<ui::Node> actions) {
+    return ui::el("main")
+        .cls("mx-auto flex min-h-screen max-w-3xl flex-col gap-6 px-6 py-10")
+        .children(ui::el("p").cls("morvelin-patience").text(std::move(ecran)),
+                  ui::el("div").cls("flex flex-wrap gap-3").children(std::move(actions)));
+}
+
+ui::Node bouton(std::string libelle, ui::Handler action) {
+    return ui::el("button")
+        .attr("type", "button")
+        .cls("rounded-md border border-border px-4 py-2 text-sm")
+        .on("click", std::move(action))
+        .text(std::move(libelle));
+}
+
+} // namespace
+
+ui::Node AppairageEnAttente(ui::Scope&, const plateforme::ProprietesAppairage& p) {
+    return attente(
+        "L'écran d'appairage n'est pas encore construit.",
+        {bouton("Travailler sans compte", [cb = p.on_termine](const ui::Event&) { cb(); })});
+}
+
+ui::Node BibliothequeEnAttente(ui::Scope&, const plateforme::ProprietesBibliotheque& p) {
+    return attente(
+        "L'écran de la bibliothèque n'est pas encore construit.",
+        {bouton("Catalogue de démonstration",
+                [cb = p.on_ouvrir](const ui::Event&) { cb(std::nullopt); }),
+         bouton("Oublier cet appareil", [cb = p.on_oublier](const ui::Event&) { cb(); })});
+}
+
+ui::Node EtabliEnAttente(ui::Scope&) {
+    return attente("L'établi n'est pas encore construit.",
+                   {bouton("← Accueil", [](const ui::Event&) {
+                       plateforme::compteur_accueil.update([](std::uint32_t& n) { ++n; });
+                   })});
+}
+
+ui::Node ImpressionEnAttente(ui::Scope&, const plateforme::ProprietesImpression& p) {
+    return attente("L'écran d'impression n'est pas encore construit (" + p.nom_fichier + ").",
+                   {bouton("← Bibliothèque", [cb = p.on_retour](const ui::Event&) { cb(); })});
+}
+
+} // namespace ormelis

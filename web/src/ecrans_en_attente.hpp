@@ -1,0 +1,16 @@
+#pragma once
+
+#include "plateforme/ecrans.hpp"
+#include "ui/node.hpp"
+#include "ui/scope.hpp"
+
+// Stand-ins for the screens not written yet: each says so, and offers only the way on that the
+// root needs, so the window can be walked through from end to end.
+namespace ormelis {
+
+ui::Node AppairageEnAttente(ui::Scope& scope, const plateforme::ProprietesAppairage& props);
+ui::Node BibliothequeEnAttente(ui::Scope& scope, const plateforme::ProprietesBibliotheque& props);
+ui::Node EtabliEnAttente(ui::Scope& scope);
+ui::Node ImpressionEnAttente(ui::Scope& scope, const plateforme::ProprietesImpression& props);
+
+} // namespace ormelis

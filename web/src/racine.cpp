@@ -1,0 +1,118 @@
+#include "racine.hpp"
+
+#include "ecrans_en_attente.hpp"
+#include "plateforme/cible_ouverte.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace ormelis {
+
+namespace {
+
+using plateforme::Cible;
+
+// Until the session pass is read from its file, no pass is ever stored.
+bool aucun_laissez_passer() {
+    return false;
+}
+
+BranchementsRacine branchements(ui::Scope& scope) {
+    if (auto fournis = ui::try_use_context<BranchementsRacine>(scope))
+        return *fournis;
+    return branchements_racine();
+}
+
+Ecran accueil(const BranchementsRacine& b) {
+    return b.laissez_passer_present() ? Ecran::bibliotheque() : Ecran::appairage();
+}
+
+[[noreturn]] void quitter_preuve_impression() {
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+} // namespace
+
+BranchementsRacine branchements_racine() {
+    return {AppairageEnAttente, BibliothequeEnAttente, EtabliEnAttente, ImpressionEnAttente,
+            aucun_laissez_passer};
+}
+
+ui::Node Racine(ui::Scope& s) {
+    const auto b = branchements(s);
+    // The pass is read only to choose: every later use reads its file again.
+    const auto ecran = ui::use_signal(s, [&] { return accueil(b); });
+
+    // suivre_compteur_accueil: the designer's home link. Reading the counter subscribes.
+    ui::use_effect(s, [ecran, b] {
+        if (plateforme::compteur_accueil.get() == 0)
+            return;
+        ecran.set(accueil(b));
+    });
+
+    // Each callback writes the slot before it changes the screen, so that the next screen's
+    // loader, which starts after that screen's first render, reads the new piece.
+    const auto apres_appairage = ui::use_callback<>(s, std::function<void()>([ecran, b] {
+                                                        if (b.laissez_passer_present()) {
+                                                            ecran.set(Ecran::bibliotheque());
+                                                        } else {
+                                                            plateforme::poser_cible(std::nullopt);
+                                                            ecran.set(Ecran::etabli());
+                                                        }
+                                                    }));
+    const auto ouvrir_etabli = ui::use_callback<std::optional<Cible>>(
+        s, std::function<void(std::optional<Cible>)>([ecran](std::optional<Cible> cible) {
+            plateforme::poser_cible(std::move(cible));
+            ecran.set(Ecran::etabli());
+        }));
+    const auto ouvrir_impression = ui::use_callback<Cible, std::string>(
+        s, std::function<void(Cible, std::string)>([ecran](Cible cible, std::string nom) {
+            plateforme::poser_cible(std::move(cible));
+            ecran.set(Ecran::impression(std::move(nom)));
+        }));
+    const auto revenir_appairage =
+        ui::use_callback<>(s, std::function<void()>([ecran] { ecran.set(Ecran::appairage()); }));
+    const auto revenir_bibliotheque =
+        ui::use_callback<>(s, std::function<void()>([ecran] { ecran.set(Ecran::bibliotheque()); }));
+
+    ui::Node courant;
+    switch (const auto& e = ecran.get(); e.genre) {
+    case Ecran::Genre::Appairage:
+        courant = ui::component(b.appairage, plateforme::ProprietesAppairage{apres_appairage});
+        break;
+    case Ecran::Genre::Bibliotheque:
+        courant =
+            ui::component(b.bibliotheque, plateforme::ProprietesBibliotheque{
+                                              ouvrir_etabli, ouvrir_impression, revenir_appairage});
+        break;
+    case Ecran::Genre::Etabli:
+        courant = ui::component(b.etabli);
+        break;
+    case Ecran::Genre::Impression:
+        courant = ui::component(
+            b.impression, plateforme::ProprietesImpression{e.nom_fichier, revenir_bibliotheque});
+        break;
+    }
+    return ui::fragment({std::move(courant), ui::component(Version)});
+}
+
+ui::Node Version(ui::Scope&) {
+    // print:hidden: the badge is fixed on screen, and would otherwise be printed on every sheet of
+    // every PDF.
+    return ui::el("p")
+        .cls("pointer-events-none fixed right-3 bottom-2 z-50 select-none text-[11px] "
+             "text-muted-foreground/70 tabular-nums print:hidden")
+        .text("Morvelin · " + std::string(version_ormelis));
+}
+
+ui::Node RacinePreuveImpression(ui::Scope& s) {
+    const auto b = branchements(s);
+    const auto retour =
+        ui::use_callback<>(s, std::function<void()>([] { quitter_preuve_impression(); }));
+    return ui::component(b.impression,
+                         plateforme::ProprietesImpression{"preuve-impression-native.pdf", retour});
+}
+
+} // namespace ormelis
