@@ -18,21 +18,24 @@
 
 namespace ormelis::tests {
 
-// Runs `tache` on `contexte` until it ends and gives its value. The work guard keeps run()
-// going while the answer is still on its way from another thread.
+// Runs `tache` on `contexte` until it ends and gives its value. It runs one handler at a time
+// rather than run() to the end: a live Navigateur keeps the context busy for good. The work
+// guard keeps run_one() waiting while an answer is on its way from another thread.
 template <class T>
 T executer(asio::io_context& contexte, asio::awaitable<T> tache) {
     std::optional<T> resultat;
     std::exception_ptr erreur;
+    bool fini = false;
     auto garde = asio::make_work_guard(contexte);
     asio::co_spawn(contexte, std::move(tache), [&](std::exception_ptr e, T valeur) {
         erreur = e;
         if (!e)
             resultat.emplace(std::move(valeur));
-        garde.reset();
+        fini = true;
     });
     contexte.restart();
-    contexte.run();
+    while (!fini && contexte.run_one() != 0) {
+    }
     if (erreur)
         std::rethrow_exception(erreur);
     if (!resultat)

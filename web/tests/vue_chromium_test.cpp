@@ -326,6 +326,59 @@ TEST_F(NavigateurReel, FermerLaFenetreTermineEtLesAppelsEchouent) {
     EXPECT_EQ(fermetures, 1);
 }
 
+// Under a display, the program gets an app window of the configured title and inner size.
+TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
+    if (!std::filesystem::exists("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "Xvfb absent";
+    MaisonTemporaire maison;
+    // Xvfb picks a free display and writes its number on fd 3 once it accepts clients.
+    auto tube = systeme::tube().value();
+    const std::array redirection{systeme::Redirection{tube.ecriture.get(), 3}};
+    const std::vector<std::string> arguments{"-displayfd",   "3",         "-screen", "0",
+                                             "1600x1000x24", "-nolisten", "tcp"};
+    auto xvfb = systeme::lancer_enfant("/usr/bin/Xvfb", arguments, redirection);
+    ASSERT_TRUE(xvfb) << xvfb.error().texte();
+    // Ended with SIGTERM, after the browser, so that it removes its lock and socket files.
+    struct Arret {
+        systeme::Enfant& x;
+        ~Arret() {
+            ::kill(x.pid(), SIGTERM);
+            x.attendre(5s);
+        }
+    } arret{*xvfb};
+    tube.ecriture.fermer();
+    std::string numero;
+    std::array<char, 16> tampon{};
+    while (numero.find('\n') == std::string::npos) {
+        auto n = systeme::lire(tube.lecture.get(), tampon);
+        ASSERT_TRUE(n && *n > 0);
+        numero.append(tampon.data(), *n);
+    }
+    const char* ancien = std::getenv("DISPLAY");
+    const std::optional<std::string> affichage_avant =
+        ancien ? std::optional<std::string>(ancien) : std::nullopt;
+    ::setenv("DISPLAY", (":" + numero.substr(0, numero.find('\n'))).c_str(), 1);
+
+    asio::io_context contexte;
+    auto ouvert = executer(
+        contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
+                                          std::make_unique<vue::Chromium>(vue::OptionsChromium{
+                                              .affichage = vue::Affichage::Fenetre}),
+                                          vue::configuration_fenetre()));
+    if (affichage_avant)
+        ::setenv("DISPLAY", affichage_avant->c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+    ASSERT_TRUE(ouvert) << ouvert.error();
+    auto etat =
+        executer(contexte, vue::evaluer(**ouvert, "return [document.title, innerWidth, "
+                                                  "innerHeight, "
+                                                  "navigator.userAgent.includes('Headless')]"));
+    ASSERT_TRUE(etat) << etat.error();
+    EXPECT_EQ(*etat,
+              json::parse(R"(["Zorvane — Éditeur de ormelis 1.0.15",1280,860,false])").value());
+}
+
 // The program's own process: the browser never outlives it, and its death ends the program.
 struct Processus {
     pid_t pid;

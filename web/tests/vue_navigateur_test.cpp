@@ -34,8 +34,11 @@ struct FauxNavigateur {
     int arrets = 0;
     // Answers for methods: the `result` to send back, or nothing to keep the call waiting.
     std::function<std::optional<Value>(const Value& message)> repondre;
-    // Inner and outer sizes that the page reports.
+    // Inner and outer sizes that the page reports; a resize keeps the frame's share.
     Value tailles = lire("[1280,717,1280,860]");
+    // The start page arrives once it has been asked for this many times.
+    int prete_apres = 0;
+    int questions = 0;
 
     void envoyer(const Value& message) { recepteur.message(json::write_compact(message)); }
     void repondre_a(std::int64_t id, Value resultat) {
@@ -81,6 +84,17 @@ struct FauxNavigateur {
         if (methode == "Runtime.evaluate" &&
             m["params"]["expression"] == "[innerWidth, innerHeight, outerWidth, outerHeight]")
             return Value{{"result", {{"type", "object"}, {"value", tailles}}}};
+        if (methode == "Runtime.evaluate" &&
+            m["params"]["expression"].get<std::string>().starts_with("location.href === "))
+            return Value{{"result", {{"type", "boolean"}, {"value", ++questions > prete_apres}}}};
+        if (methode == "Browser.setWindowBounds") {
+            const auto& b = m["params"]["bounds"];
+            tailles = Value::array(
+                {b["width"].get<int>() - (tailles[2].get<int>() - tailles[0].get<int>()),
+                 b["height"].get<int>() - (tailles[3].get<int>() - tailles[1].get<int>()),
+                 b["width"], b["height"]});
+            return Value::object();
+        }
         if (repondre)
             return repondre(m);
         return Value::object();
@@ -121,8 +135,10 @@ private:
 class NavigateurFactice : public ::testing::Test {
 protected:
     // Also called again by tests that go through a table of fresh browsers.
-    void SetUp() override {
-        faux = std::make_shared<FauxNavigateur>();
+    void SetUp() override { ouvrir(std::make_shared<FauxNavigateur>()); }
+
+    void ouvrir(std::shared_ptr<FauxNavigateur> f) {
+        faux = std::move(f);
         vue::ConfigurationFenetre configuration;
         configuration.titre = "Titre <essai> & co";
         configuration.tete = "<style>body{margin:0}</style>";
@@ -149,16 +165,21 @@ TEST_F(NavigateurFactice, OuvrirSAttacheALaPageDimensionneEtPoseLaCoquille) {
     std::vector<std::string> methodes;
     for (const auto& m : faux->recus)
         methodes.push_back(m["method"]);
+    // Wait for the start page, measure, resize, lay the shell, measure again.
     const std::vector<std::string> attendues{"Target.setDiscoverTargets",
                                              "Target.attachToTarget",
                                              "Page.enable",
                                              "Runtime.enable",
                                              "Page.getFrameTree",
-                                             "Browser.getWindowForTarget",
                                              "Runtime.evaluate",
+                                             "Runtime.evaluate",
+                                             "Browser.getWindowForTarget",
                                              "Browser.setWindowBounds",
-                                             "Page.setDocumentContent"};
+                                             "Page.setDocumentContent",
+                                             "Runtime.evaluate"};
     EXPECT_EQ(methodes, attendues);
+    EXPECT_EQ(faux->recus[5]["params"]["expression"],
+              "location.href === 'data:text/html,' && document.readyState === 'complete'");
 
     EXPECT_EQ(faux->appels("Target.attachToTarget")[0]["params"],
               lire(R"({"flatten":true,"targetId":"T1"})"));
@@ -174,6 +195,21 @@ TEST_F(NavigateurFactice, OuvrirSAttacheALaPageDimensionneEtPoseLaCoquille) {
               "script-src 'none'; style-src 'unsafe-inline'; font-src data:; img-src data: "
               "https:\"><title>Titre &lt;essai&gt; &amp; co</title><style>body{margin:0}</style>"
               "</head><body><div id=\"main\"></div></body></html>");
+}
+
+// An app window navigates to its document after it opens: the shell waits for that document.
+TEST_F(NavigateurFactice, LaCoquilleAttendQueLaPageDeDepartSoitLa) {
+    auto lent = std::make_shared<FauxNavigateur>();
+    lent->prete_apres = 3;
+    ouvrir(lent);
+    std::vector<std::string> suite;
+    for (const auto& m : faux->recus)
+        if (m["method"] == "Page.setDocumentContent" ||
+            m["params"].value("expression", "").starts_with("location.href"))
+            suite.push_back(m["method"]);
+    EXPECT_EQ(suite,
+              (std::vector<std::string>{"Runtime.evaluate", "Runtime.evaluate", "Runtime.evaluate",
+                                        "Runtime.evaluate", "Page.setDocumentContent"}));
 }
 
 TEST_F(NavigateurFactice, LesReponsesRetrouventLeurAppelParIdentifiantDansNimporteQuelOrdre) {

@@ -47,15 +47,17 @@ std::vector<std::string> arguments_chromium(const OptionsChromium& options,
         "--disable-extensions",
         "--window-size=" + std::to_string(options.largeur) + "," + std::to_string(options.hauteur),
     };
-    // Chromium refuses to start its sandbox as root.
-    if (en_root)
+    // Chromium refuses to start its sandbox as root. --test-type keeps away the warning bar
+    // about it, which would take its height from the page after the window got its size.
+    if (en_root) {
         a.emplace_back("--no-sandbox");
-    if (fenetre) {
-        a.emplace_back("--app=about:blank");
-    } else {
-        a.emplace_back("--headless");
-        a.emplace_back("about:blank");
+        a.emplace_back("--test-type");
     }
+    // An app window needs a document URL of its own: given about:blank, Chromium opens an
+    // ordinary window on its new-tab page instead.
+    if (!fenetre)
+        a.emplace_back("--headless");
+    a.emplace_back((fenetre ? "--app=" : "") + std::string(page_de_depart));
     return a;
 }
 

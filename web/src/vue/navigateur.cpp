@@ -5,12 +5,17 @@
 
 #include "json/reader.hpp"
 #include "json/sink.hpp"
+#include <algorithm>
 #include <asio/associated_cancellation_slot.hpp>
 #include <asio/async_result.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/execution/outstanding_work.hpp>
 #include <asio/post.hpp>
+#include <asio/prefer.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
+#include <chrono>
 #include <cstdint>
 #include <spdlog/spdlog.h>
 #include <unordered_map>
@@ -35,6 +40,9 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         : executeur(std::move(e)), processus(std::move(p)), configuration(std::move(c)) {}
 
     asio::any_io_executor executeur;
+    // Outstanding work on the executor while the browser lives: its answers and events come from
+    // another thread, so nothing else would keep the caller's io_context.run() going.
+    asio::any_io_executor travail;
     std::unique_ptr<ProcessusNavigateur> processus;
     std::unique_ptr<Transport> transport;
     ConfigurationFenetre configuration;
@@ -161,10 +169,10 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
             }
         } else if (methode == "Target.targetDestroyed") {
             if (!cible.empty() && messages::texte(p, "targetId") == cible)
-                terminer();
+                terminer("la page est détruite");
         } else if (methode == "Target.detachedFromTarget") {
             if (!session.empty() && messages::texte(p, "sessionId") == session)
-                terminer();
+                terminer("la page est détachée");
         } else if (de.empty() || de != session) {
             return;
         } else if (methode == "Runtime.bindingCalled") {
@@ -185,14 +193,15 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
                 asio::co_spawn(executeur, relayer(shared_from_this()), asio::detached);
             }
         } else if (methode == "Inspector.detached") {
-            terminer();
+            terminer("inspecteur détaché : " + messages::texte(p, "reason"));
         }
     }
 
     // The window is closed or the browser is gone: every waiting call fails, once.
-    void terminer() {
+    void terminer(std::string_view raison) {
         if (ferme)
             return;
+        spdlog::debug("[navigateur] fin : {}", raison);
         ferme = true;
         for (auto& [id, fin] : std::exchange(attentes, {}))
             asio::post(executeur, [f = std::move(fin)] { f(std::unexpected(erreur_fermeture())); });
@@ -200,6 +209,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
             asio::post(executeur, [f = std::move(a)] { f(false); });
         if (rappel_fermeture)
             asio::post(executeur, [r = rappel_fermeture] { r(); });
+        travail = asio::any_io_executor();
     }
 
     template <class CompletionToken>
@@ -266,39 +276,64 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
             n->rappel_rechargement();
     }
 
-    // Chromium's --window-size is the outer size: measure what the frame takes and resize so
-    // the page itself gets the configured size.
+    // Chromium's --window-size is the outer size: measure what the frame takes (and an
+    // infobar, when there is one) and resize so the page itself gets the configured size.
     static asio::awaitable<void> ajuster_fenetre(std::shared_ptr<Noyau> n) {
-        json::Value c = json::Value::object();
-        c["targetId"] = n->cible;
-        auto fenetre = co_await appeler(n, "Browser.getWindowForTarget", std::move(c), false);
         json::Value e = json::Value::object();
         e["expression"] = "[innerWidth, innerHeight, outerWidth, outerHeight]";
         e["returnByValue"] = true;
         auto tailles = co_await appeler(n, "Runtime.evaluate", std::move(e), true);
-        if (!fenetre || !tailles) {
-            spdlog::warn("[navigateur] taille de la fenêtre inconnue");
-            co_return;
-        }
-        const auto* id = membre(*fenetre, "windowId");
-        const auto* resultat = membre(*tailles, "result");
+        const auto* resultat = tailles ? membre(*tailles, "result") : nullptr;
         const auto* t = resultat != nullptr ? membre(*resultat, "value") : nullptr;
-        if (id == nullptr || t == nullptr || !t->is_array() || t->size() != 4) {
+        if (t == nullptr || !t->is_array() || t->size() != 4 ||
+            !std::ranges::all_of(*t, [](const json::Value& x) { return x.is_number(); })) {
             spdlog::warn("[navigateur] taille de la fenêtre inconnue");
             co_return;
         }
-        for (const auto& x : *t)
-            if (!x.is_number())
-                co_return;
-        const auto v = [&](std::size_t i) { return (*t)[i].get<double>(); };
+        const auto v = [&](std::size_t i) {
+            return static_cast<std::int64_t>((*t)[i].get<double>());
+        };
+        if (v(0) == n->configuration.largeur && v(1) == n->configuration.hauteur)
+            co_return;
+        json::Value c = json::Value::object();
+        c["targetId"] = n->cible;
+        auto fenetre = co_await appeler(n, "Browser.getWindowForTarget", std::move(c), false);
+        const auto* id = fenetre ? membre(*fenetre, "windowId") : nullptr;
+        if (id == nullptr) {
+            spdlog::warn("[navigateur] fenêtre introuvable");
+            co_return;
+        }
         json::Value bornes = json::Value::object();
-        bornes["width"] = static_cast<std::int64_t>(n->configuration.largeur + v(2) - v(0));
-        bornes["height"] = static_cast<std::int64_t>(n->configuration.hauteur + v(3) - v(1));
+        bornes["width"] = n->configuration.largeur + v(2) - v(0);
+        bornes["height"] = n->configuration.hauteur + v(3) - v(1);
         json::Value p = json::Value::object();
         p["windowId"] = *id;
         p["bounds"] = std::move(bornes);
         if (auto r = co_await appeler(n, "Browser.setWindowBounds", std::move(p), false); !r)
             spdlog::warn("[navigateur] fenêtre non redimensionnée : {}", r.error().texte);
+    }
+
+    // An app window opens first and navigates to its document afterwards: a shell laid before
+    // that document is there would be wiped by its arrival. So wait for it, briefly polling.
+    static asio::awaitable<void> attendre_page_de_depart(std::shared_ptr<Noyau> n) {
+        const std::string question = "location.href === '" + std::string(page_de_depart) +
+                                     "' && document.readyState === 'complete'";
+        asio::steady_timer minuterie(n->executeur);
+        for (int essai = 0; essai < 200; ++essai) {
+            json::Value e = json::Value::object();
+            e["expression"] = question;
+            e["returnByValue"] = true;
+            auto r = co_await appeler(n, "Runtime.evaluate", std::move(e), true);
+            if (!r && r.error().cause == ErreurAppel::Cause::NavigateurFerme)
+                co_return;
+            const auto* resultat = r ? membre(*r, "result") : nullptr;
+            const auto* pret = resultat != nullptr ? membre(*resultat, "value") : nullptr;
+            if (pret != nullptr && pret->is_boolean() && pret->get<bool>())
+                co_return;
+            minuterie.expires_after(std::chrono::milliseconds(25));
+            co_await minuterie.async_wait(asio::use_awaitable);
+        }
+        spdlog::warn("[navigateur] la page de départ n'est pas venue");
     }
 
     static asio::awaitable<std::expected<void, std::string>> demarrer(std::shared_ptr<Noyau> n) {
@@ -332,8 +367,14 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         const auto* a_cadre = a_arbre != nullptr ? membre(*a_arbre, "frame") : nullptr;
         n->cadre = a_cadre != nullptr ? messages::texte(*a_cadre, "id") : std::string();
 
+        co_await attendre_page_de_depart(n);
+        // Whatever navigation the start made is over: only later ones are reloads.
+        n->contextes_effaces = false;
         co_await ajuster_fenetre(n);
-        co_return co_await poser_coquille(n);
+        auto coquille = co_await poser_coquille(n);
+        // An infobar may have come meanwhile (the one about --no-sandbox, say).
+        co_await ajuster_fenetre(n);
+        co_return coquille;
     }
 };
 
@@ -341,6 +382,7 @@ asio::awaitable<std::expected<std::unique_ptr<Navigateur>, std::string>>
 Navigateur::ouvrir(asio::any_io_executor executeur, std::unique_ptr<ProcessusNavigateur> processus,
                    ConfigurationFenetre configuration) {
     auto n = std::make_shared<Noyau>(executeur, std::move(processus), std::move(configuration));
+    n->travail = asio::prefer(executeur, asio::execution::outstanding_work.tracked);
     auto transport = n->processus->lancer();
     if (!transport)
         co_return std::unexpected(transport.error());
@@ -358,7 +400,7 @@ Navigateur::ouvrir(asio::any_io_executor executeur, std::unique_ptr<ProcessusNav
             [executeur, faible] {
                 asio::post(executeur, [faible] {
                     if (auto noyau = faible.lock())
-                        noyau->terminer();
+                        noyau->terminer("le canal du navigateur est fermé");
                 });
             },
     });
@@ -372,7 +414,7 @@ Navigateur::ouvrir(asio::any_io_executor executeur, std::unique_ptr<ProcessusNav
 Navigateur::~Navigateur() {
     // The owner is the one closing: it needs no word of it.
     noyau_->rappel_fermeture = nullptr;
-    noyau_->terminer();
+    noyau_->terminer("fermeture demandée");
     noyau_->transport->fermer();
     noyau_->processus->arreter();
 }

@@ -24,6 +24,8 @@
 //
 // Threads: everything here is called on the main executor's thread, and every callback runs
 // there. The pipe's reader thread only posts to that executor.
+// Work: while the browser lives, the Navigateur counts as outstanding work on the executor, so
+// io_context::run() keeps going until the window is closed or the browser ends, then returns.
 // Order: every send (appeler, envoyer, the shell, the applier) goes out on the page's one
 // session in call order, and the browser handles them in that order, so an evaluation sees the
 // DOM of every edit sent before it.

@@ -5,8 +5,12 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace ormelis::vue {
+
+// The document every browser starts on; the Navigateur waits for it, then lays its shell over it.
+inline constexpr std::string_view page_de_depart = "data:text/html,";
 
 // The browser as a process: started once, with the transport to talk to it, and stopped.
 class ProcessusNavigateur {
