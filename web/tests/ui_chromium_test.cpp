@@ -243,8 +243,10 @@ TEST_F(UiChromium, AReloadedPageIsLaidAgain) {
 q('compteur').click();
 await until(() => q('compteur').textContent === 'Clics : 1');
 window.avantRechargement = true;
-setTimeout(() => location.reload(), 0);
 return null;)");
+    // Reloaded as the user's F5 does it, from the browser: the page's own location.reload()
+    // may not navigate to its data: start document.
+    ASSERT_TRUE(executer(io, navigateur->appeler("Page.reload")));
     // The reload clears the document; the web view lays the shell and the applier again and the
     // renderer replays its tree, handlers included.
     std::expected<json::Value, std::string> after;
