@@ -1,0 +1,53 @@
+#include "render/overflow.hpp"
+
+#include <array>
+#include <fmt/format.h>
+
+namespace ormelis::render {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> strategy_names = {"clip", "grow", "carry", "split",
+                                                            "shrink"};
+
+} // namespace
+
+std::string_view overflow_strategy_name(OverflowStrategy strategy) {
+    return strategy_names[static_cast<std::size_t>(strategy)];
+}
+
+bool is_lines_table_kind(std::string_view kind_name) {
+    return kind_name == "linesTable" || kind_name == "quoteLinesTable" ||
+           kind_name == "invoiceLinesTable";
+}
+
+OverflowStrategy default_overflow_strategy(std::string_view kind_name,
+                                           const std::optional<std::string>& height_mode,
+                                           std::optional<bool> overflow_to_next_page) {
+    if (is_lines_table_kind(kind_name))
+        return OverflowStrategy::Split;
+    if (kind_name == "totals") {
+        if (overflow_to_next_page == true)
+            return OverflowStrategy::Split;
+        if (height_mode == "fixed")
+            return OverflowStrategy::Clip;
+        return OverflowStrategy::Grow;
+    }
+    if (kind_name == "documentInfo" || kind_name == "firstPageContent")
+        return OverflowStrategy::Grow;
+    return OverflowStrategy::Clip;
+}
+
+std::expected<OverflowStrategy, std::string>
+overflow_strategy(std::string_view kind_name, const std::optional<std::string>& overflow,
+                  const std::optional<std::string>& height_mode,
+                  std::optional<bool> overflow_to_next_page) {
+    if (!overflow)
+        return default_overflow_strategy(kind_name, height_mode, overflow_to_next_page);
+    for (std::size_t i = 0; i < strategy_names.size(); ++i)
+        if (*overflow == strategy_names[i])
+            return static_cast<OverflowStrategy>(i);
+    return std::unexpected(fmt::format("unknown overflow strategy: {}", *overflow));
+}
+
+} // namespace ormelis::render

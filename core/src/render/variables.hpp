@@ -1,0 +1,42 @@
+#pragma once
+
+#include "json/value.hpp"
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The two kinds of reference to the piece's data that template texts may hold: the fixed
+// `{{group.key}}` placeholders, and the rich-text spans the designer's editor inserts with a
+// `data-variable` path.
+namespace ormelis::render {
+
+inline constexpr std::size_t variable_count = 56;
+
+// One placeholder and its value for the page being drawn; no value reads as the empty text.
+struct Variable {
+    std::string_view placeholder;
+    std::optional<std::string> value;
+};
+
+using VariableValues = std::array<Variable, variable_count>;
+
+// Whether substituted values are escaped. Titles are escaped whole after substitution; rich
+// text is inserted raw into the page, so the values put into it must be escaped on the way in.
+enum class ValueEscape : std::uint8_t { None, Html };
+
+// Replaces, pair after pair, every occurrence of each placeholder by its value. A value put in by
+// an earlier pair is searched by the later ones; any other text between braces stays.
+std::string substitute_variables(std::string_view text, std::span<const Variable> variables,
+                                 ValueEscape escape);
+
+// Replaces each well-formed `<span data-variable="path" …>…</span>` by a font-medium span
+// holding the escaped text of the value at that path in the render data's JSON value.
+std::string fill_data_variable_spans(std::string_view html, const json::Value& render_data);
+
+// Present and not empty.
+inline bool has_text(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+} // namespace ormelis::render
