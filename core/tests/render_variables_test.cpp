@@ -1,6 +1,7 @@
 #include "render/variables.hpp"
 
 #include "json/reader.hpp"
+#include "render_data.hpp"
 #include <gtest/gtest.h>
 
 namespace ormelis::render {
@@ -83,6 +84,106 @@ TEST(RenderVariables, DataVariableSpans) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(fill_data_variable_spans(c.html, data), c.expected) << c.html;
+}
+
+std::optional<std::string> value_of(const donnees::RenderData& data, std::string_view placeholder) {
+    for (const Variable& v : variable_values(data))
+        if (v.placeholder == placeholder)
+            return v.value;
+    ADD_FAILURE() << "no placeholder " << placeholder;
+    return std::nullopt;
+}
+
+TEST(RenderVariables, TableHasTheFiftySixPlaceholdersInOrder) {
+    const VariableValues values = variable_values(donnees::RenderData{});
+    EXPECT_EQ(values.front().placeholder, "{{document.date}}");
+    EXPECT_EQ(values[12].placeholder, "{{totaux.cumulativeAdvancementHT}}");
+    EXPECT_EQ(values[33].placeholder, "{{totaux.ht}}");
+    EXPECT_EQ(values[42].placeholder, "{{project.code}}");
+    EXPECT_EQ(values.back().placeholder, "{{page.number}}");
+    for (const Variable& v : values)
+        EXPECT_FALSE(v.value.has_value()) << v.placeholder;
+}
+
+TEST(RenderVariables, DocumentValuesComeFromTheirMembers) {
+    donnees::RenderData data;
+    data.document.amount_ht = "1 000,00 €";
+    data.document.amount_advancement_tva = "20,00 €";
+    data.document.revision_index_final_month = "mars 2025";
+    EXPECT_EQ(value_of(data, "{{document.amountHT}}"), "1 000,00 €");
+    EXPECT_EQ(value_of(data, "{{totaux.ht}}"), "1 000,00 €");
+    EXPECT_EQ(value_of(data, "{{totaux.advancementTVA}}"), "20,00 €");
+    EXPECT_EQ(value_of(data, "{{revision.indexFinalMonth}}"), "mars 2025");
+}
+
+TEST(RenderVariables, ProjectOperationAndFullAddress) {
+    using O = std::optional<std::string>;
+    struct Case {
+        O code, name, address, postal_code, city;
+        O operation, full_address;
+    } cases[] = {
+        {"P12", "Villa", "3 rue Haute", "75001", "Paris", "(P12) Villa", "3 rue Haute, 75001 Paris"},
+        {{}, "Villa", {}, {}, "Paris", "() Villa", "Paris"},
+        {"P12", {}, "3 rue Haute", {}, {}, "(P12)", "3 rue Haute"},
+        {"", "", "", "", "", {}, {}},
+        {{}, {}, {}, "75001", {}, {}, "75001"},
+        {" P\u00a0", "Villa \u3000", "", "75001", "Paris", "( P\u00a0) Villa", "75001 Paris"},
+    };
+    for (const Case& c : cases) {
+        donnees::RenderData data;
+        data.project = donnees::ProjectRenderData{.code = c.code,
+                                                  .name = c.name,
+                                                  .manager = {},
+                                                  .address = c.address,
+                                                  .postal_code = c.postal_code,
+                                                  .city = c.city};
+        EXPECT_EQ(value_of(data, "{{project.operation}}"), c.operation) << c.code.value_or("-");
+        EXPECT_EQ(value_of(data, "{{project.fullAddress}}"), c.full_address)
+            << c.address.value_or("-");
+    }
+}
+
+TEST(RenderVariables, ContactFullName) {
+    using O = std::optional<std::string>;
+    struct Case {
+        O first, last, full, expected;
+    } cases[] = {
+        {"Anne", "Roux", {}, "Anne Roux"},
+        {"Anne", {}, {}, "Anne"},
+        {{}, "Roux", {}, "Roux"},
+        {"Anne", "Roux", "", ""}, // a present full name wins, even empty
+        {"Anne", "Roux", "Mme Roux", "Mme Roux"},
+        {"", "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        donnees::RenderData data;
+        data.contact = donnees::ContactRenderData{};
+        data.contact->first_name = c.first;
+        data.contact->last_name = c.last;
+        data.contact->full_name = c.full;
+        EXPECT_EQ(value_of(data, "{{contact.fullName}}"), c.expected);
+    }
+    EXPECT_EQ(value_of(donnees::RenderData{}, "{{contact.fullName}}"), std::nullopt);
+}
+
+TEST(RenderVariables, ApplyVariables) {
+    donnees::RenderData data;
+    data.document.code = "DEV-{{page.number}}";
+    data.page_number = 2;
+    data.total_pages = 5;
+    EXPECT_EQ(apply_variables("{{page.number}}", data), "2 / 5");
+    EXPECT_EQ(apply_variables("{{document.code}} / {{document.code}}", data),
+              "DEV-2 / 5 / DEV-2 / 5");
+    EXPECT_EQ(apply_variables("{{client.name}}", data), "{{client.name}}");
+    data.total_pages = 0;
+    EXPECT_EQ(apply_variables("[{{page.number}}]", data), "[]");
+    data.total_pages = -3;
+    EXPECT_EQ(apply_variables("[{{page.number}}]", data), "[]");
+    data.total_pages = 1;
+    data.page_number = 1;
+    data.document.code = "<A&B>";
+    EXPECT_EQ(apply_variables("<p>{{document.code}} {{page.number}}</p>", data, ValueEscape::Html),
+              "<p>&lt;A&amp;B&gt; 1 / 1</p>");
 }
 
 TEST(RenderVariables, HasText) {

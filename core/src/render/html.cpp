@@ -43,6 +43,11 @@ CssDeclarations& push_css_opt(CssDeclarations& list, std::string_view property,
     return list;
 }
 
+std::string& append_number(std::string& out, double value) {
+    donnees::append_js_number(out, value);
+    return out;
+}
+
 void append_style_attr(std::string& out, const CssDeclarations& list) {
     if (list.empty())
         return;

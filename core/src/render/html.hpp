@@ -44,6 +44,9 @@ CssDeclarations& css_declaration(CssDeclarations& list, std::string_view propert
 CssDeclarations& push_css_opt(CssDeclarations& list, std::string_view property,
                               const std::optional<std::string>& value);
 
+// The script text of a number (`js_number_to_string`), appended; gives `out` back.
+std::string& append_number(std::string& out, double value);
+
 // ` style="…"` with the declarations escaped as a whole, or nothing for an empty list.
 void append_style_attr(std::string& out, const CssDeclarations& list);
 std::string style_attr(const CssDeclarations& list);

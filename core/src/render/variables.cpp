@@ -3,6 +3,8 @@
 #include "format.hpp"
 #include "json/sink.hpp"
 #include "render/html.hpp"
+#include "render/json_path.hpp"
+#include <fmt/format.h>
 
 namespace ormelis::render {
 
@@ -40,24 +42,6 @@ bool is_ascii_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-const json::Value* lookup_path(const json::Value& root, std::string_view path) {
-    const json::Value* current = &root;
-    while (true) {
-        const std::size_t dot = path.find('.');
-        const std::string_view piece = path.substr(0, dot);
-        if (!current->is_object())
-            return nullptr;
-        const auto& object = current->get_ref<const json::Value::object_t&>();
-        const auto it = object.find(piece);
-        if (it == object.end())
-            return nullptr;
-        current = &it->second;
-        if (dot == std::string_view::npos)
-            return current;
-        path.remove_prefix(dot + 1);
-    }
-}
-
 std::string value_text(const json::Value* value) {
     if (value == nullptr || value->is_null())
         return {};
@@ -70,7 +54,182 @@ std::string value_text(const json::Value* value) {
     return json::write_compact(*value);
 }
 
+
+// Whether the UTF-8 sequence at text[i] is a white-space code point; its length goes in `length`.
+bool white_space_at(std::string_view text, std::size_t i, std::size_t& length) {
+    const auto byte = [&](std::size_t k) {
+        return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
+    };
+    const unsigned b0 = byte(i);
+    if ((b0 >= 0x09 && b0 <= 0x0D) || b0 == 0x20) {
+        length = 1;
+        return true;
+    }
+    const unsigned b1 = byte(i + 1);
+    if (b0 == 0xC2 && (b1 == 0x85 || b1 == 0xA0)) {
+        length = 2;
+        return true;
+    }
+    const unsigned b2 = byte(i + 2);
+    length = 3;
+    if (b0 == 0xE1)
+        return b1 == 0x9A && b2 == 0x80; // U+1680
+    if (b0 == 0xE2 && b1 == 0x80)        // U+2000–U+200A, U+2028, U+2029, U+202F
+        return b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF;
+    if (b0 == 0xE2 && b1 == 0x81)
+        return b2 == 0x9F; // U+205F
+    if (b0 == 0xE3 && b1 == 0x80)
+        return b2 == 0x80; // U+3000
+    return false;
+}
+
+// Unicode white space removed at both ends.
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t length = 0;
+    while (!text.empty() && white_space_at(text, 0, length))
+        text.remove_prefix(length);
+    // From the end: white space is at most three bytes long; try each start.
+    while (!text.empty()) {
+        bool trimmed = false;
+        for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back)
+            if (white_space_at(text, text.size() - back, length) && length == back) {
+                text.remove_suffix(back);
+                trimmed = true;
+                break;
+            }
+        if (!trimmed)
+            break;
+    }
+    return text;
+}
+
+std::string_view text_or_empty(const std::optional<std::string>& text) {
+    return text ? std::string_view(*text) : std::string_view();
+}
+
+// The non-empty ones of the two texts, joined by `separator`.
+std::string join_non_empty(std::string_view a, std::string_view b, std::string_view separator) {
+    std::string out(a);
+    if (!a.empty() && !b.empty())
+        out += separator;
+    out += b;
+    return out;
+}
+
+std::optional<std::string> non_empty(std::string text) {
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> project_operation(const donnees::ProjectRenderData& project) {
+    if (!has_text(project.code) && !has_text(project.name))
+        return std::nullopt;
+    const std::string text =
+        fmt::format("({}) {}", text_or_empty(project.code), text_or_empty(project.name));
+    return std::string(trim_white_space(text));
+}
+
+std::optional<std::string> project_full_address(const donnees::ProjectRenderData& project) {
+    const std::string place =
+        join_non_empty(text_or_empty(project.postal_code), text_or_empty(project.city), " ");
+    return non_empty(join_non_empty(text_or_empty(project.address), place, ", "));
+}
+
+std::optional<std::string> contact_full_name(const donnees::ContactRenderData& contact) {
+    if (contact.full_name)
+        return contact.full_name;
+    return non_empty(
+        join_non_empty(text_or_empty(contact.first_name), text_or_empty(contact.last_name), " "));
+}
+
 } // namespace
+
+VariableValues variable_values(const donnees::RenderData& data) {
+    const donnees::DocumentRenderData& d = data.document;
+    const auto* project = data.project ? &*data.project : nullptr;
+    const auto* contact = data.contact ? &*data.contact : nullptr;
+    const auto of_project = [&](std::optional<std::string> donnees::ProjectRenderData::*member) {
+        return project ? project->*member : std::nullopt;
+    };
+    const auto of_contact = [&](std::optional<std::string> donnees::ContactRenderData::*member) {
+        return contact ? contact->*member : std::nullopt;
+    };
+    using P = donnees::ProjectRenderData;
+    using C = donnees::ContactRenderData;
+
+    std::optional<std::string> page_number;
+    if (data.total_pages >= 1)
+        page_number = fmt::format("{} / {}", data.page_number, data.total_pages);
+
+    return VariableValues{{
+        {"{{document.date}}", d.date},
+        {"{{document.validityDate}}", d.validity_date},
+        {"{{document.validityLabel}}", d.validity_label},
+        {"{{document.code}}", d.code},
+        {"{{document.manager}}", d.manager},
+        {"{{document.sender}}", d.sender},
+        {"{{document.paymentDelay}}", d.payment_delay},
+        {"{{document.clientReference}}", d.client_reference},
+        {"{{document.originalInvoiceCode}}", d.original_invoice_code},
+        {"{{document.originalInvoiceDate}}", d.original_invoice_date},
+        {"{{document.amountHT}}", d.amount_ht},
+        {"{{document.amountTTC}}", d.amount_ttc},
+        {"{{totaux.cumulativeAdvancementHT}}", d.amount_cumulative_advancement_ht},
+        {"{{totaux.previousAdvancementHT}}", d.amount_previous_advancement_ht},
+        {"{{totaux.advancementHT}}", d.amount_advancement_ht},
+        {"{{totaux.advancementTVA}}", d.amount_advancement_tva},
+        {"{{totaux.advancementTTC}}", d.amount_advancement_ttc},
+        {"{{totaux.advanceHT}}", d.amount_advance_ht},
+        {"{{totaux.advanceTTC}}", d.amount_advance_ttc},
+        {"{{totaux.advanceTVA}}", d.amount_advance_tva},
+        {"{{totaux.advanceLabel}}", d.advance_label},
+        {"{{totaux.revisionHT}}", d.amount_revision_ht},
+        {"{{totaux.revisionTVA}}", d.amount_revision_tva},
+        {"{{totaux.cautionsTotal}}", d.amount_cautions_total},
+        {"{{totaux.revisionTTC}}", d.amount_revision_ttc},
+        {"{{revision.indexName}}", d.revision_index_name},
+        {"{{revision.formula}}", d.revision_formula},
+        {"{{revision.coefficient}}", d.revision_coefficient},
+        {"{{revision.indexInitial}}", d.revision_index_initial},
+        {"{{revision.indexInitialMonth}}", d.revision_index_initial_month},
+        {"{{revision.indexFinal}}", d.revision_index_final},
+        {"{{revision.indexFinalMonth}}", d.revision_index_final_month},
+        {"{{revision.criterion}}", d.revision_criterion},
+        {"{{totaux.ht}}", d.amount_ht},
+        {"{{totaux.tva}}", d.amount_tva},
+        {"{{totaux.ttc}}", d.amount_ttc},
+        {"{{totaux.deductions}}", d.amount_deductions},
+        {"{{totaux.directPayments}}", d.amount_direct_payments},
+        {"{{totaux.creditNotes}}", d.amount_credit_notes},
+        {"{{totaux.warrantyRetention}}", d.amount_warranty_retention},
+        {"{{totaux.netToPay}}", d.amount_net_to_pay},
+        {"{{totaux.soldeAPayer}}", d.amount_solde_a_payer},
+        {"{{project.code}}", of_project(&P::code)},
+        {"{{project.name}}", of_project(&P::name)},
+        {"{{project.operation}}", project ? project_operation(*project) : std::nullopt},
+        {"{{project.manager}}", of_project(&P::manager)},
+        {"{{project.address}}", of_project(&P::address)},
+        {"{{project.fullAddress}}", project ? project_full_address(*project) : std::nullopt},
+        {"{{contact.firstName}}", of_contact(&C::first_name)},
+        {"{{contact.lastName}}", of_contact(&C::last_name)},
+        {"{{contact.fullName}}", contact ? contact_full_name(*contact) : std::nullopt},
+        {"{{contact.address}}", of_contact(&C::address)},
+        {"{{contact.postalCode}}", of_contact(&C::postal_code)},
+        {"{{contact.city}}", of_contact(&C::city)},
+        {"{{contact.role}}", of_contact(&C::role)},
+        {"{{page.number}}", std::move(page_number)},
+    }};
+}
+
+std::string apply_variables(std::string_view text, const donnees::RenderData& data,
+                            ValueEscape escape) {
+    // Every placeholder opens with two braces: a text without them needs no values at all.
+    if (text.find("{{") == std::string_view::npos)
+        return std::string(text);
+    const VariableValues values = variable_values(data);
+    return substitute_variables(text, values, escape);
+}
 
 std::string substitute_variables(std::string_view text, std::span<const Variable> variables,
                                  ValueEscape escape) {
@@ -124,7 +283,7 @@ std::string fill_data_variable_spans(std::string_view html, const json::Value& r
         out.append(html, copied, start - copied);
         out += "<span class=\"font-medium\">";
         append_span_escaped(
-            out, value_text(lookup_path(render_data, html.substr(path_begin, path_end - path_begin))));
+            out, value_text(lookup_json_path(render_data, html.substr(path_begin, path_end - path_begin))));
         out += "</span>";
         copied = scan = close + close_tag.size();
     }

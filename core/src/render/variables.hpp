@@ -1,6 +1,7 @@
 #pragma once
 
 #include "json/value.hpp"
+#include "render_data.hpp"
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,13 @@ using VariableValues = std::array<Variable, variable_count>;
 // Whether substituted values are escaped. Titles are escaped whole after substitution; rich
 // text is inserted raw into the page, so the values put into it must be escaped on the way in.
 enum class ValueEscape : std::uint8_t { None, Html };
+
+// The 56 placeholders with their values for this page, always in the same order.
+VariableValues variable_values(const donnees::RenderData& data);
+
+// The text with every placeholder replaced. A text without any placeholder is only copied.
+std::string apply_variables(std::string_view text, const donnees::RenderData& data,
+                            ValueEscape escape = ValueEscape::None);
 
 // Replaces, pair after pair, every occurrence of each placeholder by its value. A value put in by
 // an earlier pair is searched by the later ones; any other text between braces stays.

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "json/value.hpp"
+#include "render_data.hpp"
+#include <string_view>
+
+namespace ormelis::render {
+
+// What every drawing may read besides its element: the page's render data, its JSON value
+// (written once per page), and the theme's font family and text colour.
+struct RenderContext {
+    const donnees::RenderData& data;
+    const json::Value& data_json;
+    std::string_view font_family;
+    std::string_view text_color;
+};
+
+} // namespace ormelis::render
