@@ -37,8 +37,8 @@ std::vector<kinds::TemplateElement> elements(std::initializer_list<std::string_v
 // Render data with one section of one line, so that lines tables show.
 donnees::RenderData data_with_lines() {
     donnees::RenderData data;
-    data.lines.push_back(donnees::SectionRenderData{.section = "Gros œuvre"});
-    data.lines.back().items.push_back(donnees::LineRenderData{.id = "l1"});
+    data.lines.emplace_back().section = "Gros œuvre";
+    data.lines.back().items.emplace_back().id = "l1";
     return data;
 }
 
@@ -225,7 +225,7 @@ TEST(RenderPage, BudgetCategoryFilter) {
 
 TEST(RenderPage, VisibilityConditions) {
     donnees::RenderData data;
-    data.document.amount_ht = "0,00 €";
+    data.document.amount_ht.emplace("0,00 €");
     data.document.code = "";
     data.company.name = "Bâti";
     data.extra["recap"] = json::Value::parse(R"({"zero":0,"negzero":-0.0,"one":1,"text":"0"})");
@@ -262,7 +262,7 @@ TEST(RenderPage, VisibilityConditions) {
 
 TEST(RenderPage, TitleWithDefaultStyleAndVariables) {
     donnees::RenderData data;
-    data.document.code = "D<1>";
+    data.document.code.emplace("D<1>");
     const std::string html =
         render({R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1,"title":"Devis {{document.code}}"})"},
                data);

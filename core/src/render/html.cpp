@@ -62,9 +62,9 @@ std::string style_attr(const CssDeclarations& list) {
     return out;
 }
 
-void append_pct_of_page(std::string& out, double length_mm, double base_mm) {
+std::string& append_pct_of_page(std::string& out, double length_mm, double base_mm) {
     donnees::append_js_number(out, length_mm / base_mm * 100);
-    out += '%';
+    return out += '%';
 }
 
 std::string pct_of_page(double length_mm, double base_mm) {
@@ -73,15 +73,16 @@ std::string pct_of_page(double length_mm, double base_mm) {
     return out;
 }
 
-void append_optional_number(std::string& out, std::optional<double> value) {
+std::string& append_optional_number(std::string& out, std::optional<double> value) {
     if (value)
         donnees::append_js_number(out, *value);
     else
         out += "undefined";
+    return out;
 }
 
-void append_optional_text(std::string& out, const std::optional<std::string>& value) {
-    out += value ? std::string_view(*value) : std::string_view("undefined");
+std::string& append_optional_text(std::string& out, const std::optional<std::string>& value) {
+    return out += value ? std::string_view(*value) : std::string_view("undefined");
 }
 
 bool border_is_visible(const std::optional<std::string>& border_style) {

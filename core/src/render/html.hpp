@@ -52,13 +52,13 @@ void append_style_attr(std::string& out, const CssDeclarations& list);
 std::string style_attr(const CssDeclarations& list);
 
 // (length / base) × 100 followed by "%": dividing first, so 15 mm of 210 is 7.142857142857142%.
-void append_pct_of_page(std::string& out, double length_mm, double base_mm);
+std::string& append_pct_of_page(std::string& out, double length_mm, double base_mm);
 std::string pct_of_page(double length_mm, double base_mm);
 
 // A number setting with no default: its script text, or "undefined" when it is absent.
-void append_optional_number(std::string& out, std::optional<double> value);
+std::string& append_optional_number(std::string& out, std::optional<double> value);
 // A text setting with no default: itself, or "undefined" when it is absent.
-void append_optional_text(std::string& out, const std::optional<std::string>& value);
+std::string& append_optional_text(std::string& out, const std::optional<std::string>& value);
 
 // A border is hidden only by the explicit style "none".
 bool border_is_visible(const std::optional<std::string>& border_style);
