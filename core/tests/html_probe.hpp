@@ -14,8 +14,8 @@ namespace ormelis::testing {
 
 inline std::string unescape_html(std::string_view text) {
     static constexpr std::pair<std::string_view, char> entities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#x27;", '\''},
-        {"&#39;", '\''}};
+        {"&amp;", '&'},  {"&lt;", '<'},    {"&gt;", '>'},
+        {"&quot;", '"'}, {"&#x27;", '\''}, {"&#39;", '\''}};
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         bool matched = false;
@@ -152,8 +152,7 @@ inline std::optional<Tag> parse_start_tag(std::string_view html, std::size_t at)
 // Every start tag, in document order.
 inline std::vector<Tag> all_tags(std::string_view html) {
     std::vector<Tag> out;
-    for (std::size_t at = html.find('<'); at != std::string_view::npos;
-         at = html.find('<', at + 1))
+    for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1))
         if (auto tag = detail::parse_start_tag(html, at))
             out.push_back(std::move(*tag));
     return out;

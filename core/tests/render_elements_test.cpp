@@ -1,10 +1,10 @@
+#include "html_probe.hpp"
 #include "render/elements.hpp"
 #include "render/identity_blocks.hpp"
-#include "render/variable_rows.hpp"
-
-#include "html_probe.hpp"
 #include "render/unknown_element.hpp"
+#include "render/variable_rows.hpp"
 #include "render_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 namespace ormelis::render {
@@ -42,12 +42,9 @@ std::vector<std::string> block_lines(const std::string& html) {
 TEST(RenderElements, EveryKindReachesItsDrawingOrThePlaceholder) {
     // Kinds drawn here, by the root test id (the logo without URL has none).
     const std::map<std::string_view, std::string_view> drawn = {
-        {"companyInfo", "RenderCompanyInfo"},
-        {"clientInfo", "RenderClientInfo"},
-        {"siteInfo", "RenderSiteInfo"},
-        {"linesTable", "RenderLinesTable"},
-        {"quoteLinesTable", "RenderLinesTable"},
-        {"invoiceLinesTable", "RenderLinesTable"},
+        {"companyInfo", "RenderCompanyInfo"},    {"clientInfo", "RenderClientInfo"},
+        {"siteInfo", "RenderSiteInfo"},          {"linesTable", "RenderLinesTable"},
+        {"quoteLinesTable", "RenderLinesTable"}, {"invoiceLinesTable", "RenderLinesTable"},
     };
     ContextFixture fixture;
     fixture.data.company.logo_url = "https://exemple.fr/logo.png";
@@ -96,14 +93,13 @@ TEST(RenderVariableRows, MergeVariableMappings) {
 }
 
 TEST(RenderVariableRows, LabelledValuesAndPartyLines) {
-    const std::vector<VariableRow> rows = {{"name", "", true},   {"address", "", false},
+    const std::vector<VariableRow> rows = {{"name", "", true},       {"address", "", false},
                                            {"postalCode", "", true}, {"city", "", true},
-                                           {"phone", "Tél.", true}, {"email", "", true}};
-    const std::optional<std::string> name = "Bâti & Co", address = "1 rue", postal = "75001",
-                                     city, phone = "01 02", email = "";
-    const KeyedValue values[] = {{"name", &name},         {"address", &address},
-                                 {"postalCode", &postal}, {"city", &city},
-                                 {"phone", &phone},       {"email", &email}};
+                                           {"phone", "Tél.", true},  {"email", "", true}};
+    const std::optional<std::string> name = "Bâti & Co", address = "1 rue", postal = "75001", city,
+                                     phone = "01 02", email = "";
+    const KeyedValue values[] = {{"name", &name}, {"address", &address}, {"postalCode", &postal},
+                                 {"city", &city}, {"phone", &phone},     {"email", &email}};
     EXPECT_EQ(labelled_value(rows, values, "phone"), "Tél.: 01 02");
     EXPECT_EQ(labelled_value(rows, values, "name"), "Bâti & Co");
     EXPECT_EQ(labelled_value(rows, values, "address"), ""); // hidden
@@ -151,8 +147,9 @@ TEST(RenderIdentity, StyledBlockGolden) {
     ContextFixture fixture;
     fixture.data.company.name = "A<B";
     fixture.data.company.city = "Lyon";
-    EXPECT_EQ(draw("companyInfo", "", fixture),
-              R"(<div data-testid="RenderCompanyInfo" style="font-size:undefinedpx;color:#undefined;text-align:undefined;font-family:Barlow;line-height:1.4"><div class="font-semibold">A&lt;B</div><div class="">Lyon</div></div>)");
+    EXPECT_EQ(
+        draw("companyInfo", "", fixture),
+        R"(<div data-testid="RenderCompanyInfo" style="font-size:undefinedpx;color:#undefined;text-align:undefined;font-family:Barlow;line-height:1.4"><div class="font-semibold">A&lt;B</div><div class="">Lyon</div></div>)");
     const std::string styled =
         draw("companyInfo", R"("fontSize":9.5,"color":"333333","align":"right")", fixture);
     EXPECT_EQ(testing::find_by_testid(styled, "RenderCompanyInfo")->style(),
@@ -187,8 +184,9 @@ TEST(RenderIdentity, Logo) {
     fixture.data.company.logo_url = "";
     EXPECT_EQ(draw("logo", "", fixture), placeholder);
     fixture.data.company.logo_url = R"(https://x.fr/a"b.png)";
-    EXPECT_EQ(draw("logo", R"("maxWidth":10)", fixture),
-              R"(<img data-testid="RenderLogo" src="https://x.fr/a&quot;b.png" alt="Logo" class="size-full object-contain"/>)");
+    EXPECT_EQ(
+        draw("logo", R"("maxWidth":10)", fixture),
+        R"(<img data-testid="RenderLogo" src="https://x.fr/a&quot;b.png" alt="Logo" class="size-full object-contain"/>)");
 }
 
 TEST(RenderIdentity, SiteBlockWithoutProjectOrOrder) {
@@ -225,7 +223,8 @@ TEST(RenderIdentity, SiteBlockValues) {
     EXPECT_EQ(testing::tags_named(html, "p").at(0).inner, "3 rue Haute\n13001 Marseille");
     EXPECT_EQ(testing::find_by_testid(html, "RenderSiteInfo")->css("font-size"), "8px");
     EXPECT_EQ(testing::tags_named(html, "table").at(0).css("font-size"), "8px");
-    for (const auto& heading : testing::tags_with(html, "class", "font-bold text-gray-700 underline"))
+    for (const auto& heading :
+         testing::tags_with(html, "class", "font-bold text-gray-700 underline"))
         EXPECT_EQ(heading.css("font-size"), "9px");
 
     data.order = donnees::OrderRenderData{};
@@ -233,15 +232,17 @@ TEST(RenderIdentity, SiteBlockValues) {
     data.order->external_reference = "BC-12";
     data.order->manager_name = "";
     data.project->name = "Villa";
-    const std::string with_order = draw(
-        "siteInfo", R"("variableMappings":{"address":{"label":"Lieu"},"startDate":{"visible":false}})",
-        fixture);
+    const std::string with_order =
+        draw("siteInfo",
+             R"("variableMappings":{"address":{"label":"Lieu"},"startDate":{"visible":false}})",
+             fixture);
     texts.clear();
     for (const auto& cell : testing::tags_named(with_order, "td"))
         texts.push_back(testing::unescape_html(cell.inner));
     EXPECT_EQ(texts, (std::vector<std::string>{"Opération :", "[P<1>] Villa", "Référence :",
                                                "BC-12", "Chargé d'affaires :", "J. Blanc"}));
-    EXPECT_NE(with_order.find(">Lieu :</div><p class=\"text-gray-600 whitespace-pre-line\">Chantier nord</p>"),
+    EXPECT_NE(with_order.find(
+                  ">Lieu :</div><p class=\"text-gray-600 whitespace-pre-line\">Chantier nord</p>"),
               std::string::npos);
 
     const std::string no_address = draw("siteInfo", R"("showAddress":false)", fixture);

@@ -1,8 +1,8 @@
+#include "html_probe.hpp"
 #include "render/html.hpp"
 #include "render/overflow.hpp"
 #include "render/unknown_element.hpp"
 
-#include "html_probe.hpp"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -23,7 +23,8 @@ TEST(RenderHtml, StyleAttrJoinsAndEscapesTheWholeList) {
     css_declaration(list, "font-family", "'Barlow', sans-serif");
     push_css_opt(list, "color", std::nullopt);
     push_css_opt(list, "text-align", std::string("left"));
-    EXPECT_EQ(style_attr(list), R"( style="font-family:&#x27;Barlow&#x27;, sans-serif;text-align:left")");
+    EXPECT_EQ(style_attr(list),
+              R"( style="font-family:&#x27;Barlow&#x27;, sans-serif;text-align:left")");
 }
 
 TEST(RenderHtml, PctOfPageDividesBeforeMultiplying) {

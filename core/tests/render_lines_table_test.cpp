@@ -1,7 +1,7 @@
-#include "render/lines_table.hpp"
-
 #include "html_probe.hpp"
+#include "render/lines_table.hpp"
 #include "render_test_support.hpp"
+
 #include <gtest/gtest.h>
 
 namespace ormelis::render {
@@ -87,10 +87,12 @@ TEST(RenderLinesTable, ColumnPipeline) {
         const char* settings;
         Keys expected;
     } cases[] = {
-        {"linesTable", "",
+        {"linesTable",
+         "",
          {"reference", "designation", "quantity", "unit", "unitPrice", "vat", "amountHT",
           "monthAdvancement", "previousAdvancement", "cumulativeAdvancement"}},
-        {"quoteLinesTable", "",
+        {"quoteLinesTable",
+         "",
          {"reference", "designation", "quantity", "unit", "unitPrice", "vat", "amountHT",
           "amountTTC"}},
         {"linesTable", R"("columns":[{"key":"designation","visible":true}])", {"designation"}},
@@ -100,19 +102,23 @@ TEST(RenderLinesTable, ColumnPipeline) {
          R"("columns":[{"key":"vat","visible":false},{"key":"vat","visible":true},{"key":"reference","visible":true},{"key":"reference","visible":true,"label":"B"}])",
          {"reference"}},
         // Only true shows.
-        {"linesTable", R"("columns":[{"key":"vat"},{"key":"reference","visible":true}])",
+        {"linesTable",
+         R"("columns":[{"key":"vat"},{"key":"reference","visible":true}])",
          {"reference"}},
-        {"quoteLinesTable", R"("columnOrder":["amountHT","reference"])",
+        {"quoteLinesTable",
+         R"("columnOrder":["amountHT","reference"])",
          {"amountHT", "reference", "designation", "quantity", "unit", "unitPrice", "vat",
           "amountTTC"}},
         // The unit follows the quantity whatever the order says.
-        {"quoteLinesTable", R"("columnOrder":["unit","amountHT","quantity"])",
+        {"quoteLinesTable",
+         R"("columnOrder":["unit","amountHT","quantity"])",
          {"amountHT", "quantity", "unit", "reference", "designation", "unitPrice", "vat",
           "amountTTC"}},
         {"quoteLinesTable",
          R"("columns":[{"key":"unit","visible":true},{"key":"designation","visible":true},{"key":"quantity","visible":true}])",
          {"designation", "quantity", "unit"}},
-        {"quoteLinesTable", R"("columnOrder":[])",
+        {"quoteLinesTable",
+         R"("columnOrder":[])",
          {"reference", "designation", "quantity", "unit", "unitPrice", "vat", "amountHT",
           "amountTTC"}},
     };
@@ -148,9 +154,8 @@ TEST(RenderLinesTable, DefaultHeaderWidths) {
                                            {"overflow-wrap", "break-word"},
                                            {"line-height", "1.1"}}));
 
-    const std::string single =
-        draw("linesTable", R"("columns":[{"key":"designation","visible":true,"width":50}])",
-             fixture);
+    const std::string single = draw(
+        "linesTable", R"("columns":[{"key":"designation","visible":true,"width":50}])", fixture);
     EXPECT_EQ(testing::tags_named(single, "th").at(0).css("width"), "100%");
     // Without any width the columns share the table; one width missing among others is NaN.
     const std::string unsized = draw(
@@ -219,7 +224,8 @@ TEST(RenderLinesTable, SectionHeadingMergesReferenceAndDesignation) {
         "quoteLinesTable",
         R"("columns":[{"key":"designation","visible":true},{"key":"amountHT","visible":true}])",
         fixture);
-    const auto plain = testing::tags_named(testing::tags_named(no_reference, "tr").at(1).inner, "td");
+    const auto plain =
+        testing::tags_named(testing::tags_named(no_reference, "tr").at(1).inner, "td");
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[0].inner, "");
     EXPECT_EQ(plain[1].inner, "240,00 €");
@@ -237,18 +243,34 @@ TEST(RenderLinesTable, BorderModel) {
         std::string row, column, strong;
     } cases[] = {
         {R"("borderStyle":"solid")", "0.5px solid #d1d5db", "0.5px solid #d1d5db",
-         "0.5px solid #d1d5db", "0.5px solid #d1d5db", "0.5px solid #d1d5db",
-         "0.5px solid #d1d5db", "0.5px solid #d1d5db"},
+         "0.5px solid #d1d5db", "0.5px solid #d1d5db", "0.5px solid #d1d5db", "0.5px solid #d1d5db",
+         "0.5px solid #d1d5db"},
         {"", {}, {}, {}, {}, "none", "none", "0.5px solid #d1d5db"},
         {R"("borderStyle":"dashed")", {}, {}, {}, {}, "none", "none", "0.5px solid #d1d5db"},
         {R"("border":{"width":2})", {}, {}, {}, {}, "none", "none", "2px solid #d1d5db"},
         {R"("border":{"color":"ff0000","sides":{"top":true,"inner":true,"innerVertical":false}})",
-         "0.5px solid #ff0000", {}, {}, {}, "0.5px solid #ff0000", "none",
+         "0.5px solid #ff0000",
+         {},
+         {},
+         {},
+         "0.5px solid #ff0000",
+         "none",
          "0.5px solid #ff0000"},
-        {R"("border":{"width":0,"sides":{"top":true,"innerHorizontal":true}})", {}, {}, {}, {},
-         "none", "none", "0.5px solid #d1d5db"},
+        {R"("border":{"width":0,"sides":{"top":true,"innerHorizontal":true}})",
+         {},
+         {},
+         {},
+         {},
+         "none",
+         "none",
+         "0.5px solid #d1d5db"},
         {R"("borderStyle":"solid","border":{"width":1.5,"sides":{"left":true,"right":true,"bottom":true}})",
-         {}, "1.5px solid #d1d5db", "1.5px solid #d1d5db", "1.5px solid #d1d5db", "none", "none",
+         {},
+         "1.5px solid #d1d5db",
+         "1.5px solid #d1d5db",
+         "1.5px solid #d1d5db",
+         "none",
+         "none",
          "1.5px solid #d1d5db"},
     };
     for (const Case& c : cases) {
@@ -268,7 +290,8 @@ TEST(RenderLinesTable, BorderModel) {
 
 TEST(RenderLinesTable, OuterBordersAndFiller) {
     ContextFixture fixture = piece();
-    const std::string solid = draw("linesTable", R"("borderStyle":"solid","headerFontSize":7)", fixture);
+    const std::string solid =
+        draw("linesTable", R"("borderStyle":"solid","headerFontSize":7)", fixture);
     EXPECT_EQ(testing::tags_named(solid, "table").at(0).style(),
               (Declarations{{"border-collapse", "collapse"},
                             {"font-size", "7px"},
@@ -288,7 +311,8 @@ TEST(RenderLinesTable, OuterBordersAndFiller) {
     EXPECT_EQ(filler->style(), (Declarations{{"border-left", "0.5px solid #d1d5db"},
                                              {"border-right", "0.5px solid #d1d5db"},
                                              {"border-bottom", "0.5px solid #d1d5db"}}));
-    EXPECT_TRUE(filled.ends_with(R"(</tbody></table><div data-testid="RenderLinesTableFiller" class="flex-1" style="border-left:0.5px solid #d1d5db;border-right:0.5px solid #d1d5db;border-bottom:0.5px solid #d1d5db"></div></div>)"));
+    EXPECT_TRUE(filled.ends_with(
+        R"(</tbody></table><div data-testid="RenderLinesTableFiller" class="flex-1" style="border-left:0.5px solid #d1d5db;border-right:0.5px solid #d1d5db;border-bottom:0.5px solid #d1d5db"></div></div>)"));
     // Without rules the filler has no style at all.
     EXPECT_NE(draw("linesTable", R"("fillPageHeight":true)", fixture)
                   .find(R"(<div data-testid="RenderLinesTableFiller" class="flex-1"></div>)"),
@@ -333,8 +357,10 @@ TEST(RenderLinesTable, ContinuationNotice) {
                                          "RenderLinesTableContinuation"));
     fixture.data.is_continuation = true;
     const std::string html = draw("linesTable", settings, fixture);
-    EXPECT_NE(html.find(R"(<div data-testid="RenderLinesTableContinuation" style="background-color:#undefined;color:#undefined;font-size:undefinedpx;font-style:italic;padding:2px 3px">Suite &lt;du&gt; devis</div><table)"),
-              std::string::npos);
+    EXPECT_NE(
+        html.find(
+            R"(<div data-testid="RenderLinesTableContinuation" style="background-color:#undefined;color:#undefined;font-size:undefinedpx;font-style:italic;padding:2px 3px">Suite &lt;du&gt; devis</div><table)"),
+        std::string::npos);
     const std::string styled = draw(
         "linesTable",
         R"("continuationText":"Suite","headerBgColor":"000000","headerTextColor":"eeeeee","headerFontSize":8)",

@@ -1,9 +1,9 @@
-#include "render/page.hpp"
-
 #include "html_probe.hpp"
-#include "json/reader.hpp"
 #include "render/elements.hpp"
+#include "render/page.hpp"
 #include "render/unknown_element.hpp"
+
+#include "json/reader.hpp"
 #include <gtest/gtest.h>
 
 namespace ormelis::render {
@@ -60,8 +60,9 @@ std::string render(std::initializer_list<std::string_view> texts,
 TEST(RenderPage, EmptyPageIsTheWrapperAlone) {
     EXPECT_EQ(render_page({}, theme(), {}),
               R"(<div class="relative h-full w-full" style="font-family:Arial"></div>)");
-    EXPECT_EQ(render_page({}, theme("'Barlow', sans-serif"), {}),
-              R"(<div class="relative h-full w-full" style="font-family:&#x27;Barlow&#x27;, sans-serif"></div>)");
+    EXPECT_EQ(
+        render_page({}, theme("'Barlow', sans-serif"), {}),
+        R"(<div class="relative h-full w-full" style="font-family:&#x27;Barlow&#x27;, sans-serif"></div>)");
 }
 
 TEST(RenderPage, BoxIsPlacedInPercentOfThePage) {
@@ -80,7 +81,8 @@ TEST(RenderPage, BoxIsPlacedInPercentOfThePage) {
 }
 
 TEST(RenderPage, BottomAnchoringOfTotalsNearTheFooter) {
-    const std::string_view footer = R"({"id":"f","type":"legalFooter","x":0,"y":280,"w":210,"h":10})";
+    const std::string_view footer =
+        R"({"id":"f","type":"legalFooter","x":0,"y":280,"w":210,"h":10})";
     struct Case {
         const char* totals;
         const char* property;
@@ -94,11 +96,11 @@ TEST(RenderPage, BottomAnchoringOfTotalsNearTheFooter) {
          "84.17508417508418%"},
         {R"({"id":"t","type":"totals","x":120,"y":250,"w":80,"h":30,"overflow":"clip"})", "top",
          "84.17508417508418%"},
-        {R"({"id":"t","type":"totals","x":120,"y":250,"w":80,"h":30,"pinToBottom":true})",
-         "bottom", "0"},
+        {R"({"id":"t","type":"totals","x":120,"y":250,"w":80,"h":30,"pinToBottom":true})", "bottom",
+         "0"},
         // Ends 12 mm above the footer: still anchored, at its own bottom edge.
-        {R"({"id":"t","type":"vatBands","x":0,"y":238,"w":80,"h":30,"overflow":"grow"})",
-         "bottom", "9.764309764309765%"},
+        {R"({"id":"t","type":"vatBands","x":0,"y":238,"w":80,"h":30,"overflow":"grow"})", "bottom",
+         "9.764309764309765%"},
         {R"({"id":"t","type":"vatBands","x":0,"y":237,"w":80,"h":30,"overflow":"grow"})", "top",
          "79.7979797979798%"},
         // Below the footer: held at the footer top.
@@ -148,8 +150,8 @@ TEST(RenderPage, StrategyGivesClassAndHeightProperty) {
          "absolute overflow-hidden", "height"},
         {R"({"id":"a","type":"totals","x":0,"y":10,"w":80,"h":30,"overflowToNextPage":true})",
          "absolute ", "min-height"},
-        {R"({"id":"a","type":"linesTable","x":0,"y":10,"w":80,"h":30})",
-         "absolute overflow-hidden", "max-height"},
+        {R"({"id":"a","type":"linesTable","x":0,"y":10,"w":80,"h":30})", "absolute overflow-hidden",
+         "max-height"},
         {R"({"id":"a","type":"quoteLinesTable","x":0,"y":10,"w":80,"h":30,"overflow":"grow"})",
          "absolute overflow-hidden", "max-height"},
         {R"({"id":"a","type":"linesTable","x":0,"y":10,"w":80,"h":30,"fillPageHeight":true})",
@@ -176,8 +178,8 @@ TEST(RenderPage, StrategyGivesClassAndHeightProperty) {
 }
 
 TEST(RenderPage, ShrinkWrapsTheContent) {
-    const std::string html =
-        render({R"({"id":"a","type":"metricDetailTable","x":0,"y":0,"w":1,"h":1,"overflow":"shrink"})"});
+    const std::string html = render(
+        {R"({"id":"a","type":"metricDetailTable","x":0,"y":0,"w":1,"h":1,"overflow":"shrink"})"});
     EXPECT_EQ(boxes(html).at(0).inner, R"(<div class="size-full overflow-hidden"><div>)" +
                                            unknown_element_html("metricDetailTable") +
                                            "</div></div>");
@@ -201,10 +203,14 @@ TEST(RenderPage, BudgetCategoryFilter) {
         O code;
         bool shown;
     } cases[] = {
-        {R"(["PREN"])", "PRDP", true},  {R"(["PRFA"])", "PRDP", true},
-        {R"(["PREN"])", "PRFA", false}, {R"(["PRDP"])", "PREN", false},
-        {R"(["PRDP"])", "PRDP", true},  {R"(["prdp"])", "PRDP", false},
-        {R"([])", "PRFA", true},        {R"(["PREN"])", std::nullopt, true},
+        {R"(["PREN"])", "PRDP", true},
+        {R"(["PRFA"])", "PRDP", true},
+        {R"(["PREN"])", "PRFA", false},
+        {R"(["PRDP"])", "PREN", false},
+        {R"(["PRDP"])", "PRDP", true},
+        {R"(["prdp"])", "PRDP", false},
+        {R"([])", "PRFA", true},
+        {R"(["PREN"])", std::nullopt, true},
         {R"(["PRAA","PRAV"])", "PRAV", true},
     };
     for (const Case& c : cases) {
@@ -253,7 +259,8 @@ TEST(RenderPage, VisibilityConditions) {
     };
     for (const Case& c : cases) {
         const std::string text =
-            std::string(R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1,"visibleWhen":{"field":")") +
+            std::string(
+                R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1,"visibleWhen":{"field":")") +
             c.field + R"(","condition":")" + c.condition + R"("}})";
         EXPECT_EQ(boxes(render({text}, data)).size(), c.shown ? 1u : 0u)
             << c.field << " " << c.condition;
@@ -263,25 +270,29 @@ TEST(RenderPage, VisibilityConditions) {
 TEST(RenderPage, TitleWithDefaultStyleAndVariables) {
     donnees::RenderData data;
     data.document.code.emplace("D<1>");
-    const std::string html =
-        render({R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1,"title":"Devis {{document.code}}"})"},
-               data);
+    const std::string html = render(
+        {R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1,"title":"Devis {{document.code}}"})"},
+        data);
     const json::Value data_json = donnees::serialize_render_data(data);
     const std::string content =
         render_element(*element(R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1})").known(),
                        RenderContext{data, data_json, "Arial", "1f2937"});
-    EXPECT_EQ(boxes(html).at(0).inner,
-              R"(<div class="flex size-full flex-col"><div class="mb-1 shrink-0" style="font-size:10px;font-weight:normal;color:#1f2937;text-align:left">Devis D&lt;1&gt;</div><div class="min-h-0 flex-1">)" +
-                  content + "</div></div>");
+    EXPECT_EQ(
+        boxes(html).at(0).inner,
+        R"(<div class="flex size-full flex-col"><div class="mb-1 shrink-0" style="font-size:10px;font-weight:normal;color:#1f2937;text-align:left">Devis D&lt;1&gt;</div><div class="min-h-0 flex-1">)" +
+            content + "</div></div>");
 
     // Absent code: nothing in its place.
-    EXPECT_NE(render({R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1,"title":"Devis {{document.code}}"})"})
-                  .find(">Devis </div>"),
-              std::string::npos);
+    EXPECT_NE(
+        render(
+            {R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1,"title":"Devis {{document.code}}"})"})
+            .find(">Devis </div>"),
+        std::string::npos);
 }
 
 TEST(RenderPage, TitleStyleAndWhereTitlesShow) {
-    const std::string styled = render({R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1,"title":"T",
+    const std::string styled =
+        render({R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1,"title":"T",
         "titleStyle":{"fontSize":12.5,"fontWeight":"bold","color":"ff0000","align":"right"}})"});
     const Tag title = testing::tags_with(styled, "class", "mb-1 shrink-0").at(0);
     EXPECT_EQ(title.style(), (Declarations{{"font-size", "12.5px"},
@@ -302,8 +313,8 @@ TEST(RenderPage, TitleStyleAndWhereTitlesShow) {
         {R"({"id":"a","type":"cgv","x":0,"y":0,"w":1,"h":1,"title":"T"})", &middle, true},
         {R"({"id":"a","type":"levelSummaryTable","x":0,"y":0,"w":1,"h":1,"title":"T"})", nullptr,
          false},
-        {R"({"id":"a","type":"revisionSummaryTable","x":0,"y":0,"w":1,"h":1,"title":"T"})",
-         nullptr, false},
+        {R"({"id":"a","type":"revisionSummaryTable","x":0,"y":0,"w":1,"h":1,"title":"T"})", nullptr,
+         false},
         {R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1,"title":""})", nullptr, false},
     };
     const donnees::RenderData last;
@@ -319,11 +330,13 @@ TEST(RenderPage, RawElementIsDrawnUnfilteredAsThePlaceholder) {
         R"({"type":"a<b","x":21,"y":"oops","w":42,"h":29.7,"pinToBottom":true,"enabledForTypes":["X"]})"));
     page.emplace_back(json::Value::parse(R"([1,2])"));
     const std::string html = render_page(page, theme(), {});
-    EXPECT_EQ(html, std::string(R"(<div class="relative h-full w-full" style="font-family:Arial">)") +
-                        R"(<div data-element-type="a&lt;b" class="absolute overflow-hidden" style="left:10%;bottom:0;width:20%;height:10%">)" +
-                        unknown_element_html("a<b") + "</div>" +
-                        R"(<div data-element-type="&lt;untyped&gt;" class="absolute overflow-hidden" style="left:0%;top:0%;width:0%;height:0%">)" +
-                        unknown_element_html("<untyped>") + "</div></div>");
+    EXPECT_EQ(
+        html,
+        std::string(R"(<div class="relative h-full w-full" style="font-family:Arial">)") +
+            R"(<div data-element-type="a&lt;b" class="absolute overflow-hidden" style="left:10%;bottom:0;width:20%;height:10%">)" +
+            unknown_element_html("a<b") + "</div>" +
+            R"(<div data-element-type="&lt;untyped&gt;" class="absolute overflow-hidden" style="left:0%;top:0%;width:0%;height:0%">)" +
+            unknown_element_html("<untyped>") + "</div></div>");
 }
 
 } // namespace

@@ -2,11 +2,17 @@
 
 // Building elements and render contexts for the renderer's tests.
 
-#include "json/reader.hpp"
 #include "kinds/element.hpp"
+#include "kinds/template.hpp"
+#include "piece_data.hpp"
 #include "render/context.hpp"
 #include "render_data.hpp"
+
+#include "json/reader.hpp"
+#include "json/record.hpp"
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string_view>
 
 namespace ormelis::testing {
@@ -24,6 +30,32 @@ inline kinds::KnownElement known_element(std::string_view json_text) {
         return {};
     }
     return *parsed->known();
+}
+
+inline std::string fixture_text(const char* name) {
+    std::ifstream in(std::string(ORMELIS_FIXTURES) + "/" + name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    EXPECT_FALSE(out.str().empty()) << name;
+    return out.str();
+}
+
+inline kinds::Template fixture_template(const char* name) {
+    auto read = kinds::read_template_value(json::parse(fixture_text(name)).value());
+    if (!read) {
+        ADD_FAILURE() << read.error().to_string();
+        return {};
+    }
+    return std::move(*read);
+}
+
+inline donnees::BuildParams fixture_piece(const char* name) {
+    auto read = json::from_text<donnees::BuildParams>(fixture_text(name));
+    if (!read) {
+        ADD_FAILURE() << read.error().to_string();
+        return {};
+    }
+    return std::move(*read);
 }
 
 // The render data with its JSON value and a theme font, as a page hands them to an element.

@@ -1,7 +1,7 @@
 #include "render/variables.hpp"
+#include "render_data.hpp"
 
 #include "json/reader.hpp"
-#include "render_data.hpp"
 #include <gtest/gtest.h>
 
 namespace ormelis::render {
@@ -35,8 +35,7 @@ TEST(RenderVariables, SubstitutionIsSequentialAndLeavesOtherBraces) {
         {"{{document.code", "{{document.code"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(substitute_variables(c.text, variables, ValueEscape::None), c.expected)
-            << c.text;
+        EXPECT_EQ(substitute_variables(c.text, variables, ValueEscape::None), c.expected) << c.text;
 }
 
 TEST(RenderVariables, SubstitutionIntoRichTextEscapesValuesOnly) {
@@ -59,18 +58,22 @@ TEST(RenderVariables, DataVariableSpans) {
          R"(<span class="font-medium">12,00 €</span>)"},
         {R"(<span data-variable="document.ratio">r</span><span data-variable="document.n">n</span>)",
          R"(<span class="font-medium">0.5</span><span class="font-medium">3</span>)"},
-        {R"(<span data-variable="isLastChunk">?</span>)", R"(<span class="font-medium">false</span>)"},
-        {R"(<span data-variable="isContinuation">?</span>)", R"(<span class="font-medium"></span>)"},
+        {R"(<span data-variable="isLastChunk">?</span>)",
+         R"(<span class="font-medium">false</span>)"},
+        {R"(<span data-variable="isContinuation">?</span>)",
+         R"(<span class="font-medium"></span>)"},
         {R"(<span data-variable="company.city">?</span>)", R"(<span class="font-medium"></span>)"},
         {R"(<span data-variable="nothing.here">?</span>)", R"(<span class="font-medium"></span>)"},
-        {R"(<span data-variable="lines.0.section">?</span>)", R"(<span class="font-medium"></span>)"},
+        {R"(<span data-variable="lines.0.section">?</span>)",
+         R"(<span class="font-medium"></span>)"},
         {R"(<span data-variable="company">?</span>)",
          R"(<span class="font-medium">{&quot;city&quot;:null,&quot;name&quot;:&quot;A&amp;B&quot;}</span>)"},
         // Malformed spans stay as they are.
         {R"(<span class="x" data-variable="document.code">a</span>)",
          R"(<span class="x" data-variable="document.code">a</span>)"},
         {R"(<span data-variable="">a</span>)", R"(<span data-variable="">a</span>)"},
-        {R"(<spandata-variable="document.n">a</span>)", R"(<spandata-variable="document.n">a</span>)"},
+        {R"(<spandata-variable="document.n">a</span>)",
+         R"(<spandata-variable="document.n">a</span>)"},
         {R"(<span data-variable="document.n>a)", R"(<span data-variable="document.n>a)"},
         {R"(<span data-variable="document.n">a)", R"(<span data-variable="document.n">a)"},
         // A qualifying span swallows whatever stands before its first closing tag.
@@ -79,7 +82,8 @@ TEST(RenderVariables, DataVariableSpans) {
         // A span that does not qualify is kept, and the scan goes on inside it.
         {R"(<span data-variable=""><span data-variable="document.n">x</span>)",
          R"(<span data-variable=""><span class="font-medium">3</span>)"},
-        {R"(<span data-variable="document.n"> <i>x</i>)", R"(<span data-variable="document.n"> <i>x</i>)"},
+        {R"(<span data-variable="document.n"> <i>x</i>)",
+         R"(<span data-variable="document.n"> <i>x</i>)"},
         {"", ""},
     };
     for (const Case& c : cases)
@@ -122,7 +126,8 @@ TEST(RenderVariables, ProjectOperationAndFullAddress) {
         O code, name, address, postal_code, city;
         O operation, full_address;
     } cases[] = {
-        {"P12", "Villa", "3 rue Haute", "75001", "Paris", "(P12) Villa", "3 rue Haute, 75001 Paris"},
+        {"P12", "Villa", "3 rue Haute", "75001", "Paris", "(P12) Villa",
+         "3 rue Haute, 75001 Paris"},
         {{}, "Villa", {}, {}, "Paris", "() Villa", "Paris"},
         {"P12", {}, "3 rue Haute", {}, {}, "(P12)", "3 rue Haute"},
         {"", "", "", "", "", {}, {}},

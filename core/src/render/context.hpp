@@ -1,7 +1,8 @@
 #pragma once
 
-#include "json/value.hpp"
 #include "render_data.hpp"
+
+#include "json/value.hpp"
 #include <string_view>
 
 namespace ormelis::render {

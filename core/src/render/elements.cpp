@@ -11,7 +11,9 @@ void append_element_html(std::string& out, const kinds::KnownElement& element,
     using K = kinds::KindIndex;
     const kinds::ElementKind& kind = element.kind;
     switch (kinds::kind_index(kind)) {
-    case K::Logo: append_logo(out, context); return;
+    case K::Logo:
+        append_logo(out, context);
+        return;
     case K::CompanyInfo:
         append_company_info(out, std::get<kinds::CompanyInfo>(kind).settings, context);
         return;
@@ -23,7 +25,9 @@ void append_element_html(std::string& out, const kinds::KnownElement& element,
         return;
     case K::LinesTable:
     case K::QuoteLinesTable:
-    case K::InvoiceLinesTable: append_lines_table(out, element, context); return;
+    case K::InvoiceLinesTable:
+        append_lines_table(out, element, context);
+        return;
 
     // Not drawn yet: each of these shows the placeholder naming its kind until its drawing lands.
     case K::DocumentInfo:
@@ -41,7 +45,8 @@ void append_element_html(std::string& out, const kinds::KnownElement& element,
     case K::Shape:
     case K::FreeTable:
     case K::LevelSummaryTable:
-    case K::AttestationTvaForm: break;
+    case K::AttestationTvaForm:
+        break;
 
     // The specialised tables and conditions have no drawing: a box that names the kind.
     case K::MoratoryInterestTable:
@@ -68,7 +73,8 @@ void append_element_html(std::string& out, const kinds::KnownElement& element,
     case K::MetricDetailTable:
     case K::DoeStakeholdersTable:
     case K::DoeGuaranteesTable:
-    case K::DoeAttachmentsList: break;
+    case K::DoeAttachmentsList:
+        break;
     }
     append_unknown_element_html(out, kinds::element_kind_name(kind));
 }

@@ -2,6 +2,7 @@
 
 #include "kinds/element.hpp"
 #include "render/context.hpp"
+
 #include <string>
 
 namespace ormelis::render {

@@ -51,8 +51,8 @@ std::string site_address(const donnees::RenderData& data) {
 void append_styled_block_div(std::string& out, std::string_view test_id,
                              std::optional<double> font_size,
                              const std::optional<std::string>& color,
-                             const std::optional<std::string>& align,
-                             std::string_view font_family, std::span<const std::string> lines) {
+                             const std::optional<std::string>& align, std::string_view font_family,
+                             std::span<const std::string> lines) {
     CssDeclarations style;
     append_optional_number(style.open("font-size"), font_size) += "px";
     append_optional_text(style.open("color") += '#', color);
@@ -103,15 +103,15 @@ void append_company_info(std::string& out, const kinds::CompanyInfoSettings& s,
         {"rcs", s.show_rcs.value_or(true)},
     };
     static constexpr DefaultLabel defaults[] = {
-        {"name", ""},        {"address", ""},     {"postalCode", ""},  {"city", ""},
-        {"phone", "Tél."},   {"email", "Email"},  {"siret", "SIRET"},  {"vatNumber", "TVA"},
+        {"name", ""},           {"address", ""},    {"postalCode", ""}, {"city", ""},
+        {"phone", "Tél."},      {"email", "Email"}, {"siret", "SIRET"}, {"vatNumber", "TVA"},
         {"capital", "Capital"}, {"rcs", ""},
     };
     const auto& c = context.data.company;
     const KeyedValue values[] = {
-        {"name", &c.name},         {"address", &c.address}, {"postalCode", &c.postal_code},
-        {"city", &c.city},         {"phone", &c.phone},     {"email", &c.email},
-        {"siret", &c.siret},       {"vatNumber", &c.vat_number}, {"capital", &c.capital},
+        {"name", &c.name},   {"address", &c.address},      {"postalCode", &c.postal_code},
+        {"city", &c.city},   {"phone", &c.phone},          {"email", &c.email},
+        {"siret", &c.siret}, {"vatNumber", &c.vat_number}, {"capital", &c.capital},
         {"rcs", &c.rcs},
     };
     static constexpr std::string_view further[] = {"phone",     "email",   "siret",
@@ -136,14 +136,19 @@ void append_client_info(std::string& out, const kinds::ClientInfoSettings& s,
         {"vatNumber", false},
     };
     static constexpr DefaultLabel defaults[] = {
-        {"name", ""},      {"address", ""},    {"postalCode", ""},         {"city", ""},
+        {"name", ""},      {"address", ""},    {"postalCode", ""},       {"city", ""},
         {"phone", "Tél."}, {"email", "Email"}, {"sirenNumber", "SIREN"}, {"vatNumber", "TVA"},
     };
     const auto& c = context.data.client;
     const KeyedValue values[] = {
-        {"name", &c.name},   {"address", &c.address}, {"postalCode", &c.postal_code},
-        {"city", &c.city},   {"phone", &c.phone},     {"email", &c.email},
-        {"sirenNumber", &c.siren_number}, {"vatNumber", &c.vat_number},
+        {"name", &c.name},
+        {"address", &c.address},
+        {"postalCode", &c.postal_code},
+        {"city", &c.city},
+        {"phone", &c.phone},
+        {"email", &c.email},
+        {"sirenNumber", &c.siren_number},
+        {"vatNumber", &c.vat_number},
     };
     static constexpr std::string_view further[] = {"phone", "email", "sirenNumber", "vatNumber"};
     const auto rows = merge_variable_mappings(s.variable_mappings, defaults, flags);

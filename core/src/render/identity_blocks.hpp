@@ -2,6 +2,7 @@
 
 #include "kinds/block_settings.hpp"
 #include "render/context.hpp"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -23,7 +24,7 @@ void append_site_info(std::string& out, const kinds::SiteInfoSettings& settings,
 void append_styled_block_div(std::string& out, std::string_view test_id,
                              std::optional<double> font_size,
                              const std::optional<std::string>& color,
-                             const std::optional<std::string>& align,
-                             std::string_view font_family, std::span<const std::string> lines);
+                             const std::optional<std::string>& align, std::string_view font_family,
+                             std::span<const std::string> lines);
 
 } // namespace ormelis::render

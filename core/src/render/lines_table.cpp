@@ -2,6 +2,7 @@
 
 #include "render/html.hpp"
 #include "render/variables.hpp"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -58,29 +59,47 @@ Field field_of(const std::optional<std::string>& key) {
 const std::optional<std::string>* section_amount(const donnees::SectionRenderData& section,
                                                  Field field) {
     switch (field) {
-    case Field::AmountHt: return &section.amount_ht;
-    case Field::AmountTtc: return &section.amount_ttc;
-    case Field::MonthAdvancement: return &section.month_advancement;
-    case Field::PreviousAdvancement: return &section.previous_advancement;
-    case Field::CumulativeAdvancement: return &section.cumulative_advancement;
-    default: return nullptr;
+    case Field::AmountHt:
+        return &section.amount_ht;
+    case Field::AmountTtc:
+        return &section.amount_ttc;
+    case Field::MonthAdvancement:
+        return &section.month_advancement;
+    case Field::PreviousAdvancement:
+        return &section.previous_advancement;
+    case Field::CumulativeAdvancement:
+        return &section.cumulative_advancement;
+    default:
+        return nullptr;
     }
 }
 
 const std::optional<std::string>* item_text(const donnees::LineRenderData& item, Field field) {
     switch (field) {
-    case Field::Reference: return &item.ref;
-    case Field::Designation: return &item.designation;
-    case Field::Unit: return &item.unit;
-    case Field::Quantity: return &item.qty;
-    case Field::UnitPrice: return &item.pu;
-    case Field::Vat: return &item.vat;
-    case Field::AmountHt: return &item.ht;
-    case Field::AmountTtc: return &item.ttc;
-    case Field::MonthAdvancement: return &item.month_advancement;
-    case Field::PreviousAdvancement: return &item.previous_advancement;
-    case Field::CumulativeAdvancement: return &item.cumulative_advancement;
-    case Field::Other: return nullptr;
+    case Field::Reference:
+        return &item.ref;
+    case Field::Designation:
+        return &item.designation;
+    case Field::Unit:
+        return &item.unit;
+    case Field::Quantity:
+        return &item.qty;
+    case Field::UnitPrice:
+        return &item.pu;
+    case Field::Vat:
+        return &item.vat;
+    case Field::AmountHt:
+        return &item.ht;
+    case Field::AmountTtc:
+        return &item.ttc;
+    case Field::MonthAdvancement:
+        return &item.month_advancement;
+    case Field::PreviousAdvancement:
+        return &item.previous_advancement;
+    case Field::CumulativeAdvancement:
+        return &item.cumulative_advancement;
+    case Field::Other:
+        return nullptr;
     }
     return nullptr;
 }
@@ -190,9 +209,8 @@ std::vector<LinesTableColumn> lines_table_columns(KindIndex kind, const LinesTab
     std::vector<LinesTableColumn> columns;
     std::vector<const std::optional<std::string>*> seen;
     for (const LinesTableColumn& column : start) {
-        const bool duplicate = std::any_of(seen.begin(), seen.end(), [&](const auto* key) {
-            return *key == column.key;
-        });
+        const bool duplicate = std::any_of(seen.begin(), seen.end(),
+                                           [&](const auto* key) { return *key == column.key; });
         if (duplicate)
             continue;
         seen.push_back(&column.key);
@@ -481,8 +499,8 @@ void append_lines_table(std::string& out, const kinds::KnownElement& element,
                     continue;
                 }
                 const std::optional<std::string>* amount = section_amount(section, fields[i]);
-                cell_style(style, amount ? subtotal_style : section_style, columns[i],
-                           std::nullopt, right_border(i), std::nullopt, borders);
+                cell_style(style, amount ? subtotal_style : section_style, columns[i], std::nullopt,
+                           right_border(i), std::nullopt, borders);
                 out += "<td";
                 append_style_attr(out, style);
                 out += '>';

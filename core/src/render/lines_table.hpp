@@ -4,6 +4,7 @@
 #include "kinds/table_settings.hpp"
 #include "render/context.hpp"
 #include "render/html.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -51,9 +52,9 @@ std::optional<std::string> border_css(double width, std::string_view color, bool
 // The resolved rules of a table.
 struct TableBorders {
     std::optional<std::string> top, bottom, left, right; // outer sides, absent when off
-    std::string row;    // between rows, or "none"
-    std::string column; // between columns, or "none"
-    std::string strong; // rows that ask for a rule of their own
+    std::string row;                                     // between rows, or "none"
+    std::string column;                                  // between columns, or "none"
+    std::string strong;                                  // rows that ask for a rule of their own
 };
 
 TableBorders table_borders(const kinds::LinesTableConfig& config);

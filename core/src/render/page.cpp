@@ -9,6 +9,7 @@
 #include "render/unknown_element.hpp"
 #include "render/variables.hpp"
 #include "util.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -63,8 +64,7 @@ double footer_top(std::span<const TemplateElement> elements) {
     for (const TemplateElement& element : elements) {
         if (!is_footer_marker(kinds::element_type_name(element)))
             continue;
-        const double y =
-            element.is_known() ? element.known()->y : raw_number(element.raw(), "y");
+        const double y = element.is_known() ? element.known()->y : raw_number(element.raw(), "y");
         top = min_ignoring_nan(top, y);
     }
     return std::isfinite(top) ? top : page_height_mm;
@@ -87,8 +87,8 @@ bool shown_by_condition(const KnownElement& element, const json::Value& data_jso
         return true;
     const json::Value* value = lookup_json_path(data_json, element.visible_when->field);
     const bool is_null = value == nullptr || value->is_null();
-    const bool is_empty_text = value != nullptr && value->is_string() &&
-                               value->get_ref<const std::string&>().empty();
+    const bool is_empty_text =
+        value != nullptr && value->is_string() && value->get_ref<const std::string&>().empty();
     const std::string& condition = element.visible_when->condition;
     if (condition == "notZero")
         return !(is_null || is_empty_text || (value->is_number() && value->get<double>() == 0));
@@ -127,14 +127,15 @@ bool fills_page_height(const KnownElement& element) {
 
 void append_raw_element(std::string& out, const json::Value& raw, CssDeclarations& style) {
     std::string_view type_name = "<untyped>";
+    bool pinned = false;
     if (raw.is_object()) {
-        const auto it = raw.find("type");
-        if (it != raw.end() && it->is_string())
-            type_name = it->get_ref<const std::string&>();
+        const auto type = raw.find("type");
+        if (type != raw.end() && type->is_string())
+            type_name = type->get_ref<const std::string&>();
+        const auto pin = raw.find("pinToBottom");
+        pinned = pin != raw.end() && pin->is_boolean() && pin->get<bool>();
     }
     append_pct_of_page(style.open("left"), raw_number(raw, "x"), page_width_mm);
-    const bool pinned = raw.is_object() && raw.contains("pinToBottom") &&
-                        raw["pinToBottom"].is_boolean() && raw["pinToBottom"].get<bool>();
     if (pinned)
         css_declaration(style, "bottom", "0");
     else

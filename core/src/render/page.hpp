@@ -3,6 +3,7 @@
 #include "kinds/element.hpp"
 #include "kinds/template.hpp"
 #include "render_data.hpp"
+
 #include <span>
 #include <string>
 

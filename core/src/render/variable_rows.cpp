@@ -26,9 +26,9 @@ const std::optional<std::string>* value_of(std::span<const KeyedValue> values,
 
 } // namespace
 
-std::vector<VariableRow> merge_variable_mappings(
-    const std::optional<kinds::VariableMappings>& mappings, std::span<const DefaultLabel> defaults,
-    std::span<const ShowFlag> flags) {
+std::vector<VariableRow>
+merge_variable_mappings(const std::optional<kinds::VariableMappings>& mappings,
+                        std::span<const DefaultLabel> defaults, std::span<const ShowFlag> flags) {
     std::vector<VariableRow> rows;
     rows.reserve(defaults.size());
     for (const auto& [key, default_label] : defaults) {

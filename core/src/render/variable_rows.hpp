@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kinds/block_settings.hpp"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -30,9 +31,9 @@ using KeyedValue = std::pair<std::string_view, const std::optional<std::string>*
 
 // One row per default, in order. With `variableMappings` present (even empty) the show flags are
 // not consulted at all: an entry hides its key only with `visible` false.
-std::vector<VariableRow> merge_variable_mappings(
-    const std::optional<kinds::VariableMappings>& mappings, std::span<const DefaultLabel> defaults,
-    std::span<const ShowFlag> flags);
+std::vector<VariableRow>
+merge_variable_mappings(const std::optional<kinds::VariableMappings>& mappings,
+                        std::span<const DefaultLabel> defaults, std::span<const ShowFlag> flags);
 
 const VariableRow* find_variable_row(std::span<const VariableRow> rows, std::string_view key);
 

@@ -1,9 +1,10 @@
 #include "render/variables.hpp"
 
 #include "format.hpp"
-#include "json/sink.hpp"
 #include "render/html.hpp"
 #include "render/json_path.hpp"
+
+#include "json/sink.hpp"
 #include <fmt/format.h>
 
 namespace ormelis::render {
@@ -28,12 +29,23 @@ void replace_all(std::string& text, std::string_view placeholder, std::string_vi
 void append_span_escaped(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -53,7 +65,6 @@ std::string value_text(const json::Value* value) {
         return value->get<std::string>();
     return json::write_compact(*value);
 }
-
 
 // Whether the UTF-8 sequence at text[i] is a white-space code point; its length goes in `length`.
 bool white_space_at(std::string_view text, std::size_t i, std::size_t& length) {
@@ -282,8 +293,8 @@ std::string fill_data_variable_spans(std::string_view html, const json::Value& r
 
         out.append(html, copied, start - copied);
         out += "<span class=\"font-medium\">";
-        append_span_escaped(
-            out, value_text(lookup_json_path(render_data, html.substr(path_begin, path_end - path_begin))));
+        append_span_escaped(out, value_text(lookup_json_path(
+                                     render_data, html.substr(path_begin, path_end - path_begin))));
         out += "</span>";
         copied = scan = close + close_tag.size();
     }

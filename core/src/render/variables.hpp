@@ -1,7 +1,8 @@
 #pragma once
 
-#include "json/value.hpp"
 #include "render_data.hpp"
+
+#include "json/value.hpp"
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,8 @@ std::string substitute_variables(std::string_view text, std::span<const Variable
 std::string fill_data_variable_spans(std::string_view html, const json::Value& render_data);
 
 // Present and not empty.
-inline bool has_text(const std::optional<std::string>& text) { return text && !text->empty(); }
+inline bool has_text(const std::optional<std::string>& text) {
+    return text && !text->empty();
+}
 
 } // namespace ormelis::render
