@@ -109,4 +109,24 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
     return closed;
 }
 
+std::vector<std::vector<donnees::FlatLine>>
+paginate_measured(std::span<const donnees::FlatLine> lines, const ConfigDecoupe& config,
+                  const Mesures& mesures) {
+    const ConfigDecoupe calibrated =
+        mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
+    const auto chunks = decouper(
+        lines.size(), limites_de_coupe(calibrated, mesures),
+        [&](std::size_t i) { return hauteur_ligne(mesures, calibrated, lines[i].id, i); },
+        [&](std::size_t i) { return lines[i].type == "section"; });
+    std::vector<std::vector<donnees::FlatLine>> out;
+    out.reserve(chunks.size());
+    for (const auto& chunk : chunks) {
+        auto& copies = out.emplace_back();
+        copies.reserve(chunk.size());
+        for (std::size_t i : chunk)
+            copies.push_back(lines[i]);
+    }
+    return out;
+}
+
 } // namespace ormelis

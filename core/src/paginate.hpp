@@ -1,9 +1,12 @@
 #pragma once
 
+#include "piece_data.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -89,5 +92,12 @@ Limites limites_de_coupe(const ConfigDecoupe& calibrated, const Mesures& mesures
 std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites& limites,
                                                const std::function<double(std::size_t)>& height,
                                                const std::function<bool(std::size_t)>& is_section);
+
+// The piece's lines cut into one chunk per output page: the calibrated configuration when the
+// measurements carry a calibration, each line's height by `hauteur_ligne`, and a line whose type
+// is exactly "section" kept with the line that follows it. Chunks hold copies, in input order.
+std::vector<std::vector<donnees::FlatLine>>
+paginate_measured(std::span<const donnees::FlatLine> lines, const ConfigDecoupe& config,
+                  const Mesures& mesures);
 
 } // namespace ormelis

@@ -138,5 +138,59 @@ TEST(Pagination, EqualMeasurementsSettleButNaNNeverDoes) {
     EXPECT_FALSE(memes_mesures(a, c));
 }
 
+donnees::FlatLine flat_line(std::optional<std::string> id, std::string type) {
+    donnees::FlatLine line;
+    line.id = std::move(id);
+    line.type = std::move(type);
+    return line;
+}
+
+std::vector<std::vector<std::string>>
+ids_of(const std::vector<std::vector<donnees::FlatLine>>& chunks) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& chunk : chunks) {
+        auto& ids = out.emplace_back();
+        for (const auto& line : chunk)
+            ids.push_back(line.id.value_or("?"));
+    }
+    return out;
+}
+
+TEST(Pagination, MeasuredLinesOfAPiece) {
+    using Ids = std::vector<std::vector<std::string>>;
+    ConfigDecoupe config;
+    config.first_page_max_height = 100;
+    config.other_pages_max_height = 100;
+    config.row_height_px = 40; // replaced by the calibration below
+    Mesures mesures;
+    mesures.calibrage = CalibrageTable{};
+    mesures.calibrage->row_height_px = 20;
+    mesures.rendues = {{"big", 70}};
+
+    // The calibrated row height is what unmeasured lines weigh: 20 × 5 = 100 fits one chunk; with
+    // the configuration's own 40 it would not.
+    const std::vector<donnees::FlatLine> five = {flat_line("a", "line"), flat_line("b", "line"),
+                                                 flat_line("c", "line"), flat_line("d", "line"),
+                                                 flat_line("e", "line")};
+    EXPECT_EQ(ids_of(paginate_measured(five, config, mesures)), (Ids{{"a", "b", "c", "d", "e"}}));
+    EXPECT_EQ(ids_of(paginate_measured(five, config, Mesures{})),
+              (Ids{{"a", "b"}, {"c", "d"}, {"e"}}));
+
+    // A heading (type exactly "section") moves on with the measured line that follows it; a type
+    // that only looks like one stays where it is.
+    const std::vector<donnees::FlatLine> with_heading = {
+        flat_line("a", "line"), flat_line("s", "section"), flat_line("big", "line")};
+    EXPECT_EQ(ids_of(paginate_measured(with_heading, config, mesures)), (Ids{{"a"}, {"s", "big"}}));
+    const std::vector<donnees::FlatLine> not_heading = {
+        flat_line("a", "line"), flat_line("s", "Section"), flat_line("big", "line")};
+    EXPECT_EQ(ids_of(paginate_measured(not_heading, config, mesures)), (Ids{{"a", "s"}, {"big"}}));
+
+    // The copies keep every member of the line.
+    auto chunks = paginate_measured(with_heading, config, mesures);
+    EXPECT_EQ(chunks.at(1).at(0).type, "section");
+    EXPECT_EQ(paginate_measured({}, config, mesures).size(), 1u);
+    EXPECT_TRUE(paginate_measured({}, config, mesures).front().empty());
+}
+
 } // namespace
 } // namespace ormelis

@@ -42,9 +42,15 @@ std::vector<std::string> block_lines(const std::string& html) {
 TEST(RenderElements, EveryKindReachesItsDrawingOrThePlaceholder) {
     // Kinds drawn here, by the root test id (the logo without URL has none).
     const std::map<std::string_view, std::string_view> drawn = {
-        {"companyInfo", "RenderCompanyInfo"},    {"clientInfo", "RenderClientInfo"},
-        {"siteInfo", "RenderSiteInfo"},          {"linesTable", "RenderLinesTable"},
-        {"quoteLinesTable", "RenderLinesTable"}, {"invoiceLinesTable", "RenderLinesTable"},
+        {"companyInfo", "RenderCompanyInfo"},
+        {"clientInfo", "RenderClientInfo"},
+        {"siteInfo", "RenderSiteInfo"},
+        {"linesTable", "RenderLinesTable"},
+        {"quoteLinesTable", "RenderLinesTable"},
+        {"invoiceLinesTable", "RenderLinesTable"},
+        {"totals", "RenderTotals"},
+        {"vatBands", "RenderVatBands"},
+        {"signatures", "RenderSignatures"},
     };
     ContextFixture fixture;
     fixture.data.company.logo_url = "https://exemple.fr/logo.png";
@@ -53,8 +59,7 @@ TEST(RenderElements, EveryKindReachesItsDrawingOrThePlaceholder) {
         if (name == "logo") {
             EXPECT_TRUE(testing::find_by_testid(html, "RenderLogo"));
         } else if (auto it = drawn.find(name); it != drawn.end()) {
-            EXPECT_TRUE(html.starts_with(R"(<div data-testid=")" + std::string(it->second) + '"'))
-                << name;
+            EXPECT_EQ(testing::all_tags(html).at(0).attr("data-testid"), it->second) << name;
         } else {
             EXPECT_EQ(html, unknown_element_html(name)) << name;
         }

@@ -2,7 +2,10 @@
 
 #include "render/identity_blocks.hpp"
 #include "render/lines_table.hpp"
+#include "render/signatures.hpp"
+#include "render/totals.hpp"
 #include "render/unknown_element.hpp"
+#include "render/vat_bands.hpp"
 
 namespace ormelis::render {
 
@@ -28,13 +31,19 @@ void append_element_html(std::string& out, const kinds::KnownElement& element,
     case K::InvoiceLinesTable:
         append_lines_table(out, element, context);
         return;
+    case K::Totals:
+        append_totals(out, element, context);
+        return;
+    case K::VatBands:
+        append_vat_bands(out, std::get<kinds::VatBands>(kind).settings, context);
+        return;
+    case K::Signatures:
+        append_signatures(out, std::get<kinds::Signatures>(kind).settings, context);
+        return;
 
     // Not drawn yet: each of these shows the placeholder naming its kind until its drawing lands.
     case K::DocumentInfo:
     case K::DocumentTitle:
-    case K::Totals:
-    case K::VatBands:
-    case K::Signatures:
     case K::Cgv:
     case K::FirstPageContent:
     case K::LegalFooter:
