@@ -21,16 +21,17 @@
 namespace ormelis::ui {
 namespace {
 
+// One handler at a time until the task ends: a live Navigateur keeps the context busy, so
+// run() would not return.
 template <class T>
 T run(asio::io_context& io, asio::awaitable<T> task) {
     std::optional<T> out;
     auto guard = asio::make_work_guard(io);
-    asio::co_spawn(io, std::move(task), [&](std::exception_ptr, T v) {
-        out.emplace(std::move(v));
-        guard.reset();
-    });
+    asio::co_spawn(io, std::move(task),
+                   [&](std::exception_ptr, T v) { out.emplace(std::move(v)); });
     io.restart();
-    io.run();
+    while (!out && io.run_one() != 0) {
+    }
     return std::move(*out);
 }
 

@@ -44,7 +44,8 @@ T executer(asio::io_context& contexte, asio::awaitable<T> tache) {
 }
 
 // A fresh HOME with its XDG folders for the life of the object: HOME, XDG_CONFIG_HOME,
-// XDG_DATA_HOME and XDG_CACHE_HOME point into it; the previous values come back at the end.
+// XDG_DATA_HOME, XDG_CACHE_HOME and TMPDIR point into it (so a browser's profile, even one left
+// by a killed program, goes with it); the previous values come back at the end.
 class MaisonTemporaire {
 public:
     MaisonTemporaire() : dossier_(systeme::RepertoireTemporaire::creer("ormelis-maison-").value()) {
@@ -53,7 +54,9 @@ public:
         poser("XDG_CONFIG_HOME", h / ".config");
         poser("XDG_DATA_HOME", h / ".local" / "share");
         poser("XDG_CACHE_HOME", h / ".cache");
+        poser("TMPDIR", h / "tmp");
         std::filesystem::create_directories(h / ".config");
+        std::filesystem::create_directories(h / "tmp");
     }
     ~MaisonTemporaire() {
         for (const auto& [nom, valeur] : anciens_) {

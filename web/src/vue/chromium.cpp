@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 
 namespace ormelis::vue {
@@ -102,6 +103,17 @@ void Chromium::arreter() {
     // is killed, so the browser never outlives us by more than this.
     if (enfant_.vivant() && !enfant_.attendre(std::chrono::seconds(5)))
         enfant_.tuer();
+    if (!profil_)
+        return;
+    // A browser that died leaves helpers that go a few milliseconds later and may still write
+    // into the profile meanwhile.
+    std::error_code erreur;
+    for (int essai = 0; essai < 50; ++essai) {
+        std::filesystem::remove_all(profil_->chemin(), erreur);
+        if (!std::filesystem::exists(profil_->chemin(), erreur))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     profil_.reset();
 }
 

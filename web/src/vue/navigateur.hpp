@@ -89,9 +89,9 @@ public:
 
     [[nodiscard]] bool ferme() const;
 
+private:
     struct Noyau;
 
-private:
     explicit Navigateur(std::shared_ptr<Noyau> noyau) : noyau_(std::move(noyau)) {}
 
     std::shared_ptr<Noyau> noyau_;
