@@ -8,9 +8,10 @@ namespace {
 
 ui::Node attente(std::string ecran, std::vector<ui::Node> actions) {
     return ui::el("main")
-        .cls("mx-auto flex min-h-screen max-w-3xl flex-col gap-6 px-6 py-10")
-        .children(ui::el("p").cls("morvelin-patience").text(std::move(ecran)),
-                  ui::el("div").cls("flex flex-wrap gap-3").children(std::move(actions)));
+        .cls("mx-auto max-w-3xl px-6 py-10")
+        .children(
+            ui::el("p").cls("morvelin-patience").text(std::move(ecran)),
+            ui::el("div").cls("flex flex-wrap justify-center gap-3").children(std::move(actions)));
 }
 
 ui::Node bouton(std::string libelle, ui::Handler action) {

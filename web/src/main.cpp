@@ -1,21 +1,15 @@
 // Start-up, in this order: route a zorv:// link, choose a self-test, register the program and the
 // scheme, then open the window. Closing the window ends the process with exit code 0.
 #include "demarrage/enregistrement.hpp"
-#include "demarrage/journal.hpp"
+#include "demarrage/fenetre.hpp"
 #include "demarrage/lien.hpp"
 #include "demarrage/preuve.hpp"
+#include "racine.hpp"
 #include "systeme/executer_reg.hpp"
 #include "systeme/utf8.hpp"
-#include "vue/chromium.hpp"
-#include "vue/configuration_fenetre.hpp"
-#include "vue/navigateur.hpp"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/io_context.hpp>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -28,29 +22,6 @@ int preuve_absente(const char* etiquette) {
     std::fprintf(stderr, "[%s] ce mode de preuve n'est pas disponible dans cette version\n",
                  etiquette);
     return 1;
-}
-
-asio::awaitable<void> lancer(asio::io_context& contexte,
-                             std::unique_ptr<vue::Navigateur>& navigateur) {
-    auto ouvert = co_await vue::Navigateur::ouvrir(
-        contexte.get_executor(), std::make_unique<vue::Chromium>(), vue::configuration_fenetre());
-    if (!ouvert) {
-        std::fprintf(stderr, "[ormelis] %s\n", ouvert.error().c_str());
-        contexte.stop();
-        co_return;
-    }
-    navigateur = std::move(*ouvert);
-    navigateur->sur_fermeture([&contexte] { contexte.stop(); });
-}
-
-int fenetre() {
-    demarrage::installer_journal();
-    asio::io_context contexte;
-    std::unique_ptr<vue::Navigateur> navigateur;
-    asio::co_spawn(contexte, lancer(contexte, navigateur), asio::detached);
-    contexte.run();
-    navigateur.reset();
-    return 0;
 }
 
 } // namespace
@@ -76,5 +47,5 @@ int main(int argc, char** argv) {
     }
 
     demarrage::enregistrer(systeme::executer_reg, demarrage::chemin_executable);
-    return fenetre();
+    return demarrage::lancer_fenetre(Racine);
 }

@@ -74,11 +74,11 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
     using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
 
     auto init = [this, &job](auto handler) {
-        using Handler = decltype(handler);
+        using Completion = decltype(handler);
         // Whoever takes the handler first completes it: the job's end or a cancellation.
         struct Wait {
             std::mutex mutex;
-            std::optional<Handler> handler;
+            std::optional<Completion> handler;
             asio::any_io_executor executor;
         };
         auto wait = std::make_shared<Wait>();
@@ -87,7 +87,7 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
         wait->handler.emplace(std::move(handler));
         auto finish = [](const std::shared_ptr<Wait>& w, std::exception_ptr e,
                          std::optional<Value> v) {
-            std::optional<Handler> h;
+            std::optional<Completion> h;
             {
                 std::lock_guard lock(w->mutex);
                 if (w->handler) {

@@ -46,6 +46,8 @@ std::vector<std::string> arguments_chromium(const OptionsChromium& options,
         "--disable-component-update",
         "--disable-sync",
         "--disable-extensions",
+        // The screens are French on purpose: no offer to translate them.
+        "--disable-features=Translate",
         "--window-size=" + std::to_string(options.largeur) + "," + std::to_string(options.hauteur),
     };
     // Chromium refuses to start its sandbox as root. --test-type keeps away the warning bar

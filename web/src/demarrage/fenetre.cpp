@@ -1,0 +1,91 @@
+#include "demarrage/fenetre.hpp"
+
+#include "demarrage/journal.hpp"
+#include "ui/renderer.hpp"
+#include "ui/runtime.hpp"
+#include "ui/web_view_backend.hpp"
+#include "vue/chromium.hpp"
+#include "vue/configuration_fenetre.hpp"
+#include "vue/navigateur.hpp"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <cstdio>
+#include <memory>
+
+namespace ormelis::demarrage {
+
+namespace {
+
+// Chromium, noting whether it could be started at all: a browser that never started is a
+// failure of the program, while one that started and then went away (the user closed the
+// window, the browser was killed) ends the program like a closed window.
+class ChromiumSuivi final : public vue::ProcessusNavigateur {
+public:
+    explicit ChromiumSuivi(bool& demarre) : demarre_(demarre) {}
+    std::expected<std::unique_ptr<vue::Transport>, std::string> lancer() override {
+        auto transport = chromium_.lancer();
+        demarre_ = transport.has_value();
+        return transport;
+    }
+    void arreter() override { chromium_.arreter(); }
+
+private:
+    vue::Chromium chromium_;
+    bool& demarre_;
+};
+
+// What lives as long as the window, destroyed in reverse order: the renderer sends to the back
+// end, which sends to the navigator.
+struct Fenetre {
+    std::unique_ptr<vue::Navigateur> navigateur;
+    std::unique_ptr<ui::WebViewBackend> backend;
+    std::unique_ptr<ui::Renderer> renderer;
+    bool demarre = false;
+    int code = 0;
+};
+
+asio::awaitable<void> ouvrir(ui::Runtime& runtime, Fenetre& fenetre, ComposantRacine racine) {
+    const auto echec = [&](const std::string& raison, int code) {
+        std::fprintf(stderr, "[ormelis] %s\n", raison.c_str());
+        fenetre.code = code;
+        runtime.stop();
+    };
+    auto ouvert = co_await vue::Navigateur::ouvrir(runtime.main_executor(),
+                                                   std::make_unique<ChromiumSuivi>(fenetre.demarre),
+                                                   vue::configuration_fenetre());
+    if (!ouvert) {
+        echec(ouvert.error(), fenetre.demarre ? 0 : 1);
+        co_return;
+    }
+    fenetre.navigateur = std::move(*ouvert);
+    fenetre.navigateur->sur_fermeture([&runtime] { runtime.stop(); });
+    auto attache = co_await ui::WebViewBackend::attach(*fenetre.navigateur);
+    if (!attache) {
+        // The window closed while it was being set up: that is a close like any other.
+        if (fenetre.navigateur->ferme())
+            runtime.stop();
+        else
+            echec(attache.error(), 1);
+        co_return;
+    }
+    fenetre.backend = std::move(*attache);
+    fenetre.renderer = std::make_unique<ui::Renderer>(runtime.main_executor(), *fenetre.backend);
+    fenetre.renderer->mount(ui::component(racine));
+}
+
+} // namespace
+
+int lancer_fenetre(ComposantRacine racine) {
+    installer_journal();
+    ui::Runtime runtime;
+    Fenetre fenetre;
+    asio::co_spawn(runtime.main_executor(), ouvrir(runtime, fenetre, racine), asio::detached);
+    runtime.run();
+    fenetre.renderer.reset();
+    fenetre.backend.reset();
+    fenetre.navigateur.reset();
+    return fenetre.code;
+}
+
+} // namespace ormelis::demarrage

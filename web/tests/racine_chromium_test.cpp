@@ -1,0 +1,81 @@
+// The root in headless Chromium with the program's style sheet: the version badge on screen, and
+// never on paper.
+#include "demarrage_support.hpp"
+#include "outils_navigateur.hpp"
+#include "plateforme/ecrans.hpp"
+#include "racine.hpp"
+#include "ui/renderer.hpp"
+#include "ui/web_view_backend.hpp"
+#include "vue/chromium.hpp"
+#include "vue/configuration_fenetre.hpp"
+#include "vue/evaluer.hpp"
+#include "vue/imprimer_pdf.hpp"
+#include "vue/navigateur.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ormelis {
+namespace {
+
+using tests::executer;
+
+class RacineChromium : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plateforme::compteur_accueil.set(0);
+        auto ouvert = executer(
+            io, vue::Navigateur::ouvrir(io.get_executor(),
+                                        std::make_unique<vue::Chromium>(vue::OptionsChromium{
+                                            .affichage = vue::Affichage::SansTete}),
+                                        vue::configuration_fenetre()));
+        ASSERT_TRUE(ouvert) << ouvert.error();
+        navigateur = std::move(*ouvert);
+        auto attache = executer(io, ui::WebViewBackend::attach(*navigateur));
+        ASSERT_TRUE(attache) << attache.error();
+        backend = std::move(*attache);
+        renderer = std::make_unique<ui::Renderer>(io.get_executor(), *backend);
+    }
+
+    void TearDown() override {
+        renderer.reset();
+        backend.reset();
+        navigateur.reset();
+    }
+
+    json::Value page(std::string script) {
+        auto r = executer(io, vue::evaluer(*navigateur, std::move(script)));
+        EXPECT_TRUE(r) << r.error();
+        return r ? *r : json::Value();
+    }
+
+    tests::MaisonTemporaire maison;
+    asio::io_context io;
+    std::unique_ptr<vue::Navigateur> navigateur;
+    std::unique_ptr<ui::WebViewBackend> backend;
+    std::unique_ptr<ui::Renderer> renderer;
+};
+
+TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
+    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
+    renderer->mount(ui::component(Racine));
+    const auto vu = page(R"(
+        const p = [...document.querySelectorAll('p')].find(e => e.textContent.startsWith('Morvelin'));
+        if (!p) return null;
+        const s = getComputedStyle(p);
+        return [p.textContent, s.position, s.pointerEvents, s.zIndex, document.title];)");
+    EXPECT_EQ(vu, json::Value({"Morvelin · 1.0.15", "fixed", "none", "50",
+                               "Zorvane — Éditeur de ormelis 1.0.15"}));
+
+    const auto chemin = executer(io, vue::imprimer_pdf(*navigateur, "racine.pdf"));
+    ASSERT_TRUE(chemin) << chemin.error();
+    EXPECT_EQ(*chemin, (telechargements / "racine.pdf").string());
+    const auto texte = essais::executer_programme(maison.chemin(), "/usr/bin/pdftotext",
+                                                  {*chemin, "-"}, {"PATH=/usr/bin:/bin"});
+    ASSERT_EQ(texte.code, 0) << texte.erreur;
+    // The screen itself is printed; the badge is not.
+    EXPECT_NE(texte.sortie.find("appairage"), std::string::npos) << texte.sortie;
+    EXPECT_EQ(texte.sortie.find("Morvelin"), std::string::npos) << texte.sortie;
+}
+
+} // namespace
+} // namespace ormelis
