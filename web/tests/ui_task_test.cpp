@@ -64,7 +64,11 @@ TEST_F(UiTest, TaskRunsOnAndWritesItsComponentsState) {
     Trace trace;
     Signal<bool> shown(true);
     renderer.mount(component(Host, HostProps{shown, &trace}));
-    run_for(io, 60ms);
+    // Wait for the timer by its effect, not by the clock: a loaded machine may take longer.
+    for (auto deadline = std::chrono::steady_clock::now() + 5s;
+         trace.resumed == 0 && std::chrono::steady_clock::now() < deadline;)
+        run_for(io, 10ms);
+    run_for(io, 10ms);
     EXPECT_EQ(trace.resumed, 1);
     EXPECT_EQ(MemoryDocument::text_content(by_testid("hote")), "écrit trop tard");
 }
