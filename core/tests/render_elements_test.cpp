@@ -51,13 +51,25 @@ TEST(RenderElements, EveryKindReachesItsDrawingOrThePlaceholder) {
         {"totals", "RenderTotals"},
         {"vatBands", "RenderVatBands"},
         {"signatures", "RenderSignatures"},
+        {"documentInfo", "RenderDocumentInfo"},
+        {"documentTitle", "RenderDocumentTitle"},
+        {"cgv", "RenderCgv"},
+        {"firstPageContent", "RenderFirstPageContent"},
+        {"legalFooter", "RenderLegalFooter"},
+        {"pageNumber", "RenderPageNumber"},
+        {"text", "RenderText"},
+        {"image", "RenderImage"},
+        {"freeTable", "RenderFreeTable"},
     };
     ContextFixture fixture;
     fixture.data.company.logo_url = "https://exemple.fr/logo.png";
+    fixture.data.first_page_content = "<p>Objet</p>";
     for (std::string_view name : kinds::kind_tags) {
         const std::string html = draw(name, "", fixture);
         if (name == "logo") {
             EXPECT_TRUE(testing::find_by_testid(html, "RenderLogo"));
+        } else if (name == "shape") { // the one drawn kind without a test id
+            EXPECT_TRUE(html.starts_with(R"(<div style="width:100%;)")) << html;
         } else if (auto it = drawn.find(name); it != drawn.end()) {
             EXPECT_EQ(testing::all_tags(html).at(0).attr("data-testid"), it->second) << name;
         } else {

@@ -1,8 +1,14 @@
 #include "render/elements.hpp"
 
+#include "render/document_info.hpp"
+#include "render/document_title.hpp"
+#include "render/footer_blocks.hpp"
+#include "render/free_table.hpp"
 #include "render/identity_blocks.hpp"
 #include "render/lines_table.hpp"
+#include "render/shapes.hpp"
 #include "render/signatures.hpp"
+#include "render/text_blocks.hpp"
 #include "render/totals.hpp"
 #include "render/unknown_element.hpp"
 #include "render/vat_bands.hpp"
@@ -40,19 +46,39 @@ void append_element_html(std::string& out, const kinds::KnownElement& element,
     case K::Signatures:
         append_signatures(out, std::get<kinds::Signatures>(kind).settings, context);
         return;
+    case K::DocumentInfo:
+        append_document_info(out, std::get<kinds::DocumentInfo>(kind).settings, context);
+        return;
+    case K::DocumentTitle:
+        append_document_title(out, std::get<kinds::DocumentTitle>(kind).settings, context);
+        return;
+    case K::Text:
+        append_text_block(out, std::get<kinds::Text>(kind).settings, context);
+        return;
+    case K::Cgv:
+        append_cgv(out, std::get<kinds::Cgv>(kind).settings, context);
+        return;
+    case K::FirstPageContent:
+        append_first_page_content(out, std::get<kinds::FirstPageContent>(kind).settings, context);
+        return;
+    case K::LegalFooter:
+        append_legal_footer(out, std::get<kinds::LegalFooter>(kind).settings, context);
+        return;
+    case K::PageNumber:
+        append_page_number(out, std::get<kinds::PageNumber>(kind).settings, context);
+        return;
+    case K::Image:
+        append_image(out);
+        return;
+    case K::Shape:
+        append_shape(out, std::get<kinds::Shape>(kind).settings);
+        return;
+    case K::FreeTable:
+        append_free_table(out, element.id, std::get<kinds::FreeTable>(kind).settings, context);
+        return;
 
     // Not drawn yet: each of these shows the placeholder naming its kind until its drawing lands.
-    case K::DocumentInfo:
-    case K::DocumentTitle:
-    case K::Cgv:
-    case K::FirstPageContent:
-    case K::LegalFooter:
-    case K::PageNumber:
     case K::DataTable:
-    case K::Text:
-    case K::Image:
-    case K::Shape:
-    case K::FreeTable:
     case K::LevelSummaryTable:
     case K::AttestationTvaForm:
         break;
