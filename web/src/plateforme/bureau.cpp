@@ -1,0 +1,98 @@
+#include "plateforme/bureau.hpp"
+
+#include "json/sink.hpp"
+#include "plateforme/mod.hpp"
+#include "systeme/fichier_prive.hpp"
+#include "systeme/protection.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <openssl/crypto.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ormelis::plateforme {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void effacer(std::string& s) { OPENSSL_cleanse(s.data(), s.size()); }
+
+} // namespace
+
+const json::RecordDesc& LaissezPasser::json_record() {
+    static constexpr json::FieldDesc champs[] = {
+        json::field<&LaissezPasser::jeton>("jeton"),
+        json::field<&LaissezPasser::foyer>("foyer"),
+    };
+    static constexpr json::RecordDesc desc{"LaissezPasser", champs};
+    return desc;
+}
+
+std::string texte_laissez_passer(const LaissezPasser& passe) {
+    std::string texte;
+    json::TextWriter ecrivain(texte, json::Layout::Compact);
+    json::Codec<LaissezPasser>::write(ecrivain, passe);
+    return texte;
+}
+
+std::optional<fs::path> fichier_laissez_passer() {
+    auto dossier = dossier_donnees();
+    if (!dossier)
+        return std::nullopt;
+    const fs::path session = *dossier / "session";
+    if (!systeme::creer_dossier_prive(session))
+        return std::nullopt;
+    return session / "laissez-passer";
+}
+
+std::optional<LaissezPasser> lire_laissez_passer() {
+    auto chemin = fichier_laissez_passer();
+    if (!chemin)
+        return std::nullopt;
+    auto protege = systeme::lire_fichier(*chemin);
+    if (!protege)
+        return std::nullopt;
+    auto clair = systeme::proteger_donnees(*protege, systeme::Sens::Deproteger);
+    if (!clair)
+        return std::nullopt;
+    auto passe = json::from_text<LaissezPasser>(*clair);
+    effacer(*clair);
+    if (!passe)
+        return std::nullopt;
+    return std::move(*passe);
+}
+
+void oublier_laissez_passer() {
+    auto chemin = fichier_laissez_passer();
+    if (!chemin)
+        return;
+    if (::unlink(chemin->c_str()) == 0)
+        return;
+    const int code = errno;
+    if (code == ENOENT)
+        return;
+    const std::string ligne = "[appairage] laissez-passer non supprimé (" + chemin->string() +
+                              ") : " + systeme::texte_erreur_systeme(code) + "\n";
+    std::fputs(ligne.c_str(), stderr);
+}
+
+std::expected<void, std::string> enregistrer_laissez_passer(const LaissezPasser& passe) {
+    auto chemin = fichier_laissez_passer();
+    if (!chemin)
+        return std::unexpected(std::string("aucun dossier de données sur cette machine"));
+    // The folder may predate us with a looser mode; the pass inside must not be listed by others.
+    struct stat etat {};
+    if (::stat(chemin->parent_path().c_str(), &etat) == 0 && (etat.st_mode & 077) != 0)
+        (void)::chmod(chemin->parent_path().c_str(), 0700);
+
+    std::string clair = texte_laissez_passer(passe);
+    auto protege = systeme::proteger_donnees(clair, systeme::Sens::Proteger);
+    effacer(clair);
+    if (!protege)
+        return std::unexpected(std::string("chiffrement du laissez-passer impossible"));
+    return systeme::remplacer_fichier_prive(*chemin, *protege, 0600);
+}
+
+} // namespace ormelis::plateforme

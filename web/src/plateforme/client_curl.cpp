@@ -1,0 +1,307 @@
+#include "plateforme/client_curl.hpp"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstring>
+#include <curl/curl.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <string_view>
+#include <vector>
+
+namespace ormelis::plateforme {
+
+namespace {
+
+bool egal_sans_casse(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        auto bas = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return bas(x) == bas(y);
+    });
+}
+
+struct LibereUrl {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+using Url = std::unique_ptr<CURLU, LibereUrl>;
+
+struct LibereTexteCurl {
+    void operator()(char* s) const { curl_free(s); }
+};
+
+struct LibereListe {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+std::expected<Url, std::string> analyser(const std::string& texte) {
+    Url url(curl_url());
+    if (!url)
+        return std::unexpected(std::string(curl_url_strerror(CURLUE_OUT_OF_MEMORY)));
+    if (auto rc = curl_url_set(url.get(), CURLUPART_URL, texte.c_str(), 0); rc != CURLUE_OK)
+        return std::unexpected(std::string(curl_url_strerror(rc)));
+    return url;
+}
+
+std::string partie(CURLU* url, CURLUPart p, unsigned drapeaux = 0) {
+    char* brut = nullptr;
+    if (curl_url_get(url, p, &brut, drapeaux) != CURLUE_OK || brut == nullptr)
+        return {};
+    std::unique_ptr<char, LibereTexteCurl> garde(brut);
+    return std::string(brut);
+}
+
+bool hote_de_bouclage(std::string hote) {
+    if (egal_sans_casse(hote, "localhost"))
+        return true;
+    if (hote.size() > 2 && hote.front() == '[' && hote.back() == ']') {
+        hote = hote.substr(1, hote.size() - 2);
+        in6_addr a6{};
+        return ::inet_pton(AF_INET6, hote.c_str(), &a6) == 1 && IN6_IS_ADDR_LOOPBACK(&a6);
+    }
+    in_addr a4{};
+    return ::inet_pton(AF_INET, hote.c_str(), &a4) == 1 && (ntohl(a4.s_addr) >> 24) == 127;
+}
+
+bool valeur_permise(std::string_view v) {
+    return std::ranges::none_of(v, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+bool est_redirection(int statut) {
+    return statut == 301 || statut == 302 || statut == 303 || statut == 307 || statut == 308;
+}
+
+// What one transfer collects through libcurl's callbacks.
+struct Collecte {
+    int statut = 0;
+    bool tete_finale = false; // the head of the final (not 1xx) response has been received
+    bool abandon = false;     // we stopped the transfer ourselves, not wanting the body
+    std::string corps;
+};
+
+size_t sur_entete(char* texte, size_t taille, size_t n, void* donnees) {
+    auto& c = *static_cast<Collecte*>(donnees);
+    const std::string_view ligne(texte, taille * n);
+    if (ligne.starts_with("HTTP/")) {
+        const auto espace = ligne.find(' ');
+        c.statut = 0;
+        c.tete_finale = false;
+        for (std::size_t i = espace + 1; espace != std::string_view::npos && i < ligne.size() &&
+                                         i < espace + 4 && ligne[i] >= '0' && ligne[i] <= '9';
+             ++i)
+            c.statut = c.statut * 10 + (ligne[i] - '0');
+    } else if ((ligne == "\r\n" || ligne == "\n") && c.statut >= 200) {
+        c.tete_finale = true;
+    }
+    return taille * n;
+}
+
+size_t sur_corps(char* texte, size_t taille, size_t n, void* donnees) {
+    auto& c = *static_cast<Collecte*>(donnees);
+    c.tete_finale = true;
+    // Only a 2xx body is of any use; the others are not read.
+    if (c.statut < 200 || c.statut > 299) {
+        c.abandon = true;
+        return 0;
+    }
+    c.corps.append(texte, taille * n);
+    return taille * n;
+}
+
+struct Echange {
+    ReponseHttp reponse;
+    std::string redirection; // absolute, when the answer names one
+};
+
+} // namespace
+
+struct ClientCurl::Etat {
+    ReglagesHttp reglages;
+    std::mutex verrou;
+    // Idle handles: each keeps its own live connections, so taking one back reuses them.
+    std::vector<CURL*> libres;
+
+    ~Etat() {
+        for (CURL* h : libres)
+            curl_easy_cleanup(h);
+    }
+
+    CURL* prendre() {
+        {
+            std::lock_guard garde(verrou);
+            if (!libres.empty()) {
+                CURL* h = libres.back();
+                libres.pop_back();
+                return h;
+            }
+        }
+        return curl_easy_init();
+    }
+
+    void rendre(CURL* h) {
+        curl_easy_reset(h);
+        std::lock_guard garde(verrou);
+        libres.push_back(h);
+    }
+
+    std::expected<Echange, ErreurHttp> un_echange(const RequeteHttp& requete);
+};
+
+std::expected<Echange, ErreurHttp> ClientCurl::Etat::un_echange(const RequeteHttp& requete) {
+    auto envoi = [](std::string texte) {
+        return std::unexpected(ErreurHttp{ErreurHttp::Etape::Envoi, std::move(texte)});
+    };
+    auto url = analyser(requete.url);
+    if (!url)
+        return envoi(url.error());
+    const bool avec_jeton = std::ranges::any_of(
+        requete.entetes, [](const auto& e) { return egal_sans_casse(e.first, "Authorization"); });
+    if (avec_jeton && !transport_sur_pour_jeton(requete.url))
+        return envoi("jeton de session non envoyé : connexion non chiffrée vers " +
+                     partie(url->get(), CURLUPART_HOST));
+
+    std::unique_ptr<curl_slist, LibereListe> entetes;
+    auto ajouter = [&](const std::string& ligne) {
+        curl_slist* suite = curl_slist_append(entetes.get(), ligne.c_str());
+        if (suite == nullptr)
+            return false;
+        (void)entetes.release();
+        entetes.reset(suite);
+        return true;
+    };
+    for (const auto& [nom, valeur] : requete.entetes) {
+        if (nom.empty() || !valeur_permise(nom) || !valeur_permise(valeur) ||
+            nom.find(':') != std::string::npos)
+            return envoi("en-tête non valable : " + (valeur_permise(nom) ? nom : std::string()));
+        if (!ajouter(nom + ": " + valeur))
+            return envoi(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    }
+    // A body is sent at once, without waiting for a 100 Continue that some servers never send.
+    if (requete.corps && !ajouter("Expect:"))
+        return envoi(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+
+    CURL* h = prendre();
+    if (h == nullptr)
+        return envoi(curl_easy_strerror(CURLE_FAILED_INIT));
+
+    char erreur[CURL_ERROR_SIZE] = {};
+    Collecte collecte;
+    const long lenteur_s =
+        std::max<long>(1, static_cast<long>((reglages.lenteur.count() + 999) / 1000));
+    curl_easy_setopt(h, CURLOPT_CURLU, url->get());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(reglages.connexion.count()));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, lenteur_s);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erreur);
+    // A proxy cannot reach this machine's loopback, and must never see a token over plain http.
+    if (hote_de_bouclage(partie(url->get(), CURLUPART_HOST)))
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    if (requete.methode == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (requete.corps) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(requete.corps->size()));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, requete.corps->data());
+        }
+        if (requete.methode != "POST")
+            curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, requete.methode.c_str());
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, entetes.get());
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &sur_entete);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &collecte);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &sur_corps);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &collecte);
+
+    const CURLcode rc = curl_easy_perform(h);
+    std::expected<Echange, ErreurHttp> resultat;
+    if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && collecte.abandon)) {
+        long statut = 0;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &statut);
+        Echange e;
+        e.reponse.statut = static_cast<int>(statut);
+        if (statut >= 200 && statut <= 299)
+            e.reponse.corps = std::move(collecte.corps);
+        char* redirection = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirection) == CURLE_OK &&
+            redirection != nullptr)
+            e.redirection = redirection;
+        resultat = std::move(e);
+    } else {
+        std::string texte = erreur[0] != '\0' ? std::string(erreur) : curl_easy_strerror(rc);
+        resultat = std::unexpected(ErreurHttp{
+            collecte.tete_finale ? ErreurHttp::Etape::Corps : ErreurHttp::Etape::Envoi,
+            std::move(texte)});
+    }
+    // The reset drops every pointer into this frame (URL, headers, buffers) and keeps the
+    // connections.
+    rendre(h);
+    return resultat;
+}
+
+ClientCurl::ClientCurl(std::unique_ptr<Etat> etat) : etat_(std::move(etat)) {}
+ClientCurl::~ClientCurl() = default;
+
+std::expected<std::unique_ptr<ClientCurl>, std::string> ClientCurl::creer(ReglagesHttp reglages) {
+    static std::once_flag une_fois;
+    static CURLcode initialisation = CURLE_OK;
+    std::call_once(une_fois, [] { initialisation = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (initialisation != CURLE_OK)
+        return std::unexpected(std::string(curl_easy_strerror(initialisation)));
+    auto etat = std::make_unique<Etat>();
+    etat->reglages = reglages;
+    return std::unique_ptr<ClientCurl>(new ClientCurl(std::move(etat)));
+}
+
+std::expected<ReponseHttp, ErreurHttp> ClientCurl::envoyer(const RequeteHttp& requete) {
+    RequeteHttp courante = requete;
+    for (int saut = 0;; ++saut) {
+        auto echange = etat_->un_echange(courante);
+        if (!echange)
+            return std::unexpected(std::move(echange).error());
+        const int statut = echange->reponse.statut;
+        // Another origin could be anybody: the answer stands as it is, and nothing of the
+        // request (its token above all) goes there.
+        if (!est_redirection(statut) || saut >= etat_->reglages.redirections_max ||
+            echange->redirection.empty() || !meme_origine(courante.url, echange->redirection))
+            return std::move(echange->reponse);
+        courante.url = echange->redirection;
+        if (statut == 303 || ((statut == 301 || statut == 302) && courante.methode == "POST")) {
+            courante.methode = "GET";
+            courante.corps.reset();
+            std::erase_if(courante.entetes,
+                          [](const auto& e) { return egal_sans_casse(e.first, "Content-Type"); });
+        }
+    }
+}
+
+bool transport_sur_pour_jeton(const std::string& url) {
+    auto analyse = analyser(url);
+    if (!analyse)
+        return false;
+    const std::string schema = partie(analyse->get(), CURLUPART_SCHEME);
+    if (egal_sans_casse(schema, "https"))
+        return true;
+    return egal_sans_casse(schema, "http") &&
+           hote_de_bouclage(partie(analyse->get(), CURLUPART_HOST));
+}
+
+bool meme_origine(const std::string& a, const std::string& b) {
+    auto ua = analyser(a);
+    auto ub = analyser(b);
+    if (!ua || !ub)
+        return false;
+    auto cle = [](CURLU* u, CURLUPart p) { return partie(u, p, CURLU_DEFAULT_PORT); };
+    const std::string schema = cle(ua->get(), CURLUPART_SCHEME);
+    return !schema.empty() && egal_sans_casse(schema, cle(ub->get(), CURLUPART_SCHEME)) &&
+           egal_sans_casse(cle(ua->get(), CURLUPART_HOST), cle(ub->get(), CURLUPART_HOST)) &&
+           cle(ua->get(), CURLUPART_PORT) == cle(ub->get(), CURLUPART_PORT);
+}
+
+} // namespace ormelis::plateforme

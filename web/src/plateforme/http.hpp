@@ -1,0 +1,54 @@
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The seam between the household link and the network: one blocking exchange. The real client
+// is libcurl's (client_curl.hpp); tests put a fake household in its place.
+namespace ormelis::plateforme {
+
+struct RequeteHttp {
+    std::string methode = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> entetes;
+    std::optional<std::string> corps;
+};
+
+struct ReponseHttp {
+    int statut = 0;
+    // The body as received, only for a 2xx status: other answers are not read.
+    std::string corps;
+};
+
+struct ErreurHttp {
+    enum class Etape : unsigned char {
+        Envoi, // the request could not be built or sent, or no response head came
+        Corps, // the head came, the body could not be read
+    };
+    Etape etape = Etape::Envoi;
+    std::string texte; // the client's error text; never anything of the request's headers
+};
+
+class ClientHttp {
+public:
+    virtual ~ClientHttp() = default;
+    // Blocks until the exchange is over. Safe to call from several threads at once.
+    [[nodiscard]] virtual std::expected<ReponseHttp, ErreurHttp>
+    envoyer(const RequeteHttp& requete) = 0;
+};
+
+// Makes a client with the defaults; fails with the client's error text.
+using FabriqueClient =
+    std::function<std::expected<std::unique_ptr<ClientHttp>, std::string>()>;
+
+// The process's factory: libcurl's, unless a test installed another. Installing one also drops
+// the shared client (client_partage), so that the next request uses the new factory.
+[[nodiscard]] FabriqueClient fabrique_client();
+void installer_fabrique_client(FabriqueClient fabrique);
+
+} // namespace ormelis::plateforme

@@ -1,0 +1,303 @@
+#pragma once
+
+// What the household-link tests share: a private home for each test, the household stand-in run
+// as its own process, a bare loopback server for the answers the stand-in cannot give, and a way
+// to await a task as the main thread does.
+
+#include "json/reader.hpp"
+#include "plateforme/client_curl.hpp"
+#include "plateforme/ouvriers.hpp"
+
+#include <arpa/inet.h>
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_future.hpp>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace ormelis::essai {
+
+namespace fs = std::filesystem;
+
+// A fresh HOME with its XDG folders, no session bus (so no Secret Service), no proxy; the previous
+// values come back at the end.
+class FoyerTemporaire : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char modele[] = "/tmp/ormelis-foyer-XXXXXX";
+        ASSERT_NE(::mkdtemp(modele), nullptr);
+        racine_ = modele;
+        for (const char* nom : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
+                                "DBUS_SESSION_BUS_ADDRESS", "ORMELIS_ORIGINE", "ORMELIS_MAISON",
+                                "http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY",
+                                "all_proxy", "no_proxy", "NO_PROXY"}) {
+            const char* v = std::getenv(nom);
+            sauvegarde_.emplace_back(nom, v ? std::optional<std::string>(v) : std::nullopt);
+            ::unsetenv(nom);
+        }
+        ::setenv("HOME", (racine_ / "maison").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (racine_ / "donnees").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (racine_ / "config").c_str(), 1);
+        fs::create_directories(racine_ / "maison");
+    }
+
+    void TearDown() override {
+        for (const auto& [nom, valeur] : sauvegarde_) {
+            if (valeur)
+                ::setenv(nom.c_str(), valeur->c_str(), 1);
+            else
+                ::unsetenv(nom.c_str());
+        }
+        std::error_code e;
+        fs::permissions(racine_, fs::perms::owner_all, fs::perm_options::add, e);
+        fs::remove_all(racine_, e);
+    }
+
+    const fs::path& racine() const { return racine_; }
+    fs::path dossier_donnees_attendu() const { return racine_ / "donnees" / "Zorvane" / "Ormelis"; }
+
+private:
+    fs::path racine_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> sauvegarde_;
+};
+
+// Awaits a task the way a screen does: the task runs on a main io_context on this thread, the
+// blocking exchanges on a worker pool.
+template <class T>
+T attendre(asio::awaitable<T> tache) {
+    static asio::thread_pool ouvriers(2);
+    plateforme::installer_ouvriers(ouvriers.get_executor());
+    asio::io_context principal;
+    auto futur = asio::co_spawn(principal, std::move(tache), asio::use_future);
+    principal.run();
+    return futur.get();
+}
+
+// The stand-in, as a program of its own: its origin is read from its first line.
+class MaisonLancee {
+public:
+    explicit MaisonLancee(std::vector<std::string> arguments = {}) {
+#ifdef ORMELIS_MAISON_BINAIRE
+        int tube[2];
+        if (::pipe(tube) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, tube[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, tube[0]);
+        std::vector<std::string> tout{ORMELIS_MAISON_BINAIRE};
+        tout.insert(tout.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : tout)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(tube[1]);
+        std::string ligne;
+        char c;
+        while (::read(tube[0], &c, 1) == 1 && c != '\n')
+            ligne += c;
+        ::close(tube[0]);
+        constexpr std::string_view prefixe = "maison: ";
+        if (ligne.starts_with(prefixe))
+            origine_ = ligne.substr(prefixe.size());
+#endif
+    }
+    ~MaisonLancee() { arreter(); }
+    MaisonLancee(const MaisonLancee&) = delete;
+    MaisonLancee& operator=(const MaisonLancee&) = delete;
+
+    void arreter() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int statut = 0;
+            ::waitpid(pid_, &statut, 0);
+            pid_ = -1;
+        }
+    }
+
+    const std::string& origine() const { return origine_; }
+
+    // POST /controle/regle with these form parameters ("chemin=/api/modele&statut=500").
+    void regle(const std::string& parametres) const {
+        auto reponse = controle("POST", "/controle/regle", parametres);
+        ASSERT_EQ(reponse.statut, 200) << parametres;
+    }
+
+    // The stand-in's journal, oldest request first.
+    json::Value journal() const {
+        auto reponse = controle("GET", "/controle/journal", std::nullopt);
+        auto valeur = json::parse(reponse.corps);
+        return valeur ? *valeur : json::Value();
+    }
+
+    plateforme::ReponseHttp controle(const std::string& methode, const std::string& chemin,
+                                     std::optional<std::string> corps) const {
+        auto client = plateforme::ClientCurl::creer();
+        plateforme::RequeteHttp r;
+        r.methode = methode;
+        r.url = origine_ + chemin;
+        r.corps = std::move(corps);
+        if (r.corps)
+            r.entetes.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+        auto reponse = (*client)->envoyer(r);
+        return reponse ? *reponse : plateforme::ReponseHttp{};
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string origine_;
+};
+
+#ifdef ORMELIS_MAISON_BINAIRE
+#define ORMELIS_EXIGER_MAISON(m)                                                                   \
+    ASSERT_FALSE((m).origine().empty()) << "the household stand-in did not start"
+#else
+#define ORMELIS_EXIGER_MAISON(m) GTEST_SKIP() << "the household stand-in is not built"
+#endif
+
+// A bare HTTP server on 127.0.0.1 for the answers the stand-in cannot give (a body cut short,
+// redirects): each request is read up to its end and answered with the raw bytes the handler
+// returns; the connection is then closed, or kept for the next request when `garder` says so.
+class ServeurBrut {
+public:
+    using Gestionnaire = std::function<std::string(const std::string& requete)>;
+    enum class Connexion : unsigned char { Fermer, Garder };
+
+    explicit ServeurBrut(Gestionnaire gestionnaire, Connexion garder = Connexion::Fermer)
+        : gestionnaire_(std::move(gestionnaire)), garder_(garder) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in adresse{};
+        adresse.sin_family = AF_INET;
+        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+        ::listen(fd_, 8);
+        socklen_t taille = sizeof adresse;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&adresse), &taille);
+        port_ = ntohs(adresse.sin_port);
+        fil_ = std::thread([this] { servir(); });
+    }
+    ~ServeurBrut() {
+        arret_ = true;
+        ::shutdown(client_.load(), SHUT_RDWR);
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        fil_.join();
+    }
+
+    std::string origine() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> requetes() const {
+        std::lock_guard garde(verrou_);
+        return requetes_;
+    }
+    int connexions() const { return connexions_.load(); }
+
+private:
+    void servir() {
+        while (!arret_) {
+            const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            ++connexions_;
+            client_ = client;
+            std::string recu;
+            bool ouvert = true;
+            while (ouvert && !arret_) {
+                std::string requete;
+                ouvert = lire_une_requete(client, recu, requete);
+                if (requete.empty())
+                    break;
+                {
+                    std::lock_guard garde(verrou_);
+                    requetes_.push_back(requete);
+                }
+                const std::string reponse = gestionnaire_(requete);
+                std::size_t envoye = 0;
+                while (envoye < reponse.size()) {
+                    const auto n = ::send(client, reponse.data() + envoye,
+                                          reponse.size() - envoye, MSG_NOSIGNAL);
+                    if (n <= 0)
+                        break;
+                    envoye += static_cast<std::size_t>(n);
+                }
+                ouvert = ouvert && garder_ == Connexion::Garder;
+            }
+            client_ = -1;
+            ::close(client);
+        }
+    }
+
+    // One request (head and Content-Length body) out of `recu`, reading more as needed; false
+    // when the peer closed.
+    static bool lire_une_requete(int client, std::string& recu, std::string& requete) {
+        char tampon[4096];
+        for (;;) {
+            const auto fin_tete = recu.find("\r\n\r\n");
+            if (fin_tete != std::string::npos) {
+                std::size_t longueur = 0;
+                const auto cl = recu.find("Content-Length: ");
+                if (cl != std::string::npos && cl < fin_tete)
+                    longueur = std::stoul(recu.substr(cl + 16));
+                if (recu.size() >= fin_tete + 4 + longueur) {
+                    requete = recu.substr(0, fin_tete + 4 + longueur);
+                    recu.erase(0, requete.size());
+                    return true;
+                }
+            }
+            const auto lu = ::read(client, tampon, sizeof tampon);
+            if (lu <= 0) {
+                requete = recu;
+                recu.clear();
+                return false;
+            }
+            recu.append(tampon, static_cast<std::size_t>(lu));
+        }
+    }
+
+    Gestionnaire gestionnaire_;
+    Connexion garder_;
+    std::atomic<int> connexions_{0};
+    std::atomic<int> client_{-1};
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> arret_{false};
+    mutable std::mutex verrou_;
+    std::vector<std::string> requetes_;
+    std::thread fil_;
+};
+
+// A port on 127.0.0.1 where nothing listens: bound, then closed.
+inline int port_ferme() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse);
+    socklen_t taille = sizeof adresse;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&adresse), &taille);
+    ::close(fd);
+    return ntohs(adresse.sin_port);
+}
+
+} // namespace ormelis::essai
