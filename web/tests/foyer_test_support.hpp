@@ -24,7 +24,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -100,19 +100,26 @@ public:
         int tube[2];
         if (::pipe(tube) != 0)
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, tube[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, tube[0]);
         std::vector<std::string> tout{ORMELIS_MAISON_BINAIRE};
         tout.insert(tout.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& a : tout)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // The stand-in dies with the test, even when the test crashes: an orphan would keep
+            // CTest waiting on the output pipe it inherited.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(1);
+            ::dup2(tube[1], STDOUT_FILENO);
+            ::close(tube[0]);
+            ::close(tube[1]);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
         ::close(tube[1]);
         std::string ligne;
         char c;

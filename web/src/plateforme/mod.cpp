@@ -183,13 +183,15 @@ requete_authentifiee(std::string chemin, std::optional<std::string> corps) {
     auto client = client_partage();
     if (!client)
         co_return std::unexpected(ErreurRequete::texte(maison_injoignable(client.error())));
-    auto reponse = co_await sur_les_ouvriers(
-        [client = std::move(*client), requete = std::move(requete)]() mutable {
-            auto r = client->envoyer(requete);
-            for (auto& [nom, valeur] : requete.entetes)
-                OPENSSL_cleanse(valeur.data(), valeur.size());
-            return r;
-        });
+    // Named before the co_await: g++ 12 destroys an init-captured lambda temporary of a co_await
+    // expression twice.
+    auto echange = [client = std::move(*client), requete = std::move(requete)]() mutable {
+        auto r = client->envoyer(requete);
+        for (auto& [nom, valeur] : requete.entetes)
+            OPENSSL_cleanse(valeur.data(), valeur.size());
+        return r;
+    };
+    auto reponse = co_await sur_les_ouvriers(std::move(echange));
 
     if (!reponse) {
         if (reponse.error().etape == ErreurHttp::Etape::Envoi)
@@ -233,8 +235,8 @@ std::expected<std::string, std::string> telecharger_contenu_bloquant(const std::
 }
 
 asio::awaitable<std::expected<std::string, std::string>> telecharger_contenu(std::string nom) {
-    co_return co_await sur_les_ouvriers(
-        [nom = std::move(nom)] { return telecharger_contenu_bloquant(nom); });
+    auto telechargement = [nom = std::move(nom)] { return telecharger_contenu_bloquant(nom); };
+    co_return co_await sur_les_ouvriers(std::move(telechargement));
 }
 
 } // namespace ormelis::plateforme

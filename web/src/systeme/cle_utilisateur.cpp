@@ -4,6 +4,7 @@
 #include "systeme/fichier_prive.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* nom_service = "org.freedesktop.secrets";
-// The D-Bus calls that only ask whether the service exists wait this long at most.
-constexpr int attente_bus_ms = 1000;
+// Asking the bus whether the service exists takes this long at most, all told.
+constexpr std::chrono::milliseconds attente_bus{1000};
 
 const SecretSchema* schema_cle() {
     static const SecretSchema schema = {
@@ -83,31 +84,116 @@ struct Erreur {
     }
 };
 
-bool bus_repond_oui(GDBusConnection* bus, const char* methode) {
-    Erreur erreur;
-    GVariant* reponse = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", methode,
-        std::string_view(methode) == "NameHasOwner" ? g_variant_new("(s)", nom_service) : nullptr,
-        nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, attente_bus_ms, nullptr, &erreur.e);
-    if (reponse == nullptr)
-        return false;
-    bool oui = false;
-    if (g_variant_is_of_type(reponse, G_VARIANT_TYPE("(b)"))) {
-        gboolean b = FALSE;
-        g_variant_get(reponse, "(b)", &b);
-        oui = b != FALSE;
-    } else if (g_variant_is_of_type(reponse, G_VARIANT_TYPE("(as)"))) {
-        GVariantIter* noms = nullptr;
-        g_variant_get(reponse, "(as)", &noms);
-        const gchar* nom = nullptr;
-        while (g_variant_iter_loop(noms, "&s", &nom))
-            if (std::strcmp(nom, nom_service) == 0)
-                oui = true;
-        g_variant_iter_free(noms);
+// Asks the session bus whether the Secret Service is there, within a deadline for the whole
+// exchange: a bus that accepts the connection and then says nothing (a daemon hung, a socket
+// left behind) must not hold the program for the 25 seconds of D-Bus's own time-out. Everything
+// runs on a main context of this thread's own, so nothing else of the program's is woken.
+class Sonde {
+public:
+    explicit Sonde(std::chrono::milliseconds delai)
+        : contexte_(g_main_context_new()), annulation_(g_cancellable_new()),
+          limite_(std::chrono::steady_clock::now() + delai) {
+        g_main_context_push_thread_default(contexte_);
     }
-    g_variant_unref(reponse);
-    return oui;
-}
+    ~Sonde() {
+        g_cancellable_cancel(annulation_);
+        // A cancelled operation still calls back: let it, so that nothing points here afterwards.
+        while (en_cours_)
+            g_main_context_iteration(contexte_, TRUE);
+        if (bus_ != nullptr) {
+            g_dbus_connection_close_sync(bus_, nullptr, nullptr);
+            g_object_unref(bus_);
+        }
+        g_object_unref(annulation_);
+        g_main_context_pop_thread_default(contexte_);
+        g_main_context_unref(contexte_);
+    }
+    Sonde(const Sonde&) = delete;
+    Sonde& operator=(const Sonde&) = delete;
+
+    bool connecter(const char* adresse) {
+        en_cours_ = true;
+        g_dbus_connection_new_for_address(
+            adresse,
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, annulation_, &Sonde::connecte, this);
+        return attendre() && bus_ != nullptr;
+    }
+
+    // The bus driver's answer to `methode` ("NameHasOwner" or "ListActivatableNames") names the
+    // Secret Service.
+    bool repond_oui(const char* methode) {
+        const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+            limite_ - std::chrono::steady_clock::now());
+        if (reste.count() <= 0)
+            return false;
+        const bool par_nom = std::string_view(methode) == "NameHasOwner";
+        en_cours_ = true;
+        g_dbus_connection_call(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", methode,
+                               par_nom ? g_variant_new("(s)", nom_service) : nullptr, nullptr,
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<gint>(reste.count()),
+                               annulation_, &Sonde::repondu, this);
+        if (!attendre() || reponse_ == nullptr)
+            return false;
+        bool oui = false;
+        if (g_variant_is_of_type(reponse_, G_VARIANT_TYPE("(b)"))) {
+            gboolean b = FALSE;
+            g_variant_get(reponse_, "(b)", &b);
+            oui = b != FALSE;
+        } else if (g_variant_is_of_type(reponse_, G_VARIANT_TYPE("(as)"))) {
+            GVariantIter* noms = nullptr;
+            g_variant_get(reponse_, "(as)", &noms);
+            const gchar* nom = nullptr;
+            while (g_variant_iter_loop(noms, "&s", &nom))
+                oui = oui || std::strcmp(nom, nom_service) == 0;
+            g_variant_iter_free(noms);
+        }
+        g_variant_unref(reponse_);
+        reponse_ = nullptr;
+        return oui;
+    }
+
+private:
+    static void connecte(GObject*, GAsyncResult* resultat, gpointer donnees) {
+        auto* sonde = static_cast<Sonde*>(donnees);
+        sonde->bus_ = g_dbus_connection_new_for_address_finish(resultat, nullptr);
+        sonde->en_cours_ = false;
+    }
+    static void repondu(GObject* source, GAsyncResult* resultat, gpointer donnees) {
+        auto* sonde = static_cast<Sonde*>(donnees);
+        sonde->reponse_ = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), resultat, nullptr);
+        sonde->en_cours_ = false;
+    }
+
+    // Runs the context until the operation in flight calls back or the deadline passes (then
+    // the operation is cancelled).
+    bool attendre() {
+        while (en_cours_) {
+            const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+                limite_ - std::chrono::steady_clock::now());
+            if (reste.count() <= 0) {
+                g_cancellable_cancel(annulation_);
+                return false;
+            }
+            GSource* reveil = g_timeout_source_new(static_cast<guint>(reste.count()));
+            g_source_set_callback(reveil, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+            g_source_attach(reveil, contexte_);
+            g_main_context_iteration(contexte_, TRUE);
+            g_source_destroy(reveil);
+            g_source_unref(reveil);
+        }
+        return true;
+    }
+
+    GMainContext* contexte_;
+    GCancellable* annulation_;
+    std::chrono::steady_clock::time_point limite_;
+    bool en_cours_ = false;
+    GDBusConnection* bus_ = nullptr;
+    GVariant* reponse_ = nullptr;
+};
 
 std::optional<Cle> cle_du_service() {
     Erreur erreur;
@@ -183,14 +269,9 @@ bool service_secrets_disponible() {
     const char* adresse = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (adresse == nullptr || adresse[0] == '\0')
         return false;
-    Erreur erreur;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &erreur.e);
-    if (bus == nullptr)
-        return false;
-    const bool oui =
-        bus_repond_oui(bus, "NameHasOwner") || bus_repond_oui(bus, "ListActivatableNames");
-    g_object_unref(bus);
-    return oui;
+    Sonde sonde(attente_bus);
+    return sonde.connecter(adresse) &&
+           (sonde.repond_oui("NameHasOwner") || sonde.repond_oui("ListActivatableNames"));
 }
 
 std::optional<fs::path> fichier_cle() {
