@@ -4,10 +4,11 @@
 // as its own process, a bare loopback server for the answers the stand-in cannot give, and a way
 // to await a task as the main thread does.
 
-#include "json/reader.hpp"
 #include "plateforme/client_curl.hpp"
 #include "plateforme/ouvriers.hpp"
+#include "systeme/fichier.hpp"
 
+#include "json/reader.hpp"
 #include <arpa/inet.h>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
@@ -24,8 +25,8 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
-#include <sys/prctl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -46,10 +47,10 @@ protected:
         char modele[] = "/tmp/ormelis-foyer-XXXXXX";
         ASSERT_NE(::mkdtemp(modele), nullptr);
         racine_ = modele;
-        for (const char* nom : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
-                                "DBUS_SESSION_BUS_ADDRESS", "ORMELIS_ORIGINE", "ORMELIS_MAISON",
-                                "http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY",
-                                "all_proxy", "no_proxy", "NO_PROXY"}) {
+        for (const char* nom :
+             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS",
+              "ORMELIS_ORIGINE", "ORMELIS_MAISON", "http_proxy", "https_proxy", "HTTPS_PROXY",
+              "ALL_PROXY", "all_proxy", "no_proxy", "NO_PROXY"}) {
             const char* v = std::getenv(nom);
             sauvegarde_.emplace_back(nom, v ? std::optional<std::string>(v) : std::nullopt);
             ::unsetenv(nom);
@@ -131,7 +132,9 @@ public:
             origine_ = ligne.substr(prefixe.size());
 #endif
     }
-    ~MaisonLancee() { arreter(); }
+    ~MaisonLancee() {
+        arreter();
+    }
     MaisonLancee(const MaisonLancee&) = delete;
     MaisonLancee& operator=(const MaisonLancee&) = delete;
 
@@ -144,7 +147,9 @@ public:
         }
     }
 
-    const std::string& origine() const { return origine_; }
+    const std::string& origine() const {
+        return origine_;
+    }
 
     // POST /controle/regle with these form parameters ("chemin=/api/modele&statut=500").
     void regle(const std::string& parametres) const {
@@ -242,8 +247,8 @@ private:
                 const std::string reponse = gestionnaire_(requete);
                 std::size_t envoye = 0;
                 while (envoye < reponse.size()) {
-                    const auto n = ::send(client, reponse.data() + envoye,
-                                          reponse.size() - envoye, MSG_NOSIGNAL);
+                    const auto n = ::send(client, reponse.data() + envoye, reponse.size() - envoye,
+                                          MSG_NOSIGNAL);
                     if (n <= 0)
                         break;
                     envoye += static_cast<std::size_t>(n);
@@ -293,6 +298,12 @@ private:
     std::vector<std::string> requetes_;
     std::thread fil_;
 };
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string lire(const fs::path& chemin) {
+    auto contenu = systeme::lire_fichier_si_present(chemin);
+    return contenu && *contenu ? **contenu : std::string();
+}
 
 // A port on 127.0.0.1 where nothing listens: bound, then closed.
 inline int port_ferme() {

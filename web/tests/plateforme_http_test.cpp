@@ -1,10 +1,9 @@
-// The HTTP layer on its own: status phrases, UTF-8 decoding, where a token may go, and libcurl's
+// The HTTP layer on its own: status phrases, where a token may go, and libcurl's
 // client against a bare loopback server (bodies cut short, redirects, time-outs, proxies).
 
 #include "foyer_test_support.hpp"
 #include "plateforme/client_curl.hpp"
 #include "plateforme/statut_http.hpp"
-#include "plateforme/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,27 +26,6 @@ TEST(StatutHttp, PhrasesStandardEtInconnues) {
     };
     for (const auto& [statut, texte] : cas)
         EXPECT_EQ(texte_statut(statut), texte) << statut;
-}
-
-TEST(Utf8, RemplacementDesSequencesInvalides) {
-    const std::pair<std::string_view, std::string_view> cas[] = {
-        {"", ""},
-        {"abc", "abc"},
-        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-        // A sequence cut short is one replacement; the byte that broke it starts again.
-        {"\xE2\x82" "A", "\xEF\xBF\xBD" "A"},
-        // Overlong forms and surrogates are invalid from their first byte.
-        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"fin\xF0\x9F\x98", "fin\xEF\xBF\xBD"},
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-    };
-    for (const auto& [entree, sortie] : cas) {
-        EXPECT_EQ(utf8_avec_remplacement(entree), sortie);
-        EXPECT_EQ(utf8_valide(entree), entree == sortie);
-    }
 }
 
 TEST(TransportHttp, JetonSeulementSurHttpsOuBouclage) {
@@ -155,9 +133,8 @@ TEST(ClientCurl, RedirectionSuivieDansLaMemeOrigine) {
 }
 
 TEST(ClientCurl, RedirectionVersUneAutreOrigineNonSuivie) {
-    ServeurBrut ailleurs([](const std::string&) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-    });
+    ServeurBrut ailleurs(
+        [](const std::string&) { return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"; });
     const std::string cible = ailleurs.origine() + "/vol";
     ServeurBrut serveur([cible](const std::string&) {
         return "HTTP/1.1 302 Found\r\nLocation: " + cible + "\r\nContent-Length: 0\r\n\r\n";
@@ -209,9 +186,8 @@ TEST(ClientCurl, JetonRefuseEnClairHorsBouclageSansRienEnvoyer) {
 }
 
 TEST(ClientCurl, EnTeteAvecFinDeLigneRefuse) {
-    ServeurBrut serveur([](const std::string&) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
-    });
+    ServeurBrut serveur(
+        [](const std::string&) { return "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"; });
     RequeteHttp r = get(serveur.origine() + "/x");
     r.entetes.emplace_back("Authorization", "Bearer a\r\nX-Injecte: oui");
     auto reponse = client()->envoyer(r);
@@ -236,9 +212,8 @@ TEST(ClientCurl, ReponseTropLenteAbandonnee) {
 }
 
 TEST(ClientCurl, UnProxyNeVoitPasLeBouclage) {
-    ServeurBrut serveur([](const std::string&) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-    });
+    ServeurBrut serveur(
+        [](const std::string&) { return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"; });
     const std::string proxy = "http://127.0.0.1:" + std::to_string(essai::port_ferme());
     ::setenv("http_proxy", proxy.c_str(), 1);
     ::setenv("ALL_PROXY", proxy.c_str(), 1);

@@ -4,12 +4,11 @@
 #include "foyer_test_support.hpp"
 #include "plateforme/bureau.hpp"
 #include "systeme/cle_utilisateur.hpp"
-#include "systeme/fichier_prive.hpp"
 #include "systeme/protection.hpp"
 
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <cstring>
 #include <sys/stat.h>
 #include <sys/un.h>
 
@@ -27,10 +26,7 @@ protected:
         std::ofstream(fichier(), std::ios::binary) << octets;
     }
 
-    std::string lire_brut() const {
-        auto contenu = systeme::lire_fichier(fichier());
-        return contenu ? *contenu : std::string();
-    }
+    std::string lire_brut() const { return essai::lire(fichier()); }
 };
 
 mode_t mode_de(const fs::path& p) {
@@ -251,8 +247,8 @@ TEST_F(LaissezPasserTest, BusSansServiceDeSecrets) {
     ASSERT_NE(sortie, nullptr);
     char ligne[512] = {};
     long pid = 0;
-    const bool lu = std::fgets(ligne, sizeof ligne, sortie) != nullptr &&
-                    std::fscanf(sortie, "%ld", &pid) == 1;
+    const bool lu =
+        std::fgets(ligne, sizeof ligne, sortie) != nullptr && std::fscanf(sortie, "%ld", &pid) == 1;
     ::pclose(sortie);
     ASSERT_TRUE(lu && pid > 0);
     std::string adresse_bus = ligne;

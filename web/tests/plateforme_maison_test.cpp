@@ -5,7 +5,6 @@
 #include "foyer_test_support.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/mod.hpp"
-#include "systeme/fichier_prive.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -25,7 +24,8 @@ class MaisonTest : public essai::FoyerTemporaire {
 protected:
     void SetUp() override {
         essai::FoyerTemporaire::SetUp();
-        maison_ = std::make_unique<MaisonLancee>(std::vector<std::string>{"--jeton", "jeton-essai"});
+        maison_ =
+            std::make_unique<MaisonLancee>(std::vector<std::string>{"--jeton", "jeton-essai"});
         ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
         installer_fabrique_client({});
     }
@@ -91,8 +91,7 @@ TEST_F(MaisonTest, TableDesEchecs) {
         {"chemin=/api/modele&statut=404", "/api/modele", "HTTP 404 Not Found", true},
         {"chemin=/api/document&statut=500", "/api/document", "HTTP 500 Internal Server Error",
          true},
-        {"chemin=/api/document&statut=503", "/api/document", "HTTP 503 Service Unavailable",
-         true},
+        {"chemin=/api/document&statut=503", "/api/document", "HTTP 503 Service Unavailable", true},
         {"chemin=/api/modele&statut=418", "/api/modele", "HTTP 418 <unknown status code>", true},
     };
     for (const auto& c : cas) {
@@ -186,8 +185,8 @@ TEST_F(MaisonTest, EnregistrementDUnePage) {
     auto valeur = json::parse(*modele);
     ASSERT_TRUE(valeur.has_value());
     const auto& page = (*valeur)["pages"][0];
-    const std::string corps =
-        json::write_compact(json::Value{{"elements", json::Value::array()}, {"pageId", page["id"]}});
+    const std::string corps = json::write_compact(
+        json::Value{{"elements", json::Value::array()}, {"pageId", page["id"]}});
     auto r = requete("/api/modele/mdl-avoir", corps);
     ASSERT_TRUE(r.has_value()) << r.error().message;
     const auto journal = maison_->journal();
@@ -200,9 +199,8 @@ TEST_F(MaisonTest, EnregistrementDUnePage) {
 
 TEST_F(MaisonTest, PutPorteJsonEtJeton) {
     // The stand-in keeps no headers: a bare server shows the request as it left.
-    essai::ServeurBrut serveur([](const std::string&) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
-    });
+    essai::ServeurBrut serveur(
+        [](const std::string&) { return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"; });
     ::setenv("ORMELIS_ORIGINE", serveur.origine().c_str(), 1);
     appairer("jeton-brut");
     auto r = requete("/api/document/d1", "{\"elements\":[],\"pageId\":\"p\"}");
@@ -240,9 +238,8 @@ TEST_F(MaisonTest, JetonJamaisEnClairVersUnHoteDistant) {
 
 TEST_F(MaisonTest, CibleEnUnSeulSegment) {
     // The request lines as they leave, before any server decodes them.
-    essai::ServeurBrut serveur([](const std::string&) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
-    });
+    essai::ServeurBrut serveur(
+        [](const std::string&) { return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"; });
     ::setenv("ORMELIS_ORIGINE", serveur.origine().c_str(), 1);
     appairer();
     const std::pair<Cible, std::string> cas[] = {
@@ -315,7 +312,7 @@ TEST_F(MaisonTest, ContenuTelechargeEtGarde) {
     EXIGER_MAISON();
     auto r = attendre(telecharger_contenu("config-schema.json"));
     ASSERT_TRUE(r.has_value()) << r.error();
-    EXPECT_EQ(systeme::lire_fichier(cache("config-schema.json")).value(), *r);
+    EXPECT_EQ(essai::lire(cache("config-schema.json")), *r);
     // Public: no token, even with a pass stored.
     appairer();
     (void)attendre(telecharger_contenu("demo-devis.json"));
@@ -343,7 +340,7 @@ TEST_F(MaisonTest, UnEchecNEcrasePasLaCopie) {
         auto r = attendre(telecharger_contenu("base-templates.json"));
         ASSERT_TRUE(r.has_value()) << r.error();
         EXPECT_EQ(*r, *bon);
-        EXPECT_EQ(systeme::lire_fichier(cache("base-templates.json")).value(), *bon);
+        EXPECT_EQ(essai::lire(cache("base-templates.json")), *bon);
     }
 }
 
@@ -357,7 +354,7 @@ TEST_F(MaisonTest, UnTelechargementCoupeNEcrasePasLaCopie) {
     auto r = attendre(telecharger_contenu("demo-devis.json"));
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(*r, "{\"ancien\":true}");
-    EXPECT_EQ(systeme::lire_fichier(cache("demo-devis.json")).value(), "{\"ancien\":true}");
+    EXPECT_EQ(essai::lire(cache("demo-devis.json")), "{\"ancien\":true}");
 }
 
 TEST_F(MaisonTest, CorpsVideRemplaceLaCopie) {
@@ -382,7 +379,8 @@ TEST_F(MaisonTest, SansCopieLEchecEstDit) {
     ASSERT_FALSE(tombe.has_value());
     EXPECT_TRUE(tombe.error().starts_with("config-schema.json: ")) << tombe.error();
     EXPECT_TRUE(tombe.error().ends_with(" (aucune copie locale)")) << tombe.error();
-    EXPECT_GT(tombe.error().size(), std::string("config-schema.json:  (aucune copie locale)").size());
+    EXPECT_GT(tombe.error().size(),
+              std::string("config-schema.json:  (aucune copie locale)").size());
 }
 
 TEST_F(MaisonTest, CopieQuiNEstPasDuTexteIgnoree) {
@@ -392,7 +390,8 @@ TEST_F(MaisonTest, CopieQuiNEstPasDuTexteIgnoree) {
     maison_->regle("chemin=/api/contenu/config-schema.json&statut=500");
     auto r = attendre(telecharger_contenu("config-schema.json"));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), "config-schema.json: HTTP 500 Internal Server Error (aucune copie locale)");
+    EXPECT_EQ(r.error(),
+              "config-schema.json: HTTP 500 Internal Server Error (aucune copie locale)");
 }
 
 TEST_F(MaisonTest, OrigineVideServieDeLaCopie) {

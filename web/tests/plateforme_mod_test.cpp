@@ -35,8 +35,9 @@ TEST_F(LieuxTest, OriginesLuesAChaqueAppel) {
             ::unsetenv("ORMELIS_MAISON");
         }
         EXPECT_EQ(origine_editeur(), c.editeur);
-        EXPECT_EQ(origine_maison(),
-                  c.editeur == "https://editeur.zorvane.fr" ? "https://maison.zorvane.fr" : c.editeur);
+        EXPECT_EQ(origine_maison(), c.editeur == "https://editeur.zorvane.fr"
+                                        ? "https://maison.zorvane.fr"
+                                        : c.editeur);
     }
 }
 
@@ -45,7 +46,8 @@ TEST_F(LieuxTest, DossierDeDonneesCreePrive) {
     auto dossier = dossier_donnees();
     ASSERT_TRUE(dossier.has_value());
     EXPECT_EQ(*dossier, dossier_donnees_attendu());
-    for (const fs::path& p : {*dossier, dossier->parent_path(), dossier->parent_path().parent_path()}) {
+    for (const fs::path& p :
+         {*dossier, dossier->parent_path(), dossier->parent_path().parent_path()}) {
         struct stat etat {};
         ASSERT_EQ(::stat(p.c_str(), &etat), 0);
         EXPECT_EQ(etat.st_mode & 0777, 0700u) << p;

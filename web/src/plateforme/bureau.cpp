@@ -1,12 +1,13 @@
 #include "plateforme/bureau.hpp"
 
-#include "json/sink.hpp"
 #include "plateforme/mod.hpp"
-#include "systeme/fichier_prive.hpp"
+#include "systeme/fichier.hpp"
 #include "systeme/protection.hpp"
 
+#include "json/sink.hpp"
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void effacer(std::string& s) { OPENSSL_cleanse(s.data(), s.size()); }
+void effacer(std::string& s) {
+    OPENSSL_cleanse(s.data(), s.size());
+}
+
+// The system's own text for an errno value ("Permission denied").
+std::string texte_systeme(int code) {
+    char tampon[256];
+    return ::strerror_r(code, tampon, sizeof tampon);
+}
 
 } // namespace
 
@@ -42,7 +51,7 @@ std::optional<fs::path> fichier_laissez_passer() {
     if (!dossier)
         return std::nullopt;
     const fs::path session = *dossier / "session";
-    if (!systeme::creer_dossier_prive(session))
+    if (!systeme::creer_dossiers_manquants(session, 0700))
         return std::nullopt;
     return session / "laissez-passer";
 }
@@ -51,10 +60,10 @@ std::optional<LaissezPasser> lire_laissez_passer() {
     auto chemin = fichier_laissez_passer();
     if (!chemin)
         return std::nullopt;
-    auto protege = systeme::lire_fichier(*chemin);
-    if (!protege)
+    auto protege = systeme::lire_fichier_si_present(*chemin);
+    if (!protege || !*protege)
         return std::nullopt;
-    auto clair = systeme::proteger_donnees(*protege, systeme::Sens::Deproteger);
+    auto clair = systeme::proteger_donnees(**protege, systeme::Sens::Deproteger);
     if (!clair)
         return std::nullopt;
     auto passe = json::from_text<LaissezPasser>(*clair);
@@ -74,7 +83,7 @@ void oublier_laissez_passer() {
     if (code == ENOENT)
         return;
     const std::string ligne = "[appairage] laissez-passer non supprimé (" + chemin->string() +
-                              ") : " + systeme::texte_erreur_systeme(code) + "\n";
+                              ") : " + texte_systeme(code) + "\n";
     std::fputs(ligne.c_str(), stderr);
 }
 
@@ -92,7 +101,9 @@ std::expected<void, std::string> enregistrer_laissez_passer(const LaissezPasser&
     effacer(clair);
     if (!protege)
         return std::unexpected(std::string("chiffrement du laissez-passer impossible"));
-    return systeme::remplacer_fichier_prive(*chemin, *protege, 0600);
+    if (auto ecrit = systeme::remplacer_fichier(*chemin, *protege, 0600); !ecrit)
+        return std::unexpected(texte_systeme(ecrit.error().code));
+    return {};
 }
 
 } // namespace ormelis::plateforme

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "json/record.hpp"
-
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -36,7 +35,8 @@ void oublier_laissez_passer();
 // Stores the pass (compact JSON, protected, written 0600 to a temporary file renamed over the
 // pass), replacing any earlier one. The failures are pairing's sentences: "aucun dossier de
 // données sur cette machine", "chiffrement du laissez-passer impossible", or the system's text.
-[[nodiscard]] std::expected<void, std::string> enregistrer_laissez_passer(const LaissezPasser& passe);
+[[nodiscard]] std::expected<void, std::string>
+enregistrer_laissez_passer(const LaissezPasser& passe);
 
 // The compact JSON text of the pass, keys `jeton` then `foyer`.
 [[nodiscard]] std::string texte_laissez_passer(const LaissezPasser& passe);

@@ -235,9 +235,9 @@ std::expected<Echange, ErreurHttp> ClientCurl::Etat::un_echange(const RequeteHtt
         resultat = std::move(e);
     } else {
         std::string texte = erreur[0] != '\0' ? std::string(erreur) : curl_easy_strerror(rc);
-        resultat = std::unexpected(ErreurHttp{
-            collecte.tete_finale ? ErreurHttp::Etape::Corps : ErreurHttp::Etape::Envoi,
-            std::move(texte)});
+        resultat = std::unexpected(
+            ErreurHttp{collecte.tete_finale ? ErreurHttp::Etape::Corps : ErreurHttp::Etape::Envoi,
+                       std::move(texte)});
     }
     // The reset drops every pointer into this frame (URL, headers, buffers) and keeps the
     // connections.

@@ -43,8 +43,7 @@ public:
 };
 
 // Makes a client with the defaults; fails with the client's error text.
-using FabriqueClient =
-    std::function<std::expected<std::unique_ptr<ClientHttp>, std::string>()>;
+using FabriqueClient = std::function<std::expected<std::unique_ptr<ClientHttp>, std::string>()>;
 
 // The process's factory: libcurl's, unless a test installed another. Installing one also drops
 // the shared client (client_partage), so that the next request uses the new factory.

@@ -4,9 +4,9 @@
 #include "plateforme/client_curl.hpp"
 #include "plateforme/ouvriers.hpp"
 #include "plateforme/statut_http.hpp"
-#include "plateforme/utf8.hpp"
-#include "systeme/dossier_donnees.hpp"
-#include "systeme/fichier_prive.hpp"
+#include "systeme/dossiers_connus.hpp"
+#include "systeme/fichier.hpp"
+#include "systeme/utf8.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +24,7 @@ constexpr const char* origine_maison_integree = "https://maison.zorvane.fr";
 
 std::string origine(const char* variable, const char* integree) {
     const char* valeur = std::getenv(variable);
-    if (valeur == nullptr || !utf8_valide(valeur))
+    if (valeur == nullptr || !systeme::est_utf8(valeur))
         return integree;
     return valeur;
 }
@@ -36,11 +36,10 @@ std::string maison_injoignable(std::string_view texte) {
 }
 
 bool nom_de_fichier_simple(std::string_view nom) {
-    return !nom.empty() && nom != "." && nom != ".." &&
-           std::ranges::none_of(nom, [](char c) {
-               const auto o = static_cast<unsigned char>(c);
-               return c == '/' || c == '\\' || o < 0x20 || o == 0x7F;
-           });
+    return !nom.empty() && nom != "." && nom != ".." && std::ranges::none_of(nom, [](char c) {
+        const auto o = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || o < 0x20 || o == 0x7F;
+    });
 }
 
 // The one process-wide client and the factory it comes from.
@@ -76,8 +75,9 @@ std::expected<std::string, std::string> repli_copie_locale(const std::string& no
                                                            const std::optional<fs::path>& cache,
                                                            std::string_view message) {
     if (cache) {
-        if (auto texte = systeme::lire_fichier(*cache); texte && utf8_valide(*texte))
-            return std::move(*texte);
+        if (auto texte = systeme::lire_fichier_si_present(*cache);
+            texte && *texte && systeme::est_utf8(**texte))
+            return std::move(**texte);
     }
     return std::unexpected(nom + ": " + std::string(message) + " (aucune copie locale)");
 }
@@ -110,16 +110,20 @@ std::expected<std::shared_ptr<ClientHttp>, std::string> client_partage() {
     return *partage().client;
 }
 
-std::string origine_editeur() { return origine("ORMELIS_ORIGINE", origine_editeur_integree); }
+std::string origine_editeur() {
+    return origine("ORMELIS_ORIGINE", origine_editeur_integree);
+}
 
-std::string origine_maison() { return origine("ORMELIS_MAISON", origine_maison_integree); }
+std::string origine_maison() {
+    return origine("ORMELIS_MAISON", origine_maison_integree);
+}
 
 std::optional<fs::path> dossier_donnees() {
-    auto racine = systeme::racine_donnees_application();
+    auto racine = systeme::dossier_donnees_itinerantes();
     if (!racine)
         return std::nullopt;
     fs::path dossier = *racine / "Zorvane" / "Ormelis";
-    if (!systeme::creer_dossier_prive(dossier))
+    if (!systeme::creer_dossiers_manquants(dossier, 0700))
         return std::nullopt;
     return dossier;
 }
@@ -195,7 +199,8 @@ requete_authentifiee(std::string chemin, std::optional<std::string> corps) {
 
     if (!reponse) {
         if (reponse.error().etape == ErreurHttp::Etape::Envoi)
-            co_return std::unexpected(ErreurRequete::texte(maison_injoignable(reponse.error().texte)));
+            co_return std::unexpected(
+                ErreurRequete::texte(maison_injoignable(reponse.error().texte)));
         co_return std::unexpected(ErreurRequete::texte(std::move(reponse.error().texte)));
     }
     if (reponse->statut == 401 || reponse->statut == 403) {
@@ -204,7 +209,7 @@ requete_authentifiee(std::string chemin, std::optional<std::string> corps) {
     }
     if (reponse->statut < 200 || reponse->statut > 299)
         co_return std::unexpected(ErreurRequete::texte(texte_statut(reponse->statut)));
-    co_return utf8_avec_remplacement(reponse->corps);
+    co_return systeme::utf8_avec_remplacement(reponse->corps);
 }
 
 asio::awaitable<std::expected<std::string, ErreurRequete>> charger_cible(Cible cible) {
@@ -226,11 +231,11 @@ std::expected<std::string, std::string> telecharger_contenu_bloquant(const std::
     if (reponse->statut < 200 || reponse->statut > 299)
         return repli_copie_locale(nom, cache, texte_statut(reponse->statut));
 
-    std::string texte = utf8_avec_remplacement(reponse->corps);
+    std::string texte = systeme::utf8_avec_remplacement(reponse->corps);
     // Only a whole 2xx body replaces the copy, and through a rename: a failed or cut download
     // never leaves a damaged copy behind.
-    if (cache && systeme::creer_dossier_prive(cache->parent_path()))
-        (void)systeme::remplacer_fichier_prive(*cache, texte);
+    if (cache && systeme::creer_dossiers_manquants(cache->parent_path(), 0700))
+        (void)systeme::remplacer_fichier(*cache, texte, 0600);
     return texte;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "json/record.hpp"
 #include "plateforme/cible.hpp"
 #include "plateforme/http.hpp"
 
+#include "json/record.hpp"
 #include <asio/awaitable.hpp>
 #include <expected>
 #include <filesystem>
@@ -76,8 +76,8 @@ requete_authentifiee(std::string chemin, std::optional<std::string> corps = std:
 [[nodiscard]] asio::awaitable<std::expected<std::string, std::string>>
 telecharger_contenu(std::string nom);
 // The same, blocking: what telecharger_contenu runs on the workers.
-[[nodiscard]] std::expected<std::string, std::string> telecharger_contenu_bloquant(
-    const std::string& nom);
+[[nodiscard]] std::expected<std::string, std::string>
+telecharger_contenu_bloquant(const std::string& nom);
 
 // A content file read as JSON into T: "name: " and the reader's error when it is not T.
 template <class T>

@@ -8,7 +8,6 @@
 #include <asio/post.hpp>
 #include <asio/prefer.hpp>
 #include <asio/use_awaitable.hpp>
-
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -33,22 +32,23 @@ auto sur_les_ouvriers(F travail) -> asio::awaitable<std::invoke_result_t<F&>> {
     auto lancer = [&travail](auto gestionnaire) {
         auto retour = asio::prefer(asio::get_associated_executor(gestionnaire),
                                    asio::execution::outstanding_work.tracked);
-        asio::post(executeur_ouvriers(), [gestionnaire = std::move(gestionnaire),
-                                          retour = std::move(retour),
-                                          travail = std::move(travail)]() mutable {
-            std::exception_ptr erreur;
-            std::optional<R> valeur;
-            try {
-                valeur.emplace(travail());
-            } catch (...) {
-                erreur = std::current_exception();
-            }
-            auto executeur = retour;
-            asio::post(executeur, [gestionnaire = std::move(gestionnaire), erreur,
-                                   valeur = std::move(valeur), retour = std::move(retour)]() mutable {
-                std::move(gestionnaire)(erreur, std::move(valeur));
-            });
-        });
+        asio::post(executeur_ouvriers(),
+                   [gestionnaire = std::move(gestionnaire), retour = std::move(retour),
+                    travail = std::move(travail)]() mutable {
+                       std::exception_ptr erreur;
+                       std::optional<R> valeur;
+                       try {
+                           valeur.emplace(travail());
+                       } catch (...) {
+                           erreur = std::current_exception();
+                       }
+                       auto executeur = retour;
+                       asio::post(executeur, [gestionnaire = std::move(gestionnaire), erreur,
+                                              valeur = std::move(valeur),
+                                              retour = std::move(retour)]() mutable {
+                           std::move(gestionnaire)(erreur, std::move(valeur));
+                       });
+                   });
     };
     std::optional<R> resultat =
         co_await asio::async_initiate<const asio::use_awaitable_t<>&,

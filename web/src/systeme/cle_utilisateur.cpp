@@ -1,7 +1,7 @@
 #include "systeme/cle_utilisateur.hpp"
 
-#include "systeme/dossier_donnees.hpp"
-#include "systeme/fichier_prive.hpp"
+#include "systeme/dossiers_connus.hpp"
+#include "systeme/fichier.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -31,7 +31,14 @@ const SecretSchema* schema_cle() {
         "org.zorvane.Ormelis.CleUtilisateur",
         SECRET_SCHEMA_NONE,
         {{"usage", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 constexpr const char* usage_cle = "protection";
@@ -163,7 +170,8 @@ private:
     }
     static void repondu(GObject* source, GAsyncResult* resultat, gpointer donnees) {
         auto* sonde = static_cast<Sonde*>(donnees);
-        sonde->reponse_ = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), resultat, nullptr);
+        sonde->reponse_ =
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), resultat, nullptr);
         sonde->en_cours_ = false;
     }
 
@@ -178,7 +186,8 @@ private:
                 return false;
             }
             GSource* reveil = g_timeout_source_new(static_cast<guint>(reste.count()));
-            g_source_set_callback(reveil, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+            g_source_set_callback(
+                reveil, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
             g_source_attach(reveil, contexte_);
             g_main_context_iteration(contexte_, TRUE);
             g_source_destroy(reveil);
@@ -197,8 +206,8 @@ private:
 
 std::optional<Cle> cle_du_service() {
     Erreur erreur;
-    gchar* texte = secret_password_lookup_sync(schema_cle(), nullptr, &erreur.e, "usage",
-                                               usage_cle, nullptr);
+    gchar* texte =
+        secret_password_lookup_sync(schema_cle(), nullptr, &erreur.e, "usage", usage_cle, nullptr);
     if (texte == nullptr)
         return std::nullopt;
     auto cle = depuis_hexa(texte);
@@ -224,12 +233,16 @@ std::optional<Cle> creer_cle_du_service() {
 // ---- The key file ----
 
 std::optional<Cle> lire_cle_fichier(const fs::path& chemin) {
-    auto contenu = lire_fichier(chemin);
-    if (!contenu || contenu->size() != Cle{}.size())
+    auto contenu = lire_fichier_si_present(chemin);
+    if (!contenu || !*contenu)
         return std::nullopt;
-    Cle cle{};
-    std::memcpy(cle.data(), contenu->data(), cle.size());
-    OPENSSL_cleanse(contenu->data(), contenu->size());
+    std::string& octets = **contenu;
+    std::optional<Cle> cle;
+    if (octets.size() == Cle{}.size()) {
+        cle.emplace();
+        std::memcpy(cle->data(), octets.data(), cle->size());
+    }
+    OPENSSL_cleanse(octets.data(), octets.size());
     return cle;
 }
 
@@ -237,7 +250,7 @@ std::optional<Cle> lire_cle_fichier(const fs::path& chemin) {
 // file, then linked to its name, which fails when another one got there first; then the winner's
 // key is read.
 std::optional<Cle> creer_cle_fichier(const fs::path& chemin) {
-    if (!creer_dossier_prive(chemin.parent_path()))
+    if (!creer_dossiers_manquants(chemin.parent_path(), 0700))
         return std::nullopt;
     auto cle = cle_aleatoire();
     if (!cle)
@@ -246,9 +259,9 @@ std::optional<Cle> creer_cle_fichier(const fs::path& chemin) {
     provisoire += ".nouvelle";
     provisoire += std::to_string(::getpid());
     ::unlink(provisoire.c_str());
-    auto ecrit = remplacer_fichier_prive(
-        provisoire,
-        std::string_view(reinterpret_cast<const char*>(cle->data()), cle->size()), 0600);
+    auto ecrit = remplacer_fichier(
+        provisoire, std::string_view(reinterpret_cast<const char*>(cle->data()), cle->size()),
+        0600);
     if (!ecrit)
         return std::nullopt;
     const bool lie = ::link(provisoire.c_str(), chemin.c_str()) == 0;
@@ -275,10 +288,17 @@ bool service_secrets_disponible() {
 }
 
 std::optional<fs::path> fichier_cle() {
-    auto config = racine_configuration();
-    if (!config)
-        return std::nullopt;
-    return *config / "Zorvane" / "Ormelis" / "cle-utilisateur";
+    fs::path config;
+    // The base-directory convention ignores a relative value as invalid.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+        config = xdg;
+    } else {
+        auto profil = dossier_profil();
+        if (!profil)
+            return std::nullopt;
+        config = *profil / ".config";
+    }
+    return config / "Zorvane" / "Ormelis" / "cle-utilisateur";
 }
 
 std::optional<Cle> cle_pour_proteger() {

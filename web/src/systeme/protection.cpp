@@ -24,7 +24,9 @@ using Contexte = std::unique_ptr<EVP_CIPHER_CTX, LibereContexte>;
 const unsigned char* octets_de(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());
 }
-unsigned char* octets_de(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+unsigned char* octets_de(std::string& s) {
+    return reinterpret_cast<unsigned char*>(s.data());
+}
 
 std::optional<std::string> chiffrer(std::string_view clair, const Cle& cle) {
     std::string sortie(marque);
@@ -35,8 +37,7 @@ std::optional<std::string> chiffrer(std::string_view clair, const Cle& cle) {
 
     Contexte ctx(EVP_CIPHER_CTX_new());
     int n = 0;
-    if (!ctx ||
-        EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, cle.data(), nonce) != 1 ||
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, cle.data(), nonce) != 1 ||
         EVP_EncryptUpdate(ctx.get(), nullptr, &n, octets_de(marque),
                           static_cast<int>(marque.size())) != 1)
         return std::nullopt;
@@ -67,8 +68,7 @@ std::optional<std::string> dechiffrer(std::string_view protege, const Cle& cle) 
 
     Contexte ctx(EVP_CIPHER_CTX_new());
     int n = 0;
-    if (!ctx ||
-        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, cle.data(), nonce) != 1 ||
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, cle.data(), nonce) != 1 ||
         EVP_DecryptUpdate(ctx.get(), nullptr, &n, octets_de(marque),
                           static_cast<int>(marque.size())) != 1)
         return std::nullopt;
