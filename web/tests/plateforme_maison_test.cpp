@@ -5,6 +5,9 @@
 #include "foyer_test_support.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/mod.hpp"
+#include "ui/guarded_executor.hpp"
+
+#include <asio/detached.hpp>
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -304,6 +307,43 @@ TEST_F(MaisonTest, TacheRepriseSurSonFil) {
     EXPECT_EQ(repris, std::this_thread::get_id());
     EXPECT_NE(ouvrier, std::thread::id());
     EXPECT_NE(ouvrier, std::this_thread::get_id());
+}
+
+// A screen that goes away while its request is in flight: its task is never resumed (nothing it
+// would write can land), its frame is freed, and the main loop is not held once the exchange ends.
+TEST_F(MaisonTest, TacheAbandonneeJamaisReprise) {
+    essai::ServeurBrut serveur([](const std::string&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+    });
+    ::setenv("ORMELIS_ORIGINE", serveur.origine().c_str(), 1);
+    appairer();
+    static asio::thread_pool ouvriers(2);
+    installer_ouvriers(ouvriers.get_executor());
+
+    asio::io_context principal;
+    auto vie = std::make_shared<ui::Lifetime>();
+    ui::GuardedExecutor executeur(principal.get_executor(), vie);
+    struct Temoin {
+        bool* detruit;
+        ~Temoin() { *detruit = true; }
+    };
+    bool repris = false;
+    bool frame_liberee = false;
+    auto tache = [](bool* r, bool* d) -> asio::awaitable<void> {
+        Temoin temoin{d};
+        (void)co_await requete_authentifiee("/api/modele");
+        *r = true;
+    };
+    asio::co_spawn(asio::any_io_executor(executeur), tache(&repris, &frame_liberee),
+                   asio::detached);
+    // The task starts and leaves its exchange with the workers; then its screen is dropped.
+    principal.poll();
+    vie->alive = false;
+    principal.run();
+    EXPECT_FALSE(repris);
+    EXPECT_TRUE(frame_liberee);
+    EXPECT_EQ(serveur.requetes().size(), 1u);
 }
 
 // ---- Content files ----

@@ -1,6 +1,7 @@
 #include "demarrage/fenetre.hpp"
 
 #include "demarrage/journal.hpp"
+#include "plateforme/ouvriers.hpp"
 #include "ui/renderer.hpp"
 #include "ui/runtime.hpp"
 #include "ui/web_view_backend.hpp"
@@ -79,6 +80,8 @@ asio::awaitable<void> ouvrir(ui::Runtime& runtime, Fenetre& fenetre, ComposantRa
 int lancer_fenetre(ComposantRacine racine) {
     installer_journal();
     ui::Runtime runtime;
+    // The household link's blocking exchanges run on the runtime's workers.
+    plateforme::installer_ouvriers(runtime.worker_executor());
     Fenetre fenetre;
     asio::co_spawn(runtime.main_executor(), ouvrir(runtime, fenetre, racine), asio::detached);
     runtime.run();
