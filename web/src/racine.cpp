@@ -1,6 +1,7 @@
 #include "racine.hpp"
 
 #include "ecrans_en_attente.hpp"
+#include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 
 #include <cstdio>
@@ -13,9 +14,9 @@ namespace {
 
 using plateforme::Cible;
 
-// Until the session pass is read from its file, no pass is ever stored.
-bool aucun_laissez_passer() {
-    return false;
+// The pass is read from its file at each question; an unreadable one counts as none.
+bool laissez_passer_present() {
+    return plateforme::lire_laissez_passer().has_value();
 }
 
 BranchementsRacine branchements(ui::Scope& scope) {
@@ -37,7 +38,7 @@ Ecran accueil(const BranchementsRacine& b) {
 
 BranchementsRacine branchements_racine() {
     return {AppairageEnAttente, BibliothequeEnAttente, EtabliEnAttente, ImpressionEnAttente,
-            aucun_laissez_passer};
+            laissez_passer_present};
 }
 
 ui::Node Racine(ui::Scope& s) {

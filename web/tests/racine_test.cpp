@@ -1,7 +1,10 @@
+#include "demarrage_support.hpp"
+#include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "racine.hpp"
 #include "ui_test_support.hpp"
 
+#include <fstream>
 #include <thread>
 
 namespace ormelis {
@@ -266,6 +269,62 @@ TEST(CibleOuverte, EcritureEtLectureDeToutFil) {
         f.join();
     plateforme::poser_cible(std::nullopt);
     EXPECT_EQ(plateforme::lire_cible(), std::nullopt);
+}
+
+} // namespace
+} // namespace ormelis
+
+namespace ormelis {
+namespace {
+
+// The program's own question, on the pass file of a private home: no file, then a pass stored
+// by pairing, then a plain JSON file (not protected for this user) which counts as none.
+class RacineLaissezPasser : public RacineEssai {
+protected:
+    void SetUp() override {
+        RacineEssai::SetUp();
+        for (const char* nom :
+             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
+            const char* v = std::getenv(nom);
+            anciens.emplace_back(nom, v ? std::optional<std::string>(v) : std::nullopt);
+            ::unsetenv(nom);
+        }
+        ::setenv("HOME", dossier.chemin().c_str(), 1);
+    }
+    void TearDown() override {
+        for (const auto& [nom, valeur] : anciens)
+            valeur ? ::setenv(nom.c_str(), valeur->c_str(), 1) : ::unsetenv(nom.c_str());
+        RacineEssai::TearDown();
+    }
+
+    void monter_avec_le_vrai_laissez_passer() {
+        auto b = faux;
+        b.laissez_passer_present = branchements_racine().laissez_passer_present;
+        renderer.mount(ui::component(AvecFaux, b));
+        settle();
+    }
+
+    essais::DossierTemporaire dossier;
+    std::vector<std::pair<std::string, std::optional<std::string>>> anciens;
+};
+
+TEST_F(RacineLaissezPasser, LeFichierDecideDeLEcranDeDepart) {
+    monter_avec_le_vrai_laissez_passer();
+    EXPECT_EQ(ecran(), "appairage");
+    renderer.unmount();
+    settle();
+
+    ASSERT_TRUE(plateforme::enregistrer_laissez_passer({"jeton-1", "Foyer Martin"}));
+    monter_avec_le_vrai_laissez_passer();
+    EXPECT_EQ(ecran(), "bibliotheque");
+    renderer.unmount();
+    settle();
+
+    const auto fichier = plateforme::fichier_laissez_passer();
+    ASSERT_TRUE(fichier);
+    std::ofstream(*fichier, std::ios::trunc) << R"({"jeton":"jeton-1","foyer":"Foyer Martin"})";
+    monter_avec_le_vrai_laissez_passer();
+    EXPECT_EQ(ecran(), "appairage");
 }
 
 } // namespace
