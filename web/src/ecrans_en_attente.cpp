@@ -45,9 +45,4 @@ ui::Node EtabliEnAttente(ui::Scope&) {
                    })});
 }
 
-ui::Node ImpressionEnAttente(ui::Scope&, const plateforme::ProprietesImpression& p) {
-    return attente("L'écran d'impression n'est pas encore construit (" + p.nom_fichier + ").",
-                   {bouton("← Bibliothèque", [cb = p.on_retour](const ui::Event&) { cb(); })});
-}
-
 } // namespace ormelis

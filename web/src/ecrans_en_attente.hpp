@@ -11,6 +11,5 @@ namespace ormelis {
 ui::Node AppairageEnAttente(ui::Scope& scope, const plateforme::ProprietesAppairage& props);
 ui::Node BibliothequeEnAttente(ui::Scope& scope, const plateforme::ProprietesBibliotheque& props);
 ui::Node EtabliEnAttente(ui::Scope& scope);
-ui::Node ImpressionEnAttente(ui::Scope& scope, const plateforme::ProprietesImpression& props);
 
 } // namespace ormelis

@@ -4,6 +4,7 @@
 #include "demarrage/fenetre.hpp"
 #include "demarrage/lien.hpp"
 #include "demarrage/preuve.hpp"
+#include "plateforme/cible_ouverte.hpp"
 #include "racine.hpp"
 #include "systeme/executer_reg.hpp"
 #include "systeme/utf8.hpp"
@@ -41,7 +42,9 @@ int main(int argc, char** argv) {
     case demarrage::Preuve::Pont:
         return preuve_absente("preuve-pont");
     case demarrage::Preuve::Impression:
-        return preuve_absente("preuve-impression");
+        // The demonstration quote: the print view reads an empty slot.
+        plateforme::poser_cible(std::nullopt);
+        return demarrage::lancer_fenetre(RacinePreuveImpression);
     case demarrage::Preuve::Aucune:
         break;
     }

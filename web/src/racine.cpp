@@ -1,8 +1,10 @@
 #include "racine.hpp"
 
+#include "demarrage/fenetre.hpp"
 #include "ecrans_en_attente.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
+#include "plateforme/ecran_impression.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,15 +31,15 @@ Ecran accueil(const BranchementsRacine& b) {
     return b.laissez_passer_present() ? Ecran::bibliotheque() : Ecran::appairage();
 }
 
-[[noreturn]] void quitter_preuve_impression() {
-    std::fflush(nullptr);
-    std::_Exit(0);
+// The window is torn down first, so that the browser's private profile goes with it.
+void quitter_preuve_impression() {
+    demarrage::terminer_fenetre(0);
 }
 
 } // namespace
 
 BranchementsRacine branchements_racine() {
-    return {AppairageEnAttente, BibliothequeEnAttente, EtabliEnAttente, ImpressionEnAttente,
+    return {AppairageEnAttente, BibliothequeEnAttente, EtabliEnAttente, plateforme::Impression,
             laissez_passer_present};
 }
 

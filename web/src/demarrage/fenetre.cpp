@@ -8,10 +8,12 @@
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/navigateur.hpp"
+#include "vue/pont.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace ormelis::demarrage {
@@ -40,11 +42,16 @@ private:
 // end, which sends to the navigator.
 struct Fenetre {
     std::unique_ptr<vue::Navigateur> navigateur;
+    std::unique_ptr<vue::PontNavigateur> pont;
     std::unique_ptr<ui::WebViewBackend> backend;
     std::unique_ptr<ui::Renderer> renderer;
     bool demarre = false;
     int code = 0;
 };
+
+// The window being run, for terminer_fenetre. Main thread only.
+ui::Runtime* runtime_courant = nullptr;
+Fenetre* fenetre_courante = nullptr;
 
 asio::awaitable<void> ouvrir(ui::Runtime& runtime, Fenetre& fenetre, ComposantRacine racine) {
     const auto echec = [&](const std::string& raison, int code) {
@@ -71,8 +78,9 @@ asio::awaitable<void> ouvrir(ui::Runtime& runtime, Fenetre& fenetre, ComposantRa
         co_return;
     }
     fenetre.backend = std::move(*attache);
+    fenetre.pont = std::make_unique<vue::PontNavigateur>(*fenetre.navigateur);
     fenetre.renderer = std::make_unique<ui::Renderer>(runtime.main_executor(), *fenetre.backend);
-    fenetre.renderer->mount(ui::component(racine));
+    fenetre.renderer->mount(vue::avec_pont(*fenetre.pont, racine));
 }
 
 } // namespace
@@ -83,12 +91,26 @@ int lancer_fenetre(ComposantRacine racine) {
     // The household link's blocking exchanges run on the runtime's workers.
     plateforme::installer_ouvriers(runtime.worker_executor());
     Fenetre fenetre;
+    runtime_courant = &runtime;
+    fenetre_courante = &fenetre;
     asio::co_spawn(runtime.main_executor(), ouvrir(runtime, fenetre, racine), asio::detached);
     runtime.run();
+    runtime_courant = nullptr;
+    fenetre_courante = nullptr;
     fenetre.renderer.reset();
     fenetre.backend.reset();
+    fenetre.pont.reset();
     fenetre.navigateur.reset();
     return fenetre.code;
+}
+
+void terminer_fenetre(int code) {
+    if (fenetre_courante == nullptr) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    fenetre_courante->code = code;
+    runtime_courant->stop();
 }
 
 } // namespace ormelis::demarrage

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "kinds/template.hpp"
+#include "piece_data.hpp"
+#include "plateforme/cible.hpp"
+#include "plateforme/mod.hpp"
+#include "ui/signal.hpp"
+
+#include <asio/awaitable.hpp>
+#include <expected>
+#include <optional>
+#include <string>
+
+// Loading the piece the print view prints: the template and data of the piece opened from the
+// library, or the demonstration quote when none is open.
+namespace ormelis::presse {
+
+struct PieceChargee {
+    kinds::Template modele;
+    donnees::BuildParams donnees;
+};
+
+// The load state: nothing yet, a failure (its message, shown as it is), or the piece.
+struct EtatPiece {
+    enum class Genre : unsigned char { Chargement, Erreur, Prete };
+
+    Genre genre = Genre::Chargement;
+    std::string message;               // Erreur
+    std::optional<PieceChargee> piece; // Prete
+
+    static EtatPiece chargement() { return {}; }
+    static EtatPiece erreur(std::string m) { return {Genre::Erreur, std::move(m), std::nullopt}; }
+    static EtatPiece prete(PieceChargee p) { return {Genre::Prete, {}, std::move(p)}; }
+};
+
+// Where the loader reads from. The program uses sources_du_foyer(); tests provide their own
+// through the UI context.
+struct SourcesPiece {
+    std::optional<plateforme::Cible> (*lire_cible)();
+    asio::awaitable<std::expected<std::string, std::string>> (*telecharger_contenu)(std::string);
+    asio::awaitable<std::expected<donnees::BuildParams, std::string>> (*donnees_de_contenu)(
+        std::string);
+    asio::awaitable<std::expected<std::string, plateforme::ErreurRequete>> (*charger_cible)(
+        plateforme::Cible);
+
+    bool operator==(const SourcesPiece&) const = default;
+};
+
+[[nodiscard]] SourcesPiece sources_du_foyer();
+
+inline constexpr std::string_view message_sans_session =
+    "Cette pièce appartient à un foyer : imprimez-la depuis votre box.";
+inline constexpr std::string_view prefixe_donnees_illisibles =
+    "Les données du document sont illisibles : ";
+
+// The whole load, once: `Prete` or `Erreur`.
+[[nodiscard]] asio::awaitable<EtatPiece> charger(SourcesPiece sources);
+
+// The load task of the print view: writes the outcome into `etat`, once, at its end.
+asio::awaitable<void> charger_piece(SourcesPiece sources, ui::Signal<EtatPiece> etat);
+
+} // namespace ormelis::presse

@@ -1,0 +1,254 @@
+#include "presse/mesure.hpp"
+
+#include "assets/mesure_js.hpp"
+#include "format.hpp"
+
+#include "json/sink.hpp"
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace ormelis::presse {
+
+namespace {
+
+using json::field;
+using json::field_or_default;
+using json::FieldDesc;
+using json::RecordDesc;
+
+std::string texte_ou_vide(const std::optional<std::string>& t) {
+    return t ? *t : std::string(cellule_vide);
+}
+
+std::string nombre_ou_vide(const std::optional<double>& x) {
+    return x ? donnees::js_number_to_string(*x) : std::string(cellule_vide);
+}
+
+std::string_view sans_blancs(std::string_view t) {
+    constexpr std::string_view blancs = " \t\n\r\f\v";
+    const auto debut = t.find_first_not_of(blancs);
+    if (debut == std::string_view::npos)
+        return {};
+    const auto fin = t.find_last_not_of(blancs);
+    return t.substr(debut, fin - debut + 1);
+}
+
+std::string_view sans_px(std::string_view t) {
+    while (t.ends_with("px"))
+        t.remove_suffix(2);
+    return t;
+}
+
+// The whole text as a decimal number (a leading "+" allowed), finite or not.
+std::optional<double> lire_decimal(std::string_view t) {
+    if (t.starts_with('+'))
+        t.remove_prefix(1);
+    if (t.empty() || t.front() == '+')
+        return std::nullopt;
+    double v = 0;
+    const auto [fin, erreur] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (erreur != std::errc() || fin != t.data() + t.size())
+        return std::nullopt;
+    return v;
+}
+
+double interligne(std::string_view texte, double f) {
+    const double defaut = std::round(1.5 * f);
+    const std::string_view t = sans_blancs(texte);
+    double resultat = defaut;
+    if (!t.empty() && t != "normal") {
+        const auto v = lire_decimal(sans_px(t));
+        // A bare factor multiplies the font size; anything from 5 on is already pixels.
+        if (v && std::isfinite(*v) && *v > 0)
+            resultat = *v < 5 ? std::round(*v * f) : *v;
+    }
+    return resultat < f || resultat > 2.5 * f ? defaut : resultat;
+}
+
+double remplissage(std::string_view texte) {
+    const auto v = lire_nombre_fini(texte);
+    return v && *v >= 0 && *v <= 32 ? *v : 4;
+}
+
+std::optional<CalibrageTable> calibrage(const BruteTable& t) {
+    const auto f = lire_nombre_fini(t.font_size);
+    if (!f || !(*f > 0))
+        return std::nullopt;
+    CalibrageTable c;
+    c.font_size = *f;
+    c.line_height_px = interligne(t.line_height, *f);
+    c.padding_v = remplissage(t.padding_top);
+    c.padding_h = remplissage(t.padding_left);
+    double plus_large = 0;
+    for (double w : t.cell_widths)
+        plus_large = std::max(plus_large, w);
+    if (plus_large > 0 && t.table_width > 0) {
+        c.designation_ratio = plus_large / t.table_width;
+        c.designation_cell_width_px = plus_large;
+    } else {
+        c.designation_ratio = 0.45;
+    }
+    if (t.table_width > 0)
+        c.table_width_px = t.table_width;
+    if (t.row_rect_height > 0)
+        c.row_height_px = t.row_rect_height;
+    if (!t.font_family.empty())
+        c.font_family = t.font_family;
+    return c;
+}
+
+std::optional<Budget> budget(const BruteGeometrie& g, double marge_basse_mm) {
+    if (!(g.page_height > 0))
+        return std::nullopt;
+    double limite = g.page_height * (1 - marge_basse_mm / 297);
+    if (g.footer_top)
+        limite = std::min(limite, *g.footer_top);
+    // The last 28 px keep a line clear of the bottom edge of the room.
+    return Budget{std::max(120.0, std::round(limite - g.above_first - 28)),
+                  std::max(120.0, std::round(limite - g.above_continuation - 28))};
+}
+
+} // namespace
+
+LigneDemande ligne_demande(const donnees::FlatLine& ligne) {
+    if (ligne.type == "section")
+        return {true,
+                {ligne.label && !ligne.label->empty() ? *ligne.label : std::string(cellule_vide)}};
+    LigneDemande d;
+    d.cellules.reserve(8);
+    d.cellules.push_back(texte_ou_vide(ligne.reference));
+    d.cellules.push_back(ligne.label.value_or(""));
+    d.cellules.push_back(nombre_ou_vide(ligne.quantity));
+    d.cellules.push_back(nombre_ou_vide(ligne.unit_price));
+    d.cellules.push_back(ligne.unit ? texte_ou_vide(ligne.unit->label) : std::string(cellule_vide));
+    for (int i = 0; i < 3; ++i)
+        d.cellules.emplace_back(cellule_vide);
+    return d;
+}
+
+Demande demande(const ConfigDecoupe& config, std::span<const donnees::FlatLine> lignes) {
+    Demande d{config, {}};
+    d.lignes.reserve(lignes.size());
+    for (const auto& l : lignes)
+        d.lignes.push_back(ligne_demande(l));
+    return d;
+}
+
+std::string texte_demande(const Demande& d) {
+    std::string out;
+    out.reserve(256 + d.lignes.size() * 96);
+    json::TextWriter w(out, json::Layout::Compact);
+    const auto nombre = [&](std::string_view cle, double v) {
+        w.key(cle);
+        w.number(v);
+    };
+    w.begin_object();
+    w.key("config");
+    w.begin_object();
+    nombre("font_size", d.config.font_size);
+    w.key("font_family");
+    w.string(d.config.font_family);
+    nombre("line_height_px", d.config.line_height_px);
+    nombre("padding_v", d.config.padding_v);
+    nombre("padding_h", d.config.padding_h);
+    nombre("designation_ratio", d.config.designation_ratio);
+    nombre("table_width_px", d.config.table_width_px);
+    nombre("designation_cell_width_px", d.config.designation_cell_width_px);
+    w.end_object();
+    w.key("lignes");
+    w.begin_array();
+    for (const auto& l : d.lignes) {
+        w.begin_object();
+        w.key("section");
+        w.boolean(l.section);
+        w.key("cellules");
+        w.begin_array();
+        for (const auto& c : l.cellules)
+            w.string(c);
+        w.end_array();
+        w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+    return out;
+}
+
+std::string script_de_mesure(std::string_view texte) {
+    std::string s;
+    s.reserve(texte.size() + assets::mesure_js.size() + 20);
+    s += "const DEMANDE = ";
+    s += texte;
+    s += ";\n";
+    s += assets::mesure_js;
+    return s;
+}
+
+const RecordDesc& BruteTable::json_record() {
+    using S = BruteTable;
+    static constexpr FieldDesc fields[] = {
+        field_or_default<&S::font_size>("fontSize"),
+        field_or_default<&S::line_height>("lineHeight"),
+        field_or_default<&S::font_family>("fontFamily"),
+        field_or_default<&S::padding_top>("paddingTop"),
+        field_or_default<&S::padding_left>("paddingLeft"),
+        field_or_default<&S::table_width>("tableWidth"),
+        field_or_default<&S::cell_widths>("cellWidths"),
+        field_or_default<&S::row_rect_height>("rowRectHeight"),
+    };
+    static constexpr RecordDesc desc{"BruteTable", fields};
+    return desc;
+}
+
+const RecordDesc& BruteGeometrie::json_record() {
+    using S = BruteGeometrie;
+    static constexpr FieldDesc fields[] = {
+        field_or_default<&S::page_height>("pageHeight"),
+        field_or_default<&S::above_first>("aboveFirst"),
+        field_or_default<&S::above_continuation>("aboveContinuation"),
+        field<&S::footer_top>("footerTop"),
+    };
+    static constexpr RecordDesc desc{"BruteGeometrie", fields};
+    return desc;
+}
+
+const RecordDesc& BrutMesures::json_record() {
+    using S = BrutMesures;
+    static constexpr FieldDesc fields[] = {
+        field_or_default<&S::rendues>("rendues"),
+        field<&S::table>("table"),
+        field<&S::geometrie>("geometrie"),
+        field_or_default<&S::fantome>("fantome"),
+    };
+    static constexpr RecordDesc desc{"BrutMesures", fields, json::ArrayForm::Yes};
+    return desc;
+}
+
+std::optional<double> lire_nombre_fini(std::string_view texte) {
+    const auto v = lire_decimal(sans_px(sans_blancs(texte)));
+    if (!v || !std::isfinite(*v))
+        return std::nullopt;
+    return v;
+}
+
+Mesures calibrer(const json::Value& reponse, double marge_basse_mm) {
+    if (!reponse.is_object() && !reponse.is_array())
+        return {};
+    auto brut = json::from_value<BrutMesures>(reponse);
+    if (!brut)
+        return {};
+    return calibrer(*brut, marge_basse_mm);
+}
+
+Mesures calibrer(const BrutMesures& brut, double marge_basse_mm) {
+    Mesures m;
+    if (brut.table)
+        m.calibrage = calibrage(*brut.table);
+    if (brut.geometrie)
+        m.budget = budget(*brut.geometrie, marge_basse_mm);
+    m.fantome = brut.fantome;
+    m.rendues = brut.rendues;
+    return m;
+}
+
+} // namespace ormelis::presse

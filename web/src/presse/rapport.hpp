@@ -1,0 +1,55 @@
+#pragma once
+
+#include "paginate.hpp"
+#include "piece_data.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+// The end of a measuring pass: whether the measurements settled, and the pagination report that
+// the print view publishes in the web view's document for the print screen.
+namespace ormelis::presse {
+
+// The last pass runs with this count: at most eight passes follow the first.
+inline constexpr std::uint32_t passes_maximum = 8;
+
+struct RapportPagination {
+    bool converge = false;
+    std::uint32_t passes = 0;
+    // The ids of each chunk's lines, chunk by chunk; lines without an id are left out.
+    std::vector<std::vector<std::string>> decoupage;
+    std::map<std::string, double> hauteurs;
+    std::optional<Budget> budget;
+
+    bool operator==(const RapportPagination&) const = default;
+};
+
+[[nodiscard]] RapportPagination rapport(bool converge, std::uint32_t passes,
+                                        const std::vector<std::vector<donnees::FlatLine>>& morceaux,
+                                        const Mesures& mesures);
+
+// The report as one JSON object, members in byte order of their names (budget, converge,
+// decoupage, hauteurs, passes); the budget's likewise.
+[[nodiscard]] std::string texte_rapport(const RapportPagination& rapport);
+
+// Decided after a pass: publish this report, or measure once more (with new measurements to
+// render first, or the same pages again).
+struct Publier {
+    RapportPagination rapport;
+};
+struct Continuer {
+    std::optional<Mesures> nouvelles; // nothing: the pages stay as they are
+};
+using Suite = std::variant<Publier, Continuer>;
+
+// `nouvelles` were measured by the pass that ran with count `passe`, `precedentes` are the
+// measurements it was given.
+[[nodiscard]] Suite apres_la_passe(std::span<const donnees::FlatLine> lignes,
+                                   const ConfigDecoupe& config, const Mesures& nouvelles,
+                                   const Mesures& precedentes, std::uint32_t passe);
+
+} // namespace ormelis::presse

@@ -1,0 +1,184 @@
+#include "rotative.hpp"
+
+#include "presse/chargement.hpp"
+#include "presse/mesure.hpp"
+#include "presse/plan.hpp"
+#include "presse/rapport.hpp"
+#include "render/page.hpp"
+#include "vue/pont.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ormelis {
+
+namespace {
+
+using presse::EtatPiece;
+
+asio::awaitable<void> signaler_rendu(vue::Pont* pont, bool complet) {
+    std::string script = "document.documentElement.setAttribute('data-rendering-complete', '";
+    script += complet ? "true" : "false";
+    script += "'); return null;";
+    // A failed evaluation leaves the attribute as it was: the print screen then waits out its
+    // own limit.
+    (void)co_await pont->evaluer(std::move(script));
+}
+
+// The report first, then the attribute: whoever sees the attribute finds the report in place.
+asio::awaitable<void> publier_pagination(vue::Pont* pont, presse::RapportPagination rapport) {
+    std::string script = "window.__ormelis = ";
+    script += presse::texte_rapport(rapport);
+    script += "; return null;";
+    (void)co_await pont->evaluer(std::move(script));
+    co_await signaler_rendu(pont, rapport.converge);
+}
+
+asio::awaitable<void> rendu_impossible(vue::Pont* pont) {
+    co_await signaler_rendu(pont, false);
+}
+
+asio::awaitable<void> publier_sans_decoupe(vue::Pont* pont) {
+    co_await publier_pagination(pont, presse::rapport(true, 0, {}, Mesures{}));
+}
+
+// One measuring pass over the pages on screen, then the decision: publish, or raise the pass
+// count (and store the new measurements, which renders the new cut) so that the effect starts
+// the next pass.
+asio::awaitable<void> mesurer_et_decouper(vue::Pont* pont, std::vector<donnees::FlatLine> lignes,
+                                          ConfigDecoupe config, Mesures precedentes,
+                                          std::uint32_t passe, double marge_basse_mm,
+                                          ui::Signal<Mesures> mesures,
+                                          ui::Signal<std::uint32_t> passes) {
+    const ConfigDecoupe calibree =
+        precedentes.calibrage ? apply_page_setup_overrides(config, *precedentes.calibrage) : config;
+    const auto texte = presse::texte_demande(presse::demande(calibree, lignes));
+    auto reponse = co_await pont->evaluer(presse::script_de_mesure(texte));
+    const Mesures nouvelles = reponse ? presse::calibrer(*reponse, marge_basse_mm) : Mesures{};
+
+    auto suite = presse::apres_la_passe(lignes, config, nouvelles, precedentes, passe);
+    if (auto* publier = std::get_if<presse::Publier>(&suite)) {
+        co_await publier_pagination(pont, std::move(publier->rapport));
+        co_return;
+    }
+    // Both writes land in one render pass; the effect then runs once, after it.
+    passes.set(passe + 1);
+    if (auto& n = std::get<presse::Continuer>(suite).nouvelles)
+        mesures.set(std::move(*n));
+}
+
+ui::Node cadre(ui::Node contenu) {
+    return ui::el("main").cls("morvelin-rotative").child(std::move(contenu));
+}
+
+ui::Node feuille(std::string html) {
+    return ui::el("div").cls("morvelin-page page-preview").inner_html(std::move(html));
+}
+
+std::vector<ui::Node> rendre_pages(const presse::PieceChargee& piece,
+                                   std::span<const presse::PageDuPlan> plan,
+                                   const std::vector<std::vector<donnees::FlatLine>>& morceaux) {
+    const presse::DonneesDesPages donnees(piece.donnees);
+    const auto entrees = presse::entrees_du_plan(plan, piece.donnees.lines, morceaux);
+    std::vector<ui::Node> pages;
+    pages.reserve(plan.size());
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const auto& page = piece.modele.pages[plan[k].page];
+        pages.push_back(feuille(render::render_page(page.elements, piece.modele.theme_config,
+                                                    donnees.preparer_donnees_rendu(entrees[k]))));
+    }
+    return pages;
+}
+
+ui::Node vue_sans_decoupe(const presse::PieceChargee& piece) {
+    const auto plan = presse::plan_sans_decoupe(piece.modele);
+    auto pages = rendre_pages(piece, plan, {});
+    std::vector<ui::Node> enfants;
+    enfants.reserve(pages.size() + 2);
+    enfants.push_back(ui::el("h1").cls("morvelin-titre").text("La rotative imprime la pièce"));
+    enfants.push_back(
+        ui::el("p")
+            .cls("morvelin-sous-titre")
+            .text(std::to_string(plan.size()) + " page(s) — sans table de lignes, il n'y a rien à "
+                                                "découper : le document est ses pages."));
+    for (auto& p : pages)
+        enfants.push_back(std::move(p));
+    return ui::el("main").cls("morvelin-rotative").children(std::move(enfants));
+}
+
+ui::Node vue_avec_decoupe(const presse::PieceChargee& piece, const ConfigDecoupe& config,
+                          const Mesures& mesures) {
+    const auto& lignes = piece.donnees.lines;
+    const auto morceaux = paginate_measured(lignes, config, mesures);
+    const auto plan = presse::plan_avec_decoupe(piece.modele, morceaux.size());
+    auto pages = rendre_pages(piece, plan, morceaux);
+    std::string sous_titre = std::to_string(lignes.size());
+    sous_titre += " lignes, ";
+    sous_titre += std::to_string(morceaux.size());
+    sous_titre +=
+        " pages de corps — budgets mesurés dans le navigateur, découpe par le cœur Talvo.";
+    std::vector<ui::Node> enfants;
+    enfants.reserve(pages.size() + 2);
+    enfants.push_back(ui::el("h1").cls("morvelin-titre").text("La rotative découpe le devis"));
+    enfants.push_back(ui::el("p").cls("morvelin-sous-titre").text(std::move(sous_titre)));
+    for (auto& p : pages)
+        enfants.push_back(std::move(p));
+    return ui::el("main").cls("morvelin-rotative").children(std::move(enfants));
+}
+
+} // namespace
+
+ui::Node Rotative(ui::Scope& s) {
+    vue::Pont* pont = &vue::use_pont(s);
+    const auto sources =
+        ui::try_use_context<presse::SourcesPiece>(s).value_or(presse::sources_du_foyer());
+    const auto etat = ui::use_signal(s, EtatPiece::chargement());
+    const auto mesures = ui::use_signal(s, Mesures{});
+    const auto passes = ui::use_signal(s, std::uint32_t{0});
+
+    // effet_chargement: reads nothing, so it runs once, after the first render.
+    ui::use_effect(s, [&s, sources, etat] { ui::spawn(s, presse::charger_piece(sources, etat)); });
+
+    // effet_mesure: follows the load state, the measurements and the pass count.
+    ui::use_effect(s, [&s, pont, etat, mesures, passes] {
+        const auto& e = etat.get();
+        const auto& m = mesures.get();
+        const std::uint32_t p = passes.get();
+        switch (e.genre) {
+        case EtatPiece::Genre::Chargement:
+            return;
+        case EtatPiece::Genre::Erreur:
+            ui::spawn(s, rendu_impossible(pont));
+            return;
+        case EtatPiece::Genre::Prete:
+            break;
+        }
+        const auto& piece = *e.piece;
+        const auto config = presse::capacite_lignes(piece.modele);
+        if (!config) {
+            ui::spawn(s, publier_sans_decoupe(pont));
+            return;
+        }
+        ui::spawn(s, mesurer_et_decouper(pont, piece.donnees.lines, *config, m, p,
+                                         piece.modele.theme_config.page_margin_bottom, mesures,
+                                         passes));
+    });
+
+    const auto& e = etat.get();
+    switch (e.genre) {
+    case EtatPiece::Genre::Chargement:
+        return cadre(ui::el("p").cls("morvelin-patience").text("La rotative chauffe…"));
+    case EtatPiece::Genre::Erreur:
+        return cadre(
+            ui::el("p").cls("morvelin-panne").text("La rotative ne répond pas : " + e.message));
+    case EtatPiece::Genre::Prete:
+        break;
+    }
+    const auto& piece = *e.piece;
+    if (const auto config = presse::capacite_lignes(piece.modele))
+        return vue_avec_decoupe(piece, *config, mesures.get());
+    return vue_sans_decoupe(piece);
+}
+
+} // namespace ormelis

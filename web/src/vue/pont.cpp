@@ -1,0 +1,56 @@
+#include "vue/pont.hpp"
+
+#include "vue/evaluer.hpp"
+#include "vue/imprimer_pdf.hpp"
+
+namespace ormelis::vue {
+
+namespace {
+
+constexpr std::string_view sans_vue = "aucune vue web n'est reliée à cet écran";
+
+class PontAbsent final : public Pont {
+public:
+    asio::awaitable<std::expected<json::Value, std::string>> evaluer(std::string script) override {
+        co_return std::unexpected(phrase_echec_eval(script, sans_vue));
+    }
+    asio::awaitable<std::expected<std::string, std::string>> imprimer_pdf(std::string) override {
+        co_return std::unexpected(std::string(sans_vue));
+    }
+};
+
+struct ProprietesAvecPont {
+    Pont* pont = nullptr;
+    ui::Node (*racine)(ui::Scope&) = nullptr;
+
+    bool operator==(const ProprietesAvecPont&) const = default;
+};
+
+ui::Node AvecPont(ui::Scope& s, const ProprietesAvecPont& p) {
+    ui::provide_context(s, ContextePont{p.pont});
+    return ui::component(p.racine);
+}
+
+} // namespace
+
+asio::awaitable<std::expected<json::Value, std::string>>
+PontNavigateur::evaluer(std::string script) {
+    co_return co_await vue::evaluer(navigateur_, std::move(script));
+}
+
+asio::awaitable<std::expected<std::string, std::string>>
+PontNavigateur::imprimer_pdf(std::string nom) {
+    co_return co_await vue::imprimer_pdf(navigateur_, std::move(nom));
+}
+
+Pont& use_pont(ui::Scope& scope) {
+    static PontAbsent absent;
+    const auto* c = scope.find_context<ContextePont>();
+    return c != nullptr && c->pont != nullptr ? *c->pont : absent;
+}
+
+ui::Node avec_pont(Pont& pont, ui::Node (*racine)(ui::Scope&)) {
+    return ui::component(AvecPont, ProprietesAvecPont{&pont, racine});
+}
+
+} // namespace ormelis::vue

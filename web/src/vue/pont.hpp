@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/node.hpp"
+#include "ui/scope.hpp"
+#include "vue/navigateur.hpp"
+
+#include "json/value.hpp"
+#include <asio/awaitable.hpp>
+#include <expected>
+#include <string>
+
+// The bridge from the screens to the web view: running a script in the displayed document and
+// printing that document. The window provides it to the component tree; tests provide a fake
+// with scripted answers.
+namespace ormelis::vue {
+
+class Pont {
+public:
+    virtual ~Pont() = default;
+
+    // The script's JSON result, or the failure sentence of `evaluer`.
+    [[nodiscard]] virtual asio::awaitable<std::expected<json::Value, std::string>>
+    evaluer(std::string script) = 0;
+
+    // The full path of the PDF written under `nom`, or the failure sentence of `imprimer_pdf`.
+    [[nodiscard]] virtual asio::awaitable<std::expected<std::string, std::string>>
+    imprimer_pdf(std::string nom) = 0;
+};
+
+// The bridge to a live web view. The navigator must outlive it.
+class PontNavigateur final : public Pont {
+public:
+    explicit PontNavigateur(Navigateur& navigateur) : navigateur_(navigateur) {}
+
+    asio::awaitable<std::expected<json::Value, std::string>> evaluer(std::string script) override;
+    asio::awaitable<std::expected<std::string, std::string>> imprimer_pdf(std::string nom) override;
+
+private:
+    Navigateur& navigateur_;
+};
+
+// The bridge of the component tree, as a context value.
+struct ContextePont {
+    Pont* pont = nullptr;
+
+    bool operator==(const ContextePont&) const = default;
+};
+
+// The bridge provided above this component; without one, a bridge whose every call fails with
+// "aucune vue web n'est reliée à cet écran".
+[[nodiscard]] Pont& use_pont(ui::Scope& scope);
+
+// `racine` rendered under a provider of `pont`. The bridge must outlive the mounted tree.
+[[nodiscard]] ui::Node avec_pont(Pont& pont, ui::Node (*racine)(ui::Scope&));
+
+} // namespace ormelis::vue
