@@ -1,0 +1,222 @@
+// The print view's loop against a bridge with scripted answers, in the in-memory document: how
+// many passes it measures, what it publishes, and in which order.
+#include "presse_fakes.hpp"
+#include "rotative.hpp"
+#include "ui_test_support.hpp"
+
+namespace ormelis {
+namespace {
+
+using essai::attribut;
+using essai::json_de;
+using essai::PontFactice;
+using essai::rapport_publie;
+
+// A cover without lines and a content page whose lines table has 100 mm of room (354 px once
+// its 24 px header is taken off).
+constexpr std::string_view modele_avec_table = R"({"key":"devis","type":"devis","themeConfig":{
+  "primaryColor":"1f3a5f","secondaryColor":"b5562f","accentColor":"d9a441","textColor":"1f2937",
+  "lightBgColor":"f5f2eb","fontFamily":"Barlow","baseFontSize":9,"pageMarginTop":10,
+  "pageMarginBottom":10,"pageMarginLeft":10,"pageMarginRight":10},"pages":[
+  {"pageType":"cover","title":"Garde","enabled":true,"elements":[
+    {"id":"titre","type":"text","x":10,"y":10,"w":100,"h":10,"html":"<p>Garde</p>"}]},
+  {"pageType":"content","title":"Détail","enabled":true,"elements":[
+    {"id":"lignes","type":"linesTable","x":10,"y":20,"w":190,"h":100}]}]})";
+
+constexpr std::string_view modele_sans_table = R"({"key":"lettre","type":"lettre","themeConfig":{
+  "primaryColor":"1f3a5f","secondaryColor":"b5562f","accentColor":"d9a441","textColor":"1f2937",
+  "lightBgColor":"f5f2eb","fontFamily":"Barlow","baseFontSize":9,"pageMarginTop":10,
+  "pageMarginBottom":10,"pageMarginLeft":10,"pageMarginRight":10},"pages":[
+  {"pageType":"cover","title":"Lettre","enabled":true,"elements":[]},
+  {"pageType":"terms","title":"Conditions","enabled":true,"elements":[]},
+  {"pageType":"terms","title":"Annexe","enabled":false,"elements":[]}]})";
+
+// A heading, three priced lines, one without an id, and a second line "a" (a repeated id).
+constexpr std::string_view cinq_lignes = R"({"lines":[
+  {"id":"s","type":"section","label":"Lot 1"},
+  {"id":"a","type":"line","label":"Dépose"},
+  {"id":"b","type":"line","label":"Pose"},
+  {"id":"c","type":"line","label":"Peinture"},
+  {"type":"line","label":"Sans identifiant"},
+  {"id":"a","type":"line","label":"Dépose encore"}]})";
+
+// Measured: the rows a, b, c at 100 px, the heading's phantom row at 30, 200 px above the lines.
+constexpr std::string_view mesures_a = R"({"rendues":{"a":100,"b":100,"c":100},
+  "table":{"fontSize":"9px","lineHeight":"14px","fontFamily":"Barlow","paddingTop":"2px",
+           "paddingLeft":"3px","tableWidth":700,"cellWidths":[50,300],"rowRectHeight":20.5},
+  "geometrie":{"pageHeight":1123,"aboveFirst":200,"aboveContinuation":200,"footerTop":null},
+  "fantome":[30,100,100,100,100,100]})";
+
+struct Branchement {
+    PontFactice* pont = nullptr;
+    bool operator==(const Branchement&) const = default;
+};
+
+ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
+    ui::provide_context(s, vue::ContextePont{b.pont});
+    ui::provide_context(s, essai::sources_en_memoire());
+    return ui::component(Rotative);
+}
+
+class Convergence : public ui::testing::UiTest {
+protected:
+    PontFactice pont;
+
+    void imprimer(std::string_view modele, std::string_view piece) {
+        essai::piece_en_memoire().modele = std::string(modele);
+        essai::piece_en_memoire().donnees = essai::piece_de(piece);
+        renderer.mount(ui::component(AvecFaux, Branchement{&pont}));
+        settle();
+    }
+
+    std::size_t feuilles() {
+        std::size_t n = 0;
+        for (auto* e : doc.find_all_tag("div"))
+            if (const auto* c = e->attr("class"); c && *c == "morvelin-page page-preview")
+                ++n;
+        return n;
+    }
+
+    std::string texte_de(std::string_view balise) {
+        auto* e = doc.find_tag(balise);
+        return e ? ui::MemoryDocument::text_content(*e) : std::string();
+    }
+};
+
+TEST_F(Convergence, SeStabiliseALaDeuxiemePasse) {
+    pont.mesures = {json_de(mesures_a)};
+    imprimer(modele_avec_table, cinq_lignes);
+
+    ASSERT_EQ(pont.passes_mesurees(), 2u);
+    // The second pass lays its phantom rows with the calibration of the first.
+    EXPECT_TRUE(pont.scripts[0].starts_with(R"(const DEMANDE = {"config":{"font_size":11.0,)"))
+        << pont.scripts[0].substr(0, 80);
+    EXPECT_TRUE(pont.scripts[1].starts_with(R"(const DEMANDE = {"config":{"font_size":9.0,)"
+                                            R"("font_family":"Barlow","line_height_px":14.0,)"))
+        << pont.scripts[1].substr(0, 120);
+
+    // The report, then the attribute, and nothing else.
+    const auto publications = pont.publications();
+    ASSERT_EQ(publications.size(), 2u);
+    EXPECT_TRUE(publications[0].starts_with(R"(window.__ormelis = {"budget":{"firstPage)"))
+        << publications[0];
+    EXPECT_EQ(rapport_publie(publications[0]),
+              json_de(R"({"budget":{"firstPageMaxHeight":857,"otherPagesMaxHeight":857},
+                          "converge":true,"decoupage":[["s","a","b","c"],["a"]],
+                          "hauteurs":{"a":100,"b":100,"c":100},"passes":1})"));
+    EXPECT_EQ(publications[1], attribut(true));
+
+    // The 354 px of the table hold the heading and three rows (330 px); the line without an id
+    // (100 px by its phantom row) and the repeated "a" (100 px, its rendered height) follow.
+    EXPECT_EQ(feuilles(), 3u);
+    EXPECT_EQ(texte_de("h1"), "La rotative découpe le devis");
+    EXPECT_EQ(texte_de("p"), "6 lignes, 2 pages de corps — budgets mesurés dans le navigateur, "
+                             "découpe par le cœur Talvo.");
+}
+
+TEST_F(Convergence, MesuresQuiAlternentNeConvergentPas) {
+    auto b = json_de(mesures_a);
+    b["rendues"]["b"] = 101;
+    for (int i = 0; i < 9; ++i)
+        pont.mesures.push_back(i % 2 == 0 ? json_de(mesures_a) : b);
+    imprimer(modele_avec_table, cinq_lignes);
+
+    // Passes 0 to 8, then the ninth publishes what it measured.
+    EXPECT_EQ(pont.passes_mesurees(), 9u);
+    const auto publications = pont.publications();
+    ASSERT_EQ(publications.size(), 2u);
+    const auto r = rapport_publie(publications[0]);
+    EXPECT_EQ(r["converge"], false);
+    EXPECT_EQ(r["passes"], 8);
+    EXPECT_EQ(r["hauteurs"]["b"], 100);
+    EXPECT_EQ(r["decoupage"], json_de(R"([["s","a","b","c"],["a"]])"));
+    EXPECT_EQ(publications[1], attribut(false));
+}
+
+TEST_F(Convergence, UnePageQuiEchoueAChaquePasse) {
+    pont.mesures = {std::unexpected(std::string("eval « const DEMANDE… » : TypeError"))};
+    imprimer(modele_avec_table, cinq_lignes);
+
+    EXPECT_EQ(pont.passes_mesurees(), 9u);
+    const auto publications = pont.publications();
+    ASSERT_EQ(publications.size(), 2u);
+    EXPECT_EQ(
+        rapport_publie(publications[0]),
+        json_de(R"({"budget":null,"converge":false,"decoupage":[],"hauteurs":{},"passes":8})"));
+    EXPECT_EQ(publications[1], attribut(false));
+    // The pages measured are the first cut's: nothing was learnt to cut again.
+    EXPECT_EQ(feuilles(), 2u);
+}
+
+TEST_F(Convergence, UneReponseIllisibleCompteCommeUnEchec) {
+    pont.mesures = {json_de(R"({"rendues":{"a":"100"}})")};
+    imprimer(modele_avec_table, cinq_lignes);
+    EXPECT_EQ(pont.passes_mesurees(), 9u);
+    EXPECT_EQ(rapport_publie(pont.publications().at(0))["converge"], false);
+}
+
+TEST_F(Convergence, PieceSansLignes) {
+    pont.mesures = {json_de(R"({"rendues":{},"table":null,"geometrie":null,"fantome":[]})")};
+    imprimer(modele_avec_table, "{}");
+
+    // Nothing measured equals nothing known: settled at once, one empty chunk.
+    EXPECT_EQ(pont.passes_mesurees(), 1u);
+    const auto publications = pont.publications();
+    ASSERT_EQ(publications.size(), 2u);
+    EXPECT_EQ(
+        rapport_publie(publications[0]),
+        json_de(R"({"budget":null,"converge":true,"decoupage":[[]],"hauteurs":{},"passes":0})"));
+    EXPECT_EQ(publications[1], attribut(true));
+    // The content page is printed once all the same.
+    EXPECT_EQ(feuilles(), 2u);
+}
+
+TEST_F(Convergence, ModeleSansTableDeLignes) {
+    imprimer(modele_sans_table, cinq_lignes);
+
+    EXPECT_EQ(pont.passes_mesurees(), 0u);
+    const auto publications = pont.publications();
+    ASSERT_EQ(publications.size(), 2u);
+    EXPECT_EQ(
+        rapport_publie(publications[0]),
+        json_de(R"({"budget":null,"converge":true,"decoupage":[],"hauteurs":{},"passes":0})"));
+    EXPECT_EQ(publications[1], attribut(true));
+    EXPECT_EQ(feuilles(), 2u);
+    EXPECT_EQ(texte_de("h1"), "La rotative imprime la pièce");
+    EXPECT_EQ(texte_de("p"), "2 page(s) — sans table de lignes, il n'y a rien à découper : le "
+                             "document est ses pages.");
+}
+
+TEST_F(Convergence, ChargementEchoue) {
+    essai::piece_en_memoire().modele = std::unexpected(std::string("default-quote.json: HTTP 500"));
+    renderer.mount(ui::component(AvecFaux, Branchement{&pont}));
+    EXPECT_EQ(texte_de("p"), "La rotative chauffe…");
+    settle();
+
+    // The attribute alone: there is no report to make.
+    EXPECT_EQ(pont.scripts, std::vector<std::string>{attribut(false)});
+    EXPECT_EQ(texte_de("p"), "La rotative ne répond pas : default-quote.json: HTTP 500");
+    EXPECT_EQ(feuilles(), 0u);
+}
+
+TEST_F(Convergence, UneVueDemonteeNePublieRien) {
+    pont.mesures = {json_de(mesures_a)};
+    pont.retenir_mesures = true;
+    imprimer(modele_avec_table, cinq_lignes);
+    ASSERT_EQ(pont.passes_mesurees(), 1u);
+    // While the view is there, an answer leads to the next pass.
+    pont.liberer();
+    settle();
+    ASSERT_EQ(pont.passes_mesurees(), 2u);
+
+    // The user leaves while the page measures; the answer comes afterwards, and would settle.
+    renderer.unmount();
+    settle();
+    pont.liberer();
+    settle();
+    EXPECT_EQ(pont.passes_mesurees(), 2u);
+    EXPECT_TRUE(pont.publications().empty());
+}
+
+} // namespace
+} // namespace ormelis

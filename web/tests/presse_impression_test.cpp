@@ -1,0 +1,282 @@
+// The print screen against a bridge with scripted answers, in the in-memory document: the wait for
+// the print view's outcome, the print, the status bar, the diagnostics and the self-test verdict.
+#include "plateforme/ecran_impression.hpp"
+#include "presse_fakes.hpp"
+#include "ui_test_support.hpp"
+
+#include <cstdlib>
+
+namespace ormelis::plateforme {
+namespace {
+
+using essai::PontFactice;
+
+constexpr std::string_view effacement =
+    "document.documentElement.removeAttribute('data-rendering-complete'); "
+    "delete window.__ormelis; return null;";
+constexpr std::string_view lecture =
+    "return document.documentElement.getAttribute('data-rendering-complete');";
+
+int attentes = 0;
+std::optional<int> code_de_fin;
+
+asio::awaitable<void> attendre_sans_attendre(std::chrono::milliseconds duree) {
+    EXPECT_EQ(duree, pause_mise_en_page);
+    ++attentes;
+    co_return;
+}
+
+void noter_la_fin(int code) {
+    code_de_fin = code;
+}
+
+struct Branchement {
+    PontFactice* pont = nullptr;
+    ui::Callback<> retour;
+    bool operator==(const Branchement&) const = default;
+};
+
+ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
+    ui::provide_context(s, vue::ContextePont{b.pont});
+    ui::provide_context(s, essai::sources_en_memoire());
+    ui::provide_context(s, ReglagesImpression{attendre_sans_attendre, noter_la_fin});
+    return monter_impression("devis 12.pdf", b.retour);
+}
+
+// Sets an environment variable for the life of the object.
+class Variable {
+public:
+    Variable(const char* nom, const char* valeur) : nom_(nom) {
+        if (const char* v = std::getenv(nom))
+            ancienne_ = v;
+        if (valeur)
+            ::setenv(nom, valeur, 1);
+        else
+            ::unsetenv(nom);
+    }
+    ~Variable() {
+        if (ancienne_)
+            ::setenv(nom_, ancienne_->c_str(), 1);
+        else
+            ::unsetenv(nom_);
+    }
+    Variable(const Variable&) = delete;
+    Variable& operator=(const Variable&) = delete;
+
+private:
+    const char* nom_;
+    std::optional<std::string> ancienne_;
+};
+
+class EcranImpression : public ui::testing::UiTest {
+protected:
+    PontFactice pont;
+    int retours = 0;
+    Variable sans_diagnostic{"ORMELIS_DUMP_PAGINATION", nullptr};
+    Variable sans_preuve{"ORMELIS_PREUVE_IMPRESSION", nullptr};
+
+    void SetUp() override {
+        attentes = 0;
+        code_de_fin.reset();
+        // A piece without a lines table: the print view publishes at once, into the fake.
+        essai::piece_en_memoire().modele = std::string(
+            R"({"key":"k","type":"t","themeConfig":{"primaryColor":"1","secondaryColor":"2",)"
+            R"("accentColor":"3","textColor":"4","lightBgColor":"5","fontFamily":"Barlow",)"
+            R"("baseFontSize":9,"pageMarginTop":10,"pageMarginBottom":10,"pageMarginLeft":10,)"
+            R"("pageMarginRight":10},"pages":[{"pageType":"cover","title":"t","enabled":true,)"
+            R"("elements":[]}]})");
+        essai::piece_en_memoire().donnees = donnees::BuildParams{};
+    }
+
+    // The attribute as the page would give it: these answers in turn, then the last one again.
+    void attribut(std::vector<PontFactice::Reponse> reponses) {
+        auto suite =
+            std::make_shared<std::deque<PontFactice::Reponse>>(reponses.begin(), reponses.end());
+        pont.autres = [suite](const std::string& script) -> PontFactice::Reponse {
+            if (script != lecture)
+                return json::Value();
+            auto r = suite->front();
+            if (suite->size() > 1)
+                suite->pop_front();
+            return r;
+        };
+    }
+
+    void monter() {
+        auto retour = ui::Callback<>(std::function<void()>([this] { ++retours; }));
+        renderer.mount(ui::component(AvecFaux, Branchement{&pont, retour}));
+        settle();
+    }
+
+    std::size_t lectures() const {
+        return static_cast<std::size_t>(std::ranges::count(pont.scripts, std::string(lecture)));
+    }
+
+    // The status paragraph: the bar's first child.
+    std::pair<std::string, std::string> statut() {
+        for (auto* div : doc.find_all_tag("div")) {
+            const auto* c = div->attr("class");
+            if (c && c->starts_with("print:hidden fixed") && !div->children.empty()) {
+                const auto* p = div->children.front();
+                const auto* classes = p->attr("class");
+                return {classes ? *classes : "", ui::MemoryDocument::text_content(*p)};
+            }
+        }
+        ADD_FAILURE() << "no status bar";
+        return {};
+    }
+};
+
+TEST_F(EcranImpression, AttendLaMiseEnPagePuisImprime) {
+    attribut({json::Value(), json::Value(), json::Value("true")});
+    monter();
+
+    // What an earlier print left is cleared before the first look.
+    ASSERT_FALSE(pont.scripts.empty());
+    EXPECT_EQ(pont.scripts.front(), effacement);
+    EXPECT_EQ(lectures(), 3u);
+    EXPECT_EQ(attentes, 2);
+    EXPECT_EQ(pont.imprimes, std::vector<std::string>{"devis 12.pdf"});
+    EXPECT_EQ(statut(),
+              (std::pair<std::string, std::string>{"text-sm", "PDF enregistré : /tmp/piece.pdf"}));
+    EXPECT_FALSE(code_de_fin);
+
+    // The print view sits above the bar.
+    const auto divs = doc.find_all_tag("div");
+    const auto racine = std::ranges::find_if(divs, [](const auto* d) {
+        const auto* c = d->attr("class");
+        return c && *c == "morvelin-impression relative min-h-screen";
+    });
+    ASSERT_NE(racine, divs.end());
+    ASSERT_EQ((*racine)->children.size(), 2u);
+    EXPECT_EQ((*racine)->children.front()->tag, "main");
+
+    auto* bouton = doc.find_tag("button");
+    ASSERT_NE(bouton, nullptr);
+    EXPECT_EQ(ui::MemoryDocument::text_content(*bouton), "← Bibliothèque");
+    doc.click(*bouton);
+    settle();
+    EXPECT_EQ(retours, 1);
+}
+
+TEST_F(EcranImpression, IssuesDeLAttente) {
+    struct Cas {
+        std::vector<PontFactice::Reponse> reponses;
+        std::size_t lectures;
+        std::pair<std::string, std::string> statut;
+    };
+    const Cas cas[] = {
+        // Any other value is waited out.
+        {{json::Value(), json::Value("TRUE"), json::Value(1), json::Value("false")},
+         4,
+         {"text-destructive text-sm", std::string(pas_converge)}},
+        {{json::Value()}, 200, {"text-destructive text-sm", std::string(jamais_conclue)}},
+        {{std::unexpected(std::string("eval « return document.documentEle… » : fermé"))},
+         1,
+         {"text-destructive text-sm", "eval « return document.documentEle… » : fermé"}},
+    };
+    for (const auto& c : cas) {
+        pont = PontFactice{};
+        attentes = 0;
+        attribut(c.reponses);
+        monter();
+        EXPECT_EQ(lectures(), c.lectures);
+        EXPECT_EQ(attentes, static_cast<int>(c.lectures == 200 ? 200 : c.lectures - 1));
+        EXPECT_EQ(statut(), c.statut);
+        EXPECT_TRUE(pont.imprimes.empty());
+        renderer.unmount();
+        settle();
+    }
+}
+
+TEST_F(EcranImpression, EtatsDeLaBarre) {
+    // The bar before the outcome, while printing, and after a failed print.
+    attribut({json::Value()});
+    auto retour = ui::Callback<>(std::function<void()>([] {}));
+    renderer.mount(ui::component(AvecFaux, Branchement{&pont, retour}));
+    EXPECT_EQ(statut(), (std::pair<std::string, std::string>{"text-muted-foreground text-sm",
+                                                             "Mise en page…"}));
+    renderer.unmount();
+    settle();
+    // Leaving while waiting stops the task: no PDF.
+    EXPECT_TRUE(pont.imprimes.empty());
+
+    pont = PontFactice{};
+    attribut({json::Value("true")});
+    pont.impression = std::unexpected(std::string("l'impression a échoué (disque plein)"));
+    monter();
+    EXPECT_EQ(statut(), (std::pair<std::string, std::string>{
+                            "text-destructive text-sm", "l'impression a échoué (disque plein)"}));
+}
+
+TEST_F(EcranImpression, DiagnosticsDeLaPagination) {
+    for (const char* valeur : {"true", "01", ""}) {
+        Variable v("ORMELIS_DUMP_PAGINATION", valeur);
+        pont = PontFactice{};
+        attribut({json::Value("false")});
+        ::testing::internal::CaptureStderr();
+        monter();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << valeur;
+        renderer.unmount();
+        settle();
+    }
+
+    Variable v("ORMELIS_DUMP_PAGINATION", "1");
+    pont = PontFactice{};
+    attribut({json::Value("false")});
+    auto reponses = pont.autres;
+    pont.autres = [reponses](const std::string& script) -> PontFactice::Reponse {
+        if (script == "return window.__ormelis ?? null;")
+            return essai::json_de(R"({"passes":8,"converge":false})");
+        if (script.starts_with("const page = document.querySelector('.morvelin-page');"))
+            return std::unexpected(std::string("eval « const page… » : ReferenceError"));
+        return reponses(script);
+    };
+    ::testing::internal::CaptureStderr();
+    monter();
+    // Both lines come before the status says that the layout did not settle.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[ormelis-pagination] {\"converge\":false,\"passes\":8}\n"
+              "[ormelis-environnement] ERREUR eval « const page… » : ReferenceError\n");
+    EXPECT_EQ(statut().second, pas_converge);
+    EXPECT_EQ(script_environnement().substr(0, 54),
+              "const page = document.querySelector('.morvelin-page');");
+}
+
+TEST_F(EcranImpression, VerdictDeLaPreuve) {
+    Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
+    attribut({json::Value("true")});
+    ::testing::internal::CaptureStderr();
+    monter();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[preuve-impression] OK : /tmp/piece.pdf\n");
+    EXPECT_EQ(code_de_fin, 0);
+
+    renderer.unmount();
+    settle();
+    code_de_fin.reset();
+    pont = PontFactice{};
+    attribut({json::Value("true")});
+    pont.impression =
+        std::unexpected(std::string("aucun dossier Téléchargements sur cette machine"));
+    ::testing::internal::CaptureStderr();
+    monter();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[preuve-impression] ECHEC : aucun dossier Téléchargements sur cette machine\n");
+    EXPECT_EQ(code_de_fin, 1);
+
+    // A layout that fails leaves its status on screen: no verdict, no end.
+    renderer.unmount();
+    settle();
+    code_de_fin.reset();
+    pont = PontFactice{};
+    attribut({json::Value("false")});
+    ::testing::internal::CaptureStderr();
+    monter();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(code_de_fin);
+    EXPECT_EQ(statut().second, pas_converge);
+}
+
+} // namespace
+} // namespace ormelis::plateforme

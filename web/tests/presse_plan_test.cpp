@@ -1,0 +1,243 @@
+// What the print view prints: the cutting configuration of the template's lines table, the page
+// plan, and the facts each planned page's render data carries.
+#include "presse/plan.hpp"
+
+#include "json/record.hpp"
+#include <gtest/gtest.h>
+
+namespace ormelis::presse {
+namespace {
+
+constexpr std::string_view theme =
+    R"({"primaryColor":"111111","secondaryColor":"222222","accentColor":"333333",)"
+    R"("textColor":"444444","lightBgColor":"555555","fontFamily":"Barlow","baseFontSize":9,)"
+    R"("pageMarginTop":10,"pageMarginBottom":10,"pageMarginLeft":10,"pageMarginRight":10})";
+
+std::string page(std::string_view genre, bool active, std::string_view elements) {
+    return std::string(R"({"pageType":")") + std::string(genre) + R"(","title":"t","enabled":)" +
+           (active ? "true" : "false") + R"(,"elements":[)" + std::string(elements) + "]}";
+}
+
+std::string tableau(std::string_view type, double y, double h, std::string_view reglages = "") {
+    std::string t = R"({"id":"t","x":10,"y":)" + std::to_string(y) + R"(,"w":190,"h":)" +
+                    std::to_string(h) + R"(,"type":")" + std::string(type) + '"';
+    if (!reglages.empty())
+        t += "," + std::string(reglages);
+    return t + "}";
+}
+
+kinds::Template modele(std::initializer_list<std::string> pages) {
+    std::string t =
+        R"({"key":"k","type":"devis","themeConfig":)" + std::string(theme) + R"(,"pages":[)";
+    bool premiere = true;
+    for (const auto& p : pages) {
+        if (!premiere)
+            t += ',';
+        premiere = false;
+        t += p;
+    }
+    auto lu = json::from_text<kinds::Template>(t + "]}");
+    EXPECT_TRUE(lu) << lu.error().to_string();
+    return lu ? *lu : kinds::Template{};
+}
+
+TEST(CapaciteLignes, DuTableauDeContenu) {
+    const auto c = capacite_lignes(modele({
+        page("content", true,
+             R"({"type":"shape","id":"s","x":0,"y":0,"w":1,"h":1},"brut",)" +
+                 tableau("quoteLinesTable", 100, 150) + "," + tableau("linesTable", 0, 10)),
+    }));
+    ASSERT_TRUE(c);
+    // min(297 − 100 − 10, 150) = 150 mm, less the default 24 px header.
+    EXPECT_EQ(c->first_page_max_height, 543);
+    EXPECT_EQ(c->other_pages_max_height, 543);
+    EXPECT_FALSE(c->first_page_has_own_limit);
+    EXPECT_EQ(c->font_size, 11);
+    EXPECT_EQ(c->line_height_px, 17); // round(16.5)
+    EXPECT_EQ(c->padding_v, 2);
+    EXPECT_EQ(c->padding_h, 3);
+    EXPECT_EQ(c->designation_ratio, 0.45);
+    EXPECT_EQ(c->row_height_px, 0);
+    EXPECT_EQ(c->table_width_px, 0);
+    EXPECT_EQ(c->designation_cell_width_px, 0);
+    EXPECT_EQ(c->font_family, "");
+}
+
+TEST(CapaciteLignes, TaillesEtBudgets) {
+    struct Cas {
+        std::string reglages;
+        double y, h;
+        double budget, interligne;
+    };
+    const Cas cas[] = {
+        // A 10 px header is round(15) + 6 = 21 px; 9 px body text has 14 px lines.
+        {R"("headerFontSize":10,"bodyFontSize":9)", 100, 150,
+         std::floor(150 * pixels_par_mm - 21 + 0.5), 14},
+        // The bottom margin cuts a table that runs into it.
+        {"", 200, 150, std::floor(87 * pixels_par_mm - 24 + 0.5), 17},
+        // A short table still gets 120 px.
+        {"", 100, 20, 120, 17},
+        {R"("headerFontSize":7)", 260, 40, 120, 17},
+    };
+    for (const auto& k : cas) {
+        const auto c = capacite_lignes(
+            modele({page("content", true, tableau("invoiceLinesTable", k.y, k.h, k.reglages))}));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->first_page_max_height, k.budget) << k.reglages << ' ' << k.y;
+        EXPECT_EQ(c->line_height_px, k.interligne) << k.reglages;
+    }
+}
+
+TEST(CapaciteLignes, PartDeLaDesignation) {
+    const auto ratio = [](std::string_view colonnes) {
+        return capacite_lignes(modele({page("content", true,
+                                            tableau("linesTable", 50, 200,
+                                                    R"("columns":)" + std::string(colonnes)))}))
+            ->designation_ratio;
+    };
+    EXPECT_EQ(ratio(R"([{"key":"ref","visible":true,"width":35},)"
+                    R"({"key":"designation","visible":true,"width":190},)"
+                    R"({"key":"qty","visible":true,"width":35}])"),
+              190.0 / 260);
+    // A hidden designation, or one without a width, leaves the default share.
+    EXPECT_EQ(ratio(R"([{"key":"ref","visible":true,"width":35},)"
+                    R"({"key":"designation","visible":false,"width":190}])"),
+              0.45);
+    EXPECT_EQ(ratio(R"([{"key":"ref","visible":true,"width":35},)"
+                    R"({"key":"designation","visible":true}])"),
+              0.45);
+    // Columns without `visible: true` count for nothing; the first designation wins.
+    EXPECT_EQ(ratio(R"([{"key":"ref","width":100},{"key":"designation","visible":true,"width":50},)"
+                    R"({"key":"designation","visible":true,"width":150}])"),
+              0.25);
+    EXPECT_EQ(ratio("[]"), 0.45);
+}
+
+TEST(CapaciteLignes, CouvertureEtContenu) {
+    // A cover table alone sets both limits and the cover's own limit, even on a disabled page.
+    auto c = capacite_lignes(modele({page("cover", false, tableau("linesTable", 100, 50)),
+                                     page("terms", true, tableau("linesTable", 0, 200))}));
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->first_page_has_own_limit);
+    EXPECT_EQ(c->first_page_max_height, std::floor(50 * pixels_par_mm - 24 + 0.5));
+    EXPECT_EQ(c->other_pages_max_height, c->first_page_max_height);
+
+    // Both: the cover for the first page, the content for the others and for the settings.
+    c = capacite_lignes(
+        modele({page("cover", true, tableau("linesTable", 100, 50, R"("bodyFontSize":20)")),
+                page("content", true, tableau("linesTable", 50, 200, R"("bodyFontSize":8)")),
+                page("content", true, tableau("linesTable", 0, 10))}));
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->first_page_has_own_limit);
+    EXPECT_EQ(c->first_page_max_height, std::floor(50 * pixels_par_mm - 24 + 0.5));
+    EXPECT_EQ(c->other_pages_max_height, std::floor(200 * pixels_par_mm - 24 + 0.5));
+    EXPECT_EQ(c->font_size, 8);
+
+    // Only the first page of each type is looked at.
+    EXPECT_FALSE(capacite_lignes(
+        modele({page("content", true, ""), page("content", true, tableau("linesTable", 0, 10)),
+                page("terms", true, tableau("linesTable", 0, 10))})));
+    EXPECT_FALSE(capacite_lignes(modele({})));
+}
+
+TEST(Plan, PagesParType) {
+    const auto m =
+        modele({page("cover", true, ""), page("content", true, ""), page("terms", false, ""),
+                page("content", true, ""), page("annexe", true, "")});
+    // Every chunk on each content page: A0 A1 A2 B0 B1 B2.
+    const std::vector<PageDuPlan> attendu{
+        {0, LignesDePage::aucune()},      {1, LignesDePage::du_morceau(0)},
+        {1, LignesDePage::du_morceau(1)}, {1, LignesDePage::du_morceau(2)},
+        {3, LignesDePage::du_morceau(0)}, {3, LignesDePage::du_morceau(1)},
+        {3, LignesDePage::du_morceau(2)}, {4, LignesDePage::toutes()}};
+    EXPECT_EQ(plan_avec_decoupe(m, 3), attendu);
+    // Without chunks, a content page is still printed once.
+    EXPECT_EQ(plan_avec_decoupe(m, 0).size(), 4u);
+    EXPECT_EQ(plan_sans_decoupe(m), (std::vector<PageDuPlan>{{0, LignesDePage::toutes()},
+                                                             {1, LignesDePage::toutes()},
+                                                             {3, LignesDePage::toutes()},
+                                                             {4, LignesDePage::toutes()}}));
+    EXPECT_EQ(pages_actives(m).size(), 4u);
+}
+
+donnees::FlatLine ligne(std::string id) {
+    donnees::FlatLine l;
+    l.id = std::move(id);
+    l.type = "item";
+    l.label = "L";
+    return l;
+}
+
+TEST(Plan, NumerosEtFaitsDesMorceaux) {
+    const std::vector<donnees::FlatLine> toutes{ligne("a"), ligne("b"), ligne("c")};
+    const std::vector<std::vector<donnees::FlatLine>> morceaux{{toutes[0], toutes[1]}, {toutes[2]}};
+    const std::vector<PageDuPlan> plan{{0, LignesDePage::aucune()},
+                                       {1, LignesDePage::du_morceau(0)},
+                                       {1, LignesDePage::du_morceau(1)},
+                                       {2, LignesDePage::toutes()},
+                                       {1, LignesDePage::du_morceau(5)}};
+    const auto e = entrees_du_plan(plan, toutes, morceaux);
+    ASSERT_EQ(e.size(), 5u);
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        EXPECT_EQ(e[k].numero, static_cast<std::int64_t>(k) + 1);
+        EXPECT_EQ(e[k].total, 5);
+    }
+    EXPECT_TRUE(e[0].lignes.empty());
+    EXPECT_EQ(e[1].lignes.size(), 2u);
+    EXPECT_EQ(e[2].lignes.size(), 1u);
+    EXPECT_EQ(e[3].lignes.size(), 3u);
+    EXPECT_TRUE(e[4].lignes.empty());
+
+    // The totals close the last chunk only; the pages after the first continue the table.
+    EXPECT_EQ(e[1].dernier_morceau, false);
+    EXPECT_EQ(e[1].suite, false);
+    EXPECT_EQ(e[2].dernier_morceau, true);
+    EXPECT_EQ(e[2].suite, true);
+    // Pages without lines, or with all of them, say nothing of chunks.
+    for (std::size_t k : {0u, 3u, 4u}) {
+        EXPECT_FALSE(e[k].dernier_morceau) << k;
+        EXPECT_FALSE(e[k].suite) << k;
+    }
+    // One chunk without lines (a piece without lines) is no chunk to speak of.
+    const std::vector<std::vector<donnees::FlatLine>> vide{{}};
+    const auto seule = entrees_du_plan(std::span(plan).subspan(1, 1), {}, vide);
+    EXPECT_FALSE(seule[0].dernier_morceau);
+    EXPECT_FALSE(seule[0].suite);
+}
+
+TEST(Plan, DonneesDUnePage) {
+    donnees::BuildParams piece;
+    piece.document_code = "D-1";
+    donnees::FlatLine section;
+    section.id = "s";
+    section.type = "section";
+    section.label = "Lot";
+    donnees::FlatLine l = ligne("a");
+    l.quantity = 2;
+    l.unit_price = 1000;
+    l.amount_ht = 2000;
+    piece.lines = {section, l, ligne("b")};
+    const DonneesDesPages donnees(piece);
+
+    EntreePage entree;
+    const std::vector<donnees::FlatLine> page_lignes{piece.lines[2]};
+    entree.lignes = page_lignes;
+    entree.numero = 2;
+    entree.total = 3;
+    entree.dernier_morceau = true;
+    entree.suite = true;
+    const auto d = donnees.preparer_donnees_rendu(entree);
+    EXPECT_EQ(d.page_number, 2);
+    EXPECT_EQ(d.total_pages, 3);
+    EXPECT_EQ(d.is_last_chunk, true);
+    EXPECT_EQ(d.is_continuation, true);
+    EXPECT_EQ(d.document.code, "D-1");
+    ASSERT_EQ(d.lines.size(), 1u);
+    ASSERT_EQ(d.lines[0].items.size(), 1u);
+    EXPECT_EQ(d.lines[0].items[0].id, "b");
+    EXPECT_FALSE(d.totals_row_range);
+    EXPECT_FALSE(d.element_content_ranges);
+}
+
+} // namespace
+} // namespace ormelis::presse
