@@ -1,0 +1,255 @@
+// The real program prints the demonstration quote in its native-print self-test, against the
+// household stand-in, in headless Chromium: the verdict, the exit code, and a PDF whose sheets are
+// the cut the print view reported.
+#include "foyer_test_support.hpp"
+
+#include "json/reader.hpp"
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+namespace ormelis {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Sortie {
+    int code = -1;
+    std::string sortie;
+    std::string erreur;
+};
+
+std::string lire_fichier(const fs::path& p) {
+    std::ifstream f(p);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs a program without a shell in `dossier`'s files, with exactly this environment; killed
+// after `delai`.
+Sortie executer(const fs::path& dossier, std::vector<std::string> arguments,
+                std::vector<std::string> environnement, std::chrono::seconds delai = 60s) {
+    static int rang = 0;
+    const auto sortie = dossier / ("sortie-" + std::to_string(rang));
+    const auto erreur = dossier / ("erreur-" + std::to_string(rang++));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : environnement)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int lance = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (lance != 0)
+        return {};
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    int etat = 0;
+    while (::waitpid(pid, &etat, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > fin) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &etat, 0);
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return {WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat), lire_fichier(sortie),
+            lire_fichier(erreur)};
+}
+
+// Text with every run of blanks (no-break spaces included) made one space, none at the ends.
+std::string normaliser(std::string_view t) {
+    std::string s;
+    s.reserve(t.size());
+    bool blanc = false;
+    for (std::size_t i = 0; i < t.size();) {
+        std::size_t n = 0;
+        if (std::isspace(static_cast<unsigned char>(t[i])))
+            n = 1;
+        else if (t.substr(i, 2) == "\u00a0")
+            n = 2;
+        else if (t.substr(i, 3) == "\u202f")
+            n = 3;
+        if (n > 0) {
+            blanc = true;
+            i += n;
+            continue;
+        }
+        if (blanc && !s.empty())
+            s.push_back(' ');
+        blanc = false;
+        s.push_back(t[i++]);
+    }
+    return s;
+}
+
+std::size_t occurrences(std::string_view texte, std::string_view motif) {
+    std::size_t n = 0;
+    for (auto i = texte.find(motif); i != std::string_view::npos; i = texte.find(motif, i + 1))
+        ++n;
+    return n;
+}
+
+class ProgrammeImpression : public essai::FoyerTemporaire {
+protected:
+    void SetUp() override {
+        essai::FoyerTemporaire::SetUp();
+        telechargements = racine() / "maison" / "Téléchargements";
+        fs::create_directories(telechargements);
+        fs::create_directories(racine() / "config");
+        fs::create_directories(racine() / "tmp");
+        std::ofstream(racine() / "config" / "user-dirs.dirs")
+            << "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n";
+    }
+
+    std::vector<std::string> environnement(const std::string& origine) const {
+        std::vector<std::string> e{
+            "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+            "HOME=" + (racine() / "maison").string(),
+            "XDG_CONFIG_HOME=" + (racine() / "config").string(),
+            "XDG_DATA_HOME=" + (racine() / "donnees").string(),
+            "TMPDIR=" + (racine() / "tmp").string(),
+            "ORMELIS_ORIGINE=" + origine,
+            "ORMELIS_MAISON=" + origine,
+            "ORMELIS_PREUVE_IMPRESSION=1",
+            "ORMELIS_DUMP_PAGINATION=1",
+        };
+        if (const char* chromium = std::getenv("ORMELIS_CHROMIUM"))
+            e.push_back(std::string("ORMELIS_CHROMIUM=") + chromium);
+        return e;
+    }
+
+    std::vector<std::string> pages_du_pdf(const fs::path& pdf, int pages) {
+        std::vector<std::string> textes;
+        for (int i = 1; i <= pages; ++i) {
+            // -raw keeps each cell's text together, in the order it was drawn.
+            const auto t = executer(racine(),
+                                    {"/usr/bin/pdftotext", "-raw", "-f", std::to_string(i), "-l",
+                                     std::to_string(i), pdf.string(), "-"},
+                                    {"PATH=/usr/bin:/bin"});
+            EXPECT_EQ(t.code, 0) << t.erreur;
+            textes.push_back(normaliser(t.sortie));
+        }
+        return textes;
+    }
+
+    fs::path telechargements;
+};
+
+#ifdef ORMELIS_BINARY
+TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
+    essai::MaisonLancee maison;
+    ORMELIS_EXIGER_MAISON(maison);
+    const auto r = executer(racine(), {ORMELIS_BINARY}, environnement(maison.origine()));
+    const auto pdf = telechargements / "preuve-impression-native.pdf";
+    ASSERT_EQ(r.code, 0) << r.erreur;
+
+    // Three lines: the report, the environment, the verdict.
+    std::vector<std::string> lignes;
+    std::istringstream flux(r.erreur);
+    for (std::string l; std::getline(flux, l);)
+        lignes.push_back(l);
+    ASSERT_EQ(lignes.size(), 3u) << r.erreur;
+    EXPECT_EQ(lignes[2], "[preuve-impression] OK : " + pdf.string());
+    ASSERT_TRUE(lignes[0].starts_with("[ormelis-pagination] ")) << lignes[0];
+    const auto rapport = json::parse(lignes[0].substr(21));
+    ASSERT_TRUE(rapport) << lignes[0];
+    EXPECT_EQ((*rapport)["converge"], true);
+    EXPECT_LE((*rapport)["passes"].get<int>(), 3) << lignes[0];
+    const auto& decoupage = (*rapport)["decoupage"];
+    const auto morceaux = static_cast<int>(decoupage.size());
+    ASSERT_GE(morceaux, 2) << "60 lines fit on one page: nothing was cut";
+    // The print rules are in force, with the template's own font.
+    const auto environnement_vu = json::parse(lignes[1].substr(24));
+    ASSERT_TRUE(environnement_vu) << lignes[1];
+    EXPECT_EQ((*environnement_vu)["robe_appliquee"], true);
+    EXPECT_EQ((*environnement_vu)["police"], "Barlow, sans-serif");
+
+    // A cover, one content sheet per chunk, the terms.
+    const auto infos =
+        executer(racine(), {"/usr/bin/pdfinfo", pdf.string()}, {"PATH=/usr/bin:/bin"});
+    ASSERT_EQ(infos.code, 0) << infos.erreur;
+    const int feuilles = morceaux + 2;
+    EXPECT_NE(infos.sortie.find("Pages:           " + std::to_string(feuilles) + "\n"),
+              std::string::npos)
+        << infos.sortie;
+    const auto pages = pages_du_pdf(pdf, feuilles);
+
+    // Every line's designation once, in order, whole on the sheet of its chunk.
+    const auto piece =
+        json::parse(lire_fichier(fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() /
+                                 "tools" / "maison" / "donnees" / "demo-devis.json"));
+    ASSERT_TRUE(piece);
+    std::map<std::string, int> feuille_de;
+    for (int k = 0; k < morceaux; ++k)
+        for (const auto& id : decoupage[static_cast<std::size_t>(k)])
+            feuille_de[id.get<std::string>()] = k + 1;
+    std::vector<std::string> designations;
+    for (const auto& ligne : (*piece)["lines"])
+        if (ligne.contains("label"))
+            designations.push_back(normaliser(ligne["label"].get<std::string>()));
+    ASSERT_GE(designations.size(), 60u);
+
+    std::vector<std::size_t> debut_de_feuille;
+    std::string corps;
+    for (int k = 1; k <= morceaux; ++k) {
+        debut_de_feuille.push_back(corps.size());
+        corps += pages[static_cast<std::size_t>(k)];
+        corps += '\f'; // no match can run over two sheets
+    }
+    std::size_t position = 0;
+    std::size_t d = 0;
+    for (const auto& ligne : (*piece)["lines"]) {
+        if (!ligne.contains("label"))
+            continue;
+        const auto& texte = designations[d++];
+        const auto trouve = corps.find(texte, position);
+        ASSERT_NE(trouve, std::string::npos) << "missing, out of order or cut: " << texte;
+        const auto feuille = static_cast<int>(
+            std::upper_bound(debut_de_feuille.begin(), debut_de_feuille.end(), trouve) -
+            debut_de_feuille.begin());
+        EXPECT_EQ(feuille, feuille_de.at(ligne["id"].get<std::string>())) << texte;
+        position = trouve + texte.size();
+
+        // Once: as often as designations hold it (a section's title may be part of another).
+        const auto attendu = static_cast<std::size_t>(
+            std::ranges::count_if(designations, [&](const std::string& autre) {
+                return autre.find(texte) != std::string::npos;
+            }));
+        EXPECT_EQ(occurrences(corps, texte), attendu) << texte;
+    }
+
+    // The closing blocks on the last content sheet only; the continuation notice after the first.
+    for (int k = 1; k <= morceaux; ++k) {
+        const auto& page = pages[static_cast<std::size_t>(k)];
+        const bool derniere = k == morceaux;
+        for (std::string_view cloture :
+             {"Montant T.T.C.", "Ventilation de la TVA", "Bon pour accord"})
+            EXPECT_EQ(page.find(cloture) != std::string::npos, derniere) << k << ' ' << cloture;
+        EXPECT_EQ(page.find("Suite du détail des travaux") != std::string::npos, k > 1) << k;
+    }
+    // Nothing was left behind in the temporary folder: the browser's profile went with it.
+    EXPECT_TRUE(fs::is_empty(racine() / "tmp"));
+}
+#endif
+
+} // namespace
+} // namespace ormelis
