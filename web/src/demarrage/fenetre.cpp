@@ -1,6 +1,7 @@
 #include "demarrage/fenetre.hpp"
 
 #include "demarrage/journal.hpp"
+#include "plateforme/appairage.hpp"
 #include "plateforme/ouvriers.hpp"
 #include "ui/renderer.hpp"
 #include "ui/runtime.hpp"
@@ -90,6 +91,8 @@ int lancer_fenetre(ComposantRacine racine) {
     ui::Runtime runtime;
     // The household link's blocking exchanges run on the runtime's workers.
     plateforme::installer_ouvriers(runtime.worker_executor());
+    // The pairing listener waits on its blocking pool.
+    plateforme::installer_runtime_appairage(&runtime);
     Fenetre fenetre;
     runtime_courant = &runtime;
     fenetre_courante = &fenetre;
@@ -101,6 +104,7 @@ int lancer_fenetre(ComposantRacine racine) {
     fenetre.backend.reset();
     fenetre.pont.reset();
     fenetre.navigateur.reset();
+    plateforme::installer_runtime_appairage(nullptr);
     return fenetre.code;
 }
 

@@ -75,6 +75,7 @@ struct Collecte {
     int statut = 0;
     bool tete_finale = false; // the head of the final (not 1xx) response has been received
     bool abandon = false;     // we stopped the transfer ourselves, not wanting the body
+    bool tout_lire = false;   // the body of any status is wanted
     std::string corps;
 };
 
@@ -98,8 +99,8 @@ size_t sur_entete(char* texte, size_t taille, size_t n, void* donnees) {
 size_t sur_corps(char* texte, size_t taille, size_t n, void* donnees) {
     auto& c = *static_cast<Collecte*>(donnees);
     c.tete_finale = true;
-    // Only a 2xx body is of any use; the others are not read.
-    if (c.statut < 200 || c.statut > 299) {
+    // Only a 2xx body is of any use, unless the caller asked for every body.
+    if (!c.tout_lire && (c.statut < 200 || c.statut > 299)) {
         c.abandon = true;
         return 0;
     }
@@ -185,6 +186,7 @@ std::expected<Echange, ErreurHttp> ClientCurl::Etat::un_echange(const RequeteHtt
 
     char erreur[CURL_ERROR_SIZE] = {};
     Collecte collecte;
+    collecte.tout_lire = requete.corps_de_tout_statut;
     const long lenteur_s =
         std::max<long>(1, static_cast<long>((reglages.lenteur.count() + 999) / 1000));
     curl_easy_setopt(h, CURLOPT_CURLU, url->get());
@@ -226,7 +228,7 @@ std::expected<Echange, ErreurHttp> ClientCurl::Etat::un_echange(const RequeteHtt
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &statut);
         Echange e;
         e.reponse.statut = static_cast<int>(statut);
-        if (statut >= 200 && statut <= 299)
+        if ((statut >= 200 && statut <= 299) || requete.corps_de_tout_statut)
             e.reponse.corps = std::move(collecte.corps);
         char* redirection = nullptr;
         if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &redirection) == CURLE_OK &&
@@ -237,7 +239,7 @@ std::expected<Echange, ErreurHttp> ClientCurl::Etat::un_echange(const RequeteHtt
         std::string texte = erreur[0] != '\0' ? std::string(erreur) : curl_easy_strerror(rc);
         resultat = std::unexpected(
             ErreurHttp{collecte.tete_finale ? ErreurHttp::Etape::Corps : ErreurHttp::Etape::Envoi,
-                       std::move(texte)});
+                       std::move(texte), collecte.tete_finale ? collecte.statut : 0});
     }
     // The reset drops every pointer into this frame (URL, headers, buffers) and keeps the
     // connections.

@@ -17,11 +17,14 @@ struct RequeteHttp {
     std::string url;
     std::vector<std::pair<std::string, std::string>> entetes;
     std::optional<std::string> corps;
+    // Also read the body of a failure status: the pairing exchange tells its failures apart by
+    // what the household says in it.
+    bool corps_de_tout_statut = false;
 };
 
 struct ReponseHttp {
     int statut = 0;
-    // The body as received, only for a 2xx status: other answers are not read.
+    // The body as received, only for a 2xx status (any status with corps_de_tout_statut).
     std::string corps;
 };
 
@@ -32,6 +35,7 @@ struct ErreurHttp {
     };
     Etape etape = Etape::Envoi;
     std::string texte; // the client's error text; never anything of the request's headers
+    int statut = 0;    // Corps: the status of the head that came
 };
 
 class ClientHttp {

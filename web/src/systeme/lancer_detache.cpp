@@ -1,16 +1,18 @@
 #include "systeme/lancer_detache.hpp"
 
+#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace ormelis::systeme {
 
-std::expected<pid_t, std::string> lancer_detache(const std::string& programme,
-                                                 std::span<const std::string> arguments) {
+std::expected<pid_t, ErreurSysteme> lancer_detache(const std::string& programme,
+                                                   std::span<const std::string> arguments) {
     std::vector<std::string> args;
     args.reserve(arguments.size() + 1);
     args.push_back(programme);
@@ -41,8 +43,15 @@ std::expected<pid_t, std::string> lancer_detache(const std::string& programme,
         ::posix_spawnp(&pid, programme.c_str(), nullptr, &attributs, argv.data(), environ);
     posix_spawnattr_destroy(&attributs);
     if (code != 0)
-        return std::unexpected(std::string("posix_spawnp: ") + std::strerror(code));
+        return std::unexpected(ErreurSysteme{"posix_spawnp", code});
     return pid;
+}
+
+void recolter_plus_tard(pid_t pid) {
+    std::thread([pid] {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
 }
 
 } // namespace ormelis::systeme
