@@ -24,20 +24,6 @@ ui::Node bouton(std::string libelle, ui::Handler action) {
 
 } // namespace
 
-ui::Node AppairageEnAttente(ui::Scope&, const plateforme::ProprietesAppairage& p) {
-    return attente(
-        "L'écran d'appairage n'est pas encore construit.",
-        {bouton("Travailler sans compte", [cb = p.on_termine](const ui::Event&) { cb(); })});
-}
-
-ui::Node BibliothequeEnAttente(ui::Scope&, const plateforme::ProprietesBibliotheque& p) {
-    return attente(
-        "L'écran de la bibliothèque n'est pas encore construit.",
-        {bouton("Catalogue de démonstration",
-                [cb = p.on_ouvrir](const ui::Event&) { cb(std::nullopt); }),
-         bouton("Oublier cet appareil", [cb = p.on_oublier](const ui::Event&) { cb(); })});
-}
-
 ui::Node EtabliEnAttente(ui::Scope&) {
     return attente("L'établi n'est pas encore construit.",
                    {bouton("← Accueil", [](const ui::Event&) {

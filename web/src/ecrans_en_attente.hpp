@@ -8,8 +8,6 @@
 // root needs, so the window can be walked through from end to end.
 namespace ormelis {
 
-ui::Node AppairageEnAttente(ui::Scope& scope, const plateforme::ProprietesAppairage& props);
-ui::Node BibliothequeEnAttente(ui::Scope& scope, const plateforme::ProprietesBibliotheque& props);
 ui::Node EtabliEnAttente(ui::Scope& scope);
 
 } // namespace ormelis

@@ -4,6 +4,8 @@
 #include "ecrans_en_attente.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
+#include "plateforme/ecran_appairage.hpp"
+#include "plateforme/ecran_bibliotheque.hpp"
 #include "plateforme/ecran_impression.hpp"
 
 #include <cstdio>
@@ -39,8 +41,8 @@ void quitter_preuve_impression() {
 } // namespace
 
 BranchementsRacine branchements_racine() {
-    return {AppairageEnAttente, BibliothequeEnAttente, EtabliEnAttente, plateforme::Impression,
-            laissez_passer_present};
+    return {plateforme::Appairage, plateforme::Bibliotheque, EtabliEnAttente,
+            plateforme::Impression, laissez_passer_present};
 }
 
 ui::Node Racine(ui::Scope& s) {

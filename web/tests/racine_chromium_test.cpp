@@ -72,9 +72,9 @@ TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
     const auto texte = essais::executer_programme(maison.chemin(), "/usr/bin/pdftotext",
                                                   {*chemin, "-"}, {"PATH=/usr/bin:/bin"});
     ASSERT_EQ(texte.code, 0) << texte.erreur;
-    // The screen itself is printed; the badge is not.
-    EXPECT_NE(texte.sortie.find("appairage"), std::string::npos) << texte.sortie;
-    EXPECT_EQ(texte.sortie.find("Morvelin"), std::string::npos) << texte.sortie;
+    // The screen itself is printed (the pairing screen, its title included); the badge is not.
+    EXPECT_NE(texte.sortie.find("Bienvenue dans"), std::string::npos) << texte.sortie;
+    EXPECT_EQ(texte.sortie.find("1.0.15"), std::string::npos) << texte.sortie;
 }
 
 } // namespace

@@ -1,0 +1,244 @@
+#include "plateforme/ecran_bibliotheque.hpp"
+
+#include "plateforme/bureau.hpp"
+#include "plateforme/mod.hpp"
+#include "systeme/utf8.hpp"
+
+#include <functional>
+
+namespace ormelis::plateforme {
+
+namespace {
+
+constexpr std::size_t caracteres_max = 80;
+// What a file name may hold on the file systems Downloads lives on, ".pdf" included.
+constexpr std::size_t octets_max = 255;
+
+std::size_t longueur_sequence(unsigned char b0) {
+    if (b0 < 0x80)
+        return 1;
+    if (b0 < 0xE0)
+        return 2;
+    if (b0 < 0xF0)
+        return 3;
+    return 4;
+}
+
+char32_t point_de_code(std::string_view s) {
+    const auto b = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(s[k]));
+    };
+    switch (s.size()) {
+    case 1:
+        return b(0);
+    case 2:
+        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3:
+        return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default:
+        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    }
+}
+
+bool a_remplacer(char32_t c) {
+    return c < 32 || (c >= 127 && c <= 159) || c == '"' || c == '*' || c == '/' || c == ':' ||
+           c == '<' || c == '>' || c == '?' || c == '\\' || c == '|';
+}
+
+asio::awaitable<void> charger_bibliotheque(ui::Signal<EtatEtagere> modeles,
+                                           ui::Signal<EtatEtagere> documents) {
+    // One after the other: a 401 on the first deletes the pass, and the second then goes out
+    // without one (and so is not sent at all).
+    modeles.set(co_await charger_liste("/api/modele", Liste::Modeles));
+    documents.set(co_await charger_liste("/api/document", Liste::Documents));
+}
+
+constexpr const char* classes_pied =
+    "rounded-md px-2 py-1 text-muted-foreground text-sm underline-offset-2 hover:text-foreground "
+    "hover:underline";
+
+} // namespace
+
+const json::RecordDesc& Piece::json_record() {
+    static constexpr json::FieldDesc champs[] = {
+        json::field<&Piece::id>("id"),
+        json::field<&Piece::name>("name"),
+        json::field<&Piece::type>("type"),
+    };
+    static constexpr json::RecordDesc desc{"Piece", champs};
+    return desc;
+}
+
+const json::RecordDesc& ListeModeles::json_record() {
+    static constexpr json::FieldDesc champs[] = {json::field<&ListeModeles::modeles>("modeles")};
+    static constexpr json::RecordDesc desc{"ListeModeles", champs};
+    return desc;
+}
+
+const json::RecordDesc& ListeDocuments::json_record() {
+    static constexpr json::FieldDesc champs[] = {
+        json::field<&ListeDocuments::documents>("documents")};
+    static constexpr json::RecordDesc desc{"ListeDocuments", champs};
+    return desc;
+}
+
+asio::awaitable<std::expected<std::vector<Piece>, std::string>> charger_liste(std::string chemin,
+                                                                              Liste liste) {
+    auto corps = co_await requete_authentifiee(std::move(chemin));
+    if (!corps) {
+        if (corps.error().est_sans_session())
+            co_return std::unexpected(
+                std::string("La session de cet appareil a expiré — appairez-le de nouveau."));
+        co_return std::unexpected(std::move(corps).error().message);
+    }
+    const auto illisible = [](const json::Error& e) {
+        return std::unexpected("réponse illisible : " + e.to_string());
+    };
+    if (liste == Liste::Modeles) {
+        auto l = json::from_text<ListeModeles>(*corps);
+        if (!l)
+            co_return illisible(l.error());
+        co_return std::move(l->modeles);
+    }
+    auto l = json::from_text<ListeDocuments>(*corps);
+    if (!l)
+        co_return illisible(l.error());
+    co_return std::move(l->documents);
+}
+
+std::string nom_fichier_pdf(std::string_view nom) {
+    const std::string texte = systeme::utf8_avec_remplacement(nom);
+    std::string propre;
+    propre.reserve(texte.size());
+    for (std::size_t i = 0; i < texte.size();) {
+        const auto n = longueur_sequence(static_cast<unsigned char>(texte[i]));
+        const auto sequence = std::string_view(texte).substr(i, n);
+        if (a_remplacer(point_de_code(sequence)))
+            propre.push_back(' ');
+        else
+            propre.append(sequence);
+        i += n;
+    }
+    const std::string_view net = systeme::sans_blancs(propre);
+    // Whole characters only, up to 80 and up to what fits before ".pdf".
+    std::size_t fin = 0;
+    for (std::size_t caracteres = 0; fin < net.size() && caracteres < caracteres_max;
+         ++caracteres) {
+        const auto n = longueur_sequence(static_cast<unsigned char>(net[fin]));
+        if (fin + n + 4 > octets_max)
+            break;
+        fin += n;
+    }
+    if (fin == 0)
+        return "document.pdf";
+    return std::string(net.substr(0, fin)) + ".pdf";
+}
+
+ui::Node Etagere(ui::Scope&, const ProprietesEtagere& p) {
+    auto section = ui::el("section").cls("mt-6").child(
+        ui::el("h2")
+            .cls("font-semibold text-muted-foreground text-sm uppercase tracking-wide")
+            .text(p.titre));
+    if (!p.etat)
+        return std::move(section).child(
+            ui::el("p").cls("mt-2 text-muted-foreground text-sm").text("Chargement…"));
+    if (!*p.etat)
+        return std::move(section).child(
+            ui::el("p").cls("mt-2 text-destructive text-sm").text(p.etat->error()));
+    const auto& pieces = **p.etat;
+    if (pieces.empty())
+        return std::move(section).child(
+            ui::el("p").cls("mt-2 text-muted-foreground text-sm").text(p.vide));
+    std::vector<ui::Node> lignes;
+    lignes.reserve(pieces.size());
+    for (const auto& piece : pieces) {
+        const Cible cible = p.vers_cible(piece.id);
+        auto ouvrir = [cb = p.on_ouvrir, cible](const ui::Event&) { cb(cible); };
+        auto imprimer = [cb = p.on_imprimer, cible,
+                         nom = nom_fichier_pdf(piece.name)](const ui::Event&) { cb(cible, nom); };
+        lignes.push_back(
+            ui::el("li")
+                .key(piece.id)
+                .cls("flex items-center justify-between gap-3 rounded-md border border-border "
+                     "px-3 py-2")
+                .children(
+                    ui::el("div").cls("min-w-0").children(
+                        ui::el("p").cls("truncate font-medium text-sm").text(piece.name),
+                        ui::el("p").cls("text-muted-foreground text-xs").text(piece.type)),
+                    ui::el("div")
+                        .cls("flex shrink-0 items-center gap-2")
+                        .children(ui::el("button")
+                                      .attr("type", "button")
+                                      .cls("rounded-md bg-primary px-3 py-1.5 font-medium "
+                                           "text-primary-foreground text-xs hover:opacity-90")
+                                      .on("click", std::move(ouvrir))
+                                      .text("Ouvrir"),
+                                  ui::el("button")
+                                      .attr("type", "button")
+                                      .cls("rounded-md border border-border px-3 py-1.5 text-xs")
+                                      .on("click", std::move(imprimer))
+                                      .text("PDF"))));
+    }
+    return std::move(section).child(
+        ui::el("ul").cls("mt-2 flex flex-col gap-1").children(std::move(lignes)));
+}
+
+ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
+    const auto modeles = ui::use_signal(s, EtatEtagere{});
+    const auto documents = ui::use_signal(s, EtatEtagere{});
+    // Read once, at mount: the household line stays as it was even if a 401 forgets the pass.
+    const auto& foyer = s.hook<std::string>([] {
+        auto passe = lire_laissez_passer();
+        return passe ? passe->foyer : std::string();
+    });
+    ui::use_effect(
+        s, [&s, modeles, documents] { ui::spawn(s, charger_bibliotheque(modeles, documents)); });
+
+    auto entete =
+        ui::el("header")
+            .cls("flex items-baseline justify-between gap-3")
+            .child(
+                ui::el("h1")
+                    .cls("font-bold text-xl")
+                    .children(ui::text("Les ormelis "),
+                              ui::el("span").cls("font-handwriting text-accent").text("Morvelin")));
+    if (!foyer.empty())
+        entete = std::move(entete).child(
+            ui::el("p").cls("text-muted-foreground text-sm").text("Foyer : " + foyer));
+
+    auto catalogue = [cb = p.on_ouvrir](const ui::Event&) { cb(std::nullopt); };
+    auto oublier = [cb = p.on_oublier](const ui::Event&) {
+        oublier_laissez_passer();
+        cb();
+    };
+    return ui::el("main")
+        .cls("min-h-screen overflow-y-auto px-6 py-8")
+        .child(
+            ui::el("div")
+                .cls("mx-auto w-full max-w-2xl")
+                .children(
+                    std::move(entete),
+                    ui::component(Etagere,
+                                  ProprietesEtagere{
+                                      "Vos modèles", "Aucun modèle — créez-en un depuis votre box.",
+                                      modeles.get(), Cible::modele, p.on_ouvrir, p.on_imprimer}),
+                    ui::component(Etagere, ProprietesEtagere{"Vos documents",
+                                                             "Aucun document pour l'instant.",
+                                                             documents.get(), Cible::document,
+                                                             p.on_ouvrir, p.on_imprimer}),
+                    ui::el("footer")
+                        .cls("mt-10 flex items-center justify-between gap-3 border-border "
+                             "border-t pt-4")
+                        .children(ui::el("button")
+                                      .attr("type", "button")
+                                      .cls(classes_pied)
+                                      .on("click", std::move(catalogue))
+                                      .text("Ouvrir le catalogue de démonstration"),
+                                  ui::el("button")
+                                      .attr("type", "button")
+                                      .cls(classes_pied)
+                                      .on("click", std::move(oublier))
+                                      .text("Oublier cet appareil"))));
+}
+
+} // namespace ormelis::plateforme
