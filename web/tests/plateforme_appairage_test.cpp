@@ -440,6 +440,9 @@ TEST_F(Appairer, UnEtatFauxEstRefuseEtLEcouteAttendLaSuite) {
                 HasSubstr(accepte));
     EXPECT_EQ(futur.get(), std::unexpected(phrase_expire));
     EXPECT_EQ(lire_laissez_passer(), std::nullopt);
+    // Until the worker that ran the exchange lets go of its hold on this pool: destroying the
+    // pool first would stop it under that hold.
+    fil.join();
 }
 
 // A household whose page sends the browser back at once, and whose exchange answers `echange`.

@@ -43,6 +43,9 @@ protected:
         renderer.reset();
         backend.reset();
         navigateur.reset();
+        // A worker that has just handed a result back still holds work on the loop for a moment.
+        io.restart();
+        io.run_for(50ms);
         plateforme::installer_fabrique_client(plateforme::fabrique_client());
         ::unsetenv("ORMELIS_MAISON");
         ::unsetenv("ORMELIS_ORIGINE");

@@ -74,6 +74,9 @@ protected:
     }
     void TearDown() override {
         renderer.unmount();
+        // A worker that has just handed a result back still holds work on the loop for a moment:
+        // the loop must outlive that hold.
+        tourner(50ms);
         // Drops the shared client and its kept-alive connection, which the stand-in would
         // otherwise wait for when it stops.
         installer_fabrique_client(fabrique_client());
