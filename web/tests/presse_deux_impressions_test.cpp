@@ -1,10 +1,10 @@
-// Two pieces printed one after the other in the same window, in headless Chromium against the
-// household stand-in: the second PDF holds the second piece, not what the first print left in the
-// document.
+// Two pieces printed from the library one after the other in the same window, in headless
+// Chromium against the household stand-in: the second PDF holds the second piece, not what the
+// first print left in the document.
 #include "foyer_test_support.hpp"
 #include "outils_navigateur.hpp"
 #include "plateforme/bureau.hpp"
-#include "plateforme/ecran_impression.hpp"
+#include "plateforme/ecran_bibliotheque.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
 #include "ui/web_view_backend.hpp"
@@ -23,40 +23,22 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using plateforme::Cible;
 
 constexpr std::string_view jeton = "jeton-des-deux-impressions";
-
-// A library of two rows, each with its "PDF" button.
-ui::Node DeuxPieces(ui::Scope&, const plateforme::ProprietesBibliotheque& p) {
-    const auto pdf = [cb = p.on_imprimer](std::string testid, std::string id, std::string nom) {
-        return ui::el("button")
-            .testid(std::move(testid))
-            .on("click", [cb, id, nom](const ui::Event&) { cb(Cible::document(id), nom); })
-            .text("PDF");
-    };
-    return ui::el("main").children(pdf("pdf-devis", "DEV-2025-0142", "devis.pdf"),
-                                   pdf("pdf-avoir", "AV-2025-0021", "avoir.pdf"));
-}
-
-ui::Node Ailleurs(ui::Scope&) {
-    return ui::el("p").text("ailleurs");
-}
-ui::Node AppairageAilleurs(ui::Scope&, const plateforme::ProprietesAppairage&) {
-    return ui::el("p").text("appairage");
-}
 
 struct Branchement {
     vue::Pont* pont = nullptr;
     bool operator==(const Branchement&) const = default;
 };
 
+// The program's root, with its screens, under the bridge to this web view.
 ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
-    ui::provide_context(s, BranchementsRacine{AppairageAilleurs, DeuxPieces, Ailleurs,
-                                              plateforme::Impression, [] { return true; }});
     return ui::component(Racine);
 }
+
+constexpr std::string_view devis = "Devis DEV-2025-0142 — Rénovation appartement Vasseur";
+constexpr std::string_view avoir = "Avoir AV-2025-0021 — SCI Les Ateliers du Rhône";
 
 class DeuxImpressions : public essai::FoyerTemporaire {
 protected:
@@ -98,9 +80,22 @@ protected:
         return r ? *r : json::Value();
     }
 
-    void cliquer(std::string_view testid) {
-        page("document.querySelector('[data-testid=\"" + std::string(testid) +
-             "\"]').click(); return null;");
+    // "PDF" on the library's row of that name, once the shelves have come.
+    void imprimer_depuis_la_bibliotheque(std::string_view nom) {
+        json::Value texte = std::string(nom);
+        const auto clic = page(R"(
+            const nom = )" + json::write_compact(texte) +
+                               R"(;
+            for (let essai = 0; essai < 400; ++essai) {
+              const ligne = [...document.querySelectorAll('li')]
+                .find(li => li.querySelector('p')?.textContent === nom);
+              const pdf = ligne && [...ligne.querySelectorAll('button')]
+                .find(b => b.textContent === 'PDF');
+              if (pdf) { pdf.click(); return true; }
+              await new Promise(r => setTimeout(r, 25));
+            }
+            return false;)");
+        ASSERT_EQ(clic, true) << nom;
     }
 
     // The status bar's text once it is no longer waiting, or what it says after 30 s.
@@ -146,8 +141,9 @@ TEST_F(DeuxImpressions, LaSecondeImpressionTientLaSecondePiece) {
     ORMELIS_EXIGER_MAISON(maison);
     renderer->mount(ui::component(Fenetre, Branchement{pont.get()}));
 
-    cliquer("pdf-devis");
-    ASSERT_EQ(statut_final(), "PDF enregistré : " + (telechargements / "devis.pdf").string());
+    imprimer_depuis_la_bibliotheque(devis);
+    const auto pdf_devis = telechargements / plateforme::nom_fichier_pdf(devis);
+    ASSERT_EQ(statut_final(), "PDF enregistré : " + pdf_devis.string());
     const auto premier = page("return window.__ormelis;");
     EXPECT_EQ(premier["converge"], true);
 
@@ -158,16 +154,17 @@ TEST_F(DeuxImpressions, LaSecondeImpressionTientLaSecondePiece) {
          ".click(); return null;");
     EXPECT_EQ(page("return document.documentElement.getAttribute('data-rendering-complete');"),
               "true");
-    cliquer("pdf-avoir");
-    ASSERT_EQ(statut_final(), "PDF enregistré : " + (telechargements / "avoir.pdf").string());
+    imprimer_depuis_la_bibliotheque(avoir);
+    const auto pdf_avoir = telechargements / plateforme::nom_fichier_pdf(avoir);
+    ASSERT_EQ(statut_final(), "PDF enregistré : " + pdf_avoir.string());
     EXPECT_NE(page("return window.__ormelis;"), premier);
 
-    const auto devis = texte_du_pdf(telechargements / "devis.pdf");
-    const auto avoir = texte_du_pdf(telechargements / "avoir.pdf");
-    EXPECT_NE(devis.find("DEV-2025-0142"), std::string::npos);
-    EXPECT_NE(avoir.find("AV-2025-0021"), std::string::npos) << avoir;
-    EXPECT_EQ(avoir.find("DEV-2025-0142"), std::string::npos) << avoir;
-    EXPECT_EQ(avoir.find("La rotative"), std::string::npos) << avoir;
+    const auto texte_devis = texte_du_pdf(pdf_devis);
+    const auto texte_avoir = texte_du_pdf(pdf_avoir);
+    EXPECT_NE(texte_devis.find("DEV-2025-0142"), std::string::npos);
+    EXPECT_NE(texte_avoir.find("AV-2025-0021"), std::string::npos) << texte_avoir;
+    EXPECT_EQ(texte_avoir.find("DEV-2025-0142"), std::string::npos) << texte_avoir;
+    EXPECT_EQ(texte_avoir.find("La rotative"), std::string::npos) << texte_avoir;
 }
 
 } // namespace
