@@ -11,18 +11,14 @@
 #include "json/record.hpp"
 #include "json/sink.hpp"
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <memory>
 #include <mutex>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
-#include <thread>
+#include <span>
 #include <unistd.h>
-#include <vector>
 
 namespace ormelis::plateforme {
 

@@ -88,9 +88,9 @@ inline constexpr std::size_t taille_ligne_max = 8192;
                                                           std::string_view etat_attendu);
 
 // Blocking: serves the listener's connections one at a time until a request line carries the
-// expected state and a well-formed code, which it returns; or the system's error text, or "L'
-// autorisation n'est pas arrivée. Relancez l'appairage." once the wait is over. The listener is
-// closed on return.
+// expected state and a well-formed code, which it returns. Fails with the system's error text,
+// or with the sentence that says the authorisation never came once the wait is over. The
+// listener is closed on return.
 [[nodiscard]] std::expected<std::string, std::string>
 attendre_code_autorisation(Ecouteur ecouteur, std::string etat_attendu, DelaisAttente delais = {});
 
