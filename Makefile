@@ -22,7 +22,7 @@ run: configure
 	scripts/run $(BUILD)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j$(JOBS)
 
 # Benchmarks are run by hand; their figures are not checked by the tests.
 bench: deps

@@ -6,6 +6,7 @@
 #include "json/sink.hpp"
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -143,6 +144,7 @@ struct Maison::Etat {
     Options options;
     httplib::Server serveur;
     std::thread fil;
+    std::atomic<bool> fil_termine{false};
     int port = 0;
     std::mutex arret_verrou;
 
@@ -435,13 +437,18 @@ std::expected<std::unique_ptr<Maison>, std::string> Maison::demarrer(Options opt
     etat->jetons = options.jetons;
     etat->options = std::move(options);
     etat->installer_routes();
+    // A client holding a keep-alive connection would otherwise delay the stop by five seconds.
+    etat->serveur.set_keep_alive_timeout(1);
 
     etat->port = etat->serveur.bind_to_any_port("127.0.0.1");
     if (etat->port <= 0)
         return std::unexpected("aucun port libre sur 127.0.0.1");
     // The socket already listens: a client that connects before the thread runs waits in the
     // backlog.
-    etat->fil = std::thread([serveur = &etat->serveur] { serveur->listen_after_bind(); });
+    etat->fil = std::thread([e = etat.get()] {
+        e->serveur.listen_after_bind();
+        e->fil_termine = true;
+    });
     return std::unique_ptr<Maison>(new Maison(std::move(etat)));
 }
 
@@ -504,7 +511,12 @@ void Maison::arreter() {
         etat_->arret = true;
     }
     etat_->reveil.notify_all();
-    etat_->serveur.stop();
+    // The server ignores a stop that comes before its loop has started: repeat it until the
+    // loop has seen one, or the join below would wait for ever.
+    while (!etat_->fil_termine) {
+        etat_->serveur.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     etat_->fil.join();
 }
 
