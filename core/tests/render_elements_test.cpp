@@ -60,10 +60,14 @@ TEST(RenderElements, EveryKindReachesItsDrawingOrThePlaceholder) {
         {"text", "RenderText"},
         {"image", "RenderImage"},
         {"freeTable", "RenderFreeTable"},
+        {"dataTable", "RenderDataTable"},
+        {"levelSummaryTable", "RenderLevelSummaryTable"},
+        {"attestationTvaForm", "RenderAttestationTvaForm"},
     };
     ContextFixture fixture;
     fixture.data.company.logo_url = "https://exemple.fr/logo.png";
     fixture.data.first_page_content = "<p>Objet</p>";
+    fixture.data.level_summary = {{"1 Gros œuvre", "1,00 €", "0,20 €", "1,20 €"}};
     for (std::string_view name : kinds::kind_tags) {
         const std::string html = draw(name, "", fixture);
         if (name == "logo") {

@@ -1,10 +1,13 @@
 #include "render/elements.hpp"
 
+#include "render/attestation_form.hpp"
+#include "render/data_table.hpp"
 #include "render/document_info.hpp"
 #include "render/document_title.hpp"
 #include "render/footer_blocks.hpp"
 #include "render/free_table.hpp"
 #include "render/identity_blocks.hpp"
+#include "render/level_summary.hpp"
 #include "render/lines_table.hpp"
 #include "render/shapes.hpp"
 #include "render/signatures.hpp"
@@ -76,12 +79,15 @@ void append_element_html(std::string& out, const kinds::KnownElement& element,
     case K::FreeTable:
         append_free_table(out, element.id, std::get<kinds::FreeTable>(kind).settings, context);
         return;
-
-    // Not drawn yet: each of these shows the placeholder naming its kind until its drawing lands.
     case K::DataTable:
+        append_data_table(out, element, context);
+        return;
     case K::LevelSummaryTable:
+        append_level_summary(out, element, context);
+        return;
     case K::AttestationTvaForm:
-        break;
+        append_attestation_form(out, element, context);
+        return;
 
     // The specialised tables and conditions have no drawing: a box that names the kind.
     case K::MoratoryInterestTable:

@@ -54,18 +54,6 @@ bool is_ascii_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-std::string value_text(const json::Value* value) {
-    if (value == nullptr || value->is_null())
-        return {};
-    if (value->is_boolean())
-        return value->get<bool>() ? "true" : "false";
-    if (value->is_number())
-        return donnees::js_number_to_string(value->get<double>());
-    if (value->is_string())
-        return value->get<std::string>();
-    return json::write_compact(*value);
-}
-
 // Whether the UTF-8 sequence at text[i] is a white-space code point; its length goes in `length`.
 bool white_space_at(std::string_view text, std::size_t i, std::size_t& length) {
     const auto byte = [&](std::size_t k) {
@@ -260,7 +248,20 @@ std::string substitute_variables(std::string_view text, std::span<const Variable
     return out;
 }
 
-std::string fill_data_variable_spans(std::string_view html, const json::Value& render_data) {
+std::string json_value_text(const json::Value* value) {
+    if (value == nullptr || value->is_null())
+        return {};
+    if (value->is_boolean())
+        return value->get<bool>() ? "true" : "false";
+    if (value->is_number())
+        return donnees::js_number_to_string(value->get<double>());
+    if (value->is_string())
+        return value->get<std::string>();
+    return json::write_compact(*value);
+}
+
+std::string replace_variable_spans(std::string_view html, std::string_view prefix,
+                                   const SpanValueText& text_of) {
     constexpr std::string_view open_tag = "<span";
     constexpr std::string_view attribute = "data-variable=\"";
     constexpr std::string_view close_tag = "</span>";
@@ -280,11 +281,14 @@ std::string fill_data_variable_spans(std::string_view html, const json::Value& r
             ++p;
         if (p == scan || html.substr(p, attribute.size()) != attribute)
             continue;
-        const std::size_t path_begin = p + attribute.size();
-        const std::size_t path_end = html.find('"', path_begin);
-        if (path_end == std::string_view::npos || path_end == path_begin)
+        const std::size_t prefix_begin = p + attribute.size();
+        if (html.substr(prefix_begin, prefix.size()) != prefix)
             continue;
-        const std::size_t tag_end = html.find('>', path_end + 1);
+        const std::size_t name_begin = prefix_begin + prefix.size();
+        const std::size_t name_end = html.find('"', name_begin);
+        if (name_end == std::string_view::npos || name_end == name_begin)
+            continue;
+        const std::size_t tag_end = html.find('>', name_end + 1);
         if (tag_end == std::string_view::npos)
             continue;
         const std::size_t close = html.find(close_tag, tag_end + 1);
@@ -293,13 +297,18 @@ std::string fill_data_variable_spans(std::string_view html, const json::Value& r
 
         out.append(html, copied, start - copied);
         out += "<span class=\"font-medium\">";
-        append_span_escaped(out, value_text(lookup_json_path(
-                                     render_data, html.substr(path_begin, path_end - path_begin))));
+        append_span_escaped(out, text_of(html.substr(name_begin, name_end - name_begin)));
         out += "</span>";
         copied = scan = close + close_tag.size();
     }
     out.append(html, copied);
     return out;
+}
+
+std::string fill_data_variable_spans(std::string_view html, const json::Value& render_data) {
+    return replace_variable_spans(html, "", [&render_data](std::string_view path) {
+        return json_value_text(lookup_json_path(render_data, path));
+    });
 }
 
 } // namespace ormelis::render

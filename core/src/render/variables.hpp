@@ -5,6 +5,7 @@
 #include "json/value.hpp"
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,6 +41,19 @@ std::string apply_variables(std::string_view text, const donnees::RenderData& da
 // an earlier pair is searched by the later ones; any other text between braces stays.
 std::string substitute_variables(std::string_view text, std::span<const Variable> variables,
                                  ValueEscape escape);
+
+// The text a JSON value shows on the page: nothing for no value or null, "true" or "false", a
+// number's script text, a string itself, and compact JSON for arrays and objects.
+std::string json_value_text(const json::Value* value);
+
+// The text that the name of a variable span stands for.
+using SpanValueText = std::function<std::string(std::string_view name)>;
+
+// Replaces each well-formed `<span data-variable="{prefix}{name}" …>…</span>` (the attribute
+// first, a name that is not empty, a closing tag somewhere after) by a font-medium span holding
+// `text_of(name)`, escaped. Spans that do not qualify stay as written.
+std::string replace_variable_spans(std::string_view html, std::string_view prefix,
+                                   const SpanValueText& text_of);
 
 // Replaces each well-formed `<span data-variable="path" …>…</span>` by a font-medium span
 // holding the escaped text of the value at that path in the render data's JSON value.
