@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 WERROR  := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test test-sanitize bench fuzz fuzz-merge clean
 
 all: build
 
@@ -24,6 +24,36 @@ run: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j$(JOBS)
 
+# The core's tests again under AddressSanitizer and UndefinedBehaviorSanitizer: the core alone,
+# lightly optimised, so that CI pays for one more build of the core only.
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+                UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+test-sanitize: deps
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
+	      -DORMELIS_SANITIZE=ON
+	cmake --build $(BUILD)-sanitize -j$(JOBS) --target ormelis_core_tests
+	$(SANITIZE_ENV) ctest --test-dir $(BUILD)-sanitize --output-on-failure -j$(JOBS)
+
+# The renderer's fuzzer, run by hand: FUZZ_SECONDS of it over FUZZ_JOBS processes, starting from
+# the kept inputs; what it finds goes to $(BUILD)-fuzz/found, crashes to $(BUILD)-fuzz/crash-*.
+# `make fuzz-merge` then keeps, among the found inputs, those that reach new code.
+FUZZ_CXX     ?= clang++-19
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS    ?= 1
+FUZZ_BIN     := $(BUILD)-fuzz/core/render_fuzzer
+fuzz:
+	scripts/install-fuzz-deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DORMELIS_FUZZ=ON
+	cmake --build $(BUILD)-fuzz -j$(JOBS) --target render_fuzzer
+	mkdir -p $(BUILD)-fuzz/found
+	$(FUZZ_BIN) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	      -dict=core/fuzz/render.dict -artifact_prefix=$(BUILD)-fuzz/ \
+	      $(BUILD)-fuzz/found core/fuzz/corpus
+
+fuzz-merge:
+	$(FUZZ_BIN) -merge=1 -dict=core/fuzz/render.dict core/fuzz/corpus $(BUILD)-fuzz/found
+
 # Benchmarks are run by hand; their figures are not checked by the tests.
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORMELIS_BENCHMARKS=ON
@@ -32,4 +62,4 @@ bench: deps
 	$(BUILD)-bench/web/ormelis_web_benchmarks
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
