@@ -47,7 +47,7 @@ fuzz:
 	      -DORMELIS_FUZZ=ON
 	cmake --build $(BUILD)-fuzz -j$(JOBS) --target render_fuzzer
 	mkdir -p $(BUILD)-fuzz/found
-	$(FUZZ_BIN) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	$(FUZZ_BIN) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_funcs=0 \
 	      -dict=core/fuzz/render.dict -artifact_prefix=$(BUILD)-fuzz/ \
 	      $(BUILD)-fuzz/found core/fuzz/corpus
 

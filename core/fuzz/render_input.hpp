@@ -2,10 +2,12 @@
 
 // One input of the renderer's fuzz target, shared by the fuzzer and by the test that replays the
 // inputs it kept. The text is a template and a piece, split at the first NUL byte (without one,
-// the whole text serves as both). Whatever reads, renders: a template that reads is drawn page by
-// page over the piece's render data, or over an empty piece when the piece does not read.
+// the whole text serves as both). Whatever reads, renders: a template (or a bare array of
+// elements) that reads is drawn page by page over the piece's render data, or over an empty
+// piece when the piece does not read.
 
 #include "build_render_data.hpp"
+#include "kinds/element.hpp"
 #include "kinds/element_writer.hpp"
 #include "kinds/template.hpp"
 #include "piece_data.hpp"
@@ -16,6 +18,7 @@
 #include "json/record.hpp"
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace ormelis::fuzz {
 
@@ -96,10 +99,22 @@ inline void render_input(std::string_view input) {
                     (void)kinds::serialize_element(element);
     }
 
+    // A whole template; or, so that short inputs reach the drawings, a bare array of elements
+    // drawn as one page under a plain theme.
+    std::vector<kinds::TemplatePage> pages;
+    kinds::ThemeConfig theme{"1f3a5f", "4a6fa5", "c2410c", "1f2937", "f3f4f6", "Barlow",
+                             9,        10,       10,       10,       10};
     json::TextReader reader(template_text);
-    auto model = kinds::read_template_text(reader);
-    if (!model || !reader.finish())
-        return;
+    if (auto model = kinds::read_template_text(reader); model && reader.finish()) {
+        pages = std::move(model->pages);
+        theme = std::move(model->theme_config);
+    } else {
+        json::TextReader elements_reader(template_text);
+        auto elements = kinds::read_template_elements_text(elements_reader);
+        if (!elements || !elements_reader.finish())
+            return;
+        pages.emplace_back().elements = std::move(*elements);
+    }
 
     // Both readers of a piece: from its text, and from a value tree (a fetched document's data).
     donnees::BuildParams params;
@@ -112,8 +127,8 @@ inline void render_input(std::string_view input) {
     }
     donnees::RenderData data = donnees::build_render_data(params);
     detail::add_page_facts(data, piece_value);
-    for (const kinds::TemplatePage& page : model->pages)
-        (void)render::render_page(page.elements, model->theme_config, data);
+    for (const kinds::TemplatePage& page : pages)
+        (void)render::render_page(page.elements, theme, data);
 }
 
 } // namespace ormelis::fuzz
