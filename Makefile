@@ -52,7 +52,7 @@ fuzz:
 	      $(BUILD)-fuzz/found core/fuzz/corpus
 
 fuzz-merge:
-	$(FUZZ_BIN) -merge=1 -dict=core/fuzz/render.dict core/fuzz/corpus $(BUILD)-fuzz/found
+	$(FUZZ_BIN) -set_cover_merge=1 -use_counters=0 core/fuzz/corpus $(BUILD)-fuzz/found
 
 # Benchmarks are run by hand; their figures are not checked by the tests.
 bench: deps
