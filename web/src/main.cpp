@@ -4,28 +4,18 @@
 #include "demarrage/fenetre.hpp"
 #include "demarrage/lien.hpp"
 #include "demarrage/preuve.hpp"
+#include "demarrage/preuve_navigateur.hpp"
 #include "plateforme/cible_ouverte.hpp"
+#include "preuve_pont.hpp"
 #include "racine.hpp"
 #include "systeme/executer_reg.hpp"
 #include "systeme/utf8.hpp"
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-namespace {
-
 using namespace ormelis;
-
-// A self-test whose mode is not in this build yet: say so and fail, never pass by default.
-int preuve_absente(const char* etiquette) {
-    std::fprintf(stderr, "[%s] ce mode de preuve n'est pas disponible dans cette version\n",
-                 etiquette);
-    return 1;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     // An argument that is not text cannot be a link: the editor starts as without it.
@@ -38,9 +28,10 @@ int main(int argc, char** argv) {
 
     switch (demarrage::choisir_preuve(std::getenv)) {
     case demarrage::Preuve::Navigateur:
-        return preuve_absente("preuve-navigateur");
+        // Before any window: the browser's answer is all it waits for.
+        return demarrage::preuve_navigateur();
     case demarrage::Preuve::Pont:
-        return preuve_absente("preuve-pont");
+        return demarrage::lancer_fenetre(PreuvePont);
     case demarrage::Preuve::Impression:
         // The demonstration quote: the print view reads an empty slot.
         plateforme::poser_cible(std::nullopt);

@@ -2,6 +2,8 @@
 
 #include "systeme/executer_reg.hpp"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -57,11 +60,11 @@ struct FauxReg {
 };
 
 // Runs a program with exactly this environment, its output collected in files of `dossier`, and
-// waits for it.
-inline systeme::SortieReg executer_programme(const std::filesystem::path& dossier,
-                                             const std::string& programme,
-                                             std::vector<std::string> arguments,
-                                             std::vector<std::string> environnement) {
+// waits for it; killed once `delai` has passed, when one is given.
+inline systeme::SortieReg
+executer_programme(const std::filesystem::path& dossier, const std::string& programme,
+                   std::vector<std::string> arguments, std::vector<std::string> environnement,
+                   std::optional<std::chrono::seconds> delai = std::nullopt) {
     static int rang = 0;
     const auto sortie = dossier / ("sortie-" + std::to_string(rang));
     const auto erreur = dossier / ("erreur-" + std::to_string(rang++));
@@ -87,8 +90,20 @@ inline systeme::SortieReg executer_programme(const std::filesystem::path& dossie
     posix_spawn_file_actions_destroy(&actions);
     if (code != 0)
         std::abort();
+    const auto fin = std::chrono::steady_clock::now() + delai.value_or(std::chrono::seconds(0));
     int etat = 0;
-    while (::waitpid(pid, &etat, 0) < 0) {
+    for (;;) {
+        const pid_t r = ::waitpid(pid, &etat, delai ? WNOHANG : 0);
+        if (r == pid)
+            break;
+        if (r == 0 && std::chrono::steady_clock::now() > fin) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &etat, 0) < 0) {
+            }
+            break;
+        }
+        if (r == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const auto lire = [](const std::filesystem::path& p) {
         std::ifstream f(p);

@@ -88,13 +88,6 @@ std::pair<char32_t, std::size_t> point_a(std::string_view s, std::size_t i) {
     return {((b0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F), 4};
 }
 
-std::string_view sans_blancs_a_la_fin(std::string_view s) {
-    const auto interieur = systeme::sans_blancs(s);
-    if (interieur.empty())
-        return {};
-    return s.substr(0, static_cast<std::size_t>(interieur.data() - s.data()) + interieur.size());
-}
-
 bool egal_en_temps_constant(std::string_view a, std::string_view b) {
     // Only the length may tell anything, and the expected state's length is no secret.
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -122,70 +115,6 @@ using horloge = std::chrono::steady_clock;
 std::chrono::milliseconds reste_avant(horloge::time_point fin) {
     return std::max(std::chrono::milliseconds(0),
                     std::chrono::duration_cast<std::chrono::milliseconds>(fin - horloge::now()));
-}
-
-// The first line of a connection, read before `fin`: nothing when it did not come in time, came
-// with an error, is longer than taille_ligne_max or is not UTF-8. The end of the stream ends the
-// line too.
-std::optional<std::string> lire_ligne(int fd, horloge::time_point fin) {
-    std::string recu;
-    std::array<char, taille_ligne_max> tampon{};
-    while (recu.size() < taille_ligne_max) {
-        auto pret = systeme::attendre_pret(fd, systeme::Attente::Lecture, reste_avant(fin));
-        if (!pret || !*pret)
-            return std::nullopt;
-        auto n =
-            systeme::recevoir(fd, std::span<char>(tampon.data(), taille_ligne_max - recu.size()));
-        if (!n) {
-            if (n.error().code == EAGAIN || n.error().code == EWOULDBLOCK)
-                continue;
-            return std::nullopt;
-        }
-        if (*n == 0)
-            break;
-        const std::string_view morceau(tampon.data(), *n);
-        if (const auto lf = morceau.find('\n'); lf != std::string_view::npos) {
-            recu.append(morceau.substr(0, lf + 1));
-            return systeme::est_utf8(recu) ? std::optional(std::move(recu)) : std::nullopt;
-        }
-        recu.append(morceau);
-    }
-    if (recu.size() >= taille_ligne_max)
-        return std::nullopt;
-    return systeme::est_utf8(recu) ? std::optional(std::move(recu)) : std::nullopt;
-}
-
-// Sends the page, then lets the browser read it to the end before the socket goes: closing with
-// its request headers still unread would reset the connection and could lose the page.
-void repondre(int fd, std::string_view page, horloge::time_point fin) {
-    while (!page.empty()) {
-        auto pret = systeme::attendre_pret(fd, systeme::Attente::Ecriture, reste_avant(fin));
-        if (!pret || !*pret)
-            return;
-        auto n = systeme::envoyer(fd, page);
-        if (!n) {
-            if (n.error().code == EAGAIN || n.error().code == EWOULDBLOCK)
-                continue;
-            return;
-        }
-        page.remove_prefix(*n);
-    }
-    systeme::fermer_envoi(fd);
-    std::array<char, 4096> reste{};
-    for (std::size_t lus = 0; lus < 64 * 1024;) {
-        auto pret = systeme::attendre_pret(fd, systeme::Attente::Lecture, reste_avant(fin));
-        if (!pret || !*pret)
-            return;
-        auto n = systeme::recevoir(fd, reste);
-        if (!n) {
-            if (n.error().code == EAGAIN || n.error().code == EWOULDBLOCK)
-                continue;
-            return;
-        }
-        if (*n == 0)
-            return;
-        lus += *n;
-    }
 }
 
 struct DemandeEchange {
@@ -321,6 +250,67 @@ std::expected<Ecouteur, std::string> Ecouteur::ouvrir() {
     return Ecouteur(std::move(*fd), *port);
 }
 
+std::optional<std::string> lire_ligne_de_requete(int fd,
+                                                 std::chrono::steady_clock::time_point fin) {
+    std::string recu;
+    std::array<char, taille_ligne_max> tampon{};
+    while (recu.size() < taille_ligne_max) {
+        auto pret = systeme::attendre_pret(fd, systeme::Attente::Lecture, reste_avant(fin));
+        if (!pret || !*pret)
+            return std::nullopt;
+        auto n =
+            systeme::recevoir(fd, std::span<char>(tampon.data(), taille_ligne_max - recu.size()));
+        if (!n) {
+            if (n.error().code == EAGAIN || n.error().code == EWOULDBLOCK)
+                continue;
+            return std::nullopt;
+        }
+        if (*n == 0)
+            break;
+        const std::string_view morceau(tampon.data(), *n);
+        if (const auto lf = morceau.find('\n'); lf != std::string_view::npos) {
+            recu.append(morceau.substr(0, lf + 1));
+            return systeme::est_utf8(recu) ? std::optional(std::move(recu)) : std::nullopt;
+        }
+        recu.append(morceau);
+    }
+    if (recu.size() >= taille_ligne_max)
+        return std::nullopt;
+    return systeme::est_utf8(recu) ? std::optional(std::move(recu)) : std::nullopt;
+}
+
+void repondre_a_la_connexion(int fd, std::string_view page,
+                             std::chrono::steady_clock::time_point fin) {
+    while (!page.empty()) {
+        auto pret = systeme::attendre_pret(fd, systeme::Attente::Ecriture, reste_avant(fin));
+        if (!pret || !*pret)
+            return;
+        auto n = systeme::envoyer(fd, page);
+        if (!n) {
+            if (n.error().code == EAGAIN || n.error().code == EWOULDBLOCK)
+                continue;
+            return;
+        }
+        page.remove_prefix(*n);
+    }
+    systeme::fermer_envoi(fd);
+    std::array<char, 4096> reste{};
+    for (std::size_t lus = 0; lus < 64 * 1024;) {
+        auto pret = systeme::attendre_pret(fd, systeme::Attente::Lecture, reste_avant(fin));
+        if (!pret || !*pret)
+            return;
+        auto n = systeme::recevoir(fd, reste);
+        if (!n) {
+            if (n.error().code == EAGAIN || n.error().code == EWOULDBLOCK)
+                continue;
+            return;
+        }
+        if (*n == 0)
+            return;
+        lus += *n;
+    }
+}
+
 std::string reponse_bouclage(std::string_view titre, std::string_view message) {
     std::string page = "<!doctype html><meta charset=\"utf-8\"><title>";
     page += titre;
@@ -335,7 +325,7 @@ std::string reponse_bouclage(std::string_view titre, std::string_view message) {
 }
 
 std::optional<std::string> code_de_la_ligne(std::string_view ligne, std::string_view etat_attendu) {
-    ligne = sans_blancs_a_la_fin(ligne);
+    ligne = systeme::sans_blancs_a_la_fin(ligne);
     if (!ligne.starts_with("GET "))
         return std::nullopt;
     // The target: the next run of characters that are not white space.
@@ -398,11 +388,11 @@ attendre_code_autorisation(Ecouteur ecouteur, std::string etat_attendu, DelaisAt
         // own limit, so a slow client delays the others by that much at most.
         const int fd = (*connexion)->get();
         const auto fin_connexion = horloge::now() + delais.connexion;
-        const auto ligne = lire_ligne(fd, fin_connexion);
+        const auto ligne = lire_ligne_de_requete(fd, fin_connexion);
         if (!ligne)
             continue;
         auto code = code_de_la_ligne(*ligne, etat_attendu);
-        repondre(fd, code ? page_acceptee : page_refusee, fin_connexion);
+        repondre_a_la_connexion(fd, code ? page_acceptee : page_refusee, fin_connexion);
         if (code)
             return std::move(*code);
     }

@@ -80,6 +80,18 @@ struct DelaisAttente {
 // At most this much of a connection is read, up to its first line feed.
 inline constexpr std::size_t taille_ligne_max = 8192;
 
+// The first line of a connection, read before `fin`, its line feed included: nothing when it did
+// not come in time, came with an error, is longer than taille_ligne_max or is not UTF-8. The end
+// of the stream ends the line too.
+[[nodiscard]] std::optional<std::string>
+lire_ligne_de_requete(int fd, std::chrono::steady_clock::time_point fin);
+
+// Sends `reponse`, then lets the browser read it to the end before the socket goes (until `fin`):
+// closing with its request headers still unread would reset the connection and could lose the
+// answer.
+void repondre_a_la_connexion(int fd, std::string_view reponse,
+                             std::chrono::steady_clock::time_point fin);
+
 // The listener's answer to one connection: a small page, then the connection is closed.
 [[nodiscard]] std::string reponse_bouclage(std::string_view titre, std::string_view message);
 

@@ -127,4 +127,12 @@ std::string_view sans_blancs(std::string_view texte) {
     return texte.substr(debut, fin - debut);
 }
 
+std::string_view sans_blancs_a_la_fin(std::string_view texte) {
+    const auto interieur = sans_blancs(texte);
+    if (interieur.empty())
+        return {};
+    return texte.substr(0, static_cast<std::size_t>(interieur.data() - texte.data()) +
+                               interieur.size());
+}
+
 } // namespace ormelis::systeme

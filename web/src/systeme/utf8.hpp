@@ -15,4 +15,7 @@ namespace ormelis::systeme {
 // The text without the Unicode white space at both ends.
 [[nodiscard]] std::string_view sans_blancs(std::string_view texte);
 
+// The text without the Unicode white space at its end.
+[[nodiscard]] std::string_view sans_blancs_a_la_fin(std::string_view texte);
+
 } // namespace ormelis::systeme
