@@ -167,39 +167,9 @@ Result<Value> Source::read_value() {
 }
 
 Result<void> Source::skip() {
-    std::vector<bool> open_is_object;
-    for (;;) {
-        switch (TRY(peek())) {
-        case Token::Null:
-            TRY(read_null());
-            break;
-        case Token::Bool:
-            TRY(read_bool());
-            break;
-        case Token::Number:
-            TRY(read_number());
-            break;
-        case Token::String:
-            TRY(read_string());
-            break;
-        case Token::Array:
-            TRY(begin_array());
-            open_is_object.push_back(false);
-            break;
-        case Token::Object:
-            TRY(begin_object());
-            open_is_object.push_back(true);
-            break;
-        }
-        for (;;) {
-            if (open_is_object.empty())
-                return {};
-            bool more = open_is_object.back() ? TRY(next_key()).has_value() : TRY(next_item());
-            if (more)
-                break;
-            open_is_object.pop_back();
-        }
-    }
+    // Skipped members are rare and small: reading them whole keeps one walker to maintain.
+    TRY(read_value());
+    return {};
 }
 
 } // namespace ormelis::json

@@ -14,32 +14,6 @@ constexpr std::size_t caracteres_max = 80;
 // What a file name may hold on the file systems Downloads lives on, ".pdf" included.
 constexpr std::size_t octets_max = 255;
 
-std::size_t longueur_sequence(unsigned char b0) {
-    if (b0 < 0x80)
-        return 1;
-    if (b0 < 0xE0)
-        return 2;
-    if (b0 < 0xF0)
-        return 3;
-    return 4;
-}
-
-char32_t point_de_code(std::string_view s) {
-    const auto b = [&](std::size_t k) {
-        return static_cast<char32_t>(static_cast<unsigned char>(s[k]));
-    };
-    switch (s.size()) {
-    case 1:
-        return b(0);
-    case 2:
-        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3:
-        return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default:
-        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    }
-}
-
 bool a_remplacer(char32_t c) {
     return c < 32 || (c >= 127 && c <= 159) || c == '"' || c == '*' || c == '/' || c == ':' ||
            c == '<' || c == '>' || c == '?' || c == '\\' || c == '|';
@@ -111,12 +85,11 @@ std::string nom_fichier_pdf(std::string_view nom) {
     std::string propre;
     propre.reserve(texte.size());
     for (std::size_t i = 0; i < texte.size();) {
-        const auto n = longueur_sequence(static_cast<unsigned char>(texte[i]));
-        const auto sequence = std::string_view(texte).substr(i, n);
-        if (a_remplacer(point_de_code(sequence)))
+        const auto [c, n] = systeme::point_de_code_a(texte, i);
+        if (a_remplacer(c))
             propre.push_back(' ');
         else
-            propre.append(sequence);
+            propre.append(texte, i, n);
         i += n;
     }
     const std::string_view net = systeme::sans_blancs(propre);
@@ -124,7 +97,7 @@ std::string nom_fichier_pdf(std::string_view nom) {
     std::size_t fin = 0;
     for (std::size_t caracteres = 0; fin < net.size() && caracteres < caracteres_max;
          ++caracteres) {
-        const auto n = longueur_sequence(static_cast<unsigned char>(net[fin]));
+        const auto n = systeme::point_de_code_a(net, fin).longueur;
         if (fin + n + 4 > octets_max)
             break;
         fin += n;

@@ -72,6 +72,12 @@ bool est_blanc(char32_t c) {
 
 } // namespace
 
+PointDeCode point_de_code_a(std::string_view texte, std::size_t i) {
+    const auto b0 = static_cast<std::uint8_t>(texte[i]);
+    const std::size_t longueur = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+    return {point_de_code(texte, i, longueur), longueur};
+}
+
 std::string utf8_avec_remplacement(std::string_view octets) {
     std::string texte;
     texte.reserve(octets.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,15 @@ namespace ormelis::systeme {
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD (as a lossy decoder does:
 // the longest valid prefix of a broken sequence counts as one fault).
 [[nodiscard]] std::string utf8_avec_remplacement(std::string_view octets);
+
+// One character of valid UTF-8 text: its code point and its length in bytes.
+struct PointDeCode {
+    char32_t valeur;
+    std::size_t longueur;
+};
+
+// The character that starts at byte `i` of valid UTF-8 text.
+[[nodiscard]] PointDeCode point_de_code_a(std::string_view texte, std::size_t i);
 
 // True when the bytes are valid UTF-8 throughout.
 [[nodiscard]] bool est_utf8(std::string_view octets);
