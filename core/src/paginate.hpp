@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Cutting a piece's lines into one chunk per output page, from the row heights that the print
@@ -61,7 +61,9 @@ struct Mesures {
     std::optional<Budget> budget;
     std::optional<CalibrageTable> calibrage;
     std::vector<std::optional<double>> fantome; // the phantom height of each line, by index
-    std::map<std::string, double> rendues;      // the rendered height of each line, by id
+    // The rendered height of each line, by id: looked up once per line and cut, so hashed; the
+    // report sorts it when it is written.
+    std::unordered_map<std::string, double> rendues;
 
     // Exact equality; numbers compare with ==, so a NaN never settles.
     bool operator==(const Mesures&) const = default;

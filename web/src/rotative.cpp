@@ -40,7 +40,12 @@ asio::awaitable<void> rendu_impossible(vue::Pont* pont) {
 }
 
 asio::awaitable<void> publier_sans_decoupe(vue::Pont* pont) {
-    co_await publier_pagination(pont, presse::rapport(true, 0, {}, Mesures{}));
+    // Built before the co_await, not as temporaries of it: g++ 12 may destroy the temporaries of
+    // a co_await expression twice.
+    const Mesures vides;
+    const std::vector<std::vector<donnees::FlatLine>> aucun_morceau;
+    auto rapport = presse::rapport(true, 0, aucun_morceau, vides);
+    co_await publier_pagination(pont, std::move(rapport));
 }
 
 // One measuring pass over the pages on screen, then the decision: publish, or raise the pass

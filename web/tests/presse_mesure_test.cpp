@@ -179,7 +179,7 @@ TEST(Calibrage, ReponsesDeLaPage) {
     const auto m = calibrer(lire(R"({"rendues":{"a":24,"b":30.5},"table":null,"geometrie":null,)"
                                  R"("fantome":[24,null,31],"autre":1})"),
                             12);
-    EXPECT_EQ(m.rendues, (std::map<std::string, double>{{"a", 24}, {"b", 30.5}}));
+    EXPECT_EQ(m.rendues, (std::unordered_map<std::string, double>{{"a", 24}, {"b", 30.5}}));
     EXPECT_EQ(m.fantome, (std::vector<std::optional<double>>{24, std::nullopt, 31}));
     EXPECT_FALSE(m.calibrage);
     EXPECT_FALSE(m.budget);

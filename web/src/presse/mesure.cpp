@@ -247,7 +247,7 @@ Mesures calibrer(const BrutMesures& brut, double marge_basse_mm) {
     if (brut.geometrie)
         m.budget = budget(*brut.geometrie, marge_basse_mm);
     m.fantome = brut.fantome;
-    m.rendues = brut.rendues;
+    m.rendues = {brut.rendues.begin(), brut.rendues.end()};
     return m;
 }
 

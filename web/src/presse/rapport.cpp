@@ -7,7 +7,8 @@ namespace ormelis::presse {
 RapportPagination rapport(bool converge, std::uint32_t passes,
                           const std::vector<std::vector<donnees::FlatLine>>& morceaux,
                           const Mesures& mesures) {
-    RapportPagination r{converge, passes, {}, mesures.rendues, mesures.budget};
+    RapportPagination r{converge, passes, {}, {mesures.rendues.begin(), mesures.rendues.end()},
+                        mesures.budget};
     r.decoupage.reserve(morceaux.size());
     for (const auto& morceau : morceaux) {
         auto& ids = r.decoupage.emplace_back();
