@@ -12,7 +12,7 @@
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_impression.hpp"
 #include "ui/renderer.hpp"
-#include "ui/web_view_backend.hpp"
+#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
@@ -159,7 +159,7 @@ public:
                                                  .affichage = vue::Affichage::SansTete}),
                                              vue::configuration_fenetre()))
                 .value();
-        backend_ = executer(io_, ui::WebViewBackend::attach(*navigateur_)).value();
+        backend_ = executer(io_, vue::WebViewBackend::attach(*navigateur_)).value();
         renderer_ = std::make_unique<ui::Renderer>(io_.get_executor(), *backend_);
     }
 
@@ -220,7 +220,7 @@ private:
     asio::io_context io_;
     std::unique_ptr<maison::Maison> maison_;
     std::unique_ptr<vue::Navigateur> navigateur_;
-    std::unique_ptr<ui::WebViewBackend> backend_;
+    std::unique_ptr<vue::WebViewBackend> backend_;
     std::unique_ptr<ui::Renderer> renderer_;
 };
 

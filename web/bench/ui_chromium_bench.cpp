@@ -4,7 +4,7 @@
 
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
-#include "ui/web_view_backend.hpp"
+#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
@@ -78,7 +78,7 @@ void ClickToEditInChromium(benchmark::State& state) {
         state.SkipWithError(nav.error().c_str());
         return;
     }
-    auto backend = run(io, WebViewBackend::attach(**nav));
+    auto backend = run(io, vue::WebViewBackend::attach(**nav));
     if (!backend) {
         state.SkipWithError(backend.error().c_str());
         return;

@@ -6,7 +6,7 @@
 #include "plateforme/http.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
-#include "ui/web_view_backend.hpp"
+#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
@@ -33,7 +33,7 @@ protected:
                                         vue::configuration_fenetre()));
         ASSERT_TRUE(ouvert) << ouvert.error();
         navigateur = std::move(*ouvert);
-        auto attache = executer(io, ui::WebViewBackend::attach(*navigateur));
+        auto attache = executer(io, vue::WebViewBackend::attach(*navigateur));
         ASSERT_TRUE(attache) << attache.error();
         backend = std::move(*attache);
         renderer = std::make_unique<ui::Renderer>(io.get_executor(), *backend);
@@ -78,7 +78,7 @@ protected:
     essai::MaisonLancee maison;
     asio::io_context io;
     std::unique_ptr<vue::Navigateur> navigateur;
-    std::unique_ptr<ui::WebViewBackend> backend;
+    std::unique_ptr<vue::WebViewBackend> backend;
     std::unique_ptr<ui::Renderer> renderer;
 };
 

@@ -7,7 +7,7 @@
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
-#include "ui/web_view_backend.hpp"
+#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
@@ -59,7 +59,7 @@ protected:
                                         vue::configuration_fenetre()));
         ASSERT_TRUE(ouvert) << ouvert.error();
         navigateur = std::move(*ouvert);
-        auto attache = tests::executer(io, ui::WebViewBackend::attach(*navigateur));
+        auto attache = tests::executer(io, vue::WebViewBackend::attach(*navigateur));
         ASSERT_TRUE(attache) << attache.error();
         backend = std::move(*attache);
         pont = std::make_unique<vue::PontNavigateur>(*navigateur);
@@ -132,7 +132,7 @@ protected:
     fs::path telechargements;
     asio::io_context io;
     std::unique_ptr<vue::Navigateur> navigateur;
-    std::unique_ptr<ui::WebViewBackend> backend;
+    std::unique_ptr<vue::WebViewBackend> backend;
     std::unique_ptr<vue::PontNavigateur> pont;
     std::unique_ptr<ui::Renderer> renderer;
 };

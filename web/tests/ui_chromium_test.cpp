@@ -3,7 +3,7 @@
 #include "outils_navigateur.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
-#include "ui/web_view_backend.hpp"
+#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
@@ -24,7 +24,7 @@ class UiChromium : public ::testing::Test {
 protected:
     asio::io_context io;
     std::unique_ptr<vue::Navigateur> navigateur;
-    std::unique_ptr<WebViewBackend> backend;
+    std::unique_ptr<vue::WebViewBackend> backend;
     std::unique_ptr<Renderer> renderer;
 
     void SetUp() override {
@@ -35,7 +35,7 @@ protected:
                                         vue::configuration_fenetre()));
         ASSERT_TRUE(opened) << opened.error();
         navigateur = std::move(*opened);
-        auto attached = executer(io, WebViewBackend::attach(*navigateur));
+        auto attached = executer(io, vue::WebViewBackend::attach(*navigateur));
         ASSERT_TRUE(attached) << attached.error();
         backend = std::move(*attached);
         renderer = std::make_unique<Renderer>(io.get_executor(), *backend);

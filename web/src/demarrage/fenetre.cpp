@@ -5,7 +5,7 @@
 #include "plateforme/ouvriers.hpp"
 #include "ui/renderer.hpp"
 #include "ui/runtime.hpp"
-#include "ui/web_view_backend.hpp"
+#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/navigateur.hpp"
@@ -44,7 +44,7 @@ private:
 struct Fenetre {
     std::unique_ptr<vue::Navigateur> navigateur;
     std::unique_ptr<vue::PontNavigateur> pont;
-    std::unique_ptr<ui::WebViewBackend> backend;
+    std::unique_ptr<vue::WebViewBackend> backend;
     std::unique_ptr<ui::Renderer> renderer;
     bool demarre = false;
     int code = 0;
@@ -69,7 +69,7 @@ asio::awaitable<void> ouvrir(ui::Runtime& runtime, Fenetre& fenetre, ComposantRa
     }
     fenetre.navigateur = std::move(*ouvert);
     fenetre.navigateur->sur_fermeture([&runtime] { runtime.stop(); });
-    auto attache = co_await ui::WebViewBackend::attach(*fenetre.navigateur);
+    auto attache = co_await vue::WebViewBackend::attach(*fenetre.navigateur);
     if (!attache) {
         // The window closed while it was being set up: that is a close like any other.
         if (fenetre.navigateur->ferme())

@@ -1,4 +1,4 @@
-#include "ui/web_view_backend.hpp"
+#include "vue/web_view_backend.hpp"
 
 #include "assets/applier_js.hpp"
 
@@ -6,9 +6,9 @@
 #include "json/sink.hpp"
 #include <spdlog/spdlog.h>
 
-namespace ormelis::ui {
+namespace ormelis::vue {
 
-WebViewBackend::WebViewBackend(vue::Navigateur& navigateur)
+WebViewBackend::WebViewBackend(Navigateur& navigateur)
     : navigateur_(navigateur), self_(std::make_shared<WebViewBackend*>(this)) {}
 
 WebViewBackend::~WebViewBackend() {
@@ -16,7 +16,7 @@ WebViewBackend::~WebViewBackend() {
 }
 
 asio::awaitable<std::expected<std::unique_ptr<WebViewBackend>, std::string>>
-WebViewBackend::attach(vue::Navigateur& navigateur) {
+WebViewBackend::attach(Navigateur& navigateur) {
     std::unique_ptr<WebViewBackend> backend(new WebViewBackend(navigateur));
     std::weak_ptr<WebViewBackend*> self = backend->self_;
     auto on_event = [self](std::string_view text) {
@@ -40,10 +40,10 @@ WebViewBackend::attach(vue::Navigateur& navigateur) {
     co_return backend;
 }
 
-void WebViewBackend::apply(EditBatch batch) {
+void WebViewBackend::apply(ui::EditBatch batch) {
     // JSON text is a JavaScript expression: the batch goes in as a literal.
     std::string expression = "window.__ormelisApplier.appliquer(";
-    expression += json::write_compact(to_json(batch));
+    expression += json::write_compact(ui::to_json(batch));
     expression += ")";
     navigateur_.envoyer("Runtime.evaluate", json::Value{{"expression", std::move(expression)}});
 }
@@ -54,7 +54,7 @@ void WebViewBackend::receive(std::string_view text) {
         spdlog::warn("[ui] événement illisible : {}", value.error().to_string());
         return;
     }
-    auto event = event_from_json(*value);
+    auto event = ui::event_from_json(*value);
     if (!event) {
         spdlog::warn("[ui] {}", event.error());
         return;
@@ -62,4 +62,4 @@ void WebViewBackend::receive(std::string_view text) {
     deliver(event->handler, event->seq, event->event);
 }
 
-} // namespace ormelis::ui
+} // namespace ormelis::vue

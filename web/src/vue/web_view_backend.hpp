@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace ormelis::ui {
+namespace ormelis::vue {
 
 // The name of the page function through which the applier sends events.
 inline constexpr std::string_view event_binding = "ormelisEvenement";
@@ -18,26 +18,26 @@ inline constexpr std::string_view event_binding = "ormelisEvenement";
 // the page's events come back through the binding, are read with our JSON reader and checked
 // before they reach the renderer. After a reload the web view lays the shell and the applier
 // again, and the renderer lays the whole tree again.
-class WebViewBackend : public Backend {
+class WebViewBackend : public ui::Backend {
 public:
     // Adds the binding and puts the applier in the page. The navigator must outlive the back end.
     [[nodiscard]] static asio::awaitable<
         std::expected<std::unique_ptr<WebViewBackend>, std::string>>
-    attach(vue::Navigateur& navigateur);
+    attach(Navigateur& navigateur);
 
     ~WebViewBackend() override;
 
-    void apply(EditBatch batch) override;
+    void apply(ui::EditBatch batch) override;
 
     // For the navigator's binding: one event as the page sent it.
     void receive(std::string_view text);
 
 private:
-    explicit WebViewBackend(vue::Navigateur& navigateur);
+    explicit WebViewBackend(Navigateur& navigateur);
 
-    vue::Navigateur& navigateur_;
+    Navigateur& navigateur_;
     // The binding and the reload callback live in the navigator and may outlast this object.
     std::shared_ptr<WebViewBackend*> self_;
 };
 
-} // namespace ormelis::ui
+} // namespace ormelis::vue
