@@ -7,6 +7,7 @@
 #include "plateforme/ecran_appairage.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "plateforme/ecran_impression.hpp"
+#include "rotative.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,12 @@ BranchementsRacine branchements(ui::Scope& scope) {
     return branchements_racine();
 }
 
+// The print screen's settings: those provided above the root (tests), else the program's.
+void fournir_reglages_impression(ui::Scope& scope) {
+    ui::provide_context(scope, ui::try_use_context<plateforme::ReglagesImpression>(scope).value_or(
+                                   reglages_impression()));
+}
+
 Ecran accueil(const BranchementsRacine& b) {
     return b.laissez_passer_present() ? Ecran::bibliotheque() : Ecran::appairage();
 }
@@ -45,8 +52,13 @@ BranchementsRacine branchements_racine() {
             plateforme::Impression, laissez_passer_present};
 }
 
+plateforme::ReglagesImpression reglages_impression() {
+    return {Rotative, plateforme::attendre_minuterie, demarrage::terminer_fenetre};
+}
+
 ui::Node Racine(ui::Scope& s) {
     const auto b = branchements(s);
+    fournir_reglages_impression(s);
     // The pass is read only to choose: every later use reads its file again.
     const auto ecran = ui::use_signal(s, [&] { return accueil(b); });
 
@@ -114,6 +126,7 @@ ui::Node Version(ui::Scope&) {
 
 ui::Node RacinePreuveImpression(ui::Scope& s) {
     const auto b = branchements(s);
+    fournir_reglages_impression(s);
     const auto retour =
         ui::use_callback<>(s, std::function<void()>([] { quitter_preuve_impression(); }));
     return ui::component(b.impression,

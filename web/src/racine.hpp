@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plateforme/ecran_impression.hpp"
 #include "plateforme/ecrans.hpp"
 #include "ui/node.hpp"
 #include "ui/scope.hpp"
@@ -40,6 +41,10 @@ struct BranchementsRacine {
 };
 
 [[nodiscard]] BranchementsRacine branchements_racine();
+
+// What the program's print screen leans on: the print view, a real pause, and the end of the
+// window. The roots provide it to the print screen unless one is provided above them.
+[[nodiscard]] plateforme::ReglagesImpression reglages_impression();
 
 // The root: the current screen, then the version badge.
 ui::Node Racine(ui::Scope& scope);

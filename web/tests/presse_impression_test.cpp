@@ -2,6 +2,7 @@
 // the print view's outcome, the print, the status bar, the diagnostics and the self-test verdict.
 #include "plateforme/ecran_impression.hpp"
 #include "presse_fakes.hpp"
+#include "rotative.hpp"
 #include "ui_test_support.hpp"
 
 #include <cstdlib>
@@ -39,7 +40,7 @@ struct Branchement {
 ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, essai::sources_en_memoire());
-    ui::provide_context(s, ReglagesImpression{attendre_sans_attendre, noter_la_fin});
+    ui::provide_context(s, ReglagesImpression{Rotative, attendre_sans_attendre, noter_la_fin});
     return monter_impression("devis 12.pdf", b.retour);
 }
 

@@ -1,7 +1,5 @@
 #include "plateforme/ecran_impression.hpp"
 
-#include "demarrage/fenetre.hpp"
-#include "rotative.hpp"
 #include "vue/pont.hpp"
 
 #include "json/sink.hpp"
@@ -45,11 +43,6 @@ return {
   taille: styleCellule ? styleCellule.fontSize : null,
   fontes_chargees: fontes,
 };)";
-
-asio::awaitable<void> attendre_vraiment(std::chrono::milliseconds duree) {
-    asio::steady_timer minuterie(co_await asio::this_coro::executor, duree);
-    co_await minuterie.async_wait(asio::use_awaitable);
-}
 
 bool variable_a_un(const char* nom) {
     const char* v = std::getenv(nom);
@@ -142,8 +135,9 @@ ui::Node statut(const EtatImpression& e) {
 
 } // namespace
 
-ReglagesImpression reglages_impression() {
-    return {attendre_vraiment, demarrage::terminer_fenetre};
+asio::awaitable<void> attendre_minuterie(std::chrono::milliseconds duree) {
+    asio::steady_timer minuterie(co_await asio::this_coro::executor, duree);
+    co_await minuterie.async_wait(asio::use_awaitable);
 }
 
 std::string_view script_environnement() {
@@ -152,8 +146,7 @@ std::string_view script_environnement() {
 
 ui::Node Impression(ui::Scope& s, const ProprietesImpression& props) {
     vue::Pont* pont = &vue::use_pont(s);
-    const auto reglages =
-        ui::try_use_context<ReglagesImpression>(s).value_or(reglages_impression());
+    const auto reglages = ui::use_context<ReglagesImpression>(s);
     const auto etat = ui::use_signal(s, EtatImpression{});
 
     // effet_impression: reads nothing, so it runs once, after the first render.
@@ -164,7 +157,7 @@ ui::Node Impression(ui::Scope& s, const ProprietesImpression& props) {
     const auto retour = props.on_retour;
     return ui::el("div")
         .cls("morvelin-impression relative min-h-screen")
-        .children(ui::component(Rotative),
+        .children(ui::component(reglages.vue),
                   ui::el("div")
                       .cls("print:hidden fixed inset-x-0 bottom-0 z-50 flex items-center "
                            "justify-between gap-3 border-border border-t bg-background px-4 py-3")

@@ -33,23 +33,28 @@ inline constexpr std::string_view jamais_conclue = "la mise en page ne s'est jam
 inline constexpr std::string_view pas_converge =
     "La mise en page n'a pas convergé — ce document ne peut pas être imprimé tel quel.";
 
-// What the print task leans on besides the web view: the pause between two looks and the end of
-// the process after the self-test's verdict. Tests provide their own through the UI context.
+// What the print screen leans on from above, besides the web view: the print view it shows (the
+// press's, a floor higher), the pause between two looks and the end of the window after the
+// self-test's verdict. The program's root provides them through the UI context; tests provide
+// their own.
 struct ReglagesImpression {
+    ui::Node (*vue)(ui::Scope&);
     asio::awaitable<void> (*attendre)(std::chrono::milliseconds);
     void (*terminer)(int code);
 
     bool operator==(const ReglagesImpression&) const = default;
 };
 
-[[nodiscard]] ReglagesImpression reglages_impression();
+// The program's pause: a timer on the task's own executor.
+[[nodiscard]] asio::awaitable<void> attendre_minuterie(std::chrono::milliseconds duree);
 
 // The script of the environment dump (pagination diagnostics).
 [[nodiscard]] std::string_view script_environnement();
 
 ui::Node Impression(ui::Scope& scope, const ProprietesImpression& props);
 
-// The print screen's node, for the root and the self-test root.
+// The print screen's node, for the root and the self-test root. A ReglagesImpression must be
+// provided above it.
 [[nodiscard]] ui::Node monter_impression(std::string nom_fichier, ui::Callback<> retour);
 
 } // namespace ormelis::plateforme
