@@ -9,7 +9,7 @@
 #include "preuve_pont.hpp"
 #include "racine.hpp"
 #include "systeme/executer_reg.hpp"
-#include "systeme/utf8.hpp"
+#include "systeme/texte.hpp"
 
 #include <cstdlib>
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "demarrage/fenetre.hpp"
 #include "systeme/fichier.hpp"
+#include "systeme/texte.hpp"
 
 #include "json/sink.hpp"
 #include <cerrno>
@@ -11,8 +12,6 @@
 namespace ormelis {
 
 namespace {
-
-constexpr char hex[] = "0123456789abcdef";
 
 // The text as a quoted literal: \" and \\, the usual short escapes, other control characters as
 // \u{..}. Everything else, non-ASCII text included, as it is.
@@ -58,8 +57,8 @@ std::string entre_guillemets(std::string_view texte) {
         }
         s += "\\u{";
         if (point >= 0x10)
-            s.push_back(hex[point >> 4]);
-        s.push_back(hex[point & 0x0F]);
+            s.push_back(systeme::chiffre_hexa(point >> 4, systeme::Casse::Minuscules));
+        s.push_back(systeme::chiffre_hexa(point & 0x0F, systeme::Casse::Minuscules));
         s += '}';
         i += longueur - 1;
     }

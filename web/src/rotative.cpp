@@ -136,8 +136,11 @@ ui::Node vue_avec_decoupe(const presse::PieceChargee& piece, const ConfigDecoupe
 
 ui::Node Rotative(ui::Scope& s) {
     vue::Pont* pont = &vue::use_pont(s);
+    // The household's sources are made only when no others are provided: tests that provide
+    // their own need no services.
+    const auto fournies = ui::try_use_context<presse::SourcesPiece>(s);
     const auto sources =
-        ui::try_use_context<presse::SourcesPiece>(s).value_or(presse::sources_du_foyer());
+        fournies ? *fournies : presse::sources_du_foyer(plateforme::use_services(s));
     const auto etat = ui::use_signal(s, EtatPiece::chargement());
     const auto mesures = ui::use_signal(s, Mesures{});
     const auto passes = ui::use_signal(s, std::uint32_t{0});

@@ -5,14 +5,15 @@
 // to await a task as the main thread does.
 
 #include "plateforme/client_curl.hpp"
-#include "plateforme/ouvriers.hpp"
+#include "plateforme/services.hpp"
+#include "ui/runtime.hpp"
+#include "ui/scope.hpp"
 #include "systeme/fichier.hpp"
 
 #include "json/reader.hpp"
 #include <arpa/inet.h>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-#include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
 #include <atomic>
 #include <chrono>
@@ -81,12 +82,37 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> sauvegarde_;
 };
 
+// The tests' runtime: its workers carry the blocking exchanges, its blocking pool the pairing
+// listener. Its main loop is never run: each test awaits its tasks on a loop of its own.
+inline ui::Runtime& runtime_essai() {
+    static ui::Runtime runtime(2);
+    return runtime;
+}
+
+// The household link's services for one test: libcurl's client unless another factory is given,
+// the tests' runtime. Each call makes new services, with a shared client of their own.
+inline plateforme::Services services_essai(
+    plateforme::FabriqueClient fabrique = plateforme::nouveau_client_curl) {
+    return plateforme::Services(std::move(fabrique), runtime_essai().worker_executor(),
+                                runtime_essai());
+}
+
+// `racine` under a provider of `services`, as the window mounts the program's root.
+struct ProprietesAvecServices {
+    const plateforme::Services* services = nullptr;
+    ui::Node (*racine)(ui::Scope&) = nullptr;
+    bool operator==(const ProprietesAvecServices&) const = default;
+};
+
+inline ui::Node AvecServices(ui::Scope& s, const ProprietesAvecServices& p) {
+    ui::provide_context(s, *p.services);
+    return ui::component(p.racine);
+}
+
 // Awaits a task the way a screen does: the task runs on a main io_context on this thread, the
-// blocking exchanges on a worker pool.
+// blocking exchanges on the workers of the services it was given.
 template <class T>
 T attendre(asio::awaitable<T> tache) {
-    static asio::thread_pool ouvriers(2);
-    plateforme::installer_ouvriers(ouvriers.get_executor());
     asio::io_context principal;
     auto futur = asio::co_spawn(principal, std::move(tache), asio::use_future);
     principal.run();

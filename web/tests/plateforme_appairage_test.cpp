@@ -1,5 +1,9 @@
 #include "appairage_test_support.hpp"
 #include "plateforme/appairage.hpp"
+#include "plateforme/echange.hpp"
+#include "plateforme/ecouteur.hpp"
+#include "plateforme/secrets_appairage.hpp"
+#include "systeme/texte.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/client_curl.hpp"
 
@@ -49,20 +53,6 @@ TEST(SecretsAppairage, FormesEtHasard) {
     // RFC 7636, appendix B.
     EXPECT_EQ(defi_s256("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
               "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
-}
-
-TEST(EncoderPourcent, OctetsNonReserves) {
-    const std::pair<std::string, std::string> cas[] = {
-        {"Poste de Zoé", "Poste%20de%20Zo%C3%A9"},
-        {"Préparation d'essai", "Pr%C3%A9paration%20d%27essai"},
-        {"azAZ09-._~", "azAZ09-._~"},
-        {"a/b?c&d=e+f#g%h", "a%2Fb%3Fc%26d%3De%2Bf%23g%25h"},
-        {"", ""},
-        {std::string("\x00\x7f\xff", 3), "%00%7F%FF"},
-        {"😀", "%F0%9F%98%80"},
-    };
-    for (const auto& [texte, attendu] : cas)
-        EXPECT_EQ(encoder_pourcent(texte), attendu) << texte;
 }
 
 TEST(UrlAppairage, OrigineEtQuatreParametresDansLOrdre) {
@@ -352,7 +342,7 @@ const std::string phrase_expire =
 TEST_F(Appairer, DeBoutEnBoutLeLaissezPasserEstEnregistre) {
     ORMELIS_EXIGER_MAISON(maison);
     essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
-    auto passe = essai::attendre(appairer());
+    auto passe = essai::attendre(appairer(essai::services_essai()));
     ASSERT_TRUE(passe) << passe.error();
     EXPECT_FALSE(passe->jeton.empty());
     EXPECT_EQ(passe->foyer, "Maison Rivaud");
@@ -361,7 +351,7 @@ TEST_F(Appairer, DeBoutEnBoutLeLaissezPasserEstEnregistre) {
     ASSERT_EQ(navigateur.urls().size(), 1U);
     const auto url = navigateur.urls()[0];
     EXPECT_THAT(url, StartsWith(maison.origine() + "/fr/device?port="));
-    EXPECT_THAT(url, HasSubstr("&name=" + encoder_pourcent(nom_appareil())));
+    EXPECT_THAT(url, HasSubstr("&name=" + systeme::encoder_pourcent(nom_appareil())));
     EXPECT_THAT(navigateur.page(), HasSubstr(accepte));
 
     // The exchange carried the code and the verifier behind the challenge of the URL.
@@ -408,13 +398,13 @@ TEST_F(Appairer, ChaqueRefusDeLEchangeDonneSaPhrase) {
     };
     for (const auto& [regle, phrase] : cas) {
         maison.regle("chemin=/api/device/exchange&fois=1&" + regle);
-        auto passe = essai::attendre(appairer());
+        auto passe = essai::attendre(appairer(essai::services_essai()));
         EXPECT_EQ(passe, std::unexpected(phrase)) << regle;
         EXPECT_EQ(lire_laissez_passer(), (LaissezPasser{"ancien", "Foyer d'avant"}));
     }
     // The verifier the household checks is the one behind the challenge: a pairing that works
     // after all these replaces the pass.
-    auto passe = essai::attendre(appairer());
+    auto passe = essai::attendre(appairer(essai::services_essai()));
     ASSERT_TRUE(passe) << passe.error();
     EXPECT_EQ(lire_laissez_passer(), passe);
 }
@@ -424,7 +414,7 @@ TEST_F(Appairer, UnEtatFauxEstRefuseEtLEcouteAttendLaSuite) {
     essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
     ASSERT_EQ(maison.controle("POST", "/controle/appairage?etat=faux", "").statut, 200);
     asio::thread_pool fil(1);
-    auto futur = asio::co_spawn(fil, appairer(), asio::use_future);
+    auto futur = asio::co_spawn(fil, appairer(essai::services_essai()), asio::use_future);
     ASSERT_TRUE(navigateur.attendre_urls(1));
     // The household sent the browser back with a state the listener never gave out.
     for (int i = 0; i < 500 && navigateur.page().empty(); ++i)
@@ -464,7 +454,7 @@ TEST_F(Appairer, MaisonMuetteCorpsCoupeOuNavigateurIntrouvable) {
         // The exchange's connection closes without a word.
         essai::ServeurBrut muette(maison_brute(""));
         ::setenv("ORMELIS_MAISON", muette.origine().c_str(), 1);
-        auto passe = essai::attendre(appairer());
+        auto passe = essai::attendre(appairer(essai::services_essai()));
         ASSERT_FALSE(passe);
         EXPECT_THAT(passe.error(), StartsWith("La maison ne répond pas : "));
         EXPECT_GT(passe.error().size(), std::string("La maison ne répond pas : ").size());
@@ -475,11 +465,11 @@ TEST_F(Appairer, MaisonMuetteCorpsCoupeOuNavigateurIntrouvable) {
             "HTTP/1.1 400 Bad Request\r\nContent-Length: 200\r\nConnection: close\r\n\r\n"
             "{\"error\":\"user_go"));
         ::setenv("ORMELIS_MAISON", coupee.origine().c_str(), 1);
-        EXPECT_EQ(essai::attendre(appairer()),
+        EXPECT_EQ(essai::attendre(appairer(essai::services_essai())),
                   std::unexpected(std::string("La maison a refusé l'appairage (HTTP 400).")));
     }
     ::setenv("BROWSER", (racine() / "pas-de-navigateur").c_str(), 1);
-    EXPECT_EQ(essai::attendre(appairer()),
+    EXPECT_EQ(essai::attendre(appairer(essai::services_essai())),
               std::unexpected(std::string("Impossible d'ouvrir votre navigateur (code 2).")));
     EXPECT_EQ(lire_laissez_passer(), std::nullopt);
 }

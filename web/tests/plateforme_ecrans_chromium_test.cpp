@@ -46,7 +46,6 @@ protected:
         // A worker that has just handed a result back still holds work on the loop for a moment.
         io.restart();
         io.run_for(50ms);
-        plateforme::installer_fabrique_client(plateforme::fabrique_client());
         ::unsetenv("ORMELIS_MAISON");
         ::unsetenv("ORMELIS_ORIGINE");
     }
@@ -76,6 +75,7 @@ protected:
 
     tests::MaisonTemporaire dossier;
     essai::MaisonLancee maison;
+    plateforme::Services services = essai::services_essai();
     asio::io_context io;
     std::unique_ptr<vue::Navigateur> navigateur;
     std::unique_ptr<vue::WebViewBackend> backend;
@@ -85,7 +85,8 @@ protected:
 TEST_F(EcransChromium, AppairageDansLaPagePuisBibliotheque) {
     essai::NavigateurFactice navigateur_factice(dossier.chemin(),
                                                 essai::NavigateurFactice::Conduite::Suivre);
-    renderer->mount(ui::component(Racine));
+    renderer->mount(
+        ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services, Racine}));
     ASSERT_TRUE(attendre_que("return !!document.querySelector('main h1');"));
     // The screen's own colours from the style sheet: the primary button and the accent.
     EXPECT_EQ(page(R"(

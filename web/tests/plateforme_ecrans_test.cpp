@@ -34,11 +34,13 @@ std::string texte(const Cible& c) {
 struct ProprietesHote {
     ui::Signal<bool> montre;
     Appels* appels;
+    const Services* services;
     bool operator==(const ProprietesHote&) const = default;
 };
 
 // Hosts one screen the way the root does, and lets the test take it away.
 ui::Node HoteAppairage(ui::Scope& s, const ProprietesHote& p) {
+    ui::provide_context(s, *p.services);
     const auto termine = ui::use_callback<>(
         s, std::function<void()>([a = p.appels] { a->lignes.push_back("termine"); }));
     return ui::el("div").testid("hote").child(
@@ -47,6 +49,7 @@ ui::Node HoteAppairage(ui::Scope& s, const ProprietesHote& p) {
 }
 
 ui::Node HoteBibliotheque(ui::Scope& s, const ProprietesHote& p) {
+    ui::provide_context(s, *p.services);
     const auto ouvrir = ui::use_callback<std::optional<Cible>>(
         s, std::function<void(std::optional<Cible>)>([a = p.appels](std::optional<Cible> c) {
             a->lignes.push_back("ouvrir " + (c ? texte(*c) : "rien"));
@@ -79,7 +82,7 @@ protected:
         tourner(50ms);
         // Drops the shared client and its kept-alive connection, which the stand-in would
         // otherwise wait for when it stops.
-        installer_fabrique_client(fabrique_client());
+        services = essai::services_essai();
         for (const auto& e : doc.errors())
             ADD_FAILURE() << "edit the page could not apply: " << e;
         FoyerTemporaire::TearDown();
@@ -148,12 +151,13 @@ protected:
     ui::Renderer renderer{io.get_executor(), doc};
     Appels appels;
     ui::Signal<bool> montre{true};
+    Services services = essai::services_essai();
 };
 
 // ---- The pairing screen ----
 
 TEST_F(Ecrans, AppairageAuReposTextesEtClasses) {
-    renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels}));
+    renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels, &services}));
     tourner(1ms);
     const std::string principal = "rounded-md bg-primary px-4 py-2 font-medium "
                                   "text-primary-foreground text-sm hover:opacity-90";
@@ -184,7 +188,7 @@ TEST_F(Ecrans, AppairageAuReposTextesEtClasses) {
 TEST_F(Ecrans, AppairageReussiDeBoutEnBout) {
     ORMELIS_EXIGER_MAISON(maison);
     essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
-    renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels}));
+    renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels, &services}));
     tourner(1ms);
     cliquer("Connecter cet ordinateur à ma box");
     // The waiting block shows with this click's pass, before the task even starts.
@@ -206,7 +210,7 @@ TEST_F(Ecrans, AppairageEchouepuisReessaieAvecDeNouveauxSecrets) {
     ORMELIS_EXIGER_MAISON(maison);
     essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
     maison.regle("chemin=/api/device/exchange&fois=1&statut=400&corps={\"error\":\"user_gone\"}");
-    renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels}));
+    renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels, &services}));
     tourner(1ms);
     cliquer("Connecter cet ordinateur à ma box");
     const std::string phrase = "Le compte qui a autorisé cet appareil n'existe plus.";
@@ -232,7 +236,7 @@ TEST_F(Ecrans, AppairageEchouepuisReessaieAvecDeNouveauxSecrets) {
 TEST_F(Ecrans, ContinuerSansAttendrePuisAutorisationTardiveNeStockeRien) {
     ORMELIS_EXIGER_MAISON(maison);
     essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Noter);
-    renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels}));
+    renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels, &services}));
     tourner(1ms);
     cliquer("Connecter cet ordinateur à ma box");
     ASSERT_TRUE(tourner_jusqu_a([&] { return navigateur.urls().size() == 1; }));
@@ -264,7 +268,7 @@ TEST_F(Ecrans, ContinuerSansAttendrePuisAutorisationTardiveNeStockeRien) {
 TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
     ORMELIS_EXIGER_MAISON(maison);
     stocker_passe();
-    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels}));
+    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
     EXPECT_EQ(etagere("Vos modèles"), "Chargement…");
     EXPECT_EQ(etagere("Vos documents"), "Chargement…");
     ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
@@ -310,7 +314,7 @@ TEST_F(Ecrans, LesDocumentsAttendentLaFinDesModeles) {
     ORMELIS_EXIGER_MAISON(maison);
     stocker_passe();
     maison.regle("chemin=/api/modele&delai=400&fois=1");
-    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels}));
+    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
     tourner(200ms);
     EXPECT_EQ(etagere("Vos modèles"), "Chargement…");
     EXPECT_EQ(etagere("Vos documents"), "Chargement…");
@@ -354,7 +358,7 @@ TEST_F(Ecrans, EtageresVidesEnEchecOuIllisibles) {
         for (const auto& r : c.regles)
             maison.regle(r);
         montre.set(true);
-        renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels}));
+        renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
         ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
         EXPECT_THAT(etagere("Vos modèles"), StartsWith(c.modeles)) << c.regles[0];
         EXPECT_THAT(etagere("Vos documents"), StartsWith(c.documents)) << c.regles[0];
@@ -366,7 +370,7 @@ TEST_F(Ecrans, SessionExpireeSur401SansPasseOuMaisonInjoignable) {
     ORMELIS_EXIGER_MAISON(maison);
     stocker_passe();
     maison.regle("chemin=/api/modele&statut=401");
-    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels}));
+    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
     ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
     EXPECT_EQ(etagere("Vos modèles"), expiree);
     EXPECT_EQ(etagere("Vos documents"), expiree);
@@ -381,7 +385,7 @@ TEST_F(Ecrans, SessionExpireeSur401SansPasseOuMaisonInjoignable) {
 
     // Without a pass nothing is sent, and there is no household line.
     montre.set(true);
-    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels}));
+    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
     ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
     EXPECT_EQ(etagere("Vos modèles"), expiree);
     EXPECT_EQ(etagere("Vos documents"), expiree);
@@ -394,7 +398,7 @@ TEST_F(Ecrans, SessionExpireeSur401SansPasseOuMaisonInjoignable) {
     ::setenv("ORMELIS_ORIGINE", ("http://127.0.0.1:" + std::to_string(essai::port_ferme())).c_str(),
              1);
     montre.set(true);
-    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels}));
+    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
     ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
     EXPECT_THAT(etagere("Vos modèles"), StartsWith("La maison ne répond pas : "));
     EXPECT_THAT(etagere("Vos documents"), StartsWith("La maison ne répond pas : "));
@@ -456,7 +460,7 @@ TEST(NomFichierPdf, TableDeNoms) {
 TEST_F(Ecrans, RacineAppairePuisMontreLaBibliothequePuisOublie) {
     ORMELIS_EXIGER_MAISON(maison);
     essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
-    renderer.mount(ui::component(Racine));
+    renderer.mount(ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services, Racine}));
     tourner(1ms);
     EXPECT_THAT(texte_page(), HasSubstr("Bienvenue dans Morvelin"));
     cliquer("Connecter cet ordinateur à ma box");

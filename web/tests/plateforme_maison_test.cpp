@@ -4,7 +4,9 @@
 
 #include "foyer_test_support.hpp"
 #include "plateforme/bureau.hpp"
-#include "plateforme/mod.hpp"
+#include "plateforme/contenu.hpp"
+#include "plateforme/dossier_donnees.hpp"
+#include "plateforme/requetes.hpp"
 #include "ui/guarded_executor.hpp"
 
 #include <asio/detached.hpp>
@@ -30,7 +32,6 @@ protected:
         maison_ =
             std::make_unique<MaisonLancee>(std::vector<std::string>{"--jeton", "jeton-essai"});
         ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
-        installer_fabrique_client({});
     }
     void TearDown() override {
         maison_.reset();
@@ -43,7 +44,7 @@ protected:
 
     std::expected<std::string, ErreurRequete> requete(std::string chemin,
                                                       std::optional<std::string> corps = {}) {
-        return attendre(requete_authentifiee(std::move(chemin), std::move(corps)));
+        return attendre(requete_authentifiee(services, std::move(chemin), std::move(corps)));
     }
 
     fs::path cache(std::string_view nom) const {
@@ -51,6 +52,8 @@ protected:
     }
 
     std::unique_ptr<MaisonLancee> maison_;
+    // Made for each test: the shared client and its kept connection go with the test.
+    Services services = essai::services_essai();
 };
 
 #define EXIGER_MAISON() ORMELIS_EXIGER_MAISON(*maison_)
@@ -121,7 +124,7 @@ TEST_F(MaisonTest, JetonRefuseParLaMaisonOublieLAppareil) {
     EXPECT_TRUE(r.error().est_sans_session());
     EXPECT_FALSE(fs::exists(dossier_donnees_attendu() / "session" / "laissez-passer"));
     // The next request does not even leave.
-    EXPECT_TRUE(attendre(requete_authentifiee("/api/document")).error().est_sans_session());
+    EXPECT_TRUE(attendre(requete_authentifiee(services, "/api/document")).error().est_sans_session());
     EXPECT_EQ(maison_->journal().size(), 1u);
 }
 
@@ -149,7 +152,7 @@ TEST_F(MaisonTest, OrigineVide) {
 
 TEST_F(MaisonTest, ReponseLenteAbandonnee) {
     EXIGER_MAISON();
-    installer_fabrique_client([]() -> std::expected<std::unique_ptr<ClientHttp>, std::string> {
+    services = essai::services_essai([]() -> std::expected<std::unique_ptr<ClientHttp>, std::string> {
         auto c = ClientCurl::creer({.lenteur = std::chrono::milliseconds(1000)});
         if (!c)
             return std::unexpected(c.error());
@@ -183,7 +186,7 @@ TEST_F(MaisonTest, CorpsNonUtf8Remplace) {
 TEST_F(MaisonTest, EnregistrementDUnePage) {
     EXIGER_MAISON();
     appairer();
-    auto modele = attendre(charger_cible(Cible::modele("mdl-avoir")));
+    auto modele = attendre(charger_cible(services, Cible::modele("mdl-avoir")));
     ASSERT_TRUE(modele.has_value()) << modele.error().message;
     auto valeur = json::parse(*modele);
     ASSERT_TRUE(valeur.has_value());
@@ -196,7 +199,7 @@ TEST_F(MaisonTest, EnregistrementDUnePage) {
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(journal[1]["methode"], "PUT");
     EXPECT_EQ(journal[1]["corps"], corps);
-    auto relu = json::parse(*attendre(charger_cible(Cible::modele("mdl-avoir"))));
+    auto relu = json::parse(*attendre(charger_cible(services, Cible::modele("mdl-avoir"))));
     EXPECT_TRUE((*relu)["pages"][0]["elements"].empty());
 }
 
@@ -258,7 +261,7 @@ TEST_F(MaisonTest, CibleEnUnSeulSegment) {
     };
     for (const auto& [cible, chemin] : cas) {
         EXPECT_EQ(chemin_cible(cible), chemin);
-        auto r = attendre(charger_cible(cible));
+        auto r = attendre(charger_cible(services, cible));
         EXPECT_TRUE(r.has_value()) << chemin;
     }
     const auto requetes = serveur.requetes();
@@ -271,10 +274,10 @@ TEST_F(MaisonTest, CibleEnUnSeulSegment) {
 TEST_F(MaisonTest, PieceOuverteDepuisLaMaison) {
     EXIGER_MAISON();
     appairer();
-    auto devis = attendre(charger_cible(Cible::document("DEV-2025-0142")));
+    auto devis = attendre(charger_cible(services, Cible::document("DEV-2025-0142")));
     ASSERT_TRUE(devis.has_value()) << devis.error().message;
     EXPECT_TRUE(json::parse(*devis)->contains("data"));
-    auto inconnu = attendre(charger_cible(Cible::modele("inconnu")));
+    auto inconnu = attendre(charger_cible(services, Cible::modele("inconnu")));
     EXPECT_EQ(inconnu.error(), ErreurRequete::texte("HTTP 404 Not Found"));
 }
 
@@ -282,7 +285,7 @@ TEST_F(MaisonTest, TacheRepriseSurSonFil) {
     EXIGER_MAISON();
     appairer();
     std::thread::id ouvrier;
-    installer_fabrique_client(
+    services = essai::services_essai(
         [&ouvrier]() -> std::expected<std::unique_ptr<ClientHttp>, std::string> {
             struct Espion final : ClientHttp {
                 std::unique_ptr<ClientCurl> vrai;
@@ -297,13 +300,13 @@ TEST_F(MaisonTest, TacheRepriseSurSonFil) {
             e->fil = &ouvrier;
             return e;
         });
-    auto tache = [](std::thread::id* repris) -> asio::awaitable<bool> {
-        auto r = co_await requete_authentifiee("/api/modele");
+    auto tache = [](Services s, std::thread::id* repris) -> asio::awaitable<bool> {
+        auto r = co_await requete_authentifiee(std::move(s), "/api/modele");
         *repris = std::this_thread::get_id();
         co_return r.has_value();
     };
     std::thread::id repris;
-    EXPECT_TRUE(attendre(tache(&repris)));
+    EXPECT_TRUE(attendre(tache(services, &repris)));
     EXPECT_EQ(repris, std::this_thread::get_id());
     EXPECT_NE(ouvrier, std::thread::id());
     EXPECT_NE(ouvrier, std::this_thread::get_id());
@@ -318,8 +321,6 @@ TEST_F(MaisonTest, TacheAbandonneeJamaisReprise) {
     });
     ::setenv("ORMELIS_ORIGINE", serveur.origine().c_str(), 1);
     appairer();
-    static asio::thread_pool ouvriers(2);
-    installer_ouvriers(ouvriers.get_executor());
 
     asio::io_context principal;
     auto vie = std::make_shared<ui::Lifetime>();
@@ -330,12 +331,12 @@ TEST_F(MaisonTest, TacheAbandonneeJamaisReprise) {
     };
     bool repris = false;
     bool frame_liberee = false;
-    auto tache = [](bool* r, bool* d) -> asio::awaitable<void> {
+    auto tache = [](Services s, bool* r, bool* d) -> asio::awaitable<void> {
         Temoin temoin{d};
-        (void)co_await requete_authentifiee("/api/modele");
+        (void)co_await requete_authentifiee(std::move(s), "/api/modele");
         *r = true;
     };
-    asio::co_spawn(asio::any_io_executor(executeur), tache(&repris, &frame_liberee),
+    asio::co_spawn(asio::any_io_executor(executeur), tache(services, &repris, &frame_liberee),
                    asio::detached);
     // The task starts and leaves its exchange with the workers; then its screen is dropped.
     principal.poll();
@@ -350,34 +351,34 @@ TEST_F(MaisonTest, TacheAbandonneeJamaisReprise) {
 
 TEST_F(MaisonTest, ContenuTelechargeEtGarde) {
     EXIGER_MAISON();
-    auto r = attendre(telecharger_contenu("config-schema.json"));
+    auto r = attendre(telecharger_contenu(services, "config-schema.json"));
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(essai::lire(cache("config-schema.json")), *r);
     // Public: no token, even with a pass stored.
     appairer();
-    (void)attendre(telecharger_contenu("demo-devis.json"));
+    (void)attendre(telecharger_contenu(services, "demo-devis.json"));
     for (const auto& trace : maison_->journal())
         EXPECT_EQ(trace["autorisation"], "aucune");
 }
 
 TEST_F(MaisonTest, ContenuServiDeLaCopieQuandLaMaisonTombe) {
     EXIGER_MAISON();
-    auto premier = attendre(telecharger_contenu("element-defaults.json"));
+    auto premier = attendre(telecharger_contenu(services, "element-defaults.json"));
     ASSERT_TRUE(premier.has_value()) << premier.error();
     maison_->arreter();
-    auto second = attendre(telecharger_contenu("element-defaults.json"));
+    auto second = attendre(telecharger_contenu(services, "element-defaults.json"));
     ASSERT_TRUE(second.has_value()) << second.error();
     EXPECT_EQ(*second, *premier);
 }
 
 TEST_F(MaisonTest, UnEchecNEcrasePasLaCopie) {
     EXIGER_MAISON();
-    auto bon = attendre(telecharger_contenu("base-templates.json"));
+    auto bon = attendre(telecharger_contenu(services, "base-templates.json"));
     ASSERT_TRUE(bon.has_value()) << bon.error();
     for (const std::string regle : {"statut=500", "statut=404", "illisible=1&statut=502"}) {
         SCOPED_TRACE(regle);
         maison_->regle("chemin=/api/contenu/base-templates.json&fois=1&" + regle);
-        auto r = attendre(telecharger_contenu("base-templates.json"));
+        auto r = attendre(telecharger_contenu(services, "base-templates.json"));
         ASSERT_TRUE(r.has_value()) << r.error();
         EXPECT_EQ(*r, *bon);
         EXPECT_EQ(essai::lire(cache("base-templates.json")), *bon);
@@ -391,7 +392,7 @@ TEST_F(MaisonTest, UnTelechargementCoupeNEcrasePasLaCopie) {
         return "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n{\"nouveau\":";
     });
     ::setenv("ORMELIS_ORIGINE", serveur.origine().c_str(), 1);
-    auto r = attendre(telecharger_contenu("demo-devis.json"));
+    auto r = attendre(telecharger_contenu(services, "demo-devis.json"));
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(*r, "{\"ancien\":true}");
     EXPECT_EQ(essai::lire(cache("demo-devis.json")), "{\"ancien\":true}");
@@ -399,9 +400,9 @@ TEST_F(MaisonTest, UnTelechargementCoupeNEcrasePasLaCopie) {
 
 TEST_F(MaisonTest, CorpsVideRemplaceLaCopie) {
     EXIGER_MAISON();
-    ASSERT_TRUE(attendre(telecharger_contenu("demo-devis.json")).has_value());
+    ASSERT_TRUE(attendre(telecharger_contenu(services, "demo-devis.json")).has_value());
     maison_->regle("chemin=/api/contenu/demo-devis.json&corps=");
-    auto r = attendre(telecharger_contenu("demo-devis.json"));
+    auto r = attendre(telecharger_contenu(services, "demo-devis.json"));
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(*r, "");
     EXPECT_EQ(fs::file_size(cache("demo-devis.json")), 0u);
@@ -410,12 +411,12 @@ TEST_F(MaisonTest, CorpsVideRemplaceLaCopie) {
 TEST_F(MaisonTest, SansCopieLEchecEstDit) {
     EXIGER_MAISON();
     maison_->regle("chemin=/api/contenu/config-schema.json&statut=404");
-    auto r = attendre(telecharger_contenu("config-schema.json"));
+    auto r = attendre(telecharger_contenu(services, "config-schema.json"));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(), "config-schema.json: HTTP 404 Not Found (aucune copie locale)");
 
     maison_->arreter();
-    auto tombe = attendre(telecharger_contenu("config-schema.json"));
+    auto tombe = attendre(telecharger_contenu(services, "config-schema.json"));
     ASSERT_FALSE(tombe.has_value());
     EXPECT_TRUE(tombe.error().starts_with("config-schema.json: ")) << tombe.error();
     EXPECT_TRUE(tombe.error().ends_with(" (aucune copie locale)")) << tombe.error();
@@ -428,7 +429,7 @@ TEST_F(MaisonTest, CopieQuiNEstPasDuTexteIgnoree) {
     fs::create_directories(cache("").parent_path());
     std::ofstream(cache("config-schema.json")) << "\xFF\xFE";
     maison_->regle("chemin=/api/contenu/config-schema.json&statut=500");
-    auto r = attendre(telecharger_contenu("config-schema.json"));
+    auto r = attendre(telecharger_contenu(services, "config-schema.json"));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(),
               "config-schema.json: HTTP 500 Internal Server Error (aucune copie locale)");
@@ -436,29 +437,29 @@ TEST_F(MaisonTest, CopieQuiNEstPasDuTexteIgnoree) {
 
 TEST_F(MaisonTest, OrigineVideServieDeLaCopie) {
     EXIGER_MAISON();
-    auto bon = attendre(telecharger_contenu("default-quote.json"));
+    auto bon = attendre(telecharger_contenu(services, "default-quote.json"));
     ASSERT_TRUE(bon.has_value());
     ::setenv("ORMELIS_ORIGINE", "", 1);
-    auto r = attendre(telecharger_contenu("default-quote.json"));
+    auto r = attendre(telecharger_contenu(services, "default-quote.json"));
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_EQ(*r, *bon);
 }
 
 TEST_F(MaisonTest, ContenuJson) {
     EXIGER_MAISON();
-    auto valeur = attendre(charger_contenu_json<json::Value>("demo-devis.json"));
+    auto valeur = attendre(charger_contenu_json<json::Value>(services, "demo-devis.json"));
     ASSERT_TRUE(valeur.has_value()) << valeur.error();
     EXPECT_TRUE(valeur->is_object());
 
     maison_->regle("chemin=/api/contenu/demo-devis.json&corps={\"a\":1}%20x");
-    auto invalide = attendre(charger_contenu_json<json::Value>("demo-devis.json"));
+    auto invalide = attendre(charger_contenu_json<json::Value>(services, "demo-devis.json"));
     ASSERT_FALSE(invalide.has_value());
     EXPECT_TRUE(invalide.error().starts_with("demo-devis.json: ")) << invalide.error();
     EXPECT_NE(invalide.error().find("line 1 column"), std::string::npos) << invalide.error();
 
     maison_->arreter();
     ASSERT_TRUE(fs::remove(cache("demo-devis.json")));
-    auto absent = attendre(charger_contenu_json<json::Value>("demo-devis.json"));
+    auto absent = attendre(charger_contenu_json<json::Value>(services, "demo-devis.json"));
     ASSERT_FALSE(absent.has_value());
     EXPECT_TRUE(absent.error().ends_with(" (aucune copie locale)")) << absent.error();
 }

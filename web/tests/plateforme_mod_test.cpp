@@ -1,7 +1,8 @@
 // The places of the platform: its two origins, the data folder, the designer's state files.
 
 #include "foyer_test_support.hpp"
-#include "plateforme/mod.hpp"
+#include "plateforme/dossier_donnees.hpp"
+#include "plateforme/origines.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -80,21 +81,6 @@ TEST_F(LieuxTest, FichiersDEtat) {
         EXPECT_EQ(fichier_etat(cle), chemin) << cle;
     // The folder "etat" is the designer's to make.
     EXPECT_FALSE(fs::exists(etat));
-}
-
-TEST_F(LieuxTest, SegmentDeChemin) {
-    const std::pair<std::string_view, std::string_view> cas[] = {
-        {"abcXYZ019-_.~", "abcXYZ019-_.~"},
-        {"", ""},
-        {".", "%2E"},
-        {"..", "%2E%2E"},
-        {"...", "..."},
-        {"a/b", "a%2Fb"},
-        {"%2F", "%252F"},
-        {std::string_view("\xFF\x00", 2), "%FF%00"},
-    };
-    for (const auto& [entree, sortie] : cas)
-        EXPECT_EQ(segment_chemin(std::string(entree)), sortie) << entree;
 }
 
 } // namespace

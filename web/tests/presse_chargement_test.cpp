@@ -31,7 +31,7 @@ protected:
 
     EtatPiece charger_cible(std::optional<Cible> cible) {
         plateforme::poser_cible(std::move(cible));
-        return essai::attendre(charger(sources_du_foyer()));
+        return essai::attendre(charger(sources_du_foyer(essai::services_essai())));
     }
 
     static std::string message(const EtatPiece& e) {

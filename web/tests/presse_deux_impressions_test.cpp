@@ -28,12 +28,14 @@ constexpr std::string_view jeton = "jeton-des-deux-impressions";
 
 struct Branchement {
     vue::Pont* pont = nullptr;
+    const plateforme::Services* services = nullptr;
     bool operator==(const Branchement&) const = default;
 };
 
-// The program's root, with its screens, under the bridge to this web view.
+// The program's root, with its screens, under the bridge to this web view and the services.
 ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
+    ui::provide_context(s, *b.services);
     return ui::component(Racine);
 }
 
@@ -129,6 +131,7 @@ protected:
     }
 
     essai::MaisonLancee maison{{"--jeton", std::string(jeton)}};
+    plateforme::Services services = essai::services_essai();
     fs::path telechargements;
     asio::io_context io;
     std::unique_ptr<vue::Navigateur> navigateur;
@@ -139,7 +142,7 @@ protected:
 
 TEST_F(DeuxImpressions, LaSecondeImpressionTientLaSecondePiece) {
     ORMELIS_EXIGER_MAISON(maison);
-    renderer->mount(ui::component(Fenetre, Branchement{pont.get()}));
+    renderer->mount(ui::component(Fenetre, Branchement{pont.get(), &services}));
 
     imprimer_depuis_la_bibliotheque(devis);
     const auto pdf_devis = telechargements / plateforme::nom_fichier_pdf(devis);

@@ -385,6 +385,14 @@ Value to_value(const T& v) {
     return builder.take();
 }
 
+template <class T>
+std::string to_text(const T& v, Layout layout) {
+    std::string text;
+    TextWriter writer(text, layout);
+    Codec<T>::write(writer, v);
+    return text;
+}
+
 } // namespace ormelis::json
 
 #include "json/reader.hpp"

@@ -1,6 +1,6 @@
 #include "demarrage/enregistrement.hpp"
 
-#include "systeme/utf8.hpp"
+#include "systeme/texte.hpp"
 
 #include <array>
 #include <cerrno>

@@ -1,15 +1,14 @@
 #include "demarrage/fenetre.hpp"
 
 #include "demarrage/journal.hpp"
-#include "plateforme/appairage.hpp"
-#include "plateforme/ouvriers.hpp"
+#include "plateforme/services.hpp"
 #include "ui/renderer.hpp"
 #include "ui/runtime.hpp"
-#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/navigateur.hpp"
 #include "vue/pont.hpp"
+#include "vue/web_view_backend.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -39,6 +38,22 @@ private:
     bool& demarre_;
 };
 
+// What the window hands to the whole tree: the bridge to the web view and the household link's
+// services, both living as long as the window.
+struct ProprietesFenetre {
+    vue::Pont* pont = nullptr;
+    const plateforme::Services* services = nullptr;
+    ComposantRacine racine = nullptr;
+
+    bool operator==(const ProprietesFenetre&) const = default;
+};
+
+ui::Node FournisseurFenetre(ui::Scope& s, const ProprietesFenetre& p) {
+    ui::provide_context(s, vue::ContextePont{p.pont});
+    ui::provide_context(s, *p.services);
+    return ui::component(p.racine);
+}
+
 // What lives as long as the window, destroyed in reverse order: the renderer sends to the back
 // end, which sends to the navigator.
 struct Fenetre {
@@ -54,7 +69,8 @@ struct Fenetre {
 ui::Runtime* runtime_courant = nullptr;
 Fenetre* fenetre_courante = nullptr;
 
-asio::awaitable<void> ouvrir(ui::Runtime& runtime, Fenetre& fenetre, ComposantRacine racine) {
+asio::awaitable<void> ouvrir(ui::Runtime& runtime, const plateforme::Services& services,
+                             Fenetre& fenetre, ComposantRacine racine) {
     const auto echec = [&](const std::string& raison, int code) {
         std::fprintf(stderr, "[ormelis] %s\n", raison.c_str());
         fenetre.code = code;
@@ -81,7 +97,8 @@ asio::awaitable<void> ouvrir(ui::Runtime& runtime, Fenetre& fenetre, ComposantRa
     fenetre.backend = std::move(*attache);
     fenetre.pont = std::make_unique<vue::PontNavigateur>(*fenetre.navigateur);
     fenetre.renderer = std::make_unique<ui::Renderer>(runtime.main_executor(), *fenetre.backend);
-    fenetre.renderer->mount(vue::avec_pont(*fenetre.pont, racine));
+    fenetre.renderer->mount(ui::component(
+        FournisseurFenetre, ProprietesFenetre{fenetre.pont.get(), &services, racine}));
 }
 
 } // namespace
@@ -89,14 +106,14 @@ asio::awaitable<void> ouvrir(ui::Runtime& runtime, Fenetre& fenetre, ComposantRa
 int lancer_fenetre(ComposantRacine racine) {
     installer_journal();
     ui::Runtime runtime;
-    // The household link's blocking exchanges run on the runtime's workers.
-    plateforme::installer_ouvriers(runtime.worker_executor());
-    // The pairing listener waits on its blocking pool.
-    plateforme::installer_runtime_appairage(&runtime);
+    // The household link's blocking exchanges run on the runtime's workers, the pairing listener
+    // on its blocking pool.
+    const auto services = plateforme::Services::du_programme(runtime);
     Fenetre fenetre;
     runtime_courant = &runtime;
     fenetre_courante = &fenetre;
-    asio::co_spawn(runtime.main_executor(), ouvrir(runtime, fenetre, racine), asio::detached);
+    asio::co_spawn(runtime.main_executor(), ouvrir(runtime, services, fenetre, racine),
+                   asio::detached);
     runtime.run();
     runtime_courant = nullptr;
     fenetre_courante = nullptr;
@@ -104,7 +121,6 @@ int lancer_fenetre(ComposantRacine racine) {
     fenetre.backend.reset();
     fenetre.pont.reset();
     fenetre.navigateur.reset();
-    plateforme::installer_runtime_appairage(nullptr);
     return fenetre.code;
 }
 

@@ -1,24 +1,13 @@
 #include "demarrage/lien.hpp"
 
 #include "systeme/lancer_detache.hpp"
-#include "systeme/utf8.hpp"
+#include "systeme/texte.hpp"
 
 #include <algorithm>
 #include <array>
 #include <sys/wait.h>
 
 namespace ormelis::demarrage {
-
-namespace {
-
-bool egal_sans_casse(std::string_view a, std::string_view b) {
-    const auto min = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return std::ranges::equal(a, b, [&](char x, char y) { return min(x) == min(y); });
-}
-
-} // namespace
 
 void lancer_programme(const std::string& programme, const std::string& lien) {
     const std::array arguments{lien};
@@ -63,7 +52,7 @@ Routage router_lien(const std::optional<std::string>& candidat,
     if (!candidat)
         return Routage::Editeur;
     const auto hote = hote_zorv(*candidat);
-    if (!hote || hote->empty() || egal_sans_casse(*hote, "ormelis"))
+    if (!hote || hote->empty() || systeme::egal_sans_casse(*hote, "ormelis"))
         return Routage::Editeur;
 
     const std::array<std::string, 3> arguments{"query", cle_application(*hote), "/ve"};

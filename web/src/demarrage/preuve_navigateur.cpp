@@ -1,8 +1,9 @@
 #include "demarrage/preuve_navigateur.hpp"
 
 #include "plateforme/appairage.hpp"
+#include "plateforme/ecouteur.hpp"
 #include "systeme/bouclage.hpp"
-#include "systeme/utf8.hpp"
+#include "systeme/texte.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,11 +49,6 @@ int echec(std::string_view raison) {
 
 bool contient(std::string_view texte, std::string_view motif) {
     return texte.find(motif) != std::string_view::npos;
-}
-
-std::chrono::milliseconds reste_avant(horloge::time_point fin) {
-    return std::max(std::chrono::milliseconds(0),
-                    std::chrono::duration_cast<std::chrono::milliseconds>(fin - horloge::now()));
 }
 
 } // namespace
@@ -103,7 +99,7 @@ int preuve_navigateur() {
     const auto fin = horloge::now() + budget_preuve_navigateur;
     while (horloge::now() < fin) {
         auto pret =
-            systeme::attendre_pret(ecouteur->fd(), systeme::Attente::Lecture, reste_avant(fin));
+            systeme::attendre_pret(ecouteur->fd(), systeme::Attente::Lecture, plateforme::reste_avant(fin));
         if (!pret || !*pret)
             continue;
         auto connexion = systeme::accepter(ecouteur->fd());

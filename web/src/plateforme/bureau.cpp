@@ -1,6 +1,6 @@
 #include "plateforme/bureau.hpp"
 
-#include "plateforme/mod.hpp"
+#include "plateforme/dossier_donnees.hpp"
 #include "systeme/fichier.hpp"
 #include "systeme/protection.hpp"
 
@@ -40,10 +40,7 @@ const json::RecordDesc& LaissezPasser::json_record() {
 }
 
 std::string texte_laissez_passer(const LaissezPasser& passe) {
-    std::string texte;
-    json::TextWriter ecrivain(texte, json::Layout::Compact);
-    json::Codec<LaissezPasser>::write(ecrivain, passe);
-    return texte;
+    return json::to_text(passe, json::Layout::Compact);
 }
 
 std::optional<fs::path> fichier_laissez_passer() {

@@ -1,5 +1,7 @@
 #include "plateforme/client_curl.hpp"
 
+#include "systeme/texte.hpp"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
@@ -13,12 +15,7 @@ namespace ormelis::plateforme {
 
 namespace {
 
-bool egal_sans_casse(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto bas = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return bas(x) == bas(y);
-    });
-}
+using systeme::egal_sans_casse;
 
 struct LibereUrl {
     void operator()(CURLU* u) const { curl_url_cleanup(u); }
@@ -281,6 +278,13 @@ std::expected<ReponseHttp, ErreurHttp> ClientCurl::envoyer(const RequeteHttp& re
                           [](const auto& e) { return egal_sans_casse(e.first, "Content-Type"); });
         }
     }
+}
+
+std::expected<std::unique_ptr<ClientHttp>, std::string> nouveau_client_curl() {
+    auto client = ClientCurl::creer();
+    if (!client)
+        return std::unexpected(std::move(client).error());
+    return std::unique_ptr<ClientHttp>(std::move(*client));
 }
 
 bool transport_sur_pour_jeton(const std::string& url) {

@@ -37,6 +37,9 @@ private:
     std::unique_ptr<Etat> etat_;
 };
 
+// A ClientCurl with the defaults, as a FabriqueClient makes it.
+[[nodiscard]] std::expected<std::unique_ptr<ClientHttp>, std::string> nouveau_client_curl();
+
 // Whether a bearer token may travel to this URL: https, or plain http to a loopback address.
 [[nodiscard]] bool transport_sur_pour_jeton(const std::string& url);
 

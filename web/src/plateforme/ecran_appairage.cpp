@@ -1,6 +1,7 @@
 #include "plateforme/ecran_appairage.hpp"
 
 #include "plateforme/appairage.hpp"
+#include "plateforme/services.hpp"
 
 #include <asio/awaitable.hpp>
 
@@ -25,8 +26,9 @@ ui::Node bouton(std::string classes, std::string libelle, ui::Handler action) {
 // Reports only through the screen's state or its callback: once the screen is gone the task is
 // never resumed, so an authorisation that comes back later is not exchanged and nothing is
 // stored.
-asio::awaitable<void> tache_appairage(ui::Signal<EtatAppairage> etat, ui::Callback<> on_termine) {
-    auto resultat = co_await appairer();
+asio::awaitable<void> tache_appairage(Services services, ui::Signal<EtatAppairage> etat,
+                                      ui::Callback<> on_termine) {
+    auto resultat = co_await appairer(std::move(services));
     if (resultat)
         on_termine();
     else
@@ -36,7 +38,7 @@ asio::awaitable<void> tache_appairage(ui::Signal<EtatAppairage> etat, ui::Callba
 void lancer_appairage(ui::Scope& s, const ui::Signal<EtatAppairage>& etat,
                       const ui::Callback<>& on_termine) {
     etat.set({EtatAppairage::Genre::EnAttente, {}});
-    ui::spawn(s, tache_appairage(etat, on_termine));
+    ui::spawn(s, tache_appairage(use_services(s), etat, on_termine));
 }
 
 ui::Node bloc(ui::Scope& s, const EtatAppairage& e, const ui::Signal<EtatAppairage>& etat,

@@ -1,8 +1,8 @@
 #include "plateforme/ecran_bibliotheque.hpp"
 
 #include "plateforme/bureau.hpp"
-#include "plateforme/mod.hpp"
-#include "systeme/utf8.hpp"
+#include "plateforme/requetes.hpp"
+#include "systeme/texte.hpp"
 
 #include <functional>
 
@@ -19,12 +19,12 @@ bool a_remplacer(char32_t c) {
            c == '<' || c == '>' || c == '?' || c == '\\' || c == '|';
 }
 
-asio::awaitable<void> charger_bibliotheque(ui::Signal<EtatEtagere> modeles,
+asio::awaitable<void> charger_bibliotheque(Services services, ui::Signal<EtatEtagere> modeles,
                                            ui::Signal<EtatEtagere> documents) {
     // One after the other: a 401 on the first deletes the pass, and the second then goes out
     // without one (and so is not sent at all).
-    modeles.set(co_await charger_liste("/api/modele", Liste::Modeles));
-    documents.set(co_await charger_liste("/api/document", Liste::Documents));
+    modeles.set(co_await charger_liste(services, "/api/modele", Liste::Modeles));
+    documents.set(co_await charger_liste(services, "/api/document", Liste::Documents));
 }
 
 constexpr const char* classes_pied =
@@ -56,9 +56,9 @@ const json::RecordDesc& ListeDocuments::json_record() {
     return desc;
 }
 
-asio::awaitable<std::expected<std::vector<Piece>, std::string>> charger_liste(std::string chemin,
-                                                                              Liste liste) {
-    auto corps = co_await requete_authentifiee(std::move(chemin));
+asio::awaitable<std::expected<std::vector<Piece>, std::string>>
+charger_liste(Services services, std::string chemin, Liste liste) {
+    auto corps = co_await requete_authentifiee(std::move(services), std::move(chemin));
     if (!corps) {
         if (corps.error().est_sans_session())
             co_return std::unexpected(
@@ -164,8 +164,9 @@ ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
         auto passe = lire_laissez_passer();
         return passe ? passe->foyer : std::string();
     });
-    ui::use_effect(
-        s, [&s, modeles, documents] { ui::spawn(s, charger_bibliotheque(modeles, documents)); });
+    ui::use_effect(s, [&s, modeles, documents] {
+        ui::spawn(s, charger_bibliotheque(use_services(s), modeles, documents));
+    });
 
     auto entete =
         ui::el("header")

@@ -2,6 +2,7 @@
 
 #include "plateforme/cible.hpp"
 #include "plateforme/ecrans.hpp"
+#include "plateforme/services.hpp"
 #include "ui/node.hpp"
 #include "ui/scope.hpp"
 
@@ -46,7 +47,7 @@ enum class Liste : unsigned char { Modeles, Documents };
 
 // The authorised GET of one list: the items in the order received, or the sentence to show.
 [[nodiscard]] asio::awaitable<std::expected<std::vector<Piece>, std::string>>
-charger_liste(std::string chemin, Liste liste);
+charger_liste(Services services, std::string chemin, Liste liste);
 
 // The PDF file name of an item: control characters and the characters no file name may hold
 // become blanks, the ends are trimmed, the first 80 characters kept (fewer when their UTF-8

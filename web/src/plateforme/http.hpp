@@ -46,12 +46,8 @@ public:
     envoyer(const RequeteHttp& requete) = 0;
 };
 
-// Makes a client with the defaults; fails with the client's error text.
+// Makes a client with the defaults; fails with the client's error text. The program's is
+// libcurl's (nouveau_client_curl); tests hand their own to the services.
 using FabriqueClient = std::function<std::expected<std::unique_ptr<ClientHttp>, std::string>()>;
-
-// The process's factory: libcurl's, unless a test installed another. Installing one also drops
-// the shared client (client_partage), so that the next request uses the new factory.
-[[nodiscard]] FabriqueClient fabrique_client();
-void installer_fabrique_client(FabriqueClient fabrique);
 
 } // namespace ormelis::plateforme

@@ -17,22 +17,18 @@
 // one is resumed on its own executor (the main thread's), so that it goes on where it started.
 namespace ormelis::plateforme {
 
-// The workers' executor: the one installed at start (the runtime's worker pool), else a small
-// pool of this module's own, made on first use.
-[[nodiscard]] asio::any_io_executor executeur_ouvriers();
-void installer_ouvriers(asio::any_io_executor ouvriers);
-
-// Runs `travail` on the workers and resumes the awaiting coroutine on its executor with the
-// result (or the exception `travail` threw). The work in flight keeps the awaiting executor's
-// context running. A task dropped meanwhile is never resumed: its executor discards the
-// completion, and the work itself runs on to its end.
+// Runs `travail` on `ouvriers` (the services' workers) and resumes the awaiting coroutine on its
+// executor with the result (or the exception `travail` threw). The work in flight keeps the
+// awaiting executor's context running. A task dropped meanwhile is never resumed: its executor
+// discards the completion, and the work itself runs on to its end.
 template <class F>
-auto sur_les_ouvriers(F travail) -> asio::awaitable<std::invoke_result_t<F&>> {
+auto sur_les_ouvriers(asio::any_io_executor ouvriers, F travail)
+    -> asio::awaitable<std::invoke_result_t<F&>> {
     using R = std::invoke_result_t<F&>;
-    auto lancer = [&travail](auto gestionnaire) {
+    auto lancer = [&ouvriers, &travail](auto gestionnaire) {
         auto retour = asio::prefer(asio::get_associated_executor(gestionnaire),
                                    asio::execution::outstanding_work.tracked);
-        asio::post(executeur_ouvriers(),
+        asio::post(ouvriers,
                    [gestionnaire = std::move(gestionnaire), retour = std::move(retour),
                     travail = std::move(travail)]() mutable {
                        std::exception_ptr erreur;

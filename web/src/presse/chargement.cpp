@@ -1,6 +1,7 @@
 #include "presse/chargement.hpp"
 
 #include "plateforme/cible_ouverte.hpp"
+#include "plateforme/contenu.hpp"
 
 #include "json/reader.hpp"
 #include "json/record.hpp"
@@ -16,8 +17,9 @@ constexpr std::string_view donnees_demo = "demo-devis.json";
 constexpr std::string_view cible_impression = "impression";
 
 asio::awaitable<std::expected<donnees::BuildParams, std::string>>
-donnees_du_foyer(std::string nom) {
-    co_return co_await plateforme::charger_contenu_json<donnees::BuildParams>(std::move(nom));
+donnees_du_foyer(plateforme::Services services, std::string nom) {
+    co_return co_await plateforme::charger_contenu_json<donnees::BuildParams>(std::move(services),
+                                                                               std::move(nom));
 }
 
 asio::awaitable<EtatPiece> charger_demo(SourcesPiece sources) {
@@ -63,9 +65,19 @@ asio::awaitable<EtatPiece> charger_la_cible(SourcesPiece sources, plateforme::Ci
 
 } // namespace
 
-SourcesPiece sources_du_foyer() {
-    return {plateforme::lire_cible, plateforme::telecharger_contenu, donnees_du_foyer,
-            plateforme::charger_cible};
+SourcesPiece sources_du_foyer(plateforme::Services services) {
+    // Each call hands a copy of the services to the coroutine it starts: nothing here is a
+    // coroutine that would keep a capture.
+    return {
+        plateforme::lire_cible,
+        [services](std::string nom) {
+            return plateforme::telecharger_contenu(services, std::move(nom));
+        },
+        [services](std::string nom) { return donnees_du_foyer(services, std::move(nom)); },
+        [services](plateforme::Cible cible) {
+            return plateforme::charger_cible(services, std::move(cible));
+        },
+    };
 }
 
 asio::awaitable<EtatPiece> charger(SourcesPiece sources) {

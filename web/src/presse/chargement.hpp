@@ -3,11 +3,13 @@
 #include "kinds/template.hpp"
 #include "piece_data.hpp"
 #include "plateforme/cible.hpp"
-#include "plateforme/mod.hpp"
+#include "plateforme/requetes.hpp"
+#include "plateforme/services.hpp"
 #include "ui/signal.hpp"
 
 #include <asio/awaitable.hpp>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,17 +38,18 @@ struct EtatPiece {
 // Where the loader reads from. The program uses sources_du_foyer(); tests provide their own
 // through the UI context.
 struct SourcesPiece {
-    std::optional<plateforme::Cible> (*lire_cible)();
-    asio::awaitable<std::expected<std::string, std::string>> (*telecharger_contenu)(std::string);
-    asio::awaitable<std::expected<donnees::BuildParams, std::string>> (*donnees_de_contenu)(
-        std::string);
-    asio::awaitable<std::expected<std::string, plateforme::ErreurRequete>> (*charger_cible)(
-        plateforme::Cible);
-
-    bool operator==(const SourcesPiece&) const = default;
+    std::function<std::optional<plateforme::Cible>()> lire_cible;
+    std::function<asio::awaitable<std::expected<std::string, std::string>>(std::string)>
+        telecharger_contenu;
+    std::function<asio::awaitable<std::expected<donnees::BuildParams, std::string>>(std::string)>
+        donnees_de_contenu;
+    std::function<asio::awaitable<std::expected<std::string, plateforme::ErreurRequete>>(
+        plateforme::Cible)>
+        charger_cible;
 };
 
-[[nodiscard]] SourcesPiece sources_du_foyer();
+// The opened piece's slot, and the household through these services.
+[[nodiscard]] SourcesPiece sources_du_foyer(plateforme::Services services);
 
 inline constexpr std::string_view message_sans_session =
     "Cette pièce appartient à un foyer : imprimez-la depuis votre box.";

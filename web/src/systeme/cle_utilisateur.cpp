@@ -2,7 +2,9 @@
 
 #include "systeme/dossiers_connus.hpp"
 #include "systeme/fichier.hpp"
+#include "systeme/texte.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -43,34 +45,14 @@ const SecretSchema* schema_cle() {
 }
 constexpr const char* usage_cle = "protection";
 
-std::string en_hexa(const Cle& cle) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string s;
-    for (unsigned char o : cle) {
-        s += hex[o >> 4];
-        s += hex[o & 0xf];
-    }
-    return s;
-}
-
-std::optional<Cle> depuis_hexa(std::string_view texte) {
-    if (texte.size() != 64)
+// The key as the Secret Service keeps it: 64 lower-case hex digits.
+std::optional<Cle> cle_depuis_hexa(std::string_view texte) {
+    auto octets = depuis_hexa(texte);
+    if (!octets || octets->size() != Cle{}.size())
         return std::nullopt;
-    auto chiffre = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
     Cle cle{};
-    for (std::size_t i = 0; i < cle.size(); ++i) {
-        const int haut = chiffre(texte[2 * i]);
-        const int bas = chiffre(texte[2 * i + 1]);
-        if (haut < 0 || bas < 0)
-            return std::nullopt;
-        cle[i] = static_cast<unsigned char>(haut * 16 + bas);
-    }
+    std::ranges::copy(*octets, cle.begin());
+    OPENSSL_cleanse(octets->data(), octets->size());
     return cle;
 }
 
@@ -210,7 +192,7 @@ std::optional<Cle> cle_du_service() {
         secret_password_lookup_sync(schema_cle(), nullptr, &erreur.e, "usage", usage_cle, nullptr);
     if (texte == nullptr)
         return std::nullopt;
-    auto cle = depuis_hexa(texte);
+    auto cle = cle_depuis_hexa(texte);
     secret_password_free(texte);
     return cle;
 }
@@ -219,7 +201,7 @@ std::optional<Cle> creer_cle_du_service() {
     auto cle = cle_aleatoire();
     if (!cle)
         return std::nullopt;
-    std::string hexa = en_hexa(*cle);
+    std::string hexa = en_hexa(*cle, Casse::Minuscules);
     Erreur erreur;
     const gboolean range = secret_password_store_sync(
         schema_cle(), SECRET_COLLECTION_DEFAULT, "Ormelis — clé de protection", hexa.c_str(),

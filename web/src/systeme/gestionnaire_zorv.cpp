@@ -1,6 +1,7 @@
 #include "systeme/gestionnaire_zorv.hpp"
 
 #include "systeme/fichier.hpp"
+#include "systeme/texte.hpp"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -21,14 +22,6 @@ std::string_view rogner(std::string_view s) {
     while (!s.empty() && (blanc(s.back()) || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
-}
-
-std::string minuscules(std::string_view s) {
-    std::string r(s);
-    std::ranges::transform(r, r.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return r;
 }
 
 std::vector<std::string_view> lignes(std::string_view texte) {
@@ -357,7 +350,7 @@ std::string texte_entree_zorv(std::string_view commande) {
 
 std::string mimeapps_avec_defaut(std::string_view texte, std::string_view type,
                                  std::string_view id) {
-    const std::string cle = minuscules(type);
+    const std::string cle = minuscules_ascii(type);
     std::string nouvelle_ligne(type);
     nouvelle_ligne += '=';
     nouvelle_ligne += id;
@@ -376,7 +369,7 @@ std::string mimeapps_avec_defaut(std::string_view texte, std::string_view type,
             continue;
         }
         if (dans_defauts) {
-            if (const auto kv = paire(ligne); kv && minuscules(kv->first) == cle) {
+            if (const auto kv = paire(ligne); kv && minuscules_ascii(kv->first) == cle) {
                 if (!remplacee)
                     sortie.push_back(nouvelle_ligne);
                 remplacee = true;
@@ -411,7 +404,7 @@ std::string mimeapps_avec_defaut(std::string_view texte, std::string_view type,
 }
 
 std::vector<std::string> defauts_mimeapps(std::string_view texte, std::string_view type) {
-    const std::string cle = minuscules(type);
+    const std::string cle = minuscules_ascii(type);
     std::vector<std::string> ids;
     bool dans_defauts = false;
     for (const auto ligne : lignes(texte)) {
@@ -422,7 +415,7 @@ std::vector<std::string> defauts_mimeapps(std::string_view texte, std::string_vi
         if (!dans_defauts)
             continue;
         const auto kv = paire(ligne);
-        if (!kv || minuscules(kv->first) != cle)
+        if (!kv || minuscules_ascii(kv->first) != cle)
             continue;
         // The last line for a key is the one that counts, as in any key file.
         ids.clear();

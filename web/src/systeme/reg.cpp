@@ -1,5 +1,7 @@
 #include "systeme/reg.hpp"
 
+#include "systeme/texte.hpp"
+
 #include <algorithm>
 #include <optional>
 
@@ -14,14 +16,6 @@ constexpr std::string_view usage = "zorv-reg: the registry of the Zorvane progra
                                    "  zorv-reg add KEY [/ve | /v NAME] [/t REG_SZ] [/d DATA] [/f]\n"
                                    "\n"
                                    "KEY: HKCU\\Software\\... (or HKEY_CURRENT_USER\\...)\n";
-
-std::string minuscules(std::string_view s) {
-    std::string r(s);
-    std::ranges::transform(r, r.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return r;
-}
 
 SortieReg echec(std::string_view message) {
     std::string erreur = "ERROR: ";
@@ -48,7 +42,7 @@ std::optional<Options> lire_options(std::span<const std::string> args) {
         const auto& a = args[i];
         if (a.size() < 2 || (a[0] != '/' && a[0] != '-'))
             return std::nullopt;
-        const std::string option = minuscules(std::string_view(a).substr(1));
+        const std::string option = minuscules_ascii(std::string_view(a).substr(1));
         auto suivant = [&](std::optional<std::string>& cible) {
             if (cible || i + 1 == args.size())
                 return false;
@@ -100,7 +94,7 @@ SortieReg query(const CleRegistre& cle, const Options& o, const EmplacementsRegi
 }
 
 SortieReg add(const CleRegistre& cle, const Options& o, const EmplacementsRegistre& ou) {
-    if (o.type && minuscules(*o.type) != "reg_sz")
+    if (o.type && minuscules_ascii(*o.type) != "reg_sz")
         return echec("Only REG_SZ values are supported.");
     if (!o.nom_valeur && (o.type || o.donnee))
         return syntaxe();
@@ -122,7 +116,7 @@ SortieReg reg(std::span<const std::string> arguments, const EmplacementsRegistre
         return {std::string(usage), "", 0};
     if (arguments.size() < 2)
         return syntaxe();
-    const std::string operation = minuscules(arguments[0]);
+    const std::string operation = minuscules_ascii(arguments[0]);
     if (operation != "query" && operation != "add")
         return syntaxe();
     const auto cle = lire_nom_cle(arguments[1]);

@@ -3,7 +3,7 @@
 #include "systeme/dossiers_connus.hpp"
 #include "systeme/fichier.hpp"
 #include "systeme/gestionnaire_zorv.hpp"
-#include "systeme/utf8.hpp"
+#include "systeme/texte.hpp"
 
 #include "json/reader.hpp"
 #include "json/sink.hpp"
@@ -21,14 +21,6 @@ namespace ormelis::systeme {
 namespace fs = std::filesystem;
 
 namespace {
-
-char minuscule(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool egal_sans_casse(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return minuscule(x) == minuscule(y); });
-}
 
 std::optional<fs::path> variable_absolue(const char* nom) {
     const char* valeur = std::getenv(nom);
@@ -183,7 +175,7 @@ std::optional<EmplacementsRegistre> emplacements_registre() {
         while (!texte.empty()) {
             const auto fin = texte.find(':');
             std::string bureau(texte.substr(0, fin));
-            std::ranges::transform(bureau, bureau.begin(), minuscule);
+            std::ranges::transform(bureau, bureau.begin(), minuscule_ascii);
             // The name becomes part of a file name: only plain names are taken.
             if (!bureau.empty() && bureau.find('/') == std::string::npos && bureau != "." &&
                 bureau != "..")

@@ -1,5 +1,6 @@
-#include "systeme/utf8.hpp"
+#include "systeme/texte.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -64,13 +65,24 @@ char32_t point_de_code(std::string_view s, std::size_t i, std::size_t longueur) 
     }
 }
 
+bool libre_dans_un_segment(unsigned char o) {
+    return (o >= 'A' && o <= 'Z') || (o >= 'a' && o <= 'z') || (o >= '0' && o <= '9') ||
+           o == '-' || o == '.' || o == '_' || o == '~';
+}
+
+void ajouter_pourcent(std::string& sortie, unsigned char o) {
+    sortie += '%';
+    sortie += chiffre_hexa(o >> 4, Casse::Majuscules);
+    sortie += chiffre_hexa(o & 0xF, Casse::Majuscules);
+}
+
+} // namespace
+
 bool est_blanc(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
            c == 0x205F || c == 0x3000;
 }
-
-} // namespace
 
 PointDeCode point_de_code_a(std::string_view texte, std::size_t i) {
     const auto b0 = static_cast<std::uint8_t>(texte[i]);
@@ -139,6 +151,88 @@ std::string_view sans_blancs_a_la_fin(std::string_view texte) {
         return {};
     return texte.substr(0, static_cast<std::size_t>(interieur.data() - texte.data()) +
                                interieur.size());
+}
+
+char minuscule_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string minuscules_ascii(std::string_view texte) {
+    std::string r(texte);
+    std::ranges::transform(r, r.begin(), minuscule_ascii);
+    return r;
+}
+
+bool egal_sans_casse(std::string_view a, std::string_view b) {
+    return std::ranges::equal(
+        a, b, [](char x, char y) { return minuscule_ascii(x) == minuscule_ascii(y); });
+}
+
+char chiffre_hexa(unsigned valeur, Casse casse) {
+    static constexpr char minuscules[] = "0123456789abcdef";
+    static constexpr char majuscules[] = "0123456789ABCDEF";
+    return (casse == Casse::Minuscules ? minuscules : majuscules)[valeur & 0xF];
+}
+
+std::string en_hexa(std::span<const unsigned char> octets, Casse casse) {
+    std::string texte;
+    texte.reserve(octets.size() * 2);
+    for (unsigned char o : octets) {
+        texte += chiffre_hexa(o >> 4, casse);
+        texte += chiffre_hexa(o & 0xF, casse);
+    }
+    return texte;
+}
+
+std::optional<std::vector<unsigned char>> depuis_hexa(std::string_view texte) {
+    if (texte.size() % 2 != 0)
+        return std::nullopt;
+    const auto chiffre = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    std::vector<unsigned char> octets;
+    octets.reserve(texte.size() / 2);
+    for (std::size_t i = 0; i < texte.size(); i += 2) {
+        const int haut = chiffre(texte[i]);
+        const int bas = chiffre(texte[i + 1]);
+        if (haut < 0 || bas < 0)
+            return std::nullopt;
+        octets.push_back(static_cast<unsigned char>(haut * 16 + bas));
+    }
+    return octets;
+}
+
+std::string encoder_pourcent(std::string_view texte) {
+    std::string sortie;
+    sortie.reserve(texte.size());
+    for (char c : texte) {
+        const auto o = static_cast<unsigned char>(c);
+        if (libre_dans_un_segment(o))
+            sortie += c;
+        else
+            ajouter_pourcent(sortie, o);
+    }
+    return sortie;
+}
+
+std::string segment_chemin(std::string_view identifiant) {
+    if (identifiant != "." && identifiant != "..")
+        return encoder_pourcent(identifiant);
+    std::string sortie;
+    for (char c : identifiant)
+        ajouter_pourcent(sortie, static_cast<unsigned char>(c));
+    return sortie;
+}
+
+bool nom_de_fichier_sur(std::string_view nom) {
+    return !nom.empty() && nom != "." && nom != ".." && std::ranges::none_of(nom, [](char c) {
+        const auto o = static_cast<unsigned char>(c);
+        return c == '/' || c == '\\' || o < 0x20 || o == 0x7F;
+    });
 }
 
 } // namespace ormelis::systeme

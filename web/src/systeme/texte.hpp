@@ -1,10 +1,18 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+// The text rules the program applies in more than one place: UTF-8 decoding, Unicode white space,
+// ASCII case, hexadecimal digits, percent-encoding and the safe file name. Each has one home here.
 namespace ormelis::systeme {
+
+// ---- UTF-8 ----
 
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD (as a lossy decoder does:
 // the longest valid prefix of a broken sequence counts as one fault).
@@ -22,10 +30,52 @@ struct PointDeCode {
 // True when the bytes are valid UTF-8 throughout.
 [[nodiscard]] bool est_utf8(std::string_view octets);
 
+// ---- Unicode white space ----
+
+// The White_Space property: the ASCII blanks and controls 9 to 13, NEL, no-break spaces, the
+// spaces of U+2000 to U+200A, the line and paragraph separators, the ideographic space.
+[[nodiscard]] bool est_blanc(char32_t c);
+
 // The text without the Unicode white space at both ends.
 [[nodiscard]] std::string_view sans_blancs(std::string_view texte);
 
 // The text without the Unicode white space at its end.
 [[nodiscard]] std::string_view sans_blancs_a_la_fin(std::string_view texte);
+
+// ---- ASCII case ----
+
+// A to Z made lower case; every other byte, UTF-8 ones included, as it is.
+[[nodiscard]] char minuscule_ascii(char c);
+[[nodiscard]] std::string minuscules_ascii(std::string_view texte);
+[[nodiscard]] bool egal_sans_casse(std::string_view a, std::string_view b);
+
+// ---- Hexadecimal ----
+
+enum class Casse : unsigned char { Minuscules, Majuscules };
+
+// The digit of a value from 0 to 15.
+[[nodiscard]] char chiffre_hexa(unsigned valeur, Casse casse);
+
+// Each byte as two digits.
+[[nodiscard]] std::string en_hexa(std::span<const unsigned char> octets, Casse casse);
+
+// Two lower-case digits a byte, as en_hexa writes them; nothing for any other text.
+[[nodiscard]] std::optional<std::vector<unsigned char>> depuis_hexa(std::string_view texte);
+
+// ---- Percent-encoding ----
+
+// Every byte but ASCII letters, digits, "-", ".", "_" and "~" as "%" and two upper-case hex
+// digits: a query value, or a path segment that is not a dot segment.
+[[nodiscard]] std::string encoder_pourcent(std::string_view texte);
+
+// The identifier as one path segment: encoder_pourcent, and the dots too when the identifier is
+// "." or "..", so that nothing from outside can reach another path.
+[[nodiscard]] std::string segment_chemin(std::string_view identifiant);
+
+// ---- File names ----
+
+// A name that can only be one plain entry of the folder it is joined to: not empty, not "." or
+// "..", without "/", "\", NUL or another control character (DEL included).
+[[nodiscard]] bool nom_de_fichier_sur(std::string_view nom);
 
 } // namespace ormelis::systeme

@@ -2,6 +2,7 @@
 
 #include "systeme/dossiers_connus.hpp"
 #include "systeme/fichier.hpp"
+#include "systeme/texte.hpp"
 #include "vue/messages.hpp"
 
 #include <openssl/evp.h>
@@ -45,22 +46,13 @@ std::optional<std::filesystem::path> dossier_des_pdf() {
     return systeme::dossier_profil();
 }
 
-bool nom_de_fichier_sur(std::string_view nom) {
-    if (nom.empty() || nom == "." || nom == "..")
-        return false;
-    for (unsigned char c : nom)
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
-            return false;
-    return true;
-}
-
 asio::awaitable<std::expected<std::string, std::string>> imprimer_pdf(Navigateur& navigateur,
                                                                       std::string nom) {
     const auto dossier = dossier_des_pdf();
     if (!dossier)
         co_return std::unexpected("aucun dossier Téléchargements sur cette machine");
     // The name may come from the household: it must not lead the file anywhere else.
-    if (!nom_de_fichier_sur(nom))
+    if (!systeme::nom_de_fichier_sur(nom))
         co_return std::unexpected("l'impression n'a pas démarré : nom de fichier refusé");
     const auto chemin = *dossier / nom;
 

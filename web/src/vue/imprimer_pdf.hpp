@@ -21,8 +21,4 @@ namespace ormelis::vue {
 [[nodiscard]] asio::awaitable<std::expected<std::string, std::string>>
 imprimer_pdf(Navigateur& navigateur, std::string nom);
 
-// Whether `nom` can only name a file inside its folder: not empty, not "." or "..", and free
-// of "/", "\", NUL and control characters.
-[[nodiscard]] bool nom_de_fichier_sur(std::string_view nom);
-
 } // namespace ormelis::vue

@@ -1,0 +1,33 @@
+#include "plateforme/dossier_donnees.hpp"
+
+#include "systeme/dossiers_connus.hpp"
+#include "systeme/fichier.hpp"
+#include "systeme/texte.hpp"
+
+#include <string>
+
+namespace ormelis::plateforme {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> dossier_donnees() {
+    auto racine = systeme::dossier_donnees_itinerantes();
+    if (!racine)
+        return std::nullopt;
+    fs::path dossier = *racine / "Zorvane" / "Ormelis";
+    if (!systeme::creer_dossiers_manquants(dossier, 0700))
+        return std::nullopt;
+    return dossier;
+}
+
+std::optional<fs::path> fichier_etat(std::string_view cle) {
+    std::string nom = std::string(cle) + ".json";
+    if (!systeme::nom_de_fichier_sur(nom))
+        return std::nullopt;
+    auto dossier = dossier_donnees();
+    if (!dossier)
+        return std::nullopt;
+    return *dossier / "etat" / nom;
+}
+
+} // namespace ormelis::plateforme

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "systeme/descripteur.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The loopback listener of pairing: the browser comes back to it, on 127.0.0.1, with the one-time
+// code in the query of its request line. It serves one connection at a time, each within a limit
+// of its own, and answers every one with a small page.
+namespace ormelis::plateforme {
+
+// A TCP listener bound to 127.0.0.1 on a port the system chose.
+class Ecouteur {
+public:
+    // Fails with "Aucun port libre sur cette machine : " and the system's text, or with the
+    // system's text alone when the port cannot be read.
+    [[nodiscard]] static std::expected<Ecouteur, std::string> ouvrir();
+
+    [[nodiscard]] std::uint16_t port() const { return port_; }
+    [[nodiscard]] int fd() const { return fd_.get(); }
+    void fermer() { fd_.fermer(); }
+
+private:
+    Ecouteur(systeme::Descripteur fd, std::uint16_t port) : fd_(std::move(fd)), port_(port) {}
+    systeme::Descripteur fd_;
+    std::uint16_t port_ = 0;
+};
+
+struct DelaisAttente {
+    std::chrono::milliseconds total{300'000}; // the whole wait for the browser
+    std::chrono::milliseconds pause{120};     // between two looks at the listener
+    // One connection, from its accept to its answer: a client that sends nothing, or sends its
+    // line a byte at a time, cannot hold the listener longer than this.
+    std::chrono::milliseconds connexion{5'000};
+};
+
+// At most this much of a connection is read, up to its first line feed.
+inline constexpr std::size_t taille_ligne_max = 8192;
+
+// What is left before `fin`, never below zero.
+[[nodiscard]] std::chrono::milliseconds reste_avant(std::chrono::steady_clock::time_point fin);
+
+// The first line of a connection, read before `fin`, its line feed included: nothing when it did
+// not come in time, came with an error, is longer than taille_ligne_max or is not UTF-8. The end
+// of the stream ends the line too.
+[[nodiscard]] std::optional<std::string>
+lire_ligne_de_requete(int fd, std::chrono::steady_clock::time_point fin);
+
+// Sends `reponse`, then lets the browser read it to the end before the socket goes (until `fin`):
+// closing with its request headers still unread would reset the connection and could lose the
+// answer.
+void repondre_a_la_connexion(int fd, std::string_view reponse,
+                             std::chrono::steady_clock::time_point fin);
+
+// The listener's answer to one connection: a small page, then the connection is closed.
+[[nodiscard]] std::string reponse_bouclage(std::string_view titre, std::string_view message);
+
+// Is this request line the browser's way back with a good code? The code, or nothing.
+[[nodiscard]] std::optional<std::string> code_de_la_ligne(std::string_view ligne,
+                                                          std::string_view etat_attendu);
+
+// Blocking: serves the listener's connections one at a time until a request line carries the
+// expected state and a well-formed code, which it returns. Fails with the system's error text,
+// or with the sentence that says the authorisation never came once the wait is over. The
+// listener is closed on return.
+[[nodiscard]] std::expected<std::string, std::string>
+attendre_code_autorisation(Ecouteur ecouteur, std::string etat_attendu, DelaisAttente delais = {});
+
+} // namespace ormelis::plateforme

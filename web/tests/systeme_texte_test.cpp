@@ -1,0 +1,127 @@
+// The system layer's text module: UTF-8, white space, ASCII case, hex digits, percent-encoding
+// and the safe file name.
+#include "systeme/texte.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ormelis::systeme {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Utf8, SequencesInvalidesRemplaceesParFaute) {
+    struct Cas {
+        std::string octets;
+        std::string texte;
+        bool valide;
+    };
+    const Cas cas[] = {
+        {"", "", true},
+        {"Zoé 😀", "Zoé 😀", true},
+        {"\xFF", "\uFFFD", false},
+        // A cut sequence is one fault, then what follows is read again.
+        {"a\xE2\x82z", "a\uFFFDz", false},
+        // Overlong forms, surrogates and code points above U+10FFFF are never valid.
+        {"\xC0\xAF", "\uFFFD\uFFFD", false},
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", false},
+        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD", false},
+        {"\x00"s, "\x00"s, true},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(utf8_avec_remplacement(c.octets), c.texte) << c.octets;
+        EXPECT_EQ(est_utf8(c.octets), c.valide) << c.octets;
+    }
+}
+
+TEST(Utf8, PointDeCodeEtLongueur) {
+    const std::string texte = "aé€😀";
+    std::vector<std::pair<char32_t, std::size_t>> lus;
+    for (std::size_t i = 0; i < texte.size();) {
+        const auto p = point_de_code_a(texte, i);
+        lus.emplace_back(p.valeur, p.longueur);
+        i += p.longueur;
+    }
+    const std::vector<std::pair<char32_t, std::size_t>> attendus = {
+        {U'a', 1}, {U'é', 2}, {U'€', 3}, {U'😀', 4}};
+    EXPECT_EQ(lus, attendus);
+}
+
+TEST(Blancs, UnicodeAuxDeuxBoutsSeulement) {
+    struct Cas {
+        std::string_view texte;
+        std::string_view net;
+        std::string_view sans_fin;
+    };
+    const Cas cas[] = {
+        {"", "", ""},
+        {" \t\n", "", ""},
+        {"\u00A0\u3000 Poste de Zoé\u2009\u2028", "Poste de Zoé", "\u00A0\u3000 Poste de Zoé"},
+        // A zero-width space is not white space.
+        {"\u200Bx\u200B", "\u200Bx\u200B", "\u200Bx\u200B"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(sans_blancs(c.texte), c.net) << c.texte;
+        EXPECT_EQ(sans_blancs_a_la_fin(c.texte), c.sans_fin) << c.texte;
+    }
+    EXPECT_TRUE(est_blanc(U'\u0085'));
+    EXPECT_FALSE(est_blanc(U'\u200B'));
+}
+
+TEST(CasseAscii, SeulesLesLettresAsciiChangent) {
+    EXPECT_EQ(minuscules_ascii("HKCU\\Software\\ÉTÉ"), "hkcu\\software\\ÉtÉ");
+    EXPECT_TRUE(egal_sans_casse("HKEY_CURRENT_USER", "hkey_current_user"));
+    EXPECT_FALSE(egal_sans_casse("Été", "été"));
+    EXPECT_FALSE(egal_sans_casse("https", "http"));
+    EXPECT_EQ(minuscule_ascii('['), '['); // just past Z
+    EXPECT_EQ(minuscule_ascii('@'), '@'); // just before A
+}
+
+TEST(Hexa, AllerRetourEtRefus) {
+    const std::vector<unsigned char> octets = {0x00, 0x0f, 0xa5, 0xff};
+    EXPECT_EQ(en_hexa(octets, Casse::Minuscules), "000fa5ff");
+    EXPECT_EQ(en_hexa(octets, Casse::Majuscules), "000FA5FF");
+    EXPECT_EQ(depuis_hexa("000fa5ff"), octets);
+    EXPECT_EQ(depuis_hexa(""), std::vector<unsigned char>{});
+    for (std::string_view refuse : {"0", "000FA5FF", "0g", "0x"})
+        EXPECT_EQ(depuis_hexa(refuse), std::nullopt) << refuse;
+}
+
+TEST(EncoderPourcent, OctetsNonReserves) {
+    const std::pair<std::string, std::string> cas[] = {
+        {"Poste de Zoé", "Poste%20de%20Zo%C3%A9"},
+        {"Préparation d'essai", "Pr%C3%A9paration%20d%27essai"},
+        {"azAZ09-._~", "azAZ09-._~"},
+        {"a/b?c&d=e+f#g%h", "a%2Fb%3Fc%26d%3De%2Bf%23g%25h"},
+        {"", ""},
+        {std::string("\x00\x7f\xff", 3), "%00%7F%FF"},
+        {"😀", "%F0%9F%98%80"},
+    };
+    for (const auto& [texte, attendu] : cas)
+        EXPECT_EQ(encoder_pourcent(texte), attendu) << texte;
+}
+
+TEST(SegmentChemin, UnSeulSegmentMemeAvecDesPoints) {
+    const std::pair<std::string_view, std::string_view> cas[] = {
+        {"abcXYZ019-_.~", "abcXYZ019-_.~"},
+        {"", ""},
+        {".", "%2E"},
+        {"..", "%2E%2E"},
+        {"...", "..."},
+        {"a/b", "a%2Fb"},
+        {"%2F", "%252F"},
+        {std::string_view("\xFF\x00", 2), "%FF%00"},
+    };
+    for (const auto& [entree, sortie] : cas)
+        EXPECT_EQ(segment_chemin(std::string(entree)), sortie) << entree;
+}
+
+TEST(NomDeFichierSur, UneEntreeSimpleDuDossier) {
+    for (std::string_view bon : {"devis 12.pdf", "...", ".cache", "Été — avoir.pdf", "a~b"})
+        EXPECT_TRUE(nom_de_fichier_sur(bon)) << bon;
+    for (std::string_view mauvais : {"", ".", "..", "a/b", "a\\b", "/", "\x01", "a\x7F"})
+        EXPECT_FALSE(nom_de_fichier_sur(mauvais)) << mauvais;
+    EXPECT_FALSE(nom_de_fichier_sur("a\0b"s));
+}
+
+} // namespace
+} // namespace ormelis::systeme
