@@ -4,14 +4,13 @@
 #include "plateforme/ecrans.hpp"
 #include "ui/node.hpp"
 #include "ui/scope.hpp"
+#include "version.hpp"
 
 #include <string>
 #include <string_view>
 
 // The root of the window: it owns the current screen and is the only place where it changes.
 namespace ormelis {
-
-inline constexpr std::string_view version_ormelis = "1.0.15";
 
 // The current screen.
 struct Ecran {
@@ -49,7 +48,7 @@ struct BranchementsRacine {
 // The root: the current screen, then the version badge.
 ui::Node Racine(ui::Scope& scope);
 
-// "Morvelin · 1.0.15", fixed at the bottom right, over every screen; never printed.
+// "Morvelin · " and the version, fixed at the bottom right, over every screen; never printed.
 ui::Node Version(ui::Scope& scope);
 
 // The root of the native-print self-test: the print screen alone, whose back button ends the

@@ -469,7 +469,7 @@ TEST_F(Ecrans, RacineAppairePuisMontreLaBibliothequePuisOublie) {
     EXPECT_THAT(texte_page(), HasSubstr("Foyer : Maison Rivaud"));
     EXPECT_THAT(etagere("Vos modèles"), StartsWith("Devis de rénovation"));
     EXPECT_TRUE(lire_laissez_passer());
-    EXPECT_THAT(texte_page(), HasSubstr("Morvelin · 1.0.15"));
+    EXPECT_THAT(texte_page(), HasSubstr("Morvelin · " + std::string(version_ormelis)));
 
     cliquer("Oublier cet appareil");
     tourner(5ms);

@@ -63,8 +63,8 @@ TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
         if (!p) return null;
         const s = getComputedStyle(p);
         return [p.textContent, s.position, s.pointerEvents, s.zIndex, document.title];)");
-    EXPECT_EQ(vu, json::Value({"Morvelin · 1.0.15", "fixed", "none", "50",
-                               "Zorvane — Éditeur de ormelis 1.0.15"}));
+    EXPECT_EQ(vu, json::Value({"Morvelin · " + std::string(version_ormelis), "fixed", "none", "50",
+                               "Zorvane — Éditeur de ormelis " + std::string(version_ormelis)}));
 
     const auto chemin = executer(io, vue::imprimer_pdf(*navigateur, "racine.pdf"));
     ASSERT_TRUE(chemin) << chemin.error();
@@ -74,7 +74,7 @@ TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
     ASSERT_EQ(texte.code, 0) << texte.erreur;
     // The screen itself is printed (the pairing screen, its title included); the badge is not.
     EXPECT_NE(texte.sortie.find("Bienvenue dans"), std::string::npos) << texte.sortie;
-    EXPECT_EQ(texte.sortie.find("1.0.15"), std::string::npos) << texte.sortie;
+    EXPECT_EQ(texte.sortie.find(version_ormelis), std::string::npos) << texte.sortie;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 #include "vue/navigateur.hpp"
+#include "version.hpp"
 
 #include "json/reader.hpp"
 #include <array>
@@ -40,6 +41,10 @@ std::string sortie_de(const std::string& programme, const std::vector<std::strin
     }
     enfant.attendre(10s);
     return sortie;
+}
+
+std::string titre_fenetre() {
+    return "Zorvane — Éditeur de ormelis " + std::string(version_ormelis);
 }
 
 class NavigateurReel : public ::testing::Test {
@@ -132,7 +137,7 @@ TEST_F(NavigateurReel, EvaluerEchoueAvecLaPhraseEtLes60PremiersCaracteres) {
 }
 
 TEST_F(NavigateurReel, LaCoquilleALeTitreLaTailleEtLaPolitique) {
-    EXPECT_EQ(valeur("return document.title"), "Zorvane — Éditeur de ormelis 1.0.15");
+    EXPECT_EQ(valeur("return document.title"), titre_fenetre());
     EXPECT_EQ(valeur("return [innerWidth, innerHeight]"), json::parse("[1280,860]").value());
     EXPECT_EQ(valeur("return document.body.children.length === 1 && "
                      "document.body.firstElementChild.id"),
@@ -298,7 +303,7 @@ TEST_F(NavigateurReel, UnRechargementReposeLaCoquilleEtLApplicateur) {
     EXPECT_EQ(valeur("return [document.title, document.getElementById('main')?.textContent, "
                      "window.__applications, "
                      "!!document.querySelector('meta[http-equiv=Content-Security-Policy]')]"),
-              json::parse(R"(["Zorvane — Éditeur de ormelis 1.0.15","",1,true])").value());
+              json::Value({titre_fenetre(), "", 1, true}));
     // The binding outlives the reload.
     valeur("window.ormelisEssai('après'); return null");
     ASSERT_TRUE(attendre_que([&] { return recus.size() == 1; }));
@@ -357,7 +362,9 @@ TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
     const char* ancien = std::getenv("DISPLAY");
     const std::optional<std::string> affichage_avant =
         ancien ? std::optional<std::string>(ancien) : std::nullopt;
-    ::setenv("DISPLAY", (":" + numero.substr(0, numero.find('\n'))).c_str(), 1);
+    std::string affichage = ":";
+    affichage += numero.substr(0, numero.find('\n'));
+    ::setenv("DISPLAY", affichage.c_str(), 1);
 
     asio::io_context contexte;
     auto ouvert = executer(
@@ -375,8 +382,7 @@ TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
                                                   "innerHeight, "
                                                   "navigator.userAgent.includes('Headless')]"));
     ASSERT_TRUE(etat) << etat.error();
-    EXPECT_EQ(*etat,
-              json::parse(R"(["Zorvane — Éditeur de ormelis 1.0.15",1280,860,false])").value());
+    EXPECT_EQ(*etat, json::Value({titre_fenetre(), 1280, 860, false}));
 }
 
 // The program's own process: the browser never outlives it, and its death ends the program.

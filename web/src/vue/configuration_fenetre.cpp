@@ -1,12 +1,13 @@
 #include "vue/configuration_fenetre.hpp"
 
 #include "assets/feuille_de_style.hpp"
+#include "version.hpp"
 
 namespace ormelis::vue {
 
 ConfigurationFenetre configuration_fenetre() {
     ConfigurationFenetre c;
-    c.titre = "Zorvane — Éditeur de ormelis 1.0.15";
+    c.titre = "Zorvane — Éditeur de ormelis " + std::string(version_ormelis);
     c.largeur = 1280;
     c.hauteur = 860;
     c.tete.reserve(assets::feuille_de_style.size() + 16);
