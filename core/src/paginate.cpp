@@ -1,21 +1,10 @@
 #include "paginate.hpp"
 
+#include "util.hpp"
+
 #include <cmath>
 
 namespace ormelis {
-
-namespace {
-
-// The smaller of two numbers, a NaN on one side yielding the other.
-double min_ignoring_nan(double a, double b) {
-    if (std::isnan(a))
-        return b;
-    if (std::isnan(b))
-        return a;
-    return std::min(a, b);
-}
-
-} // namespace
 
 ConfigDecoupe apply_page_setup_overrides(ConfigDecoupe config, const CalibrageTable& calibrage) {
     config.font_size = calibrage.font_size;

@@ -1,5 +1,8 @@
 #include "util.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ormelis {
 
 bool strings_differ(std::string_view a, std::string_view b) {
@@ -13,6 +16,14 @@ std::optional<double> json_f64(const json::Value& value, std::string_view key) {
     if (it == value.end() || !it->is_number())
         return std::nullopt;
     return it->get<double>();
+}
+
+double min_ignoring_nan(double a, double b) {
+    if (std::isnan(a))
+        return b;
+    if (std::isnan(b))
+        return a;
+    return std::min(a, b);
 }
 
 std::optional<json::Value> clone_opt_value(const json::Value* value) {

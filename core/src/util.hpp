@@ -13,6 +13,9 @@ bool strings_differ(std::string_view a, std::string_view b);
 // missing key, any other kind of member, or a value that is not an object.
 std::optional<double> json_f64(const json::Value& value, std::string_view key);
 
+// The smaller of two numbers, a NaN on one side yielding the other (and NaN only from two).
+double min_ignoring_nan(double a, double b);
+
 // A deep copy of the value when there is one.
 std::optional<json::Value> clone_opt_value(const json::Value* value);
 

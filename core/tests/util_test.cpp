@@ -1,7 +1,9 @@
 #include "util.hpp"
 
 #include "json/reader.hpp"
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace ormelis {
 namespace {
@@ -23,6 +25,19 @@ TEST(Util, JsonF64TakesNumbersOnly) {
     for (const char* key : {"s", "b", "z", "a", "missing"})
         EXPECT_FALSE(json_f64(v, key).has_value()) << key;
     EXPECT_FALSE(json_f64(json::Value::array({1}), "i").has_value());
+}
+
+TEST(Util, MinIgnoringNanTakesTheOtherSide) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double a, b, min;
+    };
+    const Case cases[] = {{1, 2, 1}, {2, 1, 1}, {nan, 2, 2}, {3, nan, 3}, {-inf, nan, -inf},
+                          {inf, 4, 4}, {-0.0, 0.0, -0.0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(min_ignoring_nan(c.a, c.b), c.min) << c.a << " " << c.b;
+    EXPECT_TRUE(std::isnan(min_ignoring_nan(nan, nan)));
 }
 
 TEST(Util, CloneOptValueIsADeepCopy) {

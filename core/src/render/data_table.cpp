@@ -3,6 +3,7 @@
 #include "format.hpp"
 #include "render/content_range.hpp"
 #include "render/html.hpp"
+#include "render/iso_date.hpp"
 #include "render/variables.hpp"
 
 #include <algorithm>
@@ -130,49 +131,17 @@ double number_from_text(std::string_view text) {
     return value;
 }
 
-bool ascii_digits(std::string_view text, std::size_t length) {
-    if (text.size() != length)
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-int two_digit_value(std::string_view text) {
-    return (text[0] - '0') * 10 + (text[1] - '0');
-}
-
-// "2024-03-05" (and whatever follows a "T") as 05/03/2024; any other text unchanged.
+// "2024-03-05" (and whatever follows a "T") as 05/03/2024 when it has exactly three parts and a
+// real month and day; any other text unchanged.
 std::string date_text(std::string text) {
-    std::string_view date = text;
-    date = date.substr(0, date.find('T'));
-    std::string_view parts[3];
-    std::size_t count = 0;
-    while (true) {
-        const std::size_t dash = date.find('-');
-        if (count == 3)
-            return text; // a fourth part
-        parts[count++] = date.substr(0, dash);
-        if (dash == std::string_view::npos)
-            break;
-        date.remove_prefix(dash + 1);
-    }
-    if (count != 3 || !ascii_digits(parts[0], 4) || !ascii_digits(parts[1], 2) ||
-        !ascii_digits(parts[2], 2))
+    const auto date = read_iso_date(text);
+    if (!date || date->more_parts)
         return text;
-    const int month = two_digit_value(parts[1]);
-    const int day = two_digit_value(parts[2]);
+    const int month = date->month_number();
+    const int day = date->day_number();
     if (month < 1 || month > 12 || day < 1 || day > 31)
         return text;
-    std::string out;
-    out.reserve(10);
-    out += parts[2];
-    out += '/';
-    out += parts[1];
-    out += '/';
-    out += parts[0];
-    return out;
+    return french_date(*date);
 }
 
 std::string_view field_format(const DataSource* source, std::string_view key) {

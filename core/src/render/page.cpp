@@ -45,15 +45,6 @@ bool is_untitled_summary(KindIndex kind) {
     return kind == KindIndex::RevisionSummaryTable || kind == KindIndex::LevelSummaryTable;
 }
 
-// The smaller of the two, ignoring a NaN on either side.
-double min_ignoring_nan(double a, double b) {
-    if (std::isnan(a))
-        return b;
-    if (std::isnan(b))
-        return a;
-    return std::min(a, b);
-}
-
 double raw_number(const json::Value& raw, std::string_view key) {
     return json_f64(raw, key).value_or(0);
 }

@@ -1,6 +1,7 @@
 #include "render/signatures.hpp"
 
 #include "render/html.hpp"
+#include "render/iso_date.hpp"
 #include "render/variables.hpp"
 
 #include <algorithm>
@@ -29,11 +30,6 @@ const std::vector<kinds::SignatureBlock>& built_in_blocks() {
     return blocks;
 }
 
-bool all_digits(std::string_view text, std::size_t length) {
-    return text.size() == length &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // "font-size:{size}px" as a whole style attribute; sizes are numbers, nothing to escape.
 void append_font_size_attr(std::string& out, double size) {
     out += " style=\"font-size:";
@@ -46,25 +42,9 @@ std::string signature_date_text(const std::optional<std::string>& signed_at) {
     if (!signed_at)
         return "Date: ___/___/______";
     std::string out = "Date : ";
-    std::string_view date = *signed_at;
-    date = date.substr(0, date.find('T'));
-    std::string_view parts[3];
-    std::size_t found = 0;
-    while (found < 3) {
-        const std::size_t dash = date.find('-');
-        parts[found++] = date.substr(0, dash);
-        if (dash == std::string_view::npos)
-            break;
-        date.remove_prefix(dash + 1);
-    }
-    if (found == 3 && all_digits(parts[0], 4) && all_digits(parts[1], 2) &&
-        all_digits(parts[2], 2)) {
-        out += parts[2];
-        out += '/';
-        out += parts[1];
-        out += '/';
-        out += parts[0];
-    }
+    // The digits of the first three parts are all that is asked; an empty date otherwise.
+    if (const auto date = read_iso_date(*signed_at))
+        out += french_date(*date);
     return out;
 }
 
