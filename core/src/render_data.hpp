@@ -2,6 +2,7 @@
 
 #include "kinds/attestation.hpp"
 
+#include "json/record.hpp"
 #include "json/value.hpp"
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +12,9 @@
 #include <vector>
 
 // What the page renderer reads about one piece on one page. Amounts, quantities, rates and dates
-// are already texts. In the JSON form, a record's `extra` entries become keys of its own object,
-// written last so that they win over a typed key of the same name.
+// are already texts. Each record describes its JSON form once (json_record), for reading and
+// writing alike: a record's `extra` entries become keys of its own object, written last so that
+// they win over a typed key of the same name.
 namespace ormelis::donnees {
 
 struct CompanyRenderData {
@@ -33,6 +35,8 @@ struct CompanyRenderData {
     std::optional<std::string> iban;
     std::optional<std::string> bic;
     std::optional<std::string> commitment_reference;
+
+    static const json::RecordDesc& json_record();
 };
 
 struct ClientRenderData {
@@ -44,6 +48,8 @@ struct ClientRenderData {
     std::optional<std::string> email;
     std::optional<std::string> siren_number;
     std::optional<std::string> vat_number;
+
+    static const json::RecordDesc& json_record();
 };
 
 struct ContactRenderData {
@@ -54,6 +60,8 @@ struct ContactRenderData {
     std::optional<std::string> postal_code;
     std::optional<std::string> city;
     std::optional<std::string> role;
+
+    static const json::RecordDesc& json_record();
 };
 
 struct ProjectRenderData {
@@ -63,11 +71,15 @@ struct ProjectRenderData {
     std::optional<std::string> address;
     std::optional<std::string> postal_code;
     std::optional<std::string> city;
+
+    static const json::RecordDesc& json_record();
 };
 
 struct BreakdownRenderData {
     std::string name;
     std::string amount;
+
+    static const json::RecordDesc& json_record();
 };
 
 struct DocumentRenderData {
@@ -116,6 +128,8 @@ struct DocumentRenderData {
     std::optional<std::string> amount_warranty_retention;
     std::optional<std::string> amount_net_to_pay;
     std::optional<std::string> amount_solde_a_payer;
+
+    static const json::RecordDesc& json_record();
 };
 
 // One item of a section: a priced line or a text line.
@@ -134,6 +148,8 @@ struct LineRenderData {
     std::optional<std::string> previous_advancement;
     std::optional<std::string> cumulative_advancement;
     json::Extra extra;
+
+    static const json::RecordDesc& json_record();
 };
 
 // One entry of the render data's `lines`: a section heading with its title ("1.2 Cloisons"), its
@@ -148,6 +164,8 @@ struct SectionRenderData {
     std::optional<std::string> cumulative_advancement;
     std::vector<LineRenderData> items;
     json::Extra extra;
+
+    static const json::RecordDesc& json_record();
 };
 
 struct VatBandRenderData {
@@ -155,6 +173,8 @@ struct VatBandRenderData {
     std::string base;
     std::string amount;
     json::Extra extra;
+
+    static const json::RecordDesc& json_record();
 };
 
 struct LevelSummaryRenderData {
@@ -162,12 +182,16 @@ struct LevelSummaryRenderData {
     std::string ht;
     std::string tva;
     std::string ttc;
+
+    static const json::RecordDesc& json_record();
 };
 
 struct SignatureRenderData {
     std::optional<std::string> signature_image;
     std::optional<std::string> signer_name;
     std::optional<std::string> signed_at;
+
+    static const json::RecordDesc& json_record();
 };
 
 // The piece's order; its members other than the four named ones are kept in `extra`.
@@ -177,12 +201,16 @@ struct OrderRenderData {
     std::optional<std::string> external_reference;
     std::optional<std::string> manager_name;
     json::Extra extra;
+
+    static const json::RecordDesc& json_record();
 };
 
 // Row positions within the table the range refers to.
 struct RowRange {
     std::size_t start = 0;
     std::size_t end = 0;
+
+    static const json::RecordDesc& json_record();
 };
 
 struct RenderData {
@@ -209,12 +237,14 @@ struct RenderData {
     std::optional<std::map<std::string, std::vector<kinds::AttestationItem>>> template_block_items;
     std::map<std::string, SignatureRenderData> signatures;
     json::Extra extra;
+
+    static const json::RecordDesc& json_record();
 };
 
 // The JSON object the page renderer reads: `contact`, `project`, `order`, the chunk facts and
 // the like are null when absent, `signatures` is left out when empty.
-json::Value serialize_render_data(const RenderData& data);
+[[nodiscard]] json::Value serialize_render_data(const RenderData& data);
 
-json::Value serialize_row_range(std::size_t start, std::size_t end);
+[[nodiscard]] json::Value serialize_row_range(std::size_t start, std::size_t end);
 
 } // namespace ormelis::donnees

@@ -1,6 +1,7 @@
 #include "render_data.hpp"
 
 #include "json/reader.hpp"
+#include "json/record.hpp"
 #include "json/sink.hpp"
 #include <gtest/gtest.h>
 #include <limits>
@@ -120,6 +121,50 @@ TEST(RenderDataJson, DocumentBreakdownAndOptionalLabels) {
     EXPECT_EQ(d["directPaymentsBreakdown"],
               tree(R"([{"name":"Sous-traitant","amount":"10,00 €"}])"));
     EXPECT_EQ(d["titleIsCustom"], false);
+}
+
+// One description reads and writes the render data: what is written reads back to the same JSON.
+TEST(RenderDataJson, WrittenFormReadsBackToItself) {
+    RenderData data;
+    data.company.name = "Rivaud & fils";
+    data.contact = ContactRenderData{};
+    data.contact->full_name = "Zoé Rivaud";
+    data.document.vat_percent_label = "20%";
+    data.document.direct_payments_breakdown =
+        std::vector<BreakdownRenderData>{{"Sous-traitant", "10,00 €"}};
+    data.document.title_is_custom = true;
+    SectionRenderData section;
+    section.section = "1 Gros œuvre";
+    section.level = 2;
+    section.extra["amountHT"] = "remplacé";
+    LineRenderData item;
+    item.id = "l-1";
+    item.is_text = false;
+    item.extra["note"] = json::Value::array({1, 2});
+    section.items.push_back(item);
+    data.lines.push_back(section);
+    data.vat_bands.push_back({"20 %", "100,00 €", "20,00 €", {{"rang", 1}}});
+    data.page_number = 2;
+    data.total_pages = 3;
+    data.is_last_chunk = false;
+    data.totals_row_range = RowRange{3, 7};
+    data.element_content_ranges = {{"lt-1", RowRange{0, 12}}};
+    data.order = OrderRenderData{"3 rue des Lilas", std::nullopt, std::nullopt, std::nullopt,
+                                 {{"lot", 4}}};
+    data.level_summary = {{"Niveau 1", "1,00 €", "0,20 €", "1,20 €"}};
+    kinds::AttestationHeading heading;
+    heading.id = "h1";
+    heading.html = "<p>ATTESTATION</p>";
+    data.template_block_items = {{"att-1", {heading}}};
+    data.signatures["client"] = SignatureRenderData{std::nullopt, "M. Roux", "2024-03-05"};
+    data.extra["recap"] = tree(R"({"guarantees":[{"amount":5}]})");
+
+    for (const RenderData& d : {RenderData{}, data}) {
+        const json::Value written = serialize_render_data(d);
+        const auto read = json::from_value<RenderData>(written);
+        ASSERT_TRUE(read) << read.error().to_string();
+        EXPECT_EQ(serialize_render_data(*read), written);
+    }
 }
 
 } // namespace

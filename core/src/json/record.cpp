@@ -58,7 +58,7 @@ std::string struct_name(const RecordDesc& desc) {
     return fmt::format("struct {}", desc.name);
 }
 
-Result<void> read_object(Source& s, const RecordDesc& desc, void* out) {
+[[nodiscard]] Result<void> read_object(Source& s, const RecordDesc& desc, void* out) {
     TRY(s.begin_object());
     std::bitset<max_fields> seen;
     Extra* extra = desc.extra ? desc.extra(out) : nullptr;
@@ -86,7 +86,7 @@ Result<void> read_object(Source& s, const RecordDesc& desc, void* out) {
     return {};
 }
 
-Result<void> read_array(Source& s, const RecordDesc& desc, void* out) {
+[[nodiscard]] Result<void> read_array(Source& s, const RecordDesc& desc, void* out) {
     TRY(s.begin_array());
     return read_record_items(s, desc, out, 0);
 }
@@ -156,8 +156,13 @@ void write_record_fields(Sink& sink, const RecordDesc& desc, const void* record)
             write_record_fields(sink, f.flattened(), f.inner_const(record));
             continue;
         }
-        if (!f.present(record))
+        if (!f.present(record)) {
+            if (f.presence == Presence::Nullable) {
+                sink.key(f.key);
+                sink.null();
+            }
             continue;
+        }
         sink.key(f.key);
         f.write(sink, record);
     }

@@ -23,7 +23,8 @@ namespace ormelis::json {
 
 enum class Presence : std::uint8_t {
     Required, // absent fails with "missing field"
-    Optional, // a std::optional member: absent or null leaves it unset
+    Optional, // a std::optional member: absent or null leaves it unset; unset is not written
+    Nullable, // read as Optional; unset is written null
     Default,  // absent keeps the member's default; null is refused like any other wrong kind
     Flatten,  // a nested record whose fields are read and written at this record's level
 };
@@ -54,14 +55,14 @@ struct RecordDesc {
 };
 
 // The generic core.
-Result<void> read_record(Source& source, const RecordDesc& desc, void* out);
+[[nodiscard]] Result<void> read_record(Source& source, const RecordDesc& desc, void* out);
 // Reads the fields of an array form whose first `consumed` items the caller has already taken (a
 // tag, say): the remaining items are the fields in order.
-Result<void> read_record_items(Source& source, const RecordDesc& desc, void* out,
+[[nodiscard]] Result<void> read_record_items(Source& source, const RecordDesc& desc, void* out,
                                std::size_t consumed);
 // Reads the members of an already-read object map into a record whose fields are all optional or
 // defaulted (a kind's settings, read from the members an element was read with).
-Result<void> read_record_members(const Extra& members, const RecordDesc& desc, void* out);
+[[nodiscard]] Result<void> read_record_members(const Extra& members, const RecordDesc& desc, void* out);
 void write_record(Sink& sink, const RecordDesc& desc, const void* record);
 // Writes the present fields (and retained members) as entries of an object the caller has opened.
 void write_record_fields(Sink& sink, const RecordDesc& desc, const void* record);
@@ -87,7 +88,7 @@ struct Codec;
 
 template <>
 struct Codec<std::string> {
-    static Result<void> read(Source& s, std::string& out) {
+    [[nodiscard]] static Result<void> read(Source& s, std::string& out) {
         auto r = s.read_string();
         if (!r)
             return std::unexpected(std::move(r).error());
@@ -99,19 +100,19 @@ struct Codec<std::string> {
 
 template <>
 struct Codec<double> {
-    static Result<void> read(Source& s, double& out);
+    [[nodiscard]] static Result<void> read(Source& s, double& out);
     static void write(Sink& sink, double v) { sink.number(v); }
 };
 
 template <>
 struct Codec<bool> {
-    static Result<void> read(Source& s, bool& out);
+    [[nodiscard]] static Result<void> read(Source& s, bool& out);
     static void write(Sink& sink, bool v) { sink.boolean(v); }
 };
 
 template <>
 struct Codec<Value> {
-    static Result<void> read(Source& s, Value& out) {
+    [[nodiscard]] static Result<void> read(Source& s, Value& out) {
         auto r = s.read_value();
         if (!r)
             return std::unexpected(std::move(r).error());
@@ -123,8 +124,8 @@ struct Codec<Value> {
 
 // Whole numbers are strict: a fraction is the wrong kind, a value outside the type's range is
 // refused, as is a negative one for an unsigned type.
-Result<std::uint64_t> read_unsigned(Source& s, std::uint64_t max, std::string_view expected);
-Result<std::int64_t> read_signed(Source& s, std::int64_t min, std::int64_t max,
+[[nodiscard]] Result<std::uint64_t> read_unsigned(Source& s, std::uint64_t max, std::string_view expected);
+[[nodiscard]] Result<std::int64_t> read_signed(Source& s, std::int64_t min, std::int64_t max,
                                  std::string_view expected);
 
 template <class I>
@@ -142,7 +143,7 @@ requires(std::integral<I> && !std::same_as<I, bool>) struct Codec<I> {
             return u ? "u64" : "i64";
         }
     }
-    static Result<void> read(Source& s, I& out) {
+    [[nodiscard]] static Result<void> read(Source& s, I& out) {
         if constexpr (std::is_unsigned_v<I>) {
             auto r = read_unsigned(s, std::numeric_limits<I>::max(), name());
             if (!r)
@@ -167,7 +168,7 @@ requires(std::integral<I> && !std::same_as<I, bool>) struct Codec<I> {
 
 template <class T>
 struct Codec<std::optional<T>> {
-    static Result<void> read(Source& s, std::optional<T>& out) {
+    [[nodiscard]] static Result<void> read(Source& s, std::optional<T>& out) {
         auto token = s.peek();
         if (!token)
             return std::unexpected(std::move(token).error());
@@ -192,7 +193,7 @@ struct Codec<std::optional<T>> {
 
 template <class T>
 struct Codec<std::vector<T>> {
-    static Result<void> read(Source& s, std::vector<T>& out) {
+    [[nodiscard]] static Result<void> read(Source& s, std::vector<T>& out) {
         if (auto r = s.begin_array(); !r)
             return r;
         out.clear();
@@ -218,7 +219,7 @@ struct Codec<std::vector<T>> {
 
 template <class T>
 struct Codec<std::map<std::string, T>> {
-    static Result<void> read(Source& s, std::map<std::string, T>& out) {
+    [[nodiscard]] static Result<void> read(Source& s, std::map<std::string, T>& out) {
         if (auto r = s.begin_object(); !r)
             return r;
         out.clear();
@@ -246,7 +247,7 @@ struct Codec<std::map<std::string, T>> {
 
 template <Described T>
 struct Codec<T> {
-    static Result<void> read(Source& s, T& out) { return read_record(s, T::json_record(), &out); }
+    [[nodiscard]] static Result<void> read(Source& s, T& out) { return read_record(s, T::json_record(), &out); }
     static void write(Sink& sink, const T& v) { write_record(sink, T::json_record(), &v); }
 };
 
@@ -268,7 +269,7 @@ template <class T>
 inline constexpr bool is_optional<std::optional<T>> = true;
 
 template <auto Member>
-Result<void> read_member(Source& s, void* record) {
+[[nodiscard]] Result<void> read_member(Source& s, void* record) {
     using Tr = MemberTraits<decltype(Member)>;
     return Codec<typename Tr::Type>::read(s, static_cast<typename Tr::Record*>(record)->*Member);
 }
@@ -341,6 +342,30 @@ constexpr FieldDesc field_or_default(std::string_view key) {
     return f;
 }
 
+// An optional member read like field(), but written null when it is unset.
+template <auto Member>
+constexpr FieldDesc nullable(std::string_view key) {
+    FieldDesc f = field<Member>(key);
+    f.presence = Presence::Nullable;
+    return f;
+}
+
+namespace detail {
+template <auto Member>
+bool member_not_empty(const void* record) {
+    using Tr = MemberTraits<decltype(Member)>;
+    return !(static_cast<const typename Tr::Record*>(record)->*Member).empty();
+}
+} // namespace detail
+
+// A container member that keeps its default (empty) when absent and is left out when empty.
+template <auto Member>
+constexpr FieldDesc field_unless_empty(std::string_view key) {
+    FieldDesc f = field_or_default<Member>(key);
+    f.present = &detail::member_not_empty<Member>;
+    return f;
+}
+
 // A nested record read and written as members of this record's own object.
 template <auto Member>
 constexpr FieldDesc flatten() {
@@ -361,7 +386,7 @@ constexpr RecordDesc record_with_extra(std::string_view name, std::span<const Fi
 // ---- Typed entry points. ----
 
 template <class T>
-Result<T> read(Source& source) {
+[[nodiscard]] Result<T> read(Source& source) {
     T out{};
     if (auto r = Codec<T>::read(source, out); !r)
         return std::unexpected(std::move(r).error());
@@ -369,14 +394,14 @@ Result<T> read(Source& source) {
 }
 
 template <class T>
-Result<T> from_value(const Value& value) {
+[[nodiscard]] Result<T> from_value(const Value& value) {
     ValueSource source(value);
     return read<T>(source);
 }
 
 // Reads a whole text: only white space may follow the value.
 template <class T>
-Result<T> from_text(std::string_view text);
+[[nodiscard]] Result<T> from_text(std::string_view text);
 
 template <class T>
 Value to_value(const T& v) {
