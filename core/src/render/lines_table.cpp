@@ -347,91 +347,111 @@ void cell_style(CssDeclarations& out, const RowStyle& style, const LinesTableCol
         css_declaration(out, "padding-left", *padding_left);
 }
 
-void append_lines_table(std::string& out, const kinds::KnownElement& element,
-                        const RenderContext& context) {
-    const KindIndex kind = kinds::kind_index(element.kind);
-    const LinesTableConfig& config = lines_table_config(element.kind);
-    const donnees::RenderData& data = context.data;
+namespace {
 
-    const std::vector<LinesTableColumn> columns = lines_table_columns(kind, config);
-    const std::size_t n = columns.size();
-    const std::size_t last = n == 0 ? 0 : n - 1;
-    double total_width = 0;
+// What every row of one table shares: the columns drawn and what each shows, the rules, the row
+// styles, and the opening of the priced cells (every priced cell of a column has the same style:
+// written once, appended per row).
+struct TableLayout {
+    std::vector<LinesTableColumn> columns;
     std::vector<Field> fields;
-    fields.reserve(n);
+    double total_width = 0;
+    // In section headings the reference and designation cells make one title cell when they sit
+    // side by side: [lo, hi].
+    bool merged = false;
+    std::size_t lo = 0;
+    std::size_t hi = 0;
+    TableBorders borders;
+    // Only the lines tables and the invoice table show the unit beside the quantity.
+    bool quantity_with_unit = false;
+    RowStyle header, line, section, subtotal, text;
+    std::vector<std::string> priced_cell_open;
+
+    // Every column but the last draws the column rule on its right.
+    const std::string& right_border(std::size_t i) const {
+        static const std::string none = "none";
+        return i + 1 < columns.size() ? borders.column : none;
+    }
+};
+
+TableLayout table_layout(KindIndex kind, const LinesTableConfig& config) {
+    TableLayout t;
+    t.columns = lines_table_columns(kind, config);
+    const std::size_t n = t.columns.size();
+    t.fields.reserve(n);
     std::optional<std::size_t> reference, designation;
     bool unit_shown = false;
     for (std::size_t i = 0; i < n; ++i) {
-        if (columns[i].width)
-            total_width += *columns[i].width;
-        fields.push_back(field_of(columns[i].key));
-        if (fields[i] == Field::Reference && !reference)
+        if (t.columns[i].width)
+            t.total_width += *t.columns[i].width;
+        t.fields.push_back(field_of(t.columns[i].key));
+        if (t.fields[i] == Field::Reference && !reference)
             reference = i;
-        if (fields[i] == Field::Designation && !designation)
+        if (t.fields[i] == Field::Designation && !designation)
             designation = i;
-        unit_shown = unit_shown || fields[i] == Field::Unit;
+        unit_shown = unit_shown || t.fields[i] == Field::Unit;
     }
-    // In section headings the reference and designation cells make one title cell.
-    const bool merged = reference && designation &&
-                        (*reference + 1 == *designation || *designation + 1 == *reference);
-    const std::size_t lo = merged ? std::min(*reference, *designation) : 0;
-    const std::size_t hi = merged ? std::max(*reference, *designation) : 0;
+    t.merged = reference && designation &&
+               (*reference + 1 == *designation || *designation + 1 == *reference);
+    if (t.merged) {
+        t.lo = std::min(*reference, *designation);
+        t.hi = std::max(*reference, *designation);
+    }
+    t.borders = table_borders(config);
+    t.quantity_with_unit = !unit_shown && kind != KindIndex::QuoteLinesTable;
+    t.header = row_style(config, "header");
+    t.line = row_style(config, "line");
+    t.section = row_style(config, "section");
+    t.subtotal = row_style(config, "subtotal");
+    t.text = row_style(config, "text");
 
-    const TableBorders borders = table_borders(config);
-    const auto right_border = [&](std::size_t i) -> const std::string& {
-        static const std::string none = "none";
-        return i < last ? borders.column : none;
-    };
-    const bool fill = config.fill_page_height == true;
-    // Only the lines tables and the invoice table show the unit beside the quantity.
-    const bool quantity_with_unit = !unit_shown && kind != KindIndex::QuoteLinesTable;
-
+    t.priced_cell_open.resize(n);
     CssDeclarations style;
-    css_declaration(style, "font-family", context.font_family);
-    out += "<div data-testid=\"RenderLinesTable\" class=\"flex h-full flex-col overflow-hidden\"";
+    for (std::size_t i = 0; i < n; ++i) {
+        style.clear();
+        append_optional_text(style.open("text-align"), t.columns[i].align);
+        css_declaration(style, "padding", "1.5px 3px");
+        append_row_look(style, t.line);
+        css_declaration(style, "border-right", t.right_border(i));
+        append_row_rules(style, t.line, t.borders);
+        t.priced_cell_open[i] = "<td";
+        append_style_attr(t.priced_cell_open[i], style);
+        t.priced_cell_open[i] += '>';
+    }
+    return t;
+}
+
+// The italic notice above a table that goes on from an earlier page.
+void append_continuation(std::string& out, const LinesTableConfig& config) {
+    CssDeclarations style;
+    append_optional_text(style.open("background-color") += '#', config.header_bg_color);
+    append_optional_text(style.open("color") += '#', config.header_text_color);
+    append_optional_number(style.open("font-size"), config.header_font_size) += "px";
+    css_declaration(style, "font-style", "italic");
+    css_declaration(style, "padding", "2px 3px");
+    out += "<div data-testid=\"RenderLinesTableContinuation\"";
     append_style_attr(out, style);
     out += '>';
+    append_escaped(out, *config.continuation_text);
+    out += "</div>";
+}
 
-    if (data.is_continuation == true && has_text(config.continuation_text)) {
-        style.clear();
-        append_optional_text(style.open("background-color") += '#', config.header_bg_color);
-        append_optional_text(style.open("color") += '#', config.header_text_color);
-        append_optional_number(style.open("font-size"), config.header_font_size) += "px";
-        css_declaration(style, "font-style", "italic");
-        css_declaration(style, "padding", "2px 3px");
-        out += "<div data-testid=\"RenderLinesTableContinuation\"";
-        append_style_attr(out, style);
-        out += '>';
-        append_escaped(out, *config.continuation_text);
-        out += "</div>";
-    }
-
-    style.clear();
-    css_declaration(style, "border-collapse", "collapse");
-    append_optional_number(style.open("font-size"), config.header_font_size) += "px";
-    css_declaration(style, "table-layout", "fixed");
-    push_css_opt(style, "border-top", borders.top);
-    if (fill)
-        css_declaration(style, "border-bottom", "none");
-    else
-        push_css_opt(style, "border-bottom", borders.bottom);
-    push_css_opt(style, "border-left", borders.left);
-    push_css_opt(style, "border-right", borders.right);
-    out += "<table class=\"w-full\"";
-    append_style_attr(out, style);
-    out += "><thead><tr>";
-
-    const RowStyle header = row_style(config, "header");
+// The header row: one cell per column, its width a share of the columns' total width.
+void append_header_row(std::string& out, const TableLayout& t) {
+    const std::size_t n = t.columns.size();
+    const RowStyle& header = t.header;
+    CssDeclarations style;
+    out += "<tr>";
     for (std::size_t i = 0; i < n; ++i) {
-        const LinesTableColumn& column = columns[i];
+        const LinesTableColumn& column = t.columns[i];
         style.clear();
         if (header.background)
             style.open("background-color") += '#' + *header.background;
         if (header.text_color)
             style.open("color") += '#' + *header.text_color;
         std::string& width = style.open("width");
-        if (total_width > 0)
-            append_number(width, column.width ? *column.width / total_width * 100
+        if (t.total_width > 0)
+            append_number(width, column.width ? *column.width / t.total_width * 100
                                               : std::numeric_limits<double>::quiet_NaN());
         else
             append_number(width, 100 / static_cast<double>(n));
@@ -442,8 +462,8 @@ void append_lines_table(std::string& out, const kinds::KnownElement& element,
         css_declaration(style, "font-weight", header.bold ? "600" : "400");
         if (header.italic)
             css_declaration(style, "font-style", "italic");
-        css_declaration(style, "border-right", right_border(i));
-        append_row_rules(style, header, borders);
+        css_declaration(style, "border-right", t.right_border(i));
+        append_row_rules(style, header, t.borders);
         css_declaration(style, "white-space", "normal");
         css_declaration(style, "overflow-wrap", "break-word");
         css_declaration(style, "line-height", "1.1");
@@ -453,119 +473,147 @@ void append_lines_table(std::string& out, const kinds::KnownElement& element,
         append_opt_escaped(out, &column.label);
         out += "</th>";
     }
-    out += "</tr></thead><tbody";
+    out += "</tr>";
+}
+
+// A section's heading row: its title (across the reference and designation cells when they are
+// merged), and its amounts in the subtotal style.
+void append_section_row(std::string& out, const TableLayout& t,
+                        const donnees::SectionRenderData& section, std::string_view padding) {
+    CssDeclarations style;
+    out += "<tr>";
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        if (t.merged && i == t.hi)
+            continue;
+        style.clear();
+        if (t.merged && i == t.lo) {
+            cell_style(style, t.section, t.columns[i], "left", t.right_border(t.lo + 1), padding,
+                       t.borders);
+            out += "<td colSpan=\"2\"";
+            append_style_attr(out, style);
+            out += '>';
+            append_escaped(out, section.section);
+            out += "</td>";
+            continue;
+        }
+        const std::optional<std::string>* amount = section_amount(section, t.fields[i]);
+        cell_style(style, amount ? t.subtotal : t.section, t.columns[i], std::nullopt,
+                   t.right_border(i), std::nullopt, t.borders);
+        out += "<td";
+        append_style_attr(out, style);
+        out += '>';
+        append_opt_escaped(out, amount);
+        out += "</td>";
+    }
+    out += "</tr>";
+}
+
+// One item's row, carrying its line id for measuring: a text line across the whole row, or a
+// priced line's cells. `rank` counts the section's items from 0, for the stripes.
+void append_item_row(std::string& out, const TableLayout& t, const LinesTableConfig& config,
+                     const donnees::LineRenderData& item, std::size_t rank,
+                     std::string_view padding) {
+    CssDeclarations style;
+    std::string& background = style.open("background-color");
+    if (config.striped_rows == true && rank % 2 == 1)
+        append_optional_text(background += '#', config.striped_color);
+    else
+        background += "transparent";
+    out += "<tr";
+    if (item.id) {
+        out += " data-line-id=\"";
+        append_escaped(out, *item.id);
+        out += '"';
+    }
+    append_style_attr(out, style);
+    out += '>';
+
+    if (item.is_text == true) {
+        style.clear();
+        css_declaration(style, "text-align", "left");
+        css_declaration(style, "padding", "1.5px 3px");
+        css_declaration(style, "padding-left", padding);
+        append_row_look(style, t.text);
+        css_declaration(style, "white-space", "pre-wrap");
+        append_row_rules(style, t.text, t.borders);
+        out += "<td colSpan=\"";
+        append_number(out, static_cast<double>(t.columns.size())) += '"';
+        append_style_attr(out, style);
+        out += '>';
+        append_opt_escaped(out, &item.designation);
+        out += "</td></tr>";
+        return;
+    }
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        out += t.priced_cell_open[i];
+        if (t.fields[i] == Field::Quantity && t.quantity_with_unit && has_text(item.qty) &&
+            has_text(item.unit)) {
+            append_escaped(out, *item.qty);
+            out += ' ';
+            append_escaped(out, *item.unit);
+        } else {
+            append_opt_escaped(out, item_text(item, t.fields[i]));
+        }
+        out += "</td>";
+    }
+    out += "</tr>";
+}
+
+} // namespace
+
+void append_lines_table(std::string& out, const kinds::KnownElement& element,
+                        const RenderContext& context) {
+    const LinesTableConfig& config = lines_table_config(element.kind);
+    const TableLayout t = table_layout(kinds::kind_index(element.kind), config);
+    const bool fill = config.fill_page_height == true;
+
+    CssDeclarations style;
+    css_declaration(style, "font-family", context.font_family);
+    out += "<div data-testid=\"RenderLinesTable\" class=\"flex h-full flex-col overflow-hidden\"";
+    append_style_attr(out, style);
+    out += '>';
+
+    if (context.data.is_continuation == true && has_text(config.continuation_text))
+        append_continuation(out, config);
+
+    style.clear();
+    css_declaration(style, "border-collapse", "collapse");
+    append_optional_number(style.open("font-size"), config.header_font_size) += "px";
+    css_declaration(style, "table-layout", "fixed");
+    push_css_opt(style, "border-top", t.borders.top);
+    if (fill)
+        css_declaration(style, "border-bottom", "none");
+    else
+        push_css_opt(style, "border-bottom", t.borders.bottom);
+    push_css_opt(style, "border-left", t.borders.left);
+    push_css_opt(style, "border-right", t.borders.right);
+    out += "<table class=\"w-full\"";
+    append_style_attr(out, style);
+    out += "><thead>";
+    append_header_row(out, t);
+    out += "</thead><tbody";
     style.clear();
     append_optional_number(style.open("font-size"), config.body_font_size) += "px";
     append_style_attr(out, style);
     out += '>';
 
-    // Every priced cell of a column has the same style: written once, appended per row.
-    const RowStyle line = row_style(config, "line");
-    std::vector<std::string> priced_cell_open(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        style.clear();
-        append_optional_text(style.open("text-align"), columns[i].align);
-        css_declaration(style, "padding", "1.5px 3px");
-        append_row_look(style, line);
-        css_declaration(style, "border-right", right_border(i));
-        append_row_rules(style, line, borders);
-        priced_cell_open[i] = "<td";
-        append_style_attr(priced_cell_open[i], style);
-        priced_cell_open[i] += '>';
-    }
-    const RowStyle section_style = row_style(config, "section");
-    const RowStyle subtotal_style = row_style(config, "subtotal");
-    const RowStyle text_style = row_style(config, "text");
     std::string padding;
-
-    for (const donnees::SectionRenderData& section : data.lines) {
+    for (const donnees::SectionRenderData& section : context.data.lines) {
         padding.clear();
         append_padding_left(padding, section.level);
-
-        if (!section.section.empty()) {
-            out += "<tr>";
-            for (std::size_t i = 0; i < n; ++i) {
-                if (merged && i == hi)
-                    continue;
-                style.clear();
-                if (merged && i == lo) {
-                    cell_style(style, section_style, columns[i], "left", right_border(lo + 1),
-                               padding, borders);
-                    out += "<td colSpan=\"2\"";
-                    append_style_attr(out, style);
-                    out += '>';
-                    append_escaped(out, section.section);
-                    out += "</td>";
-                    continue;
-                }
-                const std::optional<std::string>* amount = section_amount(section, fields[i]);
-                cell_style(style, amount ? subtotal_style : section_style, columns[i], std::nullopt,
-                           right_border(i), std::nullopt, borders);
-                out += "<td";
-                append_style_attr(out, style);
-                out += '>';
-                append_opt_escaped(out, amount);
-                out += "</td>";
-            }
-            out += "</tr>";
-        }
-
-        std::size_t r = 0;
-        for (const donnees::LineRenderData& item : section.items) {
-            style.clear();
-            std::string& background = style.open("background-color");
-            if (config.striped_rows == true && r % 2 == 1)
-                append_optional_text(background += '#', config.striped_color);
-            else
-                background += "transparent";
-            ++r;
-            out += "<tr";
-            if (item.id) {
-                out += " data-line-id=\"";
-                append_escaped(out, *item.id);
-                out += '"';
-            }
-            append_style_attr(out, style);
-            out += '>';
-
-            if (item.is_text == true) {
-                style.clear();
-                css_declaration(style, "text-align", "left");
-                css_declaration(style, "padding", "1.5px 3px");
-                css_declaration(style, "padding-left", padding);
-                append_row_look(style, text_style);
-                css_declaration(style, "white-space", "pre-wrap");
-                append_row_rules(style, text_style, borders);
-                out += "<td colSpan=\"";
-                append_number(out, static_cast<double>(n)) += '"';
-                append_style_attr(out, style);
-                out += '>';
-                append_opt_escaped(out, &item.designation);
-                out += "</td></tr>";
-                continue;
-            }
-            for (std::size_t i = 0; i < n; ++i) {
-                out += priced_cell_open[i];
-                if (fields[i] == Field::Quantity && quantity_with_unit && has_text(item.qty) &&
-                    has_text(item.unit)) {
-                    append_escaped(out, *item.qty);
-                    out += ' ';
-                    append_escaped(out, *item.unit);
-                } else {
-                    append_opt_escaped(out, item_text(item, fields[i]));
-                }
-                out += "</td>";
-            }
-            out += "</tr>";
-        }
+        if (!section.section.empty())
+            append_section_row(out, t, section, padding);
+        std::size_t rank = 0;
+        for (const donnees::LineRenderData& item : section.items)
+            append_item_row(out, t, config, item, rank++, padding);
     }
     out += "</tbody></table>";
 
     if (fill) {
         style.clear();
-        push_css_opt(style, "border-left", borders.left);
-        push_css_opt(style, "border-right", borders.right);
-        push_css_opt(style, "border-bottom", borders.bottom);
+        push_css_opt(style, "border-left", t.borders.left);
+        push_css_opt(style, "border-right", t.borders.right);
+        push_css_opt(style, "border-bottom", t.borders.bottom);
         out += "<div data-testid=\"RenderLinesTableFiller\" class=\"flex-1\"";
         append_style_attr(out, style);
         out += "></div>";
