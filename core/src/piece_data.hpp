@@ -156,8 +156,8 @@ struct BuildParams {
 };
 
 // Reads one value from the reader (the caller checks what follows it).
-json::Result<BuildParams> read_build_params_text(json::Source& reader);
+[[nodiscard]] json::Result<BuildParams> read_build_params_text(json::Source& reader);
 // Reads a piece from a value tree, such as the `data` member of a fetched piece.
-json::Result<BuildParams> read_build_params_value(const json::Value& value);
+[[nodiscard]] json::Result<BuildParams> read_build_params_value(const json::Value& value);
 
 } // namespace ormelis::donnees

@@ -17,19 +17,19 @@ class TextReader final : public Source {
 public:
     explicit TextReader(std::string_view text) : text_(text) {}
 
-    Result<Token> peek() override;
-    Result<void> begin_object() override;
-    Result<std::optional<std::string>> next_key() override;
-    Result<void> begin_array() override;
-    Result<bool> next_item() override;
-    Result<std::string> read_string() override;
-    Result<Number> read_number() override;
-    Result<bool> read_bool() override;
-    Result<void> read_null() override;
+    [[nodiscard]] Result<Token> peek() override;
+    [[nodiscard]] Result<void> begin_object() override;
+    [[nodiscard]] Result<std::optional<std::string>> next_key() override;
+    [[nodiscard]] Result<void> begin_array() override;
+    [[nodiscard]] Result<bool> next_item() override;
+    [[nodiscard]] Result<std::string> read_string() override;
+    [[nodiscard]] Result<Number> read_number() override;
+    [[nodiscard]] Result<bool> read_bool() override;
+    [[nodiscard]] Result<void> read_null() override;
     Error locate(Error error) const override;
 
     // Only white space may follow the value.
-    Result<void> finish();
+    [[nodiscard]] Result<void> finish();
 
     std::size_t offset() const { return pos_; }
 
@@ -42,10 +42,10 @@ private:
     void skip_white();
     Error syntax(ErrorKind kind, std::string_view message) const;
     Error eof_error() const;
-    Result<void> expect_ident(std::string_view ident);
-    Result<void> push_frame(bool object);
-    Result<void> read_string_into(std::string& out);
-    Result<void> read_escape(std::string& out);
+    [[nodiscard]] Result<void> expect_ident(std::string_view ident);
+    [[nodiscard]] Result<void> push_frame(bool object);
+    [[nodiscard]] Result<void> read_string_into(std::string& out);
+    [[nodiscard]] Result<void> read_escape(std::string& out);
 
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -53,6 +53,6 @@ private:
 };
 
 // Reads a whole JSON text into a value tree: only white space may follow the value.
-Result<Value> parse(std::string_view text);
+[[nodiscard]] Result<Value> parse(std::string_view text);
 
 } // namespace ormelis::json

@@ -29,30 +29,30 @@ class Source {
 public:
     virtual ~Source() = default;
 
-    virtual Result<Token> peek() = 0;
+    [[nodiscard]] virtual Result<Token> peek() = 0;
 
     // Objects: begin_object, then next_key until it gives nothing; each key is followed by its
     // value.
-    virtual Result<void> begin_object() = 0;
-    virtual Result<std::optional<std::string>> next_key() = 0;
+    [[nodiscard]] virtual Result<void> begin_object() = 0;
+    [[nodiscard]] virtual Result<std::optional<std::string>> next_key() = 0;
     // Arrays: begin_array, then next_item until false; each true is followed by an item.
-    virtual Result<void> begin_array() = 0;
-    virtual Result<bool> next_item() = 0;
+    [[nodiscard]] virtual Result<void> begin_array() = 0;
+    [[nodiscard]] virtual Result<bool> next_item() = 0;
 
-    virtual Result<std::string> read_string() = 0;
-    virtual Result<Number> read_number() = 0;
-    virtual Result<bool> read_bool() = 0;
-    virtual Result<void> read_null() = 0;
+    [[nodiscard]] virtual Result<std::string> read_string() = 0;
+    [[nodiscard]] virtual Result<Number> read_number() = 0;
+    [[nodiscard]] virtual Result<bool> read_bool() = 0;
+    [[nodiscard]] virtual Result<void> read_null() = 0;
     // The whole value at the position, as a tree; a member repeated in an object keeps its last
     // value. Both walk with an explicit stack: depth never costs native stack.
-    virtual Result<Value> read_value();
-    virtual Result<void> skip();
+    [[nodiscard]] virtual Result<Value> read_value();
+    [[nodiscard]] virtual Result<void> skip();
 
     // Gives the error the current position when it has none.
     virtual Error locate(Error error) const = 0;
 
     // Consumes the value at the position and describes it for an invalid-type error.
-    Result<Unexpected> consume_unexpected();
+    [[nodiscard]] Result<Unexpected> consume_unexpected();
     // Consumes the value and fails with "invalid type: <what was there>, expected <expected>".
     Error fail_invalid_type(std::string_view expected);
 };

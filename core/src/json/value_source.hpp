@@ -11,17 +11,17 @@ class ValueSource final : public Source {
 public:
     explicit ValueSource(const Value& value) : current_(&value) {}
 
-    Result<Token> peek() override;
-    Result<void> begin_object() override;
-    Result<std::optional<std::string>> next_key() override;
-    Result<void> begin_array() override;
-    Result<bool> next_item() override;
-    Result<std::string> read_string() override;
-    Result<Number> read_number() override;
-    Result<bool> read_bool() override;
-    Result<void> read_null() override;
-    Result<Value> read_value() override;
-    Result<void> skip() override;
+    [[nodiscard]] Result<Token> peek() override;
+    [[nodiscard]] Result<void> begin_object() override;
+    [[nodiscard]] Result<std::optional<std::string>> next_key() override;
+    [[nodiscard]] Result<void> begin_array() override;
+    [[nodiscard]] Result<bool> next_item() override;
+    [[nodiscard]] Result<std::string> read_string() override;
+    [[nodiscard]] Result<Number> read_number() override;
+    [[nodiscard]] Result<bool> read_bool() override;
+    [[nodiscard]] Result<void> read_null() override;
+    [[nodiscard]] Result<Value> read_value() override;
+    [[nodiscard]] Result<void> skip() override;
     Error locate(Error error) const override { return error; }
 
 private:
@@ -29,7 +29,7 @@ private:
         const Value* container;
         Value::const_iterator it;
     };
-    Result<const Value*> take();
+    [[nodiscard]] Result<const Value*> take();
 
     const Value* current_;
     std::vector<Frame> frames_;

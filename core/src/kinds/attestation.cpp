@@ -77,7 +77,7 @@ constexpr std::array<std::string_view, 6> tags = {"heading",       "paragraph", 
                                                   "checkboxGroup", "signatureLine", "footnote"};
 
 // The variant named by a tag value; the reader's errors for anything else.
-json::Result<std::size_t> variant_of(const json::Value& tag) {
+[[nodiscard]] json::Result<std::size_t> variant_of(const json::Value& tag) {
     if (!tag.is_string())
         return std::unexpected(json::invalid_type(json::describe(tag), "variant identifier"));
     const auto& text = tag.get_ref<const std::string&>();
@@ -91,7 +91,7 @@ json::Result<std::size_t> variant_of(const json::Value& tag) {
 }
 
 template <std::size_t I>
-json::Result<AttestationItem> read_variant(json::Source& source, std::size_t consumed) {
+[[nodiscard]] json::Result<AttestationItem> read_variant(json::Source& source, std::size_t consumed) {
     using T = std::variant_alternative_t<I, AttestationItem>;
     T item{};
     if (consumed == 0)
@@ -102,14 +102,14 @@ json::Result<AttestationItem> read_variant(json::Source& source, std::size_t con
 }
 
 template <std::size_t... I>
-json::Result<AttestationItem> read_variant(std::size_t index, json::Source& source,
+[[nodiscard]] json::Result<AttestationItem> read_variant(std::size_t index, json::Source& source,
                                            std::size_t consumed, std::index_sequence<I...>) {
     using Reader = json::Result<AttestationItem> (*)(json::Source&, std::size_t);
     static constexpr Reader readers[] = {&read_variant<I>...};
     return readers[index](source, consumed);
 }
 
-json::Result<AttestationItem> read_variant(std::size_t index, json::Source& source,
+[[nodiscard]] json::Result<AttestationItem> read_variant(std::size_t index, json::Source& source,
                                            std::size_t consumed) {
     return read_variant(index, source, consumed,
                         std::make_index_sequence<std::variant_size_v<AttestationItem>>{});

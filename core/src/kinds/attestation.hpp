@@ -73,7 +73,7 @@ using AttestationItem =
     std::variant<AttestationHeading, AttestationParagraph, AttestationField,
                  AttestationCheckboxGroup, AttestationSignatureLine, AttestationFootnote>;
 
-json::Result<AttestationItem> read_attestation_item(json::Value value);
+[[nodiscard]] json::Result<AttestationItem> read_attestation_item(json::Value value);
 
 // An object with "type" and every field of the variant, whatever its value.
 void write_attestation_item(json::Sink& sink, const AttestationItem& item);
@@ -84,7 +84,7 @@ namespace ormelis::json {
 
 template <>
 struct Codec<kinds::AttestationItem> {
-    static Result<void> read(Source& s, kinds::AttestationItem& out);
+    [[nodiscard]] static Result<void> read(Source& s, kinds::AttestationItem& out);
     static void write(Sink& sink, const kinds::AttestationItem& item) {
         kinds::write_attestation_item(sink, item);
     }

@@ -261,10 +261,10 @@ struct AttestationTvaFormSettings {
 };
 
 // The readers of the nested block values, for callers that hold one value; `null` is not set.
-json::Result<std::optional<VariableMappings>> read_variable_mappings(const json::Value& value);
-json::Result<std::optional<std::vector<DocumentInfoRow>>>
+[[nodiscard]] json::Result<std::optional<VariableMappings>> read_variable_mappings(const json::Value& value);
+[[nodiscard]] json::Result<std::optional<std::vector<DocumentInfoRow>>>
 read_document_info_rows(const json::Value& value);
-json::Result<std::optional<std::vector<SignatureBlock>>>
+[[nodiscard]] json::Result<std::optional<std::vector<SignatureBlock>>>
 read_signature_blocks(const json::Value& value);
 
 } // namespace ormelis::kinds

@@ -102,11 +102,11 @@ private:
 
 // A known element when the value is an object whose "type" is one of the 48 tags (and it then
 // fails when the element is malformed); the value unchanged otherwise.
-json::Result<TemplateElement> parse_template_element(json::Value value);
-json::Result<KnownElement> read_known_element(const json::Value& value);
-json::Result<std::vector<TemplateElement>> read_template_elements(const json::Value& value);
+[[nodiscard]] json::Result<TemplateElement> parse_template_element(json::Value value);
+[[nodiscard]] json::Result<KnownElement> read_known_element(const json::Value& value);
+[[nodiscard]] json::Result<std::vector<TemplateElement>> read_template_elements(const json::Value& value);
 // The same from text; each item is first read whole, so a repeated member keeps its last value.
-json::Result<std::vector<TemplateElement>> read_template_elements_text(json::Source& source);
+[[nodiscard]] json::Result<std::vector<TemplateElement>> read_template_elements_text(json::Source& source);
 
 // The kind's tag for a known element; the "type" string of a raw one, else "<untyped>".
 std::string_view element_type_name(const TemplateElement& element);
@@ -117,7 +117,7 @@ namespace ormelis::json {
 
 template <>
 struct Codec<kinds::TemplateElement> {
-    static Result<void> read(Source& s, kinds::TemplateElement& out);
+    [[nodiscard]] static Result<void> read(Source& s, kinds::TemplateElement& out);
     static void write(Sink& sink, const kinds::TemplateElement& element);
 };
 

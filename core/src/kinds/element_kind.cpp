@@ -35,7 +35,7 @@ std::optional<KindIndex> kind_of_tag(std::string_view tag) {
 namespace {
 
 template <std::size_t I>
-json::Result<ElementKind> read_kind_at(const json::Extra& members) {
+[[nodiscard]] json::Result<ElementKind> read_kind_at(const json::Extra& members) {
     using K = std::variant_alternative_t<I, ElementKind>;
     K kind{};
     TRY(json::read_record_members(members, K::Settings::json_record(), &kind.settings));
@@ -43,7 +43,7 @@ json::Result<ElementKind> read_kind_at(const json::Extra& members) {
 }
 
 template <std::size_t... I>
-json::Result<ElementKind> read_kind(std::size_t index, const json::Extra& members,
+[[nodiscard]] json::Result<ElementKind> read_kind(std::size_t index, const json::Extra& members,
                                     std::index_sequence<I...>) {
     using Reader = json::Result<ElementKind> (*)(const json::Extra&);
     static constexpr Reader readers[] = {&read_kind_at<I>...};

@@ -213,7 +213,7 @@ std::optional<KindIndex> kind_of_tag(std::string_view tag);
 // Reads the kind named by the "type" member and its settings from the members that an element
 // carries beside its common fields. The members are only read: they stay the element's retained
 // members.
-json::Result<ElementKind> read_element_kind(const json::Extra& members);
+[[nodiscard]] json::Result<ElementKind> read_element_kind(const json::Extra& members);
 
 // Writes "type" and the kind's present settings as entries of the object being written.
 void write_element_kind(json::Sink& sink, const ElementKind& kind);

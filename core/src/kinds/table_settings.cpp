@@ -328,7 +328,7 @@ const RecordDesc& DoeAttachmentsListSettings::json_record() {
 namespace {
 
 template <class T>
-json::Result<T> read_members(const json::Extra& members) {
+[[nodiscard]] json::Result<T> read_members(const json::Extra& members) {
     T out{};
     if (auto r = json::read_record_members(members, T::json_record(), &out); !r)
         return std::unexpected(std::move(r).error());

@@ -312,18 +312,18 @@ struct DoeAttachmentsListSettings {
 
 // The readers of one kind's settings from the members an element carries beside its common
 // fields; each takes the members its keys name and leaves the rest.
-json::Result<TableStyle> read_table_style(const json::Extra& members);
-json::Result<LinesTableConfig> read_lines_table_config(const json::Extra& members);
-json::Result<PaymentBreakdownTableSettings>
+[[nodiscard]] json::Result<TableStyle> read_table_style(const json::Extra& members);
+[[nodiscard]] json::Result<LinesTableConfig> read_lines_table_config(const json::Extra& members);
+[[nodiscard]] json::Result<PaymentBreakdownTableSettings>
 read_payment_breakdown_table(const json::Extra& members);
 
 // A `columns` value that is not null: the list of column definitions.
-json::Result<std::vector<LinesTableColumn>> read_lines_table_column(const json::Value& value);
+[[nodiscard]] json::Result<std::vector<LinesTableColumn>> read_lines_table_column(const json::Value& value);
 // A piece's columns, from a value or from text: null is not set. From text, a column's own key
 // given twice fails; a retained member given twice keeps its later value.
-json::Result<std::optional<std::vector<LinesTableColumn>>>
+[[nodiscard]] json::Result<std::optional<std::vector<LinesTableColumn>>>
 read_lines_table_column_value(json::Value value);
-json::Result<std::optional<std::vector<LinesTableColumn>>>
+[[nodiscard]] json::Result<std::optional<std::vector<LinesTableColumn>>>
 read_lines_table_column_text(json::Source& source);
 
 } // namespace ormelis::kinds

@@ -80,15 +80,15 @@ struct TemplateEntree {
 };
 
 // Print form, from a value tree or from a text reader positioned at the value.
-json::Result<Template> read_template_value(const json::Value& value);
-json::Result<Template> read_template_text(json::Source& source);
+[[nodiscard]] json::Result<Template> read_template_value(const json::Value& value);
+[[nodiscard]] json::Result<Template> read_template_text(json::Source& source);
 // A whole `pages` array.
-json::Result<std::vector<TemplatePage>> read_template_page(const json::Value& value);
-json::Result<std::vector<TemplatePage>> read_template_page_text(json::Source& source);
-json::Result<ThemeConfig> read_theme_config(json::Source& source);
-json::Result<ThemeConfig> read_theme_config_value(const json::Value& value);
+[[nodiscard]] json::Result<std::vector<TemplatePage>> read_template_page(const json::Value& value);
+[[nodiscard]] json::Result<std::vector<TemplatePage>> read_template_page_text(json::Source& source);
+[[nodiscard]] json::Result<ThemeConfig> read_theme_config(json::Source& source);
+[[nodiscard]] json::Result<ThemeConfig> read_theme_config_value(const json::Value& value);
 
 // Designer form: an object only, its pages read inline.
-json::Result<TemplateEntree> read_template_entree(json::Source& source);
+[[nodiscard]] json::Result<TemplateEntree> read_template_entree(json::Source& source);
 
 } // namespace ormelis::kinds
