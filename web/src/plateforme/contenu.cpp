@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<fs::path> chemin_copie_locale(const std::string& nom) {
-    if (!systeme::nom_de_fichier_sur(nom))
-        return std::nullopt;
-    auto dossier = dossier_donnees();
-    if (!dossier)
-        return std::nullopt;
-    return *dossier / "contenu" / nom;
-}
-
 // The copy kept from the last good download; a stale copy is served as it is.
 std::expected<std::string, std::string> repli_copie_locale(const std::string& nom,
                                                            const std::optional<fs::path>& cache,
@@ -43,7 +34,7 @@ std::expected<std::string, std::string> telecharger_contenu_bloquant(const Servi
                                                                      const std::string& nom) {
     RequeteHttp requete;
     requete.url = origine_editeur() + "/api/contenu/" + nom;
-    const auto cache = chemin_copie_locale(nom);
+    const auto cache = fichier_de_donnees("contenu", nom);
 
     // Content files are public: a client of its own for each download, without the token.
     auto client = services.nouveau_client();

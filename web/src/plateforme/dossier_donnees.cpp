@@ -20,14 +20,17 @@ std::optional<fs::path> dossier_donnees() {
     return dossier;
 }
 
-std::optional<fs::path> fichier_etat(std::string_view cle) {
-    std::string nom = std::string(cle) + ".json";
+std::optional<fs::path> fichier_de_donnees(std::string_view sous_dossier, std::string_view nom) {
     if (!systeme::nom_de_fichier_sur(nom))
         return std::nullopt;
     auto dossier = dossier_donnees();
     if (!dossier)
         return std::nullopt;
-    return *dossier / "etat" / nom;
+    return *dossier / sous_dossier / nom;
+}
+
+std::optional<fs::path> fichier_etat(std::string_view cle) {
+    return fichier_de_donnees("etat", std::string(cle) + ".json");
 }
 
 } // namespace ormelis::plateforme

@@ -12,6 +12,12 @@ namespace ormelis::plateforme {
 // missing parents) at every call. Nothing when there is no home or it cannot be created.
 [[nodiscard]] std::optional<std::filesystem::path> dossier_donnees();
 
+// The data folder, `sous_dossier`, then `nom` (nothing is created below the data folder).
+// Nothing without a data folder, or when `nom` would not be one plain file directly inside
+// `sous_dossier`: empty, "." or "..", or with "/", "\", NUL or another control character.
+[[nodiscard]] std::optional<std::filesystem::path> fichier_de_donnees(std::string_view sous_dossier,
+                                                                      std::string_view nom);
+
 // The data folder, "etat", the key and ".json" (the folder is not created). Nothing without a
 // data folder, or when that name would not be one plain file directly inside "etat": a key with
 // "/", "\", NUL or another control character.
