@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace ormelis::testing {
+namespace ormelis::essai {
 
 inline std::string unescape_html(std::string_view text) {
     static constexpr std::pair<std::string_view, char> entities[] = {
@@ -192,4 +192,4 @@ inline std::size_t count_of(std::string_view text, std::string_view needle) {
     return n;
 }
 
-} // namespace ormelis::testing
+} // namespace ormelis::essai

@@ -12,8 +12,8 @@
 namespace ormelis::render {
 namespace {
 
-using testing::ContextFixture;
-using testing::known_element;
+using essai::ContextFixture;
+using essai::known_element;
 
 std::string draw(std::string_view type, std::string_view settings, ContextFixture& fixture) {
     std::string text = R"({"id":"f1","x":0,"y":0,"w":100,"h":150,"type":")";
@@ -106,7 +106,7 @@ TEST(RenderAttestation, ItemsOfThePiece) {
         html.find(
             R"(<div class="font-bold uppercase" style="font-size:12px"><p>Premier</p></div>)"),
         std::string::npos);
-    const auto body = testing::tags_with(html, "class", "w-full space-y-2").at(0).inner;
+    const auto body = essai::tags_with(html, "class", "w-full space-y-2").at(0).inner;
     EXPECT_EQ(
         body,
         // Rich text gets its spans filled, not its placeholders.
@@ -144,16 +144,16 @@ TEST(RenderAttestation, Sizes) {
     ContextFixture fixture;
     for (const Case& k : cases) {
         const std::string html = draw("attestationTvaForm", k.settings, fixture);
-        EXPECT_EQ(testing::find_by_testid(html, "RenderAttestationTvaForm")->css("font-size"),
+        EXPECT_EQ(essai::find_by_testid(html, "RenderAttestationTvaForm")->css("font-size"),
                   k.form)
             << k.settings;
-        EXPECT_EQ(testing::tags_with(html, "class", "font-bold uppercase").at(0).css("font-size"),
+        EXPECT_EQ(essai::tags_with(html, "class", "font-bold uppercase").at(0).css("font-size"),
                   k.header)
             << k.settings;
-        EXPECT_EQ(testing::tags_with(html, "class", "italic text-gray-600").at(0).css("font-size"),
+        EXPECT_EQ(essai::tags_with(html, "class", "italic text-gray-600").at(0).css("font-size"),
                   k.footnote)
             << k.settings;
-        EXPECT_EQ(testing::tags_with(html, "class", "mb-3 border-2 p-2 text-center")
+        EXPECT_EQ(essai::tags_with(html, "class", "mb-3 border-2 p-2 text-center")
                       .at(0)
                       .css("border-color"),
                   k.border)
@@ -232,14 +232,14 @@ TEST(RenderLevelSummary, Settings) {
     };
     for (const Case& k : cases) {
         const std::string html = draw("levelSummaryTable", k.settings, fixture);
-        EXPECT_EQ(testing::tags_named(html, "th").at(0).css("font-size"), k.header_size);
-        EXPECT_EQ(testing::tags_named(html, "tbody").at(0).css("font-size"), k.body_size);
-        const auto head = testing::tags_named(html, "tr").at(0);
+        EXPECT_EQ(essai::tags_named(html, "th").at(0).css("font-size"), k.header_size);
+        EXPECT_EQ(essai::tags_named(html, "tbody").at(0).css("font-size"), k.body_size);
+        const auto head = essai::tags_named(html, "tr").at(0);
         EXPECT_EQ(head.css("background-color"), k.background) << k.settings;
         EXPECT_EQ(head.css("color"), k.color) << k.settings;
-        EXPECT_EQ(testing::tags_named(html, "table").at(0).css("border"), k.border);
-        EXPECT_EQ(testing::tags_named(html, "td").at(3).css("border"), k.border);
-        EXPECT_EQ(testing::tags_named(html, "h2").size(), 0u);
+        EXPECT_EQ(essai::tags_named(html, "table").at(0).css("border"), k.border);
+        EXPECT_EQ(essai::tags_named(html, "td").at(3).css("border"), k.border);
+        EXPECT_EQ(essai::tags_named(html, "h2").size(), 0u);
     }
     EXPECT_EQ(level_summary_cell("none", "c", "<x>"),
               R"(<td class="c" style="border:none">&lt;x&gt;</td>)");

@@ -10,8 +10,8 @@
 namespace ormelis::render {
 namespace {
 
-using testing::ContextFixture;
-using testing::known_element;
+using essai::ContextFixture;
+using essai::known_element;
 
 std::string draw(std::string_view type, std::string_view settings, ContextFixture& fixture) {
     std::string text = R"({"id":"e","x":0,"y":0,"w":90,"h":30,"type":")";
@@ -67,18 +67,18 @@ TEST(RenderVatBands, DefaultsAndTheMention) {
         fixture.data.is_vat_self_liquidation = mention;
         const std::string html = draw("vatBands", R"("borderStyle":"dotted")", fixture);
         EXPECT_EQ(html.find("<p"), std::string::npos);
-        EXPECT_EQ(testing::find_by_testid(html, "RenderVatBands")->css("font-size"), "undefinedpx");
-        const auto th = testing::tags_named(html, "th").at(0);
+        EXPECT_EQ(essai::find_by_testid(html, "RenderVatBands")->css("font-size"), "undefinedpx");
+        const auto th = essai::tags_named(html, "th").at(0);
         EXPECT_EQ(th.css("background-color"), "#undefined");
         EXPECT_EQ(th.css("color"), "#undefined");
         EXPECT_EQ(th.css("border"), "none");
-        EXPECT_EQ(testing::tags_named(html, "td").at(0).css("border"), "none");
+        EXPECT_EQ(essai::tags_named(html, "td").at(0).css("border"), "none");
     }
     fixture.data.is_vat_self_liquidation = true;
     fixture.data.vat_bands.clear();
     const std::string html = draw("vatBands", "", fixture);
-    EXPECT_EQ(testing::count_of(html, "<tr>"), 1u); // the header only
-    EXPECT_EQ(testing::tags_named(html, "p").at(0).css("color"), "#1f2937");
+    EXPECT_EQ(essai::count_of(html, "<tr>"), 1u); // the header only
+    EXPECT_EQ(essai::tags_named(html, "p").at(0).css("color"), "#1f2937");
 }
 
 TEST(RenderSignatures, DateRule) {
@@ -133,7 +133,7 @@ TEST(RenderSignatures, SignedBlocks) {
              R"({"id":"witness","title":"Témoin","showDate":false},)"
              R"({"title":"Sans id","showDate":true}])",
              fixture);
-    EXPECT_EQ(testing::find_by_testid(html, "RenderSignatures")->css("font-size"), "10px");
+    EXPECT_EQ(essai::find_by_testid(html, "RenderSignatures")->css("font-size"), "10px");
     EXPECT_EQ(
         html.substr(html.find('>') + 1),
         R"(<div class="flex flex-1 flex-col items-center"><div class="font-semibold">Le &lt;client&gt;</div>)"
@@ -177,28 +177,28 @@ protected:
 
     // The inner HTML of the box of one element of the page.
     std::string box(const std::string& page, std::string_view type) {
-        auto boxes = testing::tags_with(page, "data-element-type", type);
+        auto boxes = essai::tags_with(page, "data-element-type", type);
         EXPECT_EQ(boxes.size(), 1u) << type;
         return boxes.empty() ? std::string() : boxes[0].inner;
     }
 
     static std::vector<std::string> row_texts(const std::string& html) {
         std::vector<std::string> out;
-        for (const auto& tr : testing::tags_named(html, "tr")) {
+        for (const auto& tr : essai::tags_named(html, "tr")) {
             std::string text;
-            for (const auto& td : testing::tags_named(tr.inner, "td")) {
+            for (const auto& td : essai::tags_named(tr.inner, "td")) {
                 if (!text.empty())
                     text += " | ";
-                text += testing::unescape_html(td.inner);
+                text += essai::unescape_html(td.inner);
             }
             out.push_back(text);
         }
         return out;
     }
 
-    kinds::Template tpl = testing::fixture_template("devis_renovation.json");
+    kinds::Template tpl = essai::fixture_template("devis_renovation.json");
     donnees::RenderData data =
-        donnees::build_render_data(testing::fixture_piece("piece-situation.json"));
+        donnees::build_render_data(essai::fixture_piece("piece-situation.json"));
     std::vector<kinds::TemplateElement> elements;
 };
 
@@ -209,25 +209,25 @@ TEST_F(FixturePiece, ClosingBlocksAsAGrid) {
     EXPECT_EQ(row_texts(totals),
               (std::vector<std::string>{"Total HT | " + *d.amount_ht, "TVA | " + *d.amount_tva,
                                         "Total TTC | " + *d.amount_ttc}));
-    EXPECT_EQ(testing::count_of(totals, "<col style=\"width:60%\"/>"), 1u);
-    EXPECT_EQ(testing::count_of(totals, "<col style=\"width:40%\"/>"), 1u);
-    const auto ttc = testing::tags_named(totals, "td").at(4);
+    EXPECT_EQ(essai::count_of(totals, "<col style=\"width:60%\"/>"), 1u);
+    EXPECT_EQ(essai::count_of(totals, "<col style=\"width:40%\"/>"), 1u);
+    const auto ttc = essai::tags_named(totals, "td").at(4);
     EXPECT_EQ(ttc.css("background-color"), "#1f3a5f");
     EXPECT_EQ(ttc.css("font-weight"), "700");
     EXPECT_EQ(ttc.css("border-top"), "0.75px solid #000");
 
     const std::string vat = box(page, "vatBands");
-    EXPECT_EQ(testing::count_of(vat, "<tr>"), 1 + data.vat_bands.size());
+    EXPECT_EQ(essai::count_of(vat, "<tr>"), 1 + data.vat_bands.size());
     EXPECT_EQ(vat.find("Auto-liquidation"), std::string::npos); // false in the piece
 
     const std::string signatures = box(page, "signatures");
-    EXPECT_EQ(testing::count_of(signatures, "class=\"flex flex-1 flex-col items-center\""), 2u);
+    EXPECT_EQ(essai::count_of(signatures, "class=\"flex flex-1 flex-col items-center\""), 2u);
     EXPECT_NE(signatures.find(">L&#x27;entreprise</div><div class=\"text-gray-500\" "
                               "style=\"font-size:7.5px\">Cachet et signature</div>"),
               std::string::npos);
     EXPECT_NE(signatures.find("style=\"font-size:6.5px\">Date: ___/___/______</div>"),
               std::string::npos);
-    EXPECT_EQ(testing::count_of(signatures, "style=\"height:10px\""), 2u);
+    EXPECT_EQ(essai::count_of(signatures, "style=\"height:10px\""), 2u);
 
     // On a page that is not the last, the boxes stay and are empty.
     data.is_last_chunk = false;
@@ -261,13 +261,13 @@ TEST_F(FixturePiece, ClosingBlocksAsAList) {
                   "Retenue de garantie | " + *d.amount_warranty_retention,
                   "Net à payer | " + *d.amount_net_to_pay,
               }));
-    const auto cells = testing::tags_named(totals, "td");
+    const auto cells = essai::tags_named(totals, "td");
     EXPECT_EQ(cells.at(6).css("font-weight"), "700"); // the TTC
     EXPECT_EQ(cells.at(8).css("opacity"), "0.7");     // the breakdown header
     EXPECT_EQ(cells.at(0).css("border"), "0.5px solid #d1d5db");
     // The VAT bands and the signatures do not depend on the totals' form.
-    EXPECT_TRUE(testing::find_by_testid(box(page, "vatBands"), "RenderVatBands"));
-    EXPECT_TRUE(testing::find_by_testid(box(page, "signatures"), "RenderSignatures"));
+    EXPECT_TRUE(essai::find_by_testid(box(page, "vatBands"), "RenderVatBands"));
+    EXPECT_TRUE(essai::find_by_testid(box(page, "signatures"), "RenderSignatures"));
 }
 
 } // namespace

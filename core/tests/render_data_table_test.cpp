@@ -15,9 +15,9 @@
 namespace ormelis::render {
 namespace {
 
-using testing::ContextFixture;
-using testing::Declarations;
-using testing::known_element;
+using essai::ContextFixture;
+using essai::Declarations;
+using essai::known_element;
 
 std::string draw(std::string_view settings, ContextFixture& fixture) {
     std::string text = R"({"id":"dt","x":0,"y":0,"w":100,"h":50,"type":"dataTable")";
@@ -32,12 +32,12 @@ std::string draw(std::string_view settings, ContextFixture& fixture) {
 // The inner HTML of every body cell, row by row.
 std::vector<std::vector<std::string>> body_cells(const std::string& html) {
     std::vector<std::vector<std::string>> rows;
-    const auto body = testing::tags_named(html, "tbody");
+    const auto body = essai::tags_named(html, "tbody");
     if (body.empty())
         return rows;
-    for (const auto& tr : testing::tags_named(body[0].inner, "tr")) {
+    for (const auto& tr : essai::tags_named(body[0].inner, "tr")) {
         std::vector<std::string> cells;
-        for (const auto& td : testing::tags_named(tr.inner, "td"))
+        for (const auto& td : essai::tags_named(tr.inner, "td"))
             cells.push_back(td.inner);
         rows.push_back(std::move(cells));
     }
@@ -95,7 +95,7 @@ TEST(RenderDataTable, WithoutSourceOrColumns) {
     // No source: the header row and one em-dash row over every column.
     const std::string no_source =
         draw(R"("columns":[{"header":"A"},{"header":"B"},{"header":"C"}])", fixture);
-    EXPECT_EQ(testing::tags_named(no_source, "th").size(), 3u);
+    EXPECT_EQ(essai::tags_named(no_source, "th").size(), 3u);
     EXPECT_NE(
         no_source.find(
             R"(<tbody><tr><td colSpan="3" style="padding:4px;text-align:center;color:#9ca3af">—</td></tr></tbody>)"),
@@ -190,11 +190,11 @@ TEST(RenderDataTable, RowSpansByFieldFormat) {
     const auto text = [](const std::string& cell) {
         std::string out;
         bool first = true;
-        for (const auto& span : testing::tags_named(cell, "span")) {
+        for (const auto& span : essai::tags_named(cell, "span")) {
             if (!first)
                 out += '|';
             first = false;
-            out += testing::unescape_html(span.inner);
+            out += essai::unescape_html(span.inner);
         }
         return out;
     };
@@ -310,18 +310,18 @@ TEST(RenderDataTable, BordersAndWidths) {
                      R"("dataSource":"vatBands","headerFontSize":8,"headerTextColor":"111111",)"
                      R"("columns":[{"width":50},{"header":"x"}])",
                  fixture);
-        const auto th = testing::tags_named(html, "th");
+        const auto th = essai::tags_named(html, "th");
         ASSERT_EQ(th.size(), 2u);
         EXPECT_EQ(th[0].css("width"), "100%");
         EXPECT_EQ(th[1].css("width"), "NaN%");
         EXPECT_EQ(th[0].css("color"), "#111111");
         EXPECT_EQ(th[0].css("font-size"), "8px");
         EXPECT_EQ(th[1].css("border"), k.head) << k.border;
-        for (const auto& td : testing::tags_named(html, "td"))
+        for (const auto& td : essai::tags_named(html, "td"))
             EXPECT_EQ(td.css("border"), k.body) << k.border;
     }
     // Widths that cancel out count as a total of 1.
-    const auto th = testing::tags_named(
+    const auto th = essai::tags_named(
         draw(R"("columns":[{"width":2},{"width":-2},{"width":0}])", fixture), "th");
     EXPECT_EQ(th.at(0).css("width"), "200%");
     EXPECT_EQ(th.at(1).css("width"), "-200%");
@@ -330,7 +330,7 @@ TEST(RenderDataTable, BordersAndWidths) {
 
 TEST(RenderDataTable, GuaranteesOfTheFixturePiece) {
     ContextFixture fixture;
-    fixture.data = donnees::build_render_data(testing::fixture_piece("piece-situation.json"));
+    fixture.data = donnees::build_render_data(essai::fixture_piece("piece-situation.json"));
     const std::string html = draw(
         R"("dataSource":"guarantees","columns":[{"cellTemplate":"<span data-variable=\"row.amount\"></span>"}])",
         fixture);
@@ -338,7 +338,7 @@ TEST(RenderDataTable, GuaranteesOfTheFixturePiece) {
     std::vector<std::string> amounts;
     for (const auto& row : rows)
         amounts.push_back(
-            testing::unescape_html(testing::tags_named(row.at(0), "span").at(0).inner));
+            essai::unescape_html(essai::tags_named(row.at(0), "span").at(0).inner));
     EXPECT_EQ(amounts, (std::vector<std::string>{"50,00\u00a0€", "0,12\u00a0€", "25,01\u00a0€"}));
 }
 

@@ -9,9 +9,9 @@
 namespace ormelis::render {
 namespace {
 
-using testing::ContextFixture;
-using testing::Declarations;
-using testing::known_element;
+using essai::ContextFixture;
+using essai::Declarations;
+using essai::known_element;
 
 std::string draw(std::string_view type, std::string_view settings, ContextFixture& fixture) {
     std::string text = R"({"id":"e","x":0,"y":0,"w":10,"h":10,"type":")";
@@ -27,16 +27,16 @@ std::string draw(std::string_view type, std::string_view settings, ContextFixtur
 // cell's colSpan must say whether it shares its row.
 std::vector<std::string> table_rows(const std::string& html) {
     std::vector<std::string> rows;
-    for (const auto& tr : testing::tags_named(html, "tr")) {
-        const auto cells = testing::tags_named(tr.inner, "td");
+    for (const auto& tr : essai::tags_named(html, "tr")) {
+        const auto cells = essai::tags_named(tr.inner, "td");
         std::string row;
         for (const auto& td : cells) {
             EXPECT_EQ(td.attr("colSpan"), cells.size() == 2 ? "1" : "2") << tr.inner;
-            const auto divs = testing::tags_named(td.inner, "div");
+            const auto divs = essai::tags_named(td.inner, "div");
             if (!row.empty())
                 row += " | ";
-            row += testing::unescape_html(divs.at(0).inner) + "=" +
-                   testing::unescape_html(divs.at(1).inner);
+            row += essai::unescape_html(divs.at(0).inner) + "=" +
+                   essai::unescape_html(divs.at(1).inner);
         }
         rows.push_back(std::move(row));
     }
@@ -195,12 +195,12 @@ TEST(RenderDocumentInfo, Borders) {
         if (*c.settings)
             (settings += ',') += c.settings;
         const std::string html = draw("documentInfo", settings, fixture);
-        EXPECT_EQ(testing::tags_named(html, "table").at(0).css("border"), c.border);
-        const auto trs = testing::tags_named(html, "tr");
+        EXPECT_EQ(essai::tags_named(html, "table").at(0).css("border"), c.border);
+        const auto trs = essai::tags_named(html, "tr");
         ASSERT_EQ(trs.size(), 2u);
         EXPECT_EQ(trs[0].css("border-bottom"), c.border);
         EXPECT_EQ(trs[1].css("border-bottom"), "none"); // the last row never has one
-        const auto tds = testing::tags_named(html, "td");
+        const auto tds = essai::tags_named(html, "td");
         EXPECT_EQ(tds[0].style(), (Declarations{{"width", "50%"}, {"border-right", c.border}}));
         EXPECT_EQ(tds[1].style(), (Declarations{{"width", "50%"}, {"border-right", "none"}}));
         EXPECT_EQ(tds[2].style(), (Declarations{{"border-right", "none"}}));
@@ -279,9 +279,9 @@ TEST(RenderDocumentTitle, TextSelection) {
         fixture.data.document.title = c.title;
         fixture.data.document.title_is_custom = c.title_is_custom;
         const std::string html = draw("documentTitle", c.settings, fixture);
-        const auto root = testing::find_by_testid(html, "RenderDocumentTitle");
+        const auto root = essai::find_by_testid(html, "RenderDocumentTitle");
         ASSERT_TRUE(root);
-        EXPECT_EQ(testing::unescape_html(root->inner), c.expected);
+        EXPECT_EQ(essai::unescape_html(root->inner), c.expected);
     }
 }
 
@@ -329,7 +329,7 @@ TEST(RenderDocumentTitle, Style) {
           {"padding", "2px 4px"}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(testing::find_by_testid(draw("documentTitle", c.settings, fixture),
+        EXPECT_EQ(essai::find_by_testid(draw("documentTitle", c.settings, fixture),
                                           "RenderDocumentTitle")
                       ->style(),
                   c.style)

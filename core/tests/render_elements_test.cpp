@@ -10,9 +10,9 @@
 namespace ormelis::render {
 namespace {
 
-using testing::ContextFixture;
-using testing::Declarations;
-using testing::known_element;
+using essai::ContextFixture;
+using essai::Declarations;
+using essai::known_element;
 
 std::string element_json(std::string_view type, std::string_view settings = "") {
     std::string out = R"({"id":"e","x":0,"y":0,"w":10,"h":10,"type":")";
@@ -33,9 +33,9 @@ std::string draw(std::string_view type, std::string_view settings, ContextFixtur
 // The texts of the lines of a styled block, in order.
 std::vector<std::string> block_lines(const std::string& html) {
     std::vector<std::string> lines;
-    for (const auto& tag : testing::tags_named(html, "div"))
+    for (const auto& tag : essai::tags_named(html, "div"))
         if (!tag.has("data-testid"))
-            lines.push_back(testing::unescape_html(tag.inner));
+            lines.push_back(essai::unescape_html(tag.inner));
     return lines;
 }
 
@@ -71,11 +71,11 @@ TEST(RenderElements, EveryKindReachesItsDrawingOrThePlaceholder) {
     for (std::string_view name : kinds::kind_tags) {
         const std::string html = draw(name, "", fixture);
         if (name == "logo") {
-            EXPECT_TRUE(testing::find_by_testid(html, "RenderLogo"));
+            EXPECT_TRUE(essai::find_by_testid(html, "RenderLogo"));
         } else if (name == "shape") { // the one drawn kind without a test id
             EXPECT_TRUE(html.starts_with(R"(<div style="width:100%;)")) << html;
         } else if (auto it = drawn.find(name); it != drawn.end()) {
-            EXPECT_EQ(testing::all_tags(html).at(0).attr("data-testid"), it->second) << name;
+            EXPECT_EQ(essai::all_tags(html).at(0).attr("data-testid"), it->second) << name;
         } else {
             EXPECT_EQ(html, unknown_element_html(name)) << name;
         }
@@ -155,7 +155,7 @@ TEST(RenderIdentity, CompanyBlock) {
     for (const Case& k : cases) {
         const std::string html = draw("companyInfo", k.settings, fixture);
         EXPECT_EQ(block_lines(html), k.lines) << k.settings;
-        const auto first = testing::tags_named(html, "div").at(1);
+        const auto first = essai::tags_named(html, "div").at(1);
         EXPECT_EQ(first.attr("class"), "font-semibold") << k.settings;
     }
     c.city.reset();
@@ -173,7 +173,7 @@ TEST(RenderIdentity, StyledBlockGolden) {
         R"(<div data-testid="RenderCompanyInfo" style="font-size:undefinedpx;color:#undefined;text-align:undefined;font-family:Barlow;line-height:1.4"><div class="font-semibold">A&lt;B</div><div class="">Lyon</div></div>)");
     const std::string styled =
         draw("companyInfo", R"("fontSize":9.5,"color":"333333","align":"right")", fixture);
-    EXPECT_EQ(testing::find_by_testid(styled, "RenderCompanyInfo")->style(),
+    EXPECT_EQ(essai::find_by_testid(styled, "RenderCompanyInfo")->style(),
               (Declarations{{"font-size", "9.5px"},
                             {"color", "#333333"},
                             {"text-align", "right"},
@@ -194,7 +194,7 @@ TEST(RenderIdentity, ClientBlockShowsContactsOnlyThroughMappings) {
               (std::vector<std::string>{"M. Roux", "69001", "Tél.: 06 00", "SIREN: 123"}));
     EXPECT_EQ(block_lines(draw("clientInfo", R"("showPostalCode":false)", fixture)),
               (std::vector<std::string>{"M. Roux"}));
-    EXPECT_TRUE(testing::find_by_testid(draw("clientInfo", "", fixture), "RenderClientInfo"));
+    EXPECT_TRUE(essai::find_by_testid(draw("clientInfo", "", fixture), "RenderClientInfo"));
 }
 
 TEST(RenderIdentity, Logo) {
@@ -235,17 +235,17 @@ TEST(RenderIdentity, SiteBlockValues) {
     data.project->city = "Marseille";
     data.project->manager = "J. Blanc";
     const std::string html = draw("siteInfo", R"("fontSize":8,"showStartDate":false)", fixture);
-    const auto cells = testing::tags_named(html, "td");
+    const auto cells = essai::tags_named(html, "td");
     std::vector<std::string> texts;
     for (const auto& cell : cells)
-        texts.push_back(testing::unescape_html(cell.inner));
+        texts.push_back(essai::unescape_html(cell.inner));
     EXPECT_EQ(texts, (std::vector<std::string>{"Opération :", "[P<1>] -", "Référence :", "DEV-7",
                                                "Chargé d'affaires :", "J. Blanc"}));
-    EXPECT_EQ(testing::tags_named(html, "p").at(0).inner, "3 rue Haute\n13001 Marseille");
-    EXPECT_EQ(testing::find_by_testid(html, "RenderSiteInfo")->css("font-size"), "8px");
-    EXPECT_EQ(testing::tags_named(html, "table").at(0).css("font-size"), "8px");
+    EXPECT_EQ(essai::tags_named(html, "p").at(0).inner, "3 rue Haute\n13001 Marseille");
+    EXPECT_EQ(essai::find_by_testid(html, "RenderSiteInfo")->css("font-size"), "8px");
+    EXPECT_EQ(essai::tags_named(html, "table").at(0).css("font-size"), "8px");
     for (const auto& heading :
-         testing::tags_with(html, "class", "font-bold text-gray-700 underline"))
+         essai::tags_with(html, "class", "font-bold text-gray-700 underline"))
         EXPECT_EQ(heading.css("font-size"), "9px");
 
     data.order = donnees::OrderRenderData{};
@@ -258,8 +258,8 @@ TEST(RenderIdentity, SiteBlockValues) {
              R"("variableMappings":{"address":{"label":"Lieu"},"startDate":{"visible":false}})",
              fixture);
     texts.clear();
-    for (const auto& cell : testing::tags_named(with_order, "td"))
-        texts.push_back(testing::unescape_html(cell.inner));
+    for (const auto& cell : essai::tags_named(with_order, "td"))
+        texts.push_back(essai::unescape_html(cell.inner));
     EXPECT_EQ(texts, (std::vector<std::string>{"Opération :", "[P<1>] Villa", "Référence :",
                                                "BC-12", "Chargé d'affaires :", "J. Blanc"}));
     EXPECT_NE(with_order.find(

@@ -11,12 +11,12 @@
 namespace ormelis::render {
 namespace {
 
-using testing::Declarations;
+using essai::Declarations;
 
 struct Reference {
-    kinds::Template model = testing::fixture_template("devis_renovation.json");
+    kinds::Template model = essai::fixture_template("devis_renovation.json");
     donnees::RenderData data =
-        donnees::build_render_data(testing::fixture_piece("piece-situation.json"));
+        donnees::build_render_data(essai::fixture_piece("piece-situation.json"));
 
     std::string page(std::size_t index) const {
         return render_page(model.pages.at(index).elements, model.theme_config, data);
@@ -25,7 +25,7 @@ struct Reference {
 
 // The inner HTML of the box of the element `type`, found by its data-element-type.
 std::string box_content(const std::string& page, std::string_view type) {
-    const auto boxes = testing::tags_with(page, "data-element-type", type);
+    const auto boxes = essai::tags_with(page, "data-element-type", type);
     EXPECT_EQ(boxes.size(), 1u) << type;
     return boxes.empty() ? std::string() : boxes[0].inner;
 }
@@ -78,9 +78,9 @@ TEST(RenderReferenceTemplate, AmountRowsWhenThePieceAsksForThem) {
     Reference reference;
     reference.data.show_amount_rows = true;
     const std::string info = box_content(reference.page(0), "documentInfo");
-    const auto rows = testing::tags_named(info, "tr");
+    const auto rows = essai::tags_named(info, "tr");
     ASSERT_EQ(rows.size(), 4u);
-    const auto amounts = testing::tags_named(rows[3].inner, "td");
+    const auto amounts = essai::tags_named(rows[3].inner, "td");
     ASSERT_EQ(amounts.size(), 2u);
     EXPECT_EQ(amounts[0].style(),
               (Declarations{{"width", "50%"}, {"border-right", "0.5px solid #d1d5db"}}));

@@ -12,8 +12,8 @@
 namespace ormelis::render {
 namespace {
 
-using testing::Declarations;
-using testing::Tag;
+using essai::Declarations;
+using essai::Tag;
 
 struct Box {
     std::string type;
@@ -23,7 +23,7 @@ struct Box {
 
 std::vector<Box> boxes(std::string_view html) {
     std::vector<Box> out;
-    for (const Tag& tag : testing::all_tags(html))
+    for (const Tag& tag : essai::all_tags(html))
         if (auto type = tag.attr("data-element-type"))
             out.push_back({*type, tag.attr("class").value_or(""), tag.style()});
     return out;
@@ -31,9 +31,9 @@ std::vector<Box> boxes(std::string_view html) {
 
 class RenderFixture : public ::testing::Test {
 protected:
-    kinds::Template model = testing::fixture_template("devis_renovation.json");
+    kinds::Template model = essai::fixture_template("devis_renovation.json");
     donnees::RenderData data =
-        donnees::build_render_data(testing::fixture_piece("piece-situation.json"));
+        donnees::build_render_data(essai::fixture_piece("piece-situation.json"));
 
     const kinds::TemplatePage& page(std::string_view type) {
         for (const auto& p : model.pages)
@@ -73,7 +73,7 @@ TEST_F(RenderFixture, CoverPage) {
         html.find(
             R"(<div class="mb-1 shrink-0" style="font-size:8px;font-weight:bold;color:#1f3a5f;text-align:left">Maître d&#x27;ouvrage</div>)"),
         std::string::npos);
-    const auto company = testing::find_by_testid(html, "RenderCompanyInfo");
+    const auto company = essai::find_by_testid(html, "RenderCompanyInfo");
     ASSERT_TRUE(company);
     EXPECT_EQ(company->css("font-size"), "8.5px");
 }
@@ -103,10 +103,10 @@ TEST_F(RenderFixture, ContentPage) {
     EXPECT_EQ(found[5].type, "pageNumber");
 
     // Every line of the piece is a row carrying its id.
-    const auto table = testing::find_by_testid(html, "RenderLinesTable");
+    const auto table = essai::find_by_testid(html, "RenderLinesTable");
     ASSERT_TRUE(table);
     std::vector<std::string> ids;
-    for (const Tag& tr : testing::tags_named(table->inner, "tr"))
+    for (const Tag& tr : essai::tags_named(table->inner, "tr"))
         if (auto id = tr.attr("data-line-id"))
             ids.push_back(*id);
     std::vector<std::string> expected;
@@ -116,9 +116,9 @@ TEST_F(RenderFixture, ContentPage) {
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(ids, expected);
     // The fixture's columns, with its header style and rules.
-    const auto th = testing::tags_named(table->inner, "th");
+    const auto th = essai::tags_named(table->inner, "th");
     ASSERT_EQ(th.size(), 6u);
-    EXPECT_EQ(testing::unescape_html(th[0].inner), "Désignation");
+    EXPECT_EQ(essai::unescape_html(th[0].inner), "Désignation");
     EXPECT_EQ(th[0].css("width"), "52.32558139534884%");
     EXPECT_EQ(th[0].css("background-color"), "#1f3a5f");
     EXPECT_EQ(th[0].css("font-size"), "8px");

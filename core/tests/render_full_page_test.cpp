@@ -16,7 +16,7 @@
 namespace ormelis::render {
 namespace {
 
-using testing::Tag;
+using essai::Tag;
 
 // The root test id of each drawn kind; the shape has none.
 const std::map<std::string_view, std::string_view> root_test_ids = {
@@ -72,9 +72,9 @@ std::optional<std::string> nesting_fault(std::string_view html) {
 
 class RenderFullPage : public ::testing::Test {
 protected:
-    kinds::Template model = testing::fixture_template("page_complete.json");
+    kinds::Template model = essai::fixture_template("page_complete.json");
     donnees::RenderData data = [] {
-        donnees::BuildParams piece = testing::fixture_piece("piece-situation.json");
+        donnees::BuildParams piece = essai::fixture_piece("piece-situation.json");
         // What the reference piece lacks for three of the blocks to show their content.
         piece.company["logoUrl"] = "https://morvan.example/logo.png";
         piece.first_page_content = "<p>Objet : rénovation</p>";
@@ -115,9 +115,9 @@ TEST_F(RenderFullPage, EveryElementIsDrawnInItsPlaceWithItsTestId) {
         html.starts_with(R"(<div class="relative h-full w-full" style="font-family:Barlow">)"));
 
     // The page's direct children are the element boxes, one per element, in page order.
-    const auto page = testing::all_tags(html).at(0);
+    const auto page = essai::all_tags(html).at(0);
     std::vector<Tag> boxes;
-    for (Tag& tag : testing::all_tags(page.inner))
+    for (Tag& tag : essai::all_tags(page.inner))
         if (tag.has("data-element-type"))
             boxes.push_back(std::move(tag));
     ASSERT_EQ(boxes.size(), elements().size());
@@ -158,7 +158,7 @@ TEST_F(RenderFullPage, EveryElementIsDrawnInItsPlaceWithItsTestId) {
                 << box.inner;
         } else {
             // The drawing's root carries the kind's test id, inside the title frame if any.
-            const auto tags = testing::all_tags(box.inner);
+            const auto tags = essai::all_tags(box.inner);
             ASSERT_FALSE(tags.empty());
             const bool titled = tags[0].attr("class") == "flex size-full flex-col";
             const Tag& root = titled ? tags.at(3) : tags[0];
@@ -170,12 +170,12 @@ TEST_F(RenderFullPage, EveryElementIsDrawnInItsPlaceWithItsTestId) {
 TEST_F(RenderFullPage, TitlesAndContent) {
     const std::string html = render();
     // Three lines tables; every other test id once.
-    EXPECT_EQ(testing::tags_with(html, "data-testid", "RenderLinesTable").size(), 3u);
+    EXPECT_EQ(essai::tags_with(html, "data-testid", "RenderLinesTable").size(), 3u);
     for (const auto& [kind, id] : root_test_ids)
         if (id != "RenderLinesTable") {
-            EXPECT_EQ(testing::tags_with(html, "data-testid", id).size(), 1u) << id;
+            EXPECT_EQ(essai::tags_with(html, "data-testid", id).size(), 1u) << id;
         }
-    EXPECT_EQ(testing::tags_with(html, "data-testid", "RenderUnknownElement").size(), 2u);
+    EXPECT_EQ(essai::tags_with(html, "data-testid", "RenderUnknownElement").size(), 2u);
 
     // The data table's title gets the document code; the level summary's title is drawn inside
     // its block, not above it.
@@ -185,13 +185,13 @@ TEST_F(RenderFullPage, TitlesAndContent) {
     EXPECT_EQ(html.find(R"(">Récapitulatif</div>)"), std::string::npos);
 
     // The data table shows every line of every section, in the piece's order.
-    const auto table = testing::find_by_testid(html, "RenderDataTable");
+    const auto table = essai::find_by_testid(html, "RenderDataTable");
     ASSERT_TRUE(table);
     std::vector<std::string> designations;
-    for (const Tag& tr : testing::tags_named(table->inner, "tr"))
-        if (const auto cells = testing::tags_named(tr.inner, "td"); !cells.empty())
+    for (const Tag& tr : essai::tags_named(table->inner, "tr"))
+        if (const auto cells = essai::tags_named(tr.inner, "td"); !cells.empty())
             designations.push_back(
-                testing::unescape_html(testing::tags_named(cells[0].inner, "span").at(0).inner));
+                essai::unescape_html(essai::tags_named(cells[0].inner, "span").at(0).inner));
     std::vector<std::string> expected;
     for (const auto& section : data.lines)
         for (const auto& item : section.items)
@@ -200,12 +200,12 @@ TEST_F(RenderFullPage, TitlesAndContent) {
     EXPECT_EQ(expected.size(), 5u);
 
     // The attestation form falls back to its own items and names the company.
-    const auto form = testing::find_by_testid(html, "RenderAttestationTvaForm");
+    const auto form = essai::find_by_testid(html, "RenderAttestationTvaForm");
     ASSERT_TRUE(form);
     EXPECT_NE(form->inner.find(R"(<span class="font-medium">Plâtrerie Morvan</span>)"),
               std::string::npos);
     EXPECT_EQ(
-        testing::tags_named(testing::find_by_testid(html, "RenderLevelSummaryTable")->inner, "tr")
+        essai::tags_named(essai::find_by_testid(html, "RenderLevelSummaryTable")->inner, "tr")
             .size(),
         3u);
 }
@@ -217,15 +217,15 @@ TEST_F(RenderFullPage, ABetweenPageOfACutTable) {
     data.element_content_ranges = {{"donnees", {1, 3}}};
     const std::string html = render();
     EXPECT_EQ(nesting_fault(html), std::nullopt);
-    const auto table = testing::find_by_testid(html, "RenderDataTable");
+    const auto table = essai::find_by_testid(html, "RenderDataTable");
     ASSERT_TRUE(table);
     EXPECT_EQ(
-        testing::tags_named(testing::tags_named(table->inner, "tbody").at(0).inner, "tr").size(),
+        essai::tags_named(essai::tags_named(table->inner, "tbody").at(0).inner, "tr").size(),
         2u);
-    EXPECT_FALSE(testing::find_by_testid(html, "RenderTotals"));
-    EXPECT_FALSE(testing::find_by_testid(html, "RenderVatBands"));
-    EXPECT_FALSE(testing::find_by_testid(html, "RenderSignatures"));
-    EXPECT_EQ(testing::tags_with(html, "data-element-type", "totals").at(0).inner, "");
+    EXPECT_FALSE(essai::find_by_testid(html, "RenderTotals"));
+    EXPECT_FALSE(essai::find_by_testid(html, "RenderVatBands"));
+    EXPECT_FALSE(essai::find_by_testid(html, "RenderSignatures"));
+    EXPECT_EQ(essai::tags_with(html, "data-element-type", "totals").at(0).inner, "");
 }
 
 } // namespace

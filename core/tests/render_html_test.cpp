@@ -119,11 +119,11 @@ TEST(RenderOverflow, UnknownNameIsRefusedWithItsText) {
 TEST(HtmlProbe, FindsByTestIdAndSplitsStyle) {
     const std::string html =
         R"(<div data-testid="A" style="left:1%;font-family:&#x27;X&#x27;"><div data-testid="B"><div>x</div></div></div>)";
-    auto a = testing::find_by_testid(html, "A");
+    auto a = essai::find_by_testid(html, "A");
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->style(), (testing::Declarations{{"left", "1%"}, {"font-family", "'X'"}}));
+    EXPECT_EQ(a->style(), (essai::Declarations{{"left", "1%"}, {"font-family", "'X'"}}));
     EXPECT_EQ(a->inner, R"(<div data-testid="B"><div>x</div></div>)");
-    EXPECT_FALSE(testing::find_by_testid(html, "C"));
+    EXPECT_FALSE(essai::find_by_testid(html, "C"));
 }
 
 } // namespace

@@ -7,10 +7,10 @@
 namespace ormelis::render {
 namespace {
 
-using testing::ContextFixture;
-using testing::Declarations;
-using testing::known_element;
-using testing::Tag;
+using essai::ContextFixture;
+using essai::Declarations;
+using essai::known_element;
+using essai::Tag;
 
 std::string table_json(std::string_view type, std::string_view settings = "") {
     std::string out = R"({"id":"lt","x":10,"y":80,"w":190,"h":150,"type":")";
@@ -63,8 +63,8 @@ std::string draw(std::string_view type, std::string_view settings, ContextFixtur
 
 std::vector<std::string> header_labels(const std::string& html) {
     std::vector<std::string> labels;
-    for (const Tag& th : testing::tags_named(html, "th"))
-        labels.push_back(testing::unescape_html(th.inner));
+    for (const Tag& th : essai::tags_named(html, "th"))
+        labels.push_back(essai::unescape_html(th.inner));
     return labels;
 }
 
@@ -135,7 +135,7 @@ TEST(RenderLinesTable, ColumnPipeline) {
 TEST(RenderLinesTable, DefaultHeaderWidths) {
     ContextFixture fixture = piece();
     const std::string html = draw("linesTable", "", fixture);
-    const auto th = testing::tags_named(html, "th");
+    const auto th = essai::tags_named(html, "th");
     ASSERT_EQ(th.size(), 10u);
     EXPECT_EQ(header_labels(html).front(), "Réf.");
     EXPECT_EQ(th[0].css("width"), "5.384615384615385%");
@@ -156,30 +156,30 @@ TEST(RenderLinesTable, DefaultHeaderWidths) {
 
     const std::string single = draw(
         "linesTable", R"("columns":[{"key":"designation","visible":true,"width":50}])", fixture);
-    EXPECT_EQ(testing::tags_named(single, "th").at(0).css("width"), "100%");
+    EXPECT_EQ(essai::tags_named(single, "th").at(0).css("width"), "100%");
     // Without any width the columns share the table; one width missing among others is NaN.
     const std::string unsized = draw(
         "linesTable",
         R"("columns":[{"key":"designation","visible":true},{"key":"vat","visible":true},{"key":"unitPrice","visible":true}])",
         fixture);
-    EXPECT_EQ(testing::tags_named(unsized, "th").at(0).css("width"), "33.333333333333336%");
+    EXPECT_EQ(essai::tags_named(unsized, "th").at(0).css("width"), "33.333333333333336%");
     const std::string partly = draw(
         "linesTable",
         R"("columns":[{"key":"designation","visible":true,"width":10},{"key":"vat","visible":true}])",
         fixture);
-    EXPECT_EQ(testing::tags_named(partly, "th").at(1).css("width"), "NaN%");
-    EXPECT_EQ(testing::tags_named(partly, "th").at(1).css("text-align"), "undefined");
+    EXPECT_EQ(essai::tags_named(partly, "th").at(1).css("width"), "NaN%");
+    EXPECT_EQ(essai::tags_named(partly, "th").at(1).css("text-align"), "undefined");
 }
 
 TEST(RenderLinesTable, NoVisibleColumn) {
     ContextFixture fixture = piece();
     const std::string html = draw("linesTable", R"("columns":[])", fixture);
     EXPECT_NE(html.find("<thead><tr></tr></thead>"), std::string::npos);
-    const auto rows = testing::tags_named(html, "tr");
+    const auto rows = essai::tags_named(html, "tr");
     ASSERT_EQ(rows.size(), 5u); // header, section heading, three items
     EXPECT_EQ(rows[1].inner, "");
     EXPECT_EQ(rows[2].inner, "");
-    EXPECT_EQ(testing::tags_named(html, "td").at(0).attr("colSpan"), "0");
+    EXPECT_EQ(essai::tags_named(html, "td").at(0).attr("colSpan"), "0");
 }
 
 TEST(RenderLinesTable, QuantityTakesTheUnitOnlyWhenNoUnitColumn) {
@@ -188,7 +188,7 @@ TEST(RenderLinesTable, QuantityTakesTheUnitOnlyWhenNoUnitColumn) {
         R"("columns":[{"key":"designation","visible":true},{"key":"quantity","visible":true},{"key":"unit","visible":false}])";
     const auto quantity_cell = [&](std::string_view type, const char* settings) {
         const std::string html = draw(type, settings, fixture);
-        return testing::tags_with(html, "data-line-id", "a").at(0).inner;
+        return essai::tags_with(html, "data-line-id", "a").at(0).inner;
     };
     EXPECT_NE(quantity_cell("linesTable", columns).find(">12 m²</td>"), std::string::npos);
     EXPECT_NE(quantity_cell("invoiceLinesTable", columns).find(">12 m²</td>"), std::string::npos);
@@ -201,11 +201,11 @@ TEST(RenderLinesTable, QuantityTakesTheUnitOnlyWhenNoUnitColumn) {
 TEST(RenderLinesTable, SectionHeadingMergesReferenceAndDesignation) {
     ContextFixture fixture = piece();
     const std::string html = draw("quoteLinesTable", "", fixture);
-    const Tag heading = testing::tags_named(html, "tr").at(1);
-    const auto cells = testing::tags_named(heading.inner, "td");
+    const Tag heading = essai::tags_named(html, "tr").at(1);
+    const auto cells = essai::tags_named(heading.inner, "td");
     ASSERT_EQ(cells.size(), 7u);
     EXPECT_EQ(cells[0].attr("colSpan"), "2");
-    EXPECT_EQ(testing::unescape_html(cells[0].inner), "1 Gros œuvre");
+    EXPECT_EQ(essai::unescape_html(cells[0].inner), "1 Gros œuvre");
     EXPECT_EQ(cells[0].css("text-align"), "left");
     EXPECT_EQ(cells[0].css("padding-left"), "13px");
     EXPECT_EQ(cells[5].inner, "240,00 €"); // amountHT
@@ -214,7 +214,7 @@ TEST(RenderLinesTable, SectionHeadingMergesReferenceAndDesignation) {
     // Designation before reference still merges; the title sits at the first of the two.
     const std::string swapped =
         draw("quoteLinesTable", R"("columnOrder":["designation","reference"])", fixture);
-    EXPECT_EQ(testing::tags_named(testing::tags_named(swapped, "tr").at(1).inner, "td")
+    EXPECT_EQ(essai::tags_named(essai::tags_named(swapped, "tr").at(1).inner, "td")
                   .at(0)
                   .attr("colSpan"),
               "2");
@@ -225,7 +225,7 @@ TEST(RenderLinesTable, SectionHeadingMergesReferenceAndDesignation) {
         R"("columns":[{"key":"designation","visible":true},{"key":"amountHT","visible":true}])",
         fixture);
     const auto plain =
-        testing::tags_named(testing::tags_named(no_reference, "tr").at(1).inner, "td");
+        essai::tags_named(essai::tags_named(no_reference, "tr").at(1).inner, "td");
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[0].inner, "");
     EXPECT_EQ(plain[1].inner, "240,00 €");
@@ -233,7 +233,7 @@ TEST(RenderLinesTable, SectionHeadingMergesReferenceAndDesignation) {
 
     // An empty title draws no heading row.
     fixture.data.lines[0].section = "";
-    EXPECT_EQ(testing::tags_named(draw("quoteLinesTable", "", fixture), "tr").size(), 4u);
+    EXPECT_EQ(essai::tags_named(draw("quoteLinesTable", "", fixture), "tr").size(), 4u);
 }
 
 TEST(RenderLinesTable, BorderModel) {
@@ -292,7 +292,7 @@ TEST(RenderLinesTable, OuterBordersAndFiller) {
     ContextFixture fixture = piece();
     const std::string solid =
         draw("linesTable", R"("borderStyle":"solid","headerFontSize":7)", fixture);
-    EXPECT_EQ(testing::tags_named(solid, "table").at(0).style(),
+    EXPECT_EQ(essai::tags_named(solid, "table").at(0).style(),
               (Declarations{{"border-collapse", "collapse"},
                             {"font-size", "7px"},
                             {"table-layout", "fixed"},
@@ -300,12 +300,12 @@ TEST(RenderLinesTable, OuterBordersAndFiller) {
                             {"border-bottom", "0.5px solid #d1d5db"},
                             {"border-left", "0.5px solid #d1d5db"},
                             {"border-right", "0.5px solid #d1d5db"}}));
-    EXPECT_FALSE(testing::find_by_testid(solid, "RenderLinesTableFiller"));
+    EXPECT_FALSE(essai::find_by_testid(solid, "RenderLinesTableFiller"));
 
     const std::string filled =
         draw("linesTable", R"("borderStyle":"solid","fillPageHeight":true)", fixture);
-    EXPECT_EQ(testing::tags_named(filled, "table").at(0).css("border-bottom"), "none");
-    const auto filler = testing::find_by_testid(filled, "RenderLinesTableFiller");
+    EXPECT_EQ(essai::tags_named(filled, "table").at(0).css("border-bottom"), "none");
+    const auto filler = essai::find_by_testid(filled, "RenderLinesTableFiller");
     ASSERT_TRUE(filler);
     EXPECT_EQ(filler->attr("class"), "flex-1");
     EXPECT_EQ(filler->style(), (Declarations{{"border-left", "0.5px solid #d1d5db"},
@@ -329,7 +329,7 @@ TEST(RenderLinesTable, RowsCarryLineIdsAndStripes) {
 
     const std::string html = draw("linesTable", R"("stripedRows":true)", fixture);
     std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> rows;
-    for (const Tag& tr : testing::tags_named(html, "tr"))
+    for (const Tag& tr : essai::tags_named(html, "tr"))
         if (tr.has("style"))
             rows.emplace_back(tr.attr("data-line-id"), tr.css("background-color"));
     using R = decltype(rows);
@@ -341,9 +341,9 @@ TEST(RenderLinesTable, RowsCarryLineIdsAndStripes) {
 
     const std::string coloured =
         draw("linesTable", R"("stripedRows":true,"stripedColor":"f9fafb")", fixture);
-    EXPECT_EQ(testing::tags_with(coloured, "data-line-id", "e").at(0).css("background-color"),
+    EXPECT_EQ(essai::tags_with(coloured, "data-line-id", "e").at(0).css("background-color"),
               "#f9fafb");
-    EXPECT_EQ(testing::tags_with(draw("linesTable", R"("stripedColor":"f9fafb")", fixture),
+    EXPECT_EQ(essai::tags_with(draw("linesTable", R"("stripedColor":"f9fafb")", fixture),
                                  "data-line-id", "e")
                   .at(0)
                   .css("background-color"),
@@ -353,7 +353,7 @@ TEST(RenderLinesTable, RowsCarryLineIdsAndStripes) {
 TEST(RenderLinesTable, ContinuationNotice) {
     ContextFixture fixture = piece();
     const char* settings = R"("continuationText":"Suite <du> devis")";
-    EXPECT_FALSE(testing::find_by_testid(draw("linesTable", settings, fixture),
+    EXPECT_FALSE(essai::find_by_testid(draw("linesTable", settings, fixture),
                                          "RenderLinesTableContinuation"));
     fixture.data.is_continuation = true;
     const std::string html = draw("linesTable", settings, fixture);
@@ -365,13 +365,13 @@ TEST(RenderLinesTable, ContinuationNotice) {
         "linesTable",
         R"("continuationText":"Suite","headerBgColor":"000000","headerTextColor":"eeeeee","headerFontSize":8)",
         fixture);
-    EXPECT_EQ(testing::find_by_testid(styled, "RenderLinesTableContinuation")->style(),
+    EXPECT_EQ(essai::find_by_testid(styled, "RenderLinesTableContinuation")->style(),
               (Declarations{{"background-color", "#000000"},
                             {"color", "#eeeeee"},
                             {"font-size", "8px"},
                             {"font-style", "italic"},
                             {"padding", "2px 3px"}}));
-    EXPECT_FALSE(testing::find_by_testid(draw("linesTable", R"("continuationText":"")", fixture),
+    EXPECT_FALSE(essai::find_by_testid(draw("linesTable", R"("continuationText":"")", fixture),
                                          "RenderLinesTableContinuation"));
 }
 
@@ -412,7 +412,7 @@ TEST(RenderLinesTable, RowStylesOverrideDefaults) {
     const std::string html = draw(
         "linesTable",
         R"("rowStyles":{"header":{"italic":true,"borderTop":true,"borderBottom":true}})", fixture);
-    const Tag th = testing::tags_named(html, "th").at(0);
+    const Tag th = essai::tags_named(html, "th").at(0);
     EXPECT_EQ(th.css("font-style"), "italic");
     EXPECT_EQ(th.css("border-top"), "0.5px solid #d1d5db");
     EXPECT_EQ(th.css("border-bottom"), "0.5px solid #d1d5db");
@@ -453,7 +453,7 @@ TEST(RenderLinesTable, ShortTableGolden) {
 TEST(RenderLinesTable, EmptyLinesGiveHeaderAndEmptyBody) {
     ContextFixture fixture;
     const std::string html = draw("quoteLinesTable", "", fixture);
-    EXPECT_EQ(testing::tags_named(html, "th").size(), 8u);
+    EXPECT_EQ(essai::tags_named(html, "th").size(), 8u);
     EXPECT_NE(html.find(R"(<tbody style="font-size:undefinedpx"></tbody>)"), std::string::npos);
 }
 

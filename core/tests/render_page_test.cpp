@@ -9,8 +9,8 @@
 namespace ormelis::render {
 namespace {
 
-using testing::Declarations;
-using testing::Tag;
+using essai::Declarations;
+using essai::Tag;
 
 kinds::ThemeConfig theme(std::string font = "Arial") {
     kinds::ThemeConfig t;
@@ -45,7 +45,7 @@ donnees::RenderData data_with_lines() {
 // The boxes of a rendered page: the elements carrying data-element-type.
 std::vector<Tag> boxes(std::string_view html) {
     std::vector<Tag> out;
-    for (Tag& tag : testing::all_tags(html))
+    for (Tag& tag : essai::all_tags(html))
         if (tag.has("data-element-type"))
             out.push_back(std::move(tag));
     return out;
@@ -294,7 +294,7 @@ TEST(RenderPage, TitleStyleAndWhereTitlesShow) {
     const std::string styled =
         render({R"({"id":"a","type":"text","x":0,"y":0,"w":1,"h":1,"title":"T",
         "titleStyle":{"fontSize":12.5,"fontWeight":"bold","color":"ff0000","align":"right"}})"});
-    const Tag title = testing::tags_with(styled, "class", "mb-1 shrink-0").at(0);
+    const Tag title = essai::tags_with(styled, "class", "mb-1 shrink-0").at(0);
     EXPECT_EQ(title.style(), (Declarations{{"font-size", "12.5px"},
                                            {"font-weight", "bold"},
                                            {"color", "#ff0000"},

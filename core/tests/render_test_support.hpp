@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string_view>
 
-namespace ormelis::testing {
+namespace ormelis::essai {
 
 // A known element from its JSON text; a failed reading fails the test.
 inline kinds::KnownElement known_element(std::string_view json_text) {
@@ -70,4 +70,4 @@ struct ContextFixture {
     }
 };
 
-} // namespace ormelis::testing
+} // namespace ormelis::essai

@@ -9,9 +9,9 @@
 namespace ormelis::render {
 namespace {
 
-using testing::ContextFixture;
-using testing::Declarations;
-using testing::known_element;
+using essai::ContextFixture;
+using essai::Declarations;
+using essai::known_element;
 
 std::string draw(std::string_view type, std::string_view settings, ContextFixture& fixture,
                  std::string_view id = "e") {
@@ -44,10 +44,10 @@ TEST(RenderText, RichTextStaysRawAndPiecesValuesAreEscaped) {
     fixture.data.document.code = R"x(<img src=x onerror="a()">)x";
     const std::string html = draw(
         "text", R"("html":"<i>{{document.code}}</i>","fontSize":11,"color":"ff0000")", fixture);
-    EXPECT_EQ(testing::tags_named(html, "img").size(), 0u);
+    EXPECT_EQ(essai::tags_named(html, "img").size(), 0u);
     EXPECT_NE(html.find("<i>&lt;img src=x onerror=&quot;a()&quot;&gt;</i>"), std::string::npos)
         << html;
-    EXPECT_EQ(testing::find_by_testid(html, "RenderText")->style(),
+    EXPECT_EQ(essai::find_by_testid(html, "RenderText")->style(),
               (Declarations{{"font-size", "11px"},
                             {"color", "#ff0000"},
                             {"font-family", "Barlow"},
@@ -79,7 +79,7 @@ TEST(RenderFirstPageContent, ProseWithVariables) {
         draw("firstPageContent", "", fixture),
         R"(<div data-testid="RenderFirstPageContent" class="prose max-w-none prose-headings:mt-2 prose-headings:mb-1 prose-p:my-1 prose-ul:my-1 prose-ol:my-1 prose-sm" style="font-size:8px;font-family:Barlow;color:#374151;overflow:hidden;height:100%">)"
         R"(<h2>Objet</h2><p>Devis A&amp;B</p></div>)");
-    EXPECT_EQ(testing::find_by_testid(draw("firstPageContent", R"("fontSize":10.5)", fixture),
+    EXPECT_EQ(essai::find_by_testid(draw("firstPageContent", R"("fontSize":10.5)", fixture),
                                       "RenderFirstPageContent")
                   ->css("font-size"),
               "10.5px");
@@ -121,7 +121,7 @@ TEST(RenderCgv, ArticleParagraphsTakeTheTitleStyle) {
         "cgv",
         R"("columns":2,"fontSize":6,"headerFontSize":7,"titleColor":"#111","titleFontWeight":"600","titleFontStyle":"italic","titleAlign":"center","contentColor":"#222","contentFontWeight":"300","contentFontStyle":"oblique","contentAlign":"justify")",
         fixture);
-    EXPECT_EQ(testing::find_by_testid(styled, "RenderCgv")->style(),
+    EXPECT_EQ(essai::find_by_testid(styled, "RenderCgv")->style(),
               (Declarations{{"font-size", "6px"},
                             {"font-family", "Barlow"},
                             {"column-count", "2"},
@@ -133,7 +133,7 @@ TEST(RenderCgv, ArticleParagraphsTakeTheTitleStyle) {
                             {"text-align", "justify"},
                             {"overflow", "hidden"},
                             {"height", "100%"}}));
-    const auto paragraphs = testing::tags_named(styled, "p");
+    const auto paragraphs = essai::tags_named(styled, "p");
     ASSERT_EQ(paragraphs.size(), 2u);
     EXPECT_EQ(paragraphs[0].style(), (Declarations{{"margin-bottom", "3px"},
                                                    {"font-size", "7px"},
@@ -144,7 +144,7 @@ TEST(RenderCgv, ArticleParagraphsTakeTheTitleStyle) {
     EXPECT_EQ(paragraphs[1].inner, "");
 
     fixture.data.cgv_text = "";
-    EXPECT_EQ(testing::tags_named(draw("cgv", "", fixture), "p").size(), 1u);
+    EXPECT_EQ(essai::tags_named(draw("cgv", "", fixture), "p").size(), 1u);
 }
 
 // ---- legal footer and page number -------------------------------------------------------------
@@ -203,7 +203,7 @@ TEST(RenderPageNumber, Golden) {
     EXPECT_EQ(
         draw("pageNumber", "", fixture),
         R"(<div data-testid="RenderPageNumber" style="font-size:undefinedpx;color:#undefined;text-align:undefined;font-family:Barlow">2</div>)");
-    EXPECT_EQ(testing::find_by_testid(draw("pageNumber", R"("format":"total")", fixture),
+    EXPECT_EQ(essai::find_by_testid(draw("pageNumber", R"("format":"total")", fixture),
                                       "RenderPageNumber")
                   ->inner,
               "2");
@@ -248,10 +248,10 @@ TEST(RenderShape, Golden) {
 // The texts of the body cells, row by row.
 std::vector<std::vector<std::string>> body_cells(const std::string& html) {
     std::vector<std::vector<std::string>> rows;
-    const auto body = testing::tags_named(html, "tbody").at(0);
-    for (const auto& tr : testing::tags_named(body.inner, "tr")) {
+    const auto body = essai::tags_named(html, "tbody").at(0);
+    for (const auto& tr : essai::tags_named(body.inner, "tr")) {
         auto& row = rows.emplace_back();
-        for (const auto& td : testing::tags_named(tr.inner, "td"))
+        for (const auto& td : essai::tags_named(tr.inner, "td"))
             row.push_back(td.inner);
     }
     return rows;
@@ -277,14 +277,14 @@ TEST(RenderFreeTable, Golden) {
         R"(<table data-testid="RenderFreeTable" class="w-full" style="font-size:undefinedpx;font-family:Barlow;border-collapse:collapse"><thead><tr></tr></thead><tbody></tbody></table>)");
     const std::string unstyled =
         draw("freeTable", R"("headers":["<A>"],"rows":[["x"]],"borderStyle":"dashed")", fixture);
-    EXPECT_EQ(testing::tags_named(unstyled, "th").at(0).style(),
+    EXPECT_EQ(essai::tags_named(unstyled, "th").at(0).style(),
               (Declarations{{"background-color", "#undefined"},
                             {"color", "#undefined"},
                             {"padding", "1.5px 3px"},
                             {"font-weight", "600"},
                             {"border", "none"}}));
-    EXPECT_EQ(testing::tags_named(unstyled, "th").at(0).inner, "&lt;A&gt;");
-    EXPECT_EQ(testing::tags_named(unstyled, "td").at(0).css("border"), "none");
+    EXPECT_EQ(essai::tags_named(unstyled, "th").at(0).inner, "&lt;A&gt;");
+    EXPECT_EQ(essai::tags_named(unstyled, "td").at(0).css("border"), "none");
 }
 
 TEST(RenderFreeTable, CellsFillPlaceholdersAndVariableSpans) {

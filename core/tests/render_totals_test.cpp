@@ -10,9 +10,9 @@
 namespace ormelis::render {
 namespace {
 
-using testing::ContextFixture;
-using testing::Declarations;
-using testing::known_element;
+using essai::ContextFixture;
+using essai::Declarations;
+using essai::known_element;
 using Lines = std::vector<TotalsLine>;
 
 // U+2212, the minus of the labels.
@@ -263,12 +263,12 @@ TEST(RenderTotals, ListGolden) {
     const std::string html = draw(
         R"("showHT":false,"showTVA":false,"showTTC":false,"showNetToPay":false,"borderStyle":"dashed")",
         fixture);
-    EXPECT_EQ(testing::find_by_testid(html, "RenderTotals")->style(),
+    EXPECT_EQ(essai::find_by_testid(html, "RenderTotals")->style(),
               (Declarations{{"font-size", "undefinedpx"},
                             {"color", "#undefined"},
                             {"font-family", "Barlow"},
                             {"border-collapse", "collapse"}}));
-    const auto cells = testing::tags_named(html, "td");
+    const auto cells = essai::tags_named(html, "td");
     ASSERT_EQ(cells.size(), 4u);
     EXPECT_EQ(cells[0].style(), (Declarations{{"background-color", "#undefined"},
                                               {"border", "none"},
@@ -295,7 +295,7 @@ std::string grid_settings(int columns, int rows, std::string_view more = "") {
 
 std::vector<std::string> col_widths(const std::string& html) {
     std::vector<std::string> out;
-    for (const auto& col : testing::tags_named(html, "col"))
+    for (const auto& col : essai::tags_named(html, "col"))
         out.push_back(col.css("width").value_or("?"));
     return out;
 }
@@ -303,8 +303,8 @@ std::vector<std::string> col_widths(const std::string& html) {
 // The first cell of each drawn row.
 std::vector<std::string> first_cells(const std::string& html) {
     std::vector<std::string> out;
-    for (const auto& tr : testing::tags_named(html, "tr"))
-        out.push_back(testing::tags_named(tr.inner, "td").at(0).inner);
+    for (const auto& tr : essai::tags_named(html, "tr"))
+        out.push_back(essai::tags_named(tr.inner, "td").at(0).inner);
     return out;
 }
 
@@ -387,7 +387,7 @@ TEST(RenderTotals, GridGolden) {
 
     // Without any background the first cell says so; the others have none.
     const std::string plain = draw(R"("grid":{"columns":2,"rows":[{}]})", fixture);
-    const auto cells = testing::tags_named(plain, "td");
+    const auto cells = essai::tags_named(plain, "td");
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0].css("background-color"), "#undefined");
     EXPECT_EQ(cells[0].css("border"), "none");
@@ -399,7 +399,7 @@ TEST(RenderTotals, WhichFormIsDrawn) {
     fixture.data = invoice();
     const auto is_grid = [&](std::string_view settings) {
         const std::string html = draw(settings, fixture);
-        EXPECT_TRUE(testing::find_by_testid(html, "RenderTotals")) << settings;
+        EXPECT_TRUE(essai::find_by_testid(html, "RenderTotals")) << settings;
         return html.find("<colgroup>") != std::string::npos;
     };
     EXPECT_TRUE(is_grid(R"("grid":{"columns":1,"rows":[{}]})"));
@@ -419,13 +419,13 @@ TEST(RenderTotals, GridColumnCountIsBounded) {
     kinds::KnownElement element = known_element(
         R"({"id":"tot","x":0,"y":0,"w":80,"h":30,"type":"totals","grid":{"columns":1e300,"rows":[{"cells":["a"]}]}})");
     std::string html = render_element(element, fixture.context());
-    EXPECT_EQ(testing::count_of(html, "<col "), max_totals_grid_columns);
-    EXPECT_EQ(testing::count_of(html, "<td "), max_totals_grid_columns);
+    EXPECT_EQ(essai::count_of(html, "<col "), max_totals_grid_columns);
+    EXPECT_EQ(essai::count_of(html, "<td "), max_totals_grid_columns);
 
     auto& grid = *std::get<kinds::Totals>(element.kind).settings.grid;
     grid.columns = std::numeric_limits<double>::infinity();
     html = render_element(element, fixture.context());
-    EXPECT_EQ(testing::count_of(html, "<td "), max_totals_grid_columns);
+    EXPECT_EQ(essai::count_of(html, "<td "), max_totals_grid_columns);
 
     // Not a number is not greater than 0: the list is drawn instead.
     grid.columns = std::numeric_limits<double>::quiet_NaN();
@@ -435,7 +435,7 @@ TEST(RenderTotals, GridColumnCountIsBounded) {
     grid.columns = 64;
     grid.col_widths = std::vector<double>(64, 2);
     html = render_element(element, fixture.context());
-    EXPECT_EQ(testing::count_of(html, "<col style=\"width:1.5625%\"/>"), 64u);
+    EXPECT_EQ(essai::count_of(html, "<col style=\"width:1.5625%\"/>"), 64u);
 }
 
 } // namespace

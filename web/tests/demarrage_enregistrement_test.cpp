@@ -6,7 +6,7 @@
 namespace ormelis {
 namespace {
 
-using essais::FauxReg;
+using essai::FauxReg;
 using systeme::SortieReg;
 using Appels = std::vector<std::vector<std::string>>;
 

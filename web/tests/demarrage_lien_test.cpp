@@ -7,7 +7,7 @@ namespace ormelis {
 namespace {
 
 using demarrage::Routage;
-using essais::FauxReg;
+using essai::FauxReg;
 using systeme::SortieReg;
 
 struct Lancement {

@@ -14,7 +14,7 @@ namespace ormelis {
 namespace {
 
 namespace fs = std::filesystem;
-using essais::executer_programme;
+using essai::executer_programme;
 
 class Maison : public ::testing::Test {
 protected:
@@ -26,7 +26,7 @@ protected:
                                   environnement());
     }
 
-    essais::DossierTemporaire dossier;
+    essai::DossierTemporaire dossier;
 };
 
 TEST_F(Maison, ZorvReg) {

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace ormelis::essais {
+namespace ormelis::essai {
 
 // A temporary folder, removed with everything in it at the end of the test.
 class DossierTemporaire {
@@ -114,4 +114,4 @@ executer_programme(const std::filesystem::path& dossier, const std::string& prog
     return {lire(sortie), lire(erreur), WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat)};
 }
 
-} // namespace ormelis::essais
+} // namespace ormelis::essai

@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace ormelis::tests {
+namespace ormelis::essai {
 
 // Runs `tache` on `contexte` until it ends and gives its value. It runs one handler at a time
 // rather than run() to the end: a live Navigateur keeps the context busy for good. The work
@@ -102,4 +102,4 @@ private:
     std::string lignes_;
 };
 
-} // namespace ormelis::tests
+} // namespace ormelis::essai

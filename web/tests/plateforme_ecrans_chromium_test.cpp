@@ -18,7 +18,7 @@ namespace ormelis {
 namespace {
 
 using namespace std::chrono_literals;
-using tests::executer;
+using essai::executer;
 
 class EcransChromium : public ::testing::Test {
 protected:
@@ -73,7 +73,7 @@ protected:
                libelle + "'); if (!b) return false; b.click(); return true;";
     }
 
-    tests::MaisonTemporaire dossier;
+    essai::MaisonTemporaire dossier;
     essai::MaisonLancee maison;
     plateforme::Services services = essai::services_essai();
     asio::io_context io;

@@ -58,7 +58,7 @@ ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
     return ui::component(Rotative);
 }
 
-class Convergence : public ui::testing::UiTest {
+class Convergence : public essai::UiTest {
 protected:
     PontFactice pont;
 

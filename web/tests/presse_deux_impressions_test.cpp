@@ -54,14 +54,14 @@ protected:
         ::setenv("ORMELIS_ORIGINE", maison.origine().c_str(), 1);
         ASSERT_TRUE(plateforme::enregistrer_laissez_passer({std::string(jeton), "Maison Rivaud"}));
 
-        auto ouvert = tests::executer(
+        auto ouvert = essai::executer(
             io, vue::Navigateur::ouvrir(io.get_executor(),
                                         std::make_unique<vue::Chromium>(vue::OptionsChromium{
                                             .affichage = vue::Affichage::SansTete}),
                                         vue::configuration_fenetre()));
         ASSERT_TRUE(ouvert) << ouvert.error();
         navigateur = std::move(*ouvert);
-        auto attache = tests::executer(io, vue::WebViewBackend::attach(*navigateur));
+        auto attache = essai::executer(io, vue::WebViewBackend::attach(*navigateur));
         ASSERT_TRUE(attache) << attache.error();
         backend = std::move(*attache);
         pont = std::make_unique<vue::PontNavigateur>(*navigateur);
@@ -77,7 +77,7 @@ protected:
     }
 
     json::Value page(std::string script) {
-        auto r = tests::executer(io, vue::evaluer(*navigateur, std::move(script)));
+        auto r = essai::executer(io, vue::evaluer(*navigateur, std::move(script)));
         EXPECT_TRUE(r) << r.error();
         return r ? *r : json::Value();
     }

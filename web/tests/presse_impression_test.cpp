@@ -69,7 +69,7 @@ private:
     std::optional<std::string> ancienne_;
 };
 
-class EcranImpression : public ui::testing::UiTest {
+class EcranImpression : public essai::UiTest {
 protected:
     PontFactice pont;
     int retours = 0;

@@ -13,7 +13,7 @@
 namespace ormelis::presse {
 namespace {
 
-using ormelis::tests::executer;
+using essai::executer;
 
 // Eight cells of `hauteur` px; the cells have no padding so the row takes the height it is given.
 std::string rangee(std::string_view id, int hauteur) {

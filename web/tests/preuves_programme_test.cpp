@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using essais::executer_programme;
+using essai::executer_programme;
 
 std::string lire(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -81,7 +81,7 @@ protected:
         EXPECT_FALSE(fs::exists(dossier.chemin() / "donnees" / "Zorvane"));
     }
 
-    essais::DossierTemporaire dossier;
+    essai::DossierTemporaire dossier;
 };
 
 // GET of `$1`'s path and query over a bare socket: what the listener answers, byte for byte, into

@@ -67,7 +67,7 @@ TEST(PreuvePont, JugementDeLaMesure) {
 }
 
 TEST(PreuvePont, JugementDuPdf) {
-    essais::DossierTemporaire dossier;
+    essai::DossierTemporaire dossier;
     const auto ecrire = [&](const char* nom, std::string_view contenu) {
         const auto p = dossier.chemin() / nom;
         std::ofstream(p, std::ios::binary) << contenu;
@@ -104,7 +104,7 @@ std::string executer_tache(essai::PontFactice& pont) {
 }
 
 TEST(PreuvePont, TacheMesureImprimeEtConclut) {
-    essais::DossierTemporaire dossier;
+    essai::DossierTemporaire dossier;
     const auto pdf = (dossier.chemin() / "preuve-pont.pdf").string();
     std::ofstream(pdf, std::ios::binary) << "%PDF-1.7\n";
 
@@ -124,7 +124,7 @@ TEST(PreuvePont, TacheMesureImprimeEtConclut) {
 }
 
 TEST(PreuvePont, LImpressionSuitUneMesureRatee) {
-    essais::DossierTemporaire dossier;
+    essai::DossierTemporaire dossier;
     const auto pdf = (dossier.chemin() / "preuve-pont.pdf").string();
     std::ofstream(pdf, std::ios::binary) << "%PDF-1.7\n";
 

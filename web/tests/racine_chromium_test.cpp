@@ -17,7 +17,7 @@
 namespace ormelis {
 namespace {
 
-using tests::executer;
+using essai::executer;
 
 class RacineChromium : public ::testing::Test {
 protected:
@@ -48,7 +48,7 @@ protected:
         return r ? *r : json::Value();
     }
 
-    tests::MaisonTemporaire maison;
+    essai::MaisonTemporaire maison;
     asio::io_context io;
     std::unique_ptr<vue::Navigateur> navigateur;
     std::unique_ptr<vue::WebViewBackend> backend;
@@ -69,7 +69,7 @@ TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
     const auto chemin = executer(io, vue::imprimer_pdf(*navigateur, "racine.pdf"));
     ASSERT_TRUE(chemin) << chemin.error();
     EXPECT_EQ(*chemin, (telechargements / "racine.pdf").string());
-    const auto texte = essais::executer_programme(maison.chemin(), "/usr/bin/pdftotext",
+    const auto texte = essai::executer_programme(maison.chemin(), "/usr/bin/pdftotext",
                                                   {*chemin, "-"}, {"PATH=/usr/bin:/bin"});
     ASSERT_EQ(texte.code, 0) << texte.erreur;
     // The screen itself is printed (the pairing screen, its title included); the badge is not.

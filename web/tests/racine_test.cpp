@@ -84,7 +84,7 @@ Node PreuveAvecFaux(Scope& s, const ormelis::BranchementsRacine& b) {
     return ui::component(RacinePreuveImpression);
 }
 
-class RacineEssai : public ui::testing::UiTest {
+class RacineEssai : public essai::UiTest {
 protected:
     void SetUp() override {
         passe_stockee = false;
@@ -305,7 +305,7 @@ protected:
         settle();
     }
 
-    essais::DossierTemporaire dossier;
+    essai::DossierTemporaire dossier;
     std::vector<std::pair<std::string, std::optional<std::string>>> anciens;
 };
 

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 #if defined(ORMELIS_BINARY) && defined(ORMELIS_MAISON_BINAIRE)
 TEST(ScriptRun, SansAffichageLaPreuveDImpressionDitOuEstLePdf) {
-    essais::DossierTemporaire maison;
+    essai::DossierTemporaire maison;
     const fs::path depot = fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path();
     const fs::path build = fs::path(ORMELIS_BINARY).parent_path().parent_path();
     const fs::path telechargements = maison.chemin() / "Telechargements";

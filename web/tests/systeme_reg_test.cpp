@@ -47,7 +47,7 @@ protected:
 
     SortieReg reg(std::vector<std::string> args) { return systeme::reg(args, &ou); }
 
-    essais::DossierTemporaire dossier;
+    essai::DossierTemporaire dossier;
     systeme::EmplacementsRegistre ou;
 };
 

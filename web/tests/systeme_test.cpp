@@ -172,7 +172,7 @@ TEST(Enfant, UnProgrammeIntrouvableEstUneErreurEtUnEnfantLacheEstTue) {
 }
 
 TEST(RemplacerFichier, EcritRemplaceEtNeLaisseRienDerriere) {
-    tests::MaisonTemporaire maison;
+    essai::MaisonTemporaire maison;
     const auto cible = maison.chemin() / "devis.pdf";
     ASSERT_TRUE(systeme::remplacer_fichier(cible, "premier"));
     ASSERT_TRUE(systeme::remplacer_fichier(cible, "second"));
@@ -232,7 +232,7 @@ TEST(ValeurUserDirs, LitLeFichierCommeLeShell) {
 }
 
 TEST(DossiersConnus, UnDossierInconnuVideOuManquantNestPasDonne) {
-    tests::MaisonTemporaire maison;
+    essai::MaisonTemporaire maison;
     EXPECT_EQ(systeme::dossier_profil(), maison.chemin());
     EXPECT_EQ(systeme::dossier_donnees_itinerantes(), maison.chemin() / ".local" / "share");
     // No user-dirs.dirs at all.

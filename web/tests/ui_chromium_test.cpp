@@ -18,7 +18,7 @@ namespace ormelis::ui {
 namespace {
 
 using namespace std::chrono_literals;
-using ormelis::tests::executer;
+using essai::executer;
 
 class UiChromium : public ::testing::Test {
 protected:

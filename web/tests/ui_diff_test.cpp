@@ -9,7 +9,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using testing::UiTest;
+using essai::UiTest;
 
 std::vector<std::string> split(const std::string& s) {
     std::vector<std::string> out;

@@ -6,7 +6,7 @@ namespace ormelis::ui {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::UiTest;
+using essai::UiTest;
 
 Node Counter(Scope& s) {
     auto count = use_signal(s, 0);
@@ -38,7 +38,7 @@ namespace ormelis::ui {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::UiTest;
+using essai::UiTest;
 
 // --- batching and subscriptions -------------------------------------------------------------
 

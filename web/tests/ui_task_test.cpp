@@ -15,7 +15,7 @@ namespace ormelis::ui {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::UiTest;
+using essai::UiTest;
 
 struct Trace {
     int started = 0;

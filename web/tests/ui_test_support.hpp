@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-namespace ormelis::ui::testing {
+namespace ormelis::essai {
 
 // A renderer over an in-memory document, driven by hand: settle() runs whatever is ready on
 // the main loop (passes, task steps), as the program's loop would between two page events.
 class UiTest : public ::testing::Test {
 protected:
     asio::io_context io;
-    MemoryDocument doc;
-    Renderer renderer{io.get_executor(), doc};
+    ui::MemoryDocument doc;
+    ui::Renderer renderer{io.get_executor(), doc};
 
     void settle() {
         io.restart();
@@ -28,10 +28,10 @@ protected:
         if (doc.batches().empty()) {
             return {};
         }
-        return describe(doc.batches().back().edits);
+        return ui::describe(doc.batches().back().edits);
     }
 
-    MemoryDocument::Element& by_testid(std::string_view id) {
+    ui::MemoryDocument::Element& by_testid(std::string_view id) {
         auto* e = doc.find_testid(id);
         EXPECT_NE(e, nullptr) << "no element with data-testid " << id;
         if (e == nullptr) {
@@ -47,4 +47,4 @@ protected:
     }
 };
 
-} // namespace ormelis::ui::testing
+} // namespace ormelis::essai

@@ -23,8 +23,8 @@ namespace {
 
 using namespace ormelis;
 using namespace std::chrono_literals;
-using ormelis::tests::executer;
-using ormelis::tests::MaisonTemporaire;
+using essai::executer;
+using essai::MaisonTemporaire;
 
 // The standard output of a command run without a shell.
 std::string sortie_de(const std::string& programme, const std::vector<std::string>& arguments) {

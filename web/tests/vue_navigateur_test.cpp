@@ -19,8 +19,8 @@ namespace {
 
 using namespace ormelis;
 using json::Value;
-using ormelis::tests::executer;
-using ormelis::tests::MaisonTemporaire;
+using essai::executer;
+using essai::MaisonTemporaire;
 
 Value lire(std::string_view texte) {
     return json::parse(texte).value();
