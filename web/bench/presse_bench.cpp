@@ -11,6 +11,9 @@
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_impression.hpp"
+#include "plateforme/services.hpp"
+#include "racine.hpp"
+#include "ui/runtime.hpp"
 #include "ui/renderer.hpp"
 #include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
@@ -90,12 +93,16 @@ private:
 
 struct Branchement {
     vue::Pont* pont = nullptr;
+    const plateforme::Services* services = nullptr;
     std::string nom;
     bool operator==(const Branchement&) const = default;
 };
 
+// The print screen as the program's root mounts it, under the window's bridge and services.
 ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
+    ui::provide_context(s, *b.services);
+    ui::provide_context(s, reglages_impression());
     return plateforme::monter_impression(b.nom, ui::Callback<>(std::function<void()>([] {})));
 }
 
@@ -182,7 +189,7 @@ public:
         PontChronometre pont(*navigateur_);
         plateforme::poser_cible(std::move(cible));
         const auto debut = Horloge::now();
-        renderer_->mount(ui::component(Fenetre, Branchement{&pont, "banc.pdf"}));
+        renderer_->mount(ui::component(Fenetre, Branchement{&pont, &services_, "banc.pdf"}));
         const auto limite = debut + 60s;
         while (!pont.fin && Horloge::now() < limite) {
             io_.restart();
@@ -217,6 +224,8 @@ public:
 
 private:
     fs::path dossier_;
+    ui::Runtime runtime_{2};
+    plateforme::Services services_ = plateforme::Services::du_programme(runtime_);
     asio::io_context io_;
     std::unique_ptr<maison::Maison> maison_;
     std::unique_ptr<vue::Navigateur> navigateur_;

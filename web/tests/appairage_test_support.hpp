@@ -61,22 +61,11 @@ public:
     }
 
     // The page the last fetch ended on; empty until the fetch is over.
-    std::string page() const {
-        std::ifstream f(dossier_ / "page");
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
+    std::string page() const { return contenu_fichier(dossier_ / "page"); }
 
     // Waits for the browser to have been called `n` times.
-    bool attendre_urls(std::size_t n, std::chrono::milliseconds delai = std::chrono::seconds(10)) {
-        const auto fin = std::chrono::steady_clock::now() + delai;
-        while (urls().size() < n) {
-            if (std::chrono::steady_clock::now() > fin)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+    bool attendre_urls(std::size_t n) {
+        return attendre_que([&] { return urls().size() >= n; });
     }
 
 private:

@@ -81,9 +81,7 @@ TEST_F(Maison, LienTransmisAuProgrammeDuRegistre) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.sortie, "");
     EXPECT_EQ(r.erreur, "");
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!fs::exists(recu) && std::chrono::steady_clock::now() < limite)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    (void)essai::attendre_que([&] { return fs::exists(recu); });
     std::ifstream f(recu);
     std::string ligne;
     std::vector<std::string> args;

@@ -4,6 +4,7 @@
 // as its own process, a bare loopback server for the answers the stand-in cannot give, and a way
 // to await a task as the main thread does.
 
+#include "essai_programme.hpp"
 #include "plateforme/client_curl.hpp"
 #include "plateforme/services.hpp"
 #include "ui/runtime.hpp"
@@ -124,53 +125,25 @@ class MaisonLancee {
 public:
     explicit MaisonLancee(std::vector<std::string> arguments = {}) {
 #ifdef ORMELIS_MAISON_BINAIRE
-        int tube[2];
-        if (::pipe(tube) != 0)
-            return;
-        std::vector<std::string> tout{ORMELIS_MAISON_BINAIRE};
-        tout.insert(tout.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : tout)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            // The stand-in dies with the test, even when the test crashes: an orphan would keep
-            // CTest waiting on the output pipe it inherited.
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent)
-                ::_exit(1);
-            ::dup2(tube[1], STDOUT_FILENO);
-            ::close(tube[0]);
-            ::close(tube[1]);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(tube[1]);
+        programme_.emplace(dossier_.chemin(), ORMELIS_MAISON_BINAIRE, std::move(arguments));
         std::string ligne;
-        char c;
-        while (::read(tube[0], &c, 1) == 1 && c != '\n')
-            ligne += c;
-        ::close(tube[0]);
+        (void)attendre_que([&] {
+            ligne = programme_->sortie();
+            return ligne.find('\n') != std::string::npos || programme_->fini();
+        });
         constexpr std::string_view prefixe = "maison: ";
+        ligne = ligne.substr(0, ligne.find('\n'));
         if (ligne.starts_with(prefixe))
             origine_ = ligne.substr(prefixe.size());
 #endif
     }
-    ~MaisonLancee() {
-        arreter();
-    }
+    ~MaisonLancee() { arreter(); }
     MaisonLancee(const MaisonLancee&) = delete;
     MaisonLancee& operator=(const MaisonLancee&) = delete;
 
     void arreter() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int statut = 0;
-            ::waitpid(pid_, &statut, 0);
-            pid_ = -1;
-        }
+        if (programme_)
+            (void)programme_->arreter(SIGTERM);
     }
 
     const std::string& origine() const {
@@ -204,7 +177,9 @@ public:
     }
 
 private:
-    pid_t pid_ = -1;
+    systeme::RepertoireTemporaire dossier_ =
+        systeme::RepertoireTemporaire::creer("ormelis-maison-").value();
+    std::optional<Programme> programme_;
     std::string origine_;
 };
 

@@ -233,12 +233,11 @@ TEST(Ecouteur, UnClientLentNeRetientPasLEcouteur) {
         ::close(fd);
         goutte_finie = true;
     });
-    const auto debut = std::chrono::steady_clock::now();
     const auto reponse = demander(e.port(), bon_rappel);
-    const auto duree = std::chrono::steady_clock::now() - debut;
     EXPECT_THAT(reponse, HasSubstr(accepte));
-    // The silent client and the trickling one are each cut at 400 ms, whatever their order.
-    EXPECT_LT(duree, 3s);
+    // The silent client came first and never sends its line, the trickling one never ends its
+    // own: held by either past its connection's 400 ms, the listener would wait out its whole
+    // 20 s and fail instead of taking the good code.
     EXPECT_EQ(e.resultat(), "le-code");
     goutte.join();
     EXPECT_EQ(goutte_recu, ""); // cut without an answer
@@ -417,8 +416,7 @@ TEST_F(Appairer, UnEtatFauxEstRefuseEtLEcouteAttendLaSuite) {
     auto futur = asio::co_spawn(fil, appairer(essai::services_essai()), asio::use_future);
     ASSERT_TRUE(navigateur.attendre_urls(1));
     // The household sent the browser back with a state the listener never gave out.
-    for (int i = 0; i < 500 && navigateur.page().empty(); ++i)
-        std::this_thread::sleep_for(10ms);
+    (void)essai::attendre_que([&] { return !navigateur.page().empty(); });
     EXPECT_THAT(navigateur.page(), HasSubstr(refuse));
     EXPECT_EQ(futur.wait_for(200ms), std::future_status::timeout);
     // The listener still waits: the right state with a code the household never issued is

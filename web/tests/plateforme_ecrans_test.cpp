@@ -88,20 +88,20 @@ protected:
         FoyerTemporaire::TearDown();
     }
 
-    // Turns the main loop until `condition` holds (false after `delai`).
+    // Turns the main loop until `condition` holds.
     template <class F>
-    bool tourner_jusqu_a(F condition, std::chrono::milliseconds delai = 15s) {
-        const auto fin = std::chrono::steady_clock::now() + delai;
-        for (;;) {
-            io.restart();
-            io.poll();
-            if (condition())
-                return true;
-            if (std::chrono::steady_clock::now() > fin)
-                return false;
-            io.restart();
-            io.run_for(5ms);
-        }
+    bool tourner_jusqu_a(F condition) {
+        return essai::attendre_que(
+            [&] {
+                io.restart();
+                io.poll();
+                return condition();
+            },
+            essai::limite_par_defaut,
+            [this] {
+                io.restart();
+                io.run_for(5ms);
+            });
     }
     void tourner(std::chrono::milliseconds duree) {
         io.restart();

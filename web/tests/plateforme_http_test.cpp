@@ -5,6 +5,7 @@
 #include "plateforme/client_curl.hpp"
 #include "plateforme/statut_http.hpp"
 
+#include <future>
 #include <gtest/gtest.h>
 
 namespace ormelis::plateforme {
@@ -197,18 +198,21 @@ TEST(ClientCurl, EnTeteAvecFinDeLigneRefuse) {
     EXPECT_TRUE(serveur.requetes().empty());
 }
 
+// The household answers only once the test lets it, after the exchange: the client can only
+// come back through its own low-speed limit (without it, the test would hang).
 TEST(ClientCurl, ReponseTropLenteAbandonnee) {
-    ServeurBrut serveur([](const std::string&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::promise<void> liberation;
+    std::shared_future<void> liberee = liberation.get_future().share();
+    ServeurBrut serveur([liberee](const std::string&) {
+        liberee.wait();
         return "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
     });
     ReglagesHttp reglages;
     reglages.lenteur = std::chrono::milliseconds(1000);
-    const auto debut = std::chrono::steady_clock::now();
     auto r = client(reglages)->envoyer(get(serveur.origine() + "/lent"));
+    liberation.set_value();
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().etape, ErreurHttp::Etape::Envoi);
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(2400));
 }
 
 TEST(ClientCurl, UnProxyNeVoitPasLeBouclage) {

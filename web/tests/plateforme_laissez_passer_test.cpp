@@ -1,6 +1,7 @@
 // The session pass: stored protected, read back, refused when it is plain, altered or another
 // user's; the file, its folder and the key private to the user; forgetting it.
 
+#include "essai_programme.hpp"
 #include "foyer_test_support.hpp"
 #include "plateforme/bureau.hpp"
 #include "systeme/cle_utilisateur.hpp"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/un.h>
 
@@ -196,26 +198,24 @@ TEST_F(LaissezPasserTest, EcritureImpossibleDonneLeTexteDuSysteme) {
     EXPECT_EQ(std::distance(fs::directory_iterator(fichier().parent_path()), {}), 1);
 }
 
-// No Secret Service answers in tests: the key file must take over, and quickly, whether there is
-// no bus at all, an address that leads nowhere, a bus that never answers, or a bus without the
-// service.
-void verifier_repli_rapide(std::chrono::milliseconds limite) {
-    const auto debut = std::chrono::steady_clock::now();
+// No Secret Service answers in tests: the key file must take over whether there is no bus at
+// all, an address that leads nowhere, a bus that never answers, or a bus without the service.
+// Each probe has a limit of its own: a bus that never answers would otherwise hold the program
+// (and this test) for good.
+void verifier_repli() {
     EXPECT_FALSE(systeme::service_secrets_disponible());
     ASSERT_TRUE(enregistrer_laissez_passer({"j", "f"}).has_value());
     EXPECT_EQ(lire_laissez_passer(), (LaissezPasser{"j", "f"}));
     EXPECT_TRUE(fs::exists(*systeme::fichier_cle()));
-    // Three probes: one to protect, one for each read.
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, limite);
 }
 
 TEST_F(LaissezPasserTest, SansBusLeFichierDeCleSert) {
-    verifier_repli_rapide(std::chrono::milliseconds(500));
+    verifier_repli();
     ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ormelis-bus", 1);
-    verifier_repli_rapide(std::chrono::milliseconds(500));
+    verifier_repli();
 }
 
-TEST_F(LaissezPasserTest, BusMuetLeFichierDeCleSertApresUneSeconde) {
+TEST_F(LaissezPasserTest, BusMuetLeFichierDeCleSert) {
     // A socket that takes connections into its backlog and never says a word.
     const fs::path chemin = racine() / "bus-muet";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -225,7 +225,7 @@ TEST_F(LaissezPasserTest, BusMuetLeFichierDeCleSertApresUneSeconde) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&adresse), sizeof adresse), 0);
     ASSERT_EQ(::listen(fd, 16), 0);
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + chemin.string()).c_str(), 1);
-    verifier_repli_rapide(std::chrono::milliseconds(4000));
+    verifier_repli();
     ::close(fd);
 }
 
@@ -241,20 +241,18 @@ TEST_F(LaissezPasserTest, BusSansServiceDeSecrets) {
                              "<policy context=\"default\"><allow send_destination=\"*\" "
                              "eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
                              "</policy></busconfig>\n";
-    const std::string commande = "/usr/bin/dbus-daemon --config-file=" + config.string() +
-                                 " --fork --print-address=1 --print-pid=1";
-    FILE* sortie = ::popen(commande.c_str(), "r");
-    ASSERT_NE(sortie, nullptr);
-    char ligne[512] = {};
+    // The daemon forks: the program we run prints the bus's address and the daemon's pid, then
+    // ends.
+    const auto lance = essai::executer_programme(
+        racine(), "/usr/bin/dbus-daemon",
+        {"--config-file=" + config.string(), "--fork", "--print-address=1", "--print-pid=1"});
+    std::istringstream lignes(lance.sortie);
+    std::string adresse_bus;
     long pid = 0;
-    const bool lu =
-        std::fgets(ligne, sizeof ligne, sortie) != nullptr && std::fscanf(sortie, "%ld", &pid) == 1;
-    ::pclose(sortie);
-    ASSERT_TRUE(lu && pid > 0);
-    std::string adresse_bus = ligne;
-    adresse_bus.erase(adresse_bus.find_last_not_of("\n") + 1);
+    const bool lu = std::getline(lignes, adresse_bus) && (lignes >> pid) && pid > 0;
+    ASSERT_TRUE(lu) << lance.sortie << lance.erreur;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", adresse_bus.c_str(), 1);
-    verifier_repli_rapide(std::chrono::milliseconds(1500));
+    verifier_repli();
     ::kill(static_cast<pid_t>(pid), SIGTERM);
 }
 

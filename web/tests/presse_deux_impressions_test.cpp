@@ -2,7 +2,8 @@
 // Chromium against the household stand-in: the second PDF holds the second piece, not what the
 // first print left in the document.
 #include "foyer_test_support.hpp"
-#include "outils_navigateur.hpp"
+#include "essai_chromium.hpp"
+#include "essai_programme.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "racine.hpp"
@@ -42,10 +43,10 @@ ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
 constexpr std::string_view devis = "Devis DEV-2025-0142 — Rénovation appartement Vasseur";
 constexpr std::string_view avoir = "Avoir AV-2025-0021 — SCI Les Ateliers du Rhône";
 
-class DeuxImpressions : public essai::FoyerTemporaire {
+class DeuxImpressions : public essai::ChromiumSansTete<essai::FoyerTemporaire> {
 protected:
     void SetUp() override {
-        essai::FoyerTemporaire::SetUp();
+        ChromiumSansTete::SetUp();
         telechargements = racine() / "maison" / "Downloads";
         fs::create_directories(telechargements);
         fs::create_directories(racine() / "config");
@@ -53,91 +54,46 @@ protected:
             << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
         ::setenv("ORMELIS_ORIGINE", maison.origine().c_str(), 1);
         ASSERT_TRUE(plateforme::enregistrer_laissez_passer({std::string(jeton), "Maison Rivaud"}));
-
-        auto ouvert = essai::executer(
-            io, vue::Navigateur::ouvrir(io.get_executor(),
-                                        std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                            .affichage = vue::Affichage::SansTete}),
-                                        vue::configuration_fenetre()));
-        ASSERT_TRUE(ouvert) << ouvert.error();
-        navigateur = std::move(*ouvert);
-        auto attache = essai::executer(io, vue::WebViewBackend::attach(*navigateur));
-        ASSERT_TRUE(attache) << attache.error();
-        backend = std::move(*attache);
-        pont = std::make_unique<vue::PontNavigateur>(*navigateur);
-        renderer = std::make_unique<ui::Renderer>(io.get_executor(), *backend);
-    }
-
-    void TearDown() override {
-        renderer.reset();
-        backend.reset();
-        pont.reset();
-        navigateur.reset();
-        essai::FoyerTemporaire::TearDown();
-    }
-
-    json::Value page(std::string script) {
-        auto r = essai::executer(io, vue::evaluer(*navigateur, std::move(script)));
-        EXPECT_TRUE(r) << r.error();
-        return r ? *r : json::Value();
     }
 
     // "PDF" on the library's row of that name, once the shelves have come.
     void imprimer_depuis_la_bibliotheque(std::string_view nom) {
         json::Value texte = std::string(nom);
-        const auto clic = page(R"(
+        const bool clic = attendre_la_page(R"(
             const nom = )" + json::write_compact(texte) +
-                               R"(;
-            for (let essai = 0; essai < 400; ++essai) {
-              const ligne = [...document.querySelectorAll('li')]
-                .find(li => li.querySelector('p')?.textContent === nom);
-              const pdf = ligne && [...ligne.querySelectorAll('button')]
-                .find(b => b.textContent === 'PDF');
-              if (pdf) { pdf.click(); return true; }
-              await new Promise(r => setTimeout(r, 25));
-            }
-            return false;)");
-        ASSERT_EQ(clic, true) << nom;
+                                           R"(;
+            const ligne = [...document.querySelectorAll('li')]
+              .find(li => li.querySelector('p')?.textContent === nom);
+            const pdf = ligne && [...ligne.querySelectorAll('button')]
+              .find(b => b.textContent === 'PDF');
+            if (!pdf) return false;
+            pdf.click();
+            return true;)");
+        ASSERT_TRUE(clic) << nom;
     }
 
-    // The status bar's text once it is no longer waiting, or what it says after 30 s.
+    // The status bar's text once it is no longer waiting (what it says at the limit otherwise).
     std::string statut_final() {
-        const auto fin = std::chrono::steady_clock::now() + 30s;
         std::string vu;
-        while (std::chrono::steady_clock::now() < fin) {
+        (void)tourner_jusqu_a([&] {
             const auto t =
                 page("const p = document.querySelector('.morvelin-impression > div > p');"
                      "return p ? p.textContent : '';");
             vu = t.is_string() ? t.get<std::string>() : "";
-            if (!vu.empty() && vu != "Mise en page…" && vu != "Impression…")
-                return vu;
-            io.restart();
-            io.run_for(50ms);
-        }
+            return !vu.empty() && vu != "Mise en page…" && vu != "Impression…";
+        });
         return vu;
     }
 
     std::string texte_du_pdf(const fs::path& pdf) {
-        std::array<char, 4096> tampon{};
-        std::string texte;
-        const std::string commande = "/usr/bin/pdftotext '" + pdf.string() + "' -";
-        std::FILE* f = ::popen(commande.c_str(), "r");
-        if (f == nullptr)
-            return texte;
-        while (const auto n = std::fread(tampon.data(), 1, tampon.size(), f))
-            texte.append(tampon.data(), n);
-        ::pclose(f);
-        return texte;
+        return essai::executer_programme(racine(), "/usr/bin/pdftotext", {pdf.string(), "-"},
+                                         {{"PATH=/usr/bin:/bin"}})
+            .sortie;
     }
 
     essai::MaisonLancee maison{{"--jeton", std::string(jeton)}};
     plateforme::Services services = essai::services_essai();
     fs::path telechargements;
-    asio::io_context io;
-    std::unique_ptr<vue::Navigateur> navigateur;
-    std::unique_ptr<vue::WebViewBackend> backend;
-    std::unique_ptr<vue::PontNavigateur> pont;
-    std::unique_ptr<ui::Renderer> renderer;
 };
 
 TEST_F(DeuxImpressions, LaSecondeImpressionTientLaSecondePiece) {

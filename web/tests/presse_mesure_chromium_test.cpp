@@ -1,6 +1,6 @@
 // The measuring script in headless Chromium, against small sheets whose rows, tables and footers
 // sit where the fixtures put them.
-#include "outils_navigateur.hpp"
+#include "essai_chromium.hpp"
 #include "presse/mesure.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
@@ -13,7 +13,6 @@
 namespace ormelis::presse {
 namespace {
 
-using essai::executer;
 
 // Eight cells of `hauteur` px; the cells have no padding so the row takes the height it is given.
 std::string rangee(std::string_view id, int hauteur) {
@@ -67,26 +66,11 @@ std::string mots(int n) {
     return t;
 }
 
-class MesureChromium : public ::testing::Test {
+class MesureChromium : public essai::ChromiumSansTete<> {
 protected:
-    asio::io_context contexte;
-    std::unique_ptr<vue::Navigateur> navigateur;
+    MesureChromium() : ChromiumSansTete(essai::Monture::NavigateurSeul) {}
 
-    void SetUp() override {
-        auto ouvert = executer(
-            contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
-                                              std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                                  .affichage = vue::Affichage::SansTete}),
-                                              vue::configuration_fenetre()));
-        ASSERT_TRUE(ouvert) << ouvert.error();
-        navigateur = std::move(*ouvert);
-    }
-
-    json::Value evaluer(std::string script) {
-        auto r = executer(contexte, vue::evaluer(*navigateur, std::move(script)));
-        EXPECT_TRUE(r) << r.error();
-        return r ? *r : json::Value();
-    }
+    json::Value evaluer(std::string script) { return page(std::move(script)); }
 
     void poser(const std::string& html) {
         json::Value texte = html;
@@ -190,7 +174,7 @@ TEST_F(MesureChromium, TableFantome) {
     EXPECT_EQ(evaluer("return document.querySelectorAll('table').length;"), 0);
 
     // A request without lines (an unwritable one is sent as {}) makes the script fail.
-    auto echec = executer(contexte, vue::evaluer(*navigateur, script_de_mesure("{}")));
+    auto echec = ChromiumSansTete::evaluer(script_de_mesure("{}"));
     EXPECT_FALSE(echec);
 }
 

@@ -1,79 +1,23 @@
 // The real program prints the demonstration quote in its native-print self-test, against the
 // household stand-in, in headless Chromium: the verdict, the exit code, and a PDF whose sheets are
 // the cut the print view reported.
+#include "essai_programme.hpp"
 #include "foyer_test_support.hpp"
 
 #include "json/reader.hpp"
+#include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <map>
 #include <sstream>
-#include <sys/wait.h>
-#include <thread>
 
 namespace ormelis {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-struct Sortie {
-    int code = -1;
-    std::string sortie;
-    std::string erreur;
-};
-
-std::string lire_fichier(const fs::path& p) {
-    std::ifstream f(p);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// Runs a program without a shell in `dossier`'s files, with exactly this environment; killed
-// after `delai`.
-Sortie executer(const fs::path& dossier, std::vector<std::string> arguments,
-                std::vector<std::string> environnement, std::chrono::seconds delai = 60s) {
-    static int rang = 0;
-    const auto sortie = dossier / ("sortie-" + std::to_string(rang));
-    const auto erreur = dossier / ("erreur-" + std::to_string(rang++));
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addopen(&actions, 2, erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    std::vector<char*> argv;
-    for (auto& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : environnement)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int lance = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (lance != 0)
-        return {};
-    const auto fin = std::chrono::steady_clock::now() + delai;
-    int etat = 0;
-    while (::waitpid(pid, &etat, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > fin) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &etat, 0);
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return {WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat), lire_fichier(sortie),
-            lire_fichier(erreur)};
-}
 
 // Text with every run of blanks (no-break spaces included) made one space, none at the ends.
 std::string normaliser(std::string_view t) {
@@ -141,10 +85,10 @@ protected:
         std::vector<std::string> textes;
         for (int i = 1; i <= pages; ++i) {
             // -raw keeps each cell's text together, in the order it was drawn.
-            const auto t = executer(racine(),
-                                    {"/usr/bin/pdftotext", "-raw", "-f", std::to_string(i), "-l",
-                                     std::to_string(i), pdf.string(), "-"},
-                                    {"PATH=/usr/bin:/bin"});
+            const auto t = essai::executer_programme(
+                racine(), "/usr/bin/pdftotext",
+                {"-raw", "-f", std::to_string(i), "-l", std::to_string(i), pdf.string(), "-"},
+                {{"PATH=/usr/bin:/bin"}});
             EXPECT_EQ(t.code, 0) << t.erreur;
             textes.push_back(normaliser(t.sortie));
         }
@@ -158,7 +102,8 @@ protected:
 TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     essai::MaisonLancee maison;
     ORMELIS_EXIGER_MAISON(maison);
-    const auto r = executer(racine(), {ORMELIS_BINARY}, environnement(maison.origine()));
+    const auto r =
+        essai::executer_programme(racine(), ORMELIS_BINARY, {}, environnement(maison.origine()));
     const auto pdf = telechargements / "preuve-impression-native.pdf";
     ASSERT_EQ(r.code, 0) << r.erreur;
 
@@ -184,8 +129,8 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     EXPECT_EQ((*environnement_vu)["police"], "Barlow, sans-serif");
 
     // A cover, one content sheet per chunk, the terms.
-    const auto infos =
-        executer(racine(), {"/usr/bin/pdfinfo", pdf.string()}, {"PATH=/usr/bin:/bin"});
+    const auto infos = essai::executer_programme(racine(), "/usr/bin/pdfinfo", {pdf.string()},
+                                                 {{"PATH=/usr/bin:/bin"}});
     ASSERT_EQ(infos.code, 0) << infos.erreur;
     const int feuilles = morceaux + 2;
     EXPECT_NE(infos.sortie.find("Pages:           " + std::to_string(feuilles) + "\n"),
@@ -195,7 +140,7 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
 
     // Every line's designation once, in order, whole on the sheet of its chunk.
     const auto piece =
-        json::parse(lire_fichier(fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() /
+        json::parse(essai::contenu_fichier(fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() /
                                  "tools" / "maison" / "donnees" / "demo-devis.json"));
     ASSERT_TRUE(piece);
     std::map<std::string, int> feuille_de;

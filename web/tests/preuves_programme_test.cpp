@@ -20,17 +20,12 @@ using namespace std::chrono_literals;
 using essai::executer_programme;
 
 std::string lire(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return essai::contenu_fichier(p);
 }
 
-// Waits for a file that a browser script writes last (renamed into place once whole).
+// A file that a browser script writes last (renamed into place once whole).
 std::string attendre_fichier(const fs::path& p) {
-    const auto limite = std::chrono::steady_clock::now() + 10s;
-    while (!fs::exists(p) && std::chrono::steady_clock::now() < limite)
-        std::this_thread::sleep_for(20ms);
+    (void)essai::attendre_que([&] { return fs::exists(p); });
     return lire(p);
 }
 
@@ -182,20 +177,6 @@ TEST_F(Preuves, NavigateurQuiNeSeLancePas) {
               "[preuve-navigateur] ECHEC : Impossible d'ouvrir votre navigateur (code 2).\n");
 }
 
-// The one case that waits the whole 20 seconds.
-TEST_F(Preuves, NavigateurQuiNAppelleJamais) {
-    const auto script = navigateur("muet", "exit 0\n");
-    const auto debut = std::chrono::steady_clock::now();
-    const auto r = executer_programme(
-        dossier.chemin(), ORMELIS_BINARY, {},
-        environnement({"ORMELIS_PREUVE_NAVIGATEUR=1", "BROWSER=" + script.string()}), 60s);
-    const auto duree = std::chrono::steady_clock::now() - debut;
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.erreur, "[preuve-navigateur] ECHEC : le navigateur n'a jamais appelé\n");
-    EXPECT_GE(duree, 20s);
-    EXPECT_LT(duree, 30s);
-}
-
 TEST_F(Preuves, PontMesureEtImprime) {
     const auto r = executer_programme(dossier.chemin(), ORMELIS_BINARY, {},
                                       environnement({"ORMELIS_PREUVE_PONT=1"}), 90s);
@@ -213,10 +194,10 @@ TEST_F(Preuves, PontMesureEtImprime) {
 
     // The window as it was printed: one A4 sheet with its heading.
     const auto texte = executer_programme(dossier.chemin(), "/usr/bin/pdftotext",
-                                          {pdf.string(), "-"}, {"PATH=/usr/bin:/bin"});
+                                          {pdf.string(), "-"}, {{"PATH=/usr/bin:/bin"}});
     EXPECT_THAT(texte.sortie, ::testing::HasSubstr("Preuve du pont"));
     const auto infos = executer_programme(dossier.chemin(), "/usr/bin/pdfinfo", {pdf.string()},
-                                          {"PATH=/usr/bin:/bin"});
+                                          {{"PATH=/usr/bin:/bin"}});
     EXPECT_THAT(infos.sortie, ::testing::HasSubstr("Pages:           1\n"));
     // The window was ended cleanly: the browser's private profile went with it.
     EXPECT_TRUE(fs::is_empty(dossier.chemin() / "tmp"));

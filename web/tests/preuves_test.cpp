@@ -195,5 +195,27 @@ TEST(PreuveNavigateur, QuatreParametres) {
         4242));
 }
 
+// The browser never calls: the proof gives up at its budget (a short one here: the budget, not
+// the clock, is what the test is about).
+TEST(PreuveNavigateur, NavigateurQuiNAppelleJamais) {
+    EXPECT_EQ(demarrage::budget_preuve_navigateur, std::chrono::seconds(20));
+    essai::DossierTemporaire dossier;
+    const auto muet = dossier.chemin() / "muet";
+    std::ofstream(muet) << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(muet, std::filesystem::perms::owner_all);
+    const char* avant = std::getenv("BROWSER");
+    const std::optional<std::string> browser = avant ? std::optional<std::string>(avant) : std::nullopt;
+    ::setenv("BROWSER", muet.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    const int code = demarrage::preuve_navigateur(std::chrono::milliseconds(300));
+    const auto erreur = ::testing::internal::GetCapturedStderr();
+    if (browser)
+        ::setenv("BROWSER", browser->c_str(), 1);
+    else
+        ::unsetenv("BROWSER");
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(erreur, "[preuve-navigateur] ECHEC : le navigateur n'a jamais appelé\n");
+}
+
 } // namespace
 } // namespace ormelis

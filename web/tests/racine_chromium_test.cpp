@@ -1,7 +1,7 @@
 // The root in headless Chromium with the program's style sheet: the version badge on screen, and
 // never on paper.
 #include "demarrage_support.hpp"
-#include "outils_navigateur.hpp"
+#include "essai_chromium.hpp"
 #include "plateforme/ecrans.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
@@ -19,40 +19,12 @@ namespace {
 
 using essai::executer;
 
-class RacineChromium : public ::testing::Test {
+class RacineChromium : public essai::ChromiumSansTete<> {
 protected:
     void SetUp() override {
         plateforme::compteur_accueil.set(0);
-        auto ouvert = executer(
-            io, vue::Navigateur::ouvrir(io.get_executor(),
-                                        std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                            .affichage = vue::Affichage::SansTete}),
-                                        vue::configuration_fenetre()));
-        ASSERT_TRUE(ouvert) << ouvert.error();
-        navigateur = std::move(*ouvert);
-        auto attache = executer(io, vue::WebViewBackend::attach(*navigateur));
-        ASSERT_TRUE(attache) << attache.error();
-        backend = std::move(*attache);
-        renderer = std::make_unique<ui::Renderer>(io.get_executor(), *backend);
+        ChromiumSansTete::SetUp();
     }
-
-    void TearDown() override {
-        renderer.reset();
-        backend.reset();
-        navigateur.reset();
-    }
-
-    json::Value page(std::string script) {
-        auto r = executer(io, vue::evaluer(*navigateur, std::move(script)));
-        EXPECT_TRUE(r) << r.error();
-        return r ? *r : json::Value();
-    }
-
-    essai::MaisonTemporaire maison;
-    asio::io_context io;
-    std::unique_ptr<vue::Navigateur> navigateur;
-    std::unique_ptr<vue::WebViewBackend> backend;
-    std::unique_ptr<ui::Renderer> renderer;
 };
 
 TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
@@ -70,7 +42,7 @@ TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
     ASSERT_TRUE(chemin) << chemin.error();
     EXPECT_EQ(*chemin, (telechargements / "racine.pdf").string());
     const auto texte = essai::executer_programme(maison.chemin(), "/usr/bin/pdftotext",
-                                                  {*chemin, "-"}, {"PATH=/usr/bin:/bin"});
+                                                  {*chemin, "-"}, {{"PATH=/usr/bin:/bin"}});
     ASSERT_EQ(texte.code, 0) << texte.erreur;
     // The screen itself is printed (the pairing screen, its title included); the badge is not.
     EXPECT_NE(texte.sortie.find("Bienvenue dans"), std::string::npos) << texte.sortie;

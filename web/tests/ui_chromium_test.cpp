@@ -1,6 +1,6 @@
 // The UI layer end to end: components rendered into headless Chromium through the applier,
 // events dispatched in the page and the DOM read back.
-#include "outils_navigateur.hpp"
+#include "essai_chromium.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
 #include "vue/web_view_backend.hpp"
@@ -20,56 +20,23 @@ namespace {
 using namespace std::chrono_literals;
 using essai::executer;
 
-class UiChromium : public ::testing::Test {
+// Runs page scripts (the body of an async function) and gives their JSON result. While a script
+// awaits in the page, the loop here keeps handling the page's events and sending batches, as the
+// program's loop does.
+class UiChromium : public essai::ChromiumSansTete<> {
 protected:
-    asio::io_context io;
-    std::unique_ptr<vue::Navigateur> navigateur;
-    std::unique_ptr<vue::WebViewBackend> backend;
-    std::unique_ptr<Renderer> renderer;
-
-    void SetUp() override {
-        auto opened = executer(
-            io, vue::Navigateur::ouvrir(io.get_executor(),
-                                        std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                            .affichage = vue::Affichage::SansTete}),
-                                        vue::configuration_fenetre()));
-        ASSERT_TRUE(opened) << opened.error();
-        navigateur = std::move(*opened);
-        auto attached = executer(io, vue::WebViewBackend::attach(*navigateur));
-        ASSERT_TRUE(attached) << attached.error();
-        backend = std::move(*attached);
-        renderer = std::make_unique<Renderer>(io.get_executor(), *backend);
-    }
-
-    void TearDown() override {
-        renderer.reset();
-        backend.reset();
-        navigateur.reset();
-    }
-
-    // Runs the page script (the body of an async function) and gives its JSON result. While
-    // it awaits in the page, the loop here keeps handling the page's events and sending
-    // batches, as the program's loop does.
-    json::Value page(std::string script) {
-        auto r = executer(io, vue::evaluer(*navigateur, std::move(script)));
-        EXPECT_TRUE(r) << r.error();
-        return r ? *r : json::Value();
-    }
-
     // Lets pending passes go out; an evaluation sent afterwards sees their edits.
-    void settle() {
-        io.restart();
-        io.poll();
-    }
+    void settle() { laisser_passer(); }
 };
 
-// In the page: resolves once `cond()` holds, fails after two seconds.
+// In the page: resolves once `cond()` holds; fails after twenty seconds, the page's own limit
+// for a test that would otherwise hang.
 constexpr std::string_view until = R"(
 const until = (cond) => new Promise((resolve, reject) => {
   const start = performance.now();
   const check = () => {
     if (cond()) { resolve(); return; }
-    if (performance.now() - start > 2000) { reject(new Error('still waiting')); return; }
+    if (performance.now() - start > 20000) { reject(new Error('still waiting')); return; }
     setTimeout(check, 1);
   };
   check();

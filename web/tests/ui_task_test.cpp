@@ -1,3 +1,4 @@
+#include "essai_attente.hpp"
 #include "ui/runtime.hpp"
 #include "ui_test_support.hpp"
 
@@ -65,9 +66,8 @@ TEST_F(UiTest, TaskRunsOnAndWritesItsComponentsState) {
     Signal<bool> shown(true);
     renderer.mount(component(Host, HostProps{shown, &trace}));
     // Wait for the timer by its effect, not by the clock: a loaded machine may take longer.
-    for (auto deadline = std::chrono::steady_clock::now() + 5s;
-         trace.resumed == 0 && std::chrono::steady_clock::now() < deadline;)
-        run_for(io, 10ms);
+    (void)essai::attendre_que([&] { return trace.resumed != 0; }, essai::limite_par_defaut,
+                              [this] { run_for(io, 10ms); });
     run_for(io, 10ms);
     EXPECT_EQ(trace.resumed, 1);
     EXPECT_EQ(MemoryDocument::text_content(by_testid("hote")), "écrit trop tard");
@@ -190,9 +190,7 @@ TEST(UiRuntime, BlockingPoolGrowsWithJobsThatWaitTogether) {
             gate.wait();
         });
     }
-    for (int i = 0; i < 200 && arrived < 5; ++i) {
-        std::this_thread::sleep_for(5ms);
-    }
+    (void)essai::attendre_que([&] { return arrived == 5; });
     EXPECT_EQ(arrived.load(), 5); // five jobs blocked at once: five threads
     EXPECT_EQ(pool.thread_count(), 5U);
     open.set_value();

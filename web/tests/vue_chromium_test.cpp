@@ -1,7 +1,6 @@
 // The web view against the real Chromium, headless, in a throw-away home.
-#include "outils_navigateur.hpp"
-#include "systeme/appels.hpp"
-#include "systeme/enfant.hpp"
+#include "essai_chromium.hpp"
+#include "essai_programme.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
@@ -26,69 +25,26 @@ using namespace std::chrono_literals;
 using essai::executer;
 using essai::MaisonTemporaire;
 
-// The standard output of a command run without a shell.
-std::string sortie_de(const std::string& programme, const std::vector<std::string>& arguments) {
-    auto tube = systeme::tube().value();
-    const std::array redirection{systeme::Redirection{tube.ecriture.get(), 1}};
-    auto enfant = systeme::lancer_enfant(programme, arguments, redirection).value();
-    tube.ecriture.fermer();
-    std::string sortie;
-    std::array<char, 4096> tampon{};
-    while (auto n = systeme::lire(tube.lecture.get(), tampon)) {
-        if (*n == 0)
-            break;
-        sortie.append(tampon.data(), *n);
-    }
-    enfant.attendre(10s);
-    return sortie;
-}
-
 std::string titre_fenetre() {
     return "Zorvane — Éditeur de ormelis " + std::string(version_ormelis);
 }
 
-class NavigateurReel : public ::testing::Test {
+class NavigateurReel : public essai::ChromiumSansTete<> {
 protected:
-    void SetUp() override {
-        auto ouvert = executer(
-            contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
-                                              std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                                  .affichage = vue::Affichage::SansTete}),
-                                              vue::configuration_fenetre()));
-        ASSERT_TRUE(ouvert) << ouvert.error();
-        navigateur = std::move(*ouvert);
-    }
+    NavigateurReel() : ChromiumSansTete(essai::Monture::NavigateurSeul) {}
 
-    std::expected<json::Value, std::string> evaluer(std::string script) {
-        return executer(contexte, vue::evaluer(*navigateur, std::move(script)));
-    }
-
-    json::Value valeur(std::string script) {
-        auto r = evaluer(script);
-        EXPECT_TRUE(r) << r.error();
-        return r ? *r : json::Value();
-    }
+    json::Value valeur(std::string script) { return page(std::move(script)); }
 
     std::expected<std::string, std::string> imprimer(std::string nom) {
-        return executer(contexte, vue::imprimer_pdf(*navigateur, std::move(nom)));
+        return executer(io, vue::imprimer_pdf(*navigateur, std::move(nom)));
     }
 
-    // Runs the loop until `condition` holds, for at most `delai`.
-    template <class F>
-    bool attendre_que(F condition, std::chrono::milliseconds delai = 10s) {
-        const auto fin = std::chrono::steady_clock::now() + delai;
-        auto garde = asio::make_work_guard(contexte);
-        while (!condition() && std::chrono::steady_clock::now() < fin) {
-            contexte.restart();
-            contexte.run_for(20ms);
-        }
-        return condition();
+    // The standard output of one of poppler's tools.
+    std::string sortie_de(const std::string& outil, std::vector<std::string> arguments) {
+        const auto dossier = maison.chemin() / "sorties";
+        std::filesystem::create_directories(dossier);
+        return essai::executer_programme(dossier, "/usr/bin/" + outil, std::move(arguments)).sortie;
     }
-
-    // Declared first: the browser starts with this home and goes before it.
-    MaisonTemporaire maison;
-    asio::io_context contexte;
-    std::unique_ptr<vue::Navigateur> navigateur;
 };
 
 TEST_F(NavigateurReel, EvaluerRendLaValeurRetourneeEnJson) {
@@ -275,30 +231,30 @@ TEST_F(NavigateurReel, SansTelechargementsLePdfVaDansDocumentsPuisDansLeProfil) 
 TEST_F(NavigateurReel, UneLiaisonPorteLeTexteDeLaPageAuGestionnaire) {
     std::vector<std::string> recus;
     auto ajout =
-        executer(contexte, navigateur->ajouter_liaison("ormelisEssai", [&](std::string_view texte) {
+        executer(io, navigateur->ajouter_liaison("ormelisEssai", [&](std::string_view texte) {
             recus.emplace_back(texte);
         }));
     ASSERT_TRUE(ajout) << ajout.error();
     valeur("window.ormelisEssai('{\"clic\":1}'); window.ormelisEssai('deux'); return null");
-    ASSERT_TRUE(attendre_que([&] { return recus.size() == 2; }));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return recus.size() == 2; }));
     EXPECT_EQ(recus, (std::vector<std::string>{"{\"clic\":1}", "deux"}));
 }
 
 TEST_F(NavigateurReel, UnRechargementReposeLaCoquilleEtLApplicateur) {
-    auto pose = executer(contexte, navigateur->poser_applier(
+    auto pose = executer(io, navigateur->poser_applier(
                                        "window.__applications = (window.__applications ?? 0) + 1"));
     ASSERT_TRUE(pose) << pose.error();
     int rechargements = 0;
     navigateur->sur_rechargement([&] { ++rechargements; });
     std::vector<std::string> recus;
     ASSERT_TRUE(
-        executer(contexte, navigateur->ajouter_liaison("ormelisEssai", [&](std::string_view t) {
+        executer(io, navigateur->ajouter_liaison("ormelisEssai", [&](std::string_view t) {
             recus.emplace_back(t);
         })));
 
     valeur("document.getElementById('main').textContent = 'avant'; return null");
-    ASSERT_TRUE(executer(contexte, navigateur->appeler("Page.reload")));
-    ASSERT_TRUE(attendre_que([&] { return rechargements == 1; }));
+    ASSERT_TRUE(executer(io, navigateur->appeler("Page.reload")));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return rechargements == 1; }));
 
     EXPECT_EQ(valeur("return [document.title, document.getElementById('main')?.textContent, "
                      "window.__applications, "
@@ -306,28 +262,28 @@ TEST_F(NavigateurReel, UnRechargementReposeLaCoquilleEtLApplicateur) {
               json::Value({titre_fenetre(), "", 1, true}));
     // The binding outlives the reload.
     valeur("window.ormelisEssai('après'); return null");
-    ASSERT_TRUE(attendre_que([&] { return recus.size() == 1; }));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return recus.size() == 1; }));
     EXPECT_EQ(rechargements, 1);
 }
 
 TEST_F(NavigateurReel, FermerLaFenetreTermineEtLesAppelsEchouent) {
     int fermetures = 0;
     navigateur->sur_fermeture([&] { ++fermetures; });
-    auto cibles = executer(contexte, navigateur->appeler_navigateur("Target.getTargets"));
+    auto cibles = executer(io, navigateur->appeler_navigateur("Target.getTargets"));
     ASSERT_TRUE(cibles);
     std::string page;
     for (const auto& c : (*cibles)["targetInfos"])
         if (c["type"] == "page")
             page = c["targetId"];
     ASSERT_FALSE(page.empty());
-    (void)executer(contexte,
+    (void)executer(io,
                    navigateur->appeler_navigateur("Target.closeTarget", {{"targetId", page}}));
-    ASSERT_TRUE(attendre_que([&] { return fermetures == 1; }));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return fermetures == 1; }));
     EXPECT_TRUE(navigateur->ferme());
     auto r = evaluer("return 1");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "eval « return 1… » : le navigateur est fermé");
-    attendre_que([] { return false; }, 100ms);
+    (void)tourner_jusqu_a([] { return false; }, 100ms);
     EXPECT_EQ(fermetures, 1);
 }
 
@@ -336,29 +292,22 @@ TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
     if (!std::filesystem::exists("/usr/bin/Xvfb"))
         GTEST_SKIP() << "Xvfb absent";
     MaisonTemporaire maison;
-    // Xvfb picks a free display and writes its number on fd 3 once it accepts clients.
-    auto tube = systeme::tube().value();
-    const std::array redirection{systeme::Redirection{tube.ecriture.get(), 3}};
-    const std::vector<std::string> arguments{"-displayfd",   "3",         "-screen", "0",
-                                             "1600x1000x24", "-nolisten", "tcp"};
-    auto xvfb = systeme::lancer_enfant("/usr/bin/Xvfb", arguments, redirection);
-    ASSERT_TRUE(xvfb) << xvfb.error().texte();
-    // Ended with SIGTERM, after the browser, so that it removes its lock and socket files.
+    // Xvfb picks a free display and writes its number on its standard output once it accepts
+    // clients. Ended with SIGTERM, after the browser, so that it removes its lock and socket
+    // files.
+    const auto dossier = maison.chemin() / "xvfb";
+    std::filesystem::create_directories(dossier);
+    essai::Programme xvfb(dossier, "/usr/bin/Xvfb",
+                          {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
     struct Arret {
-        systeme::Enfant& x;
-        ~Arret() {
-            ::kill(x.pid(), SIGTERM);
-            x.attendre(5s);
-        }
-    } arret{*xvfb};
-    tube.ecriture.fermer();
+        essai::Programme& x;
+        ~Arret() { (void)x.arreter(SIGTERM); }
+    } arret{xvfb};
     std::string numero;
-    std::array<char, 16> tampon{};
-    while (numero.find('\n') == std::string::npos) {
-        auto n = systeme::lire(tube.lecture.get(), tampon);
-        ASSERT_TRUE(n && *n > 0);
-        numero.append(tampon.data(), *n);
-    }
+    ASSERT_TRUE(essai::attendre_que([&] {
+        numero = xvfb.sortie();
+        return numero.find('\n') != std::string::npos;
+    })) << xvfb.erreur();
     const char* ancien = std::getenv("DISPLAY");
     const std::optional<std::string> affichage_avant =
         ancien ? std::optional<std::string>(ancien) : std::nullopt;
@@ -429,27 +378,13 @@ bool disparu(pid_t pid) {
     return !p || p->etat == 'Z' || p->etat == 'X';
 }
 
-template <class F>
-bool patienter(F condition, std::chrono::milliseconds delai) {
-    const auto fin = std::chrono::steady_clock::now() + delai;
-    for (;;) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= fin)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 #ifdef ORMELIS_BINARY
 class ProgrammeReel : public ::testing::Test {
 protected:
     void SetUp() override {
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
-        auto lance = systeme::lancer_enfant(ORMELIS_BINARY, {}, {});
-        ASSERT_TRUE(lance) << lance.error().texte();
-        programme = std::move(*lance);
+        programme.emplace(maison.chemin(), ORMELIS_BINARY, std::vector<std::string>{});
         // The browser is up once Debian's launcher script has become Chromium and Chromium has
         // started its own helpers.
         const auto chromium_parmi = [](const std::vector<pid_t>& pids) -> std::optional<pid_t> {
@@ -458,29 +393,26 @@ protected:
                     return p;
             return std::nullopt;
         };
-        ASSERT_TRUE(patienter(
+        ASSERT_TRUE(essai::attendre_que(
             [&] {
-                chromium = chromium_parmi(enfants_de(programme.pid()));
+                chromium = chromium_parmi(enfants_de(programme->pid()));
                 return chromium && chromium_parmi(enfants_de(*chromium));
-            },
-            20s));
+            }));
     }
 
     MaisonTemporaire maison;
-    systeme::Enfant programme;
+    std::optional<essai::Programme> programme;
     std::optional<pid_t> chromium;
 };
 
 TEST_F(ProgrammeReel, LeNavigateurMeurtAvecLeProgrammeTue) {
-    ::kill(programme.pid(), SIGKILL);
-    programme.attendre(5s);
-    EXPECT_TRUE(patienter([&] { return disparu(*chromium); }, 10s));
+    (void)programme->arreter(SIGKILL);
+    EXPECT_TRUE(essai::attendre_que([&] { return disparu(*chromium); }));
 }
 
 TEST_F(ProgrammeReel, LaMortDuNavigateurTermineLeProgrammeAvecLeCode0) {
     ::kill(*chromium, SIGKILL);
-    ASSERT_TRUE(programme.attendre(10s));
-    EXPECT_EQ(programme.code_de_sortie(), 0);
+    EXPECT_EQ(programme->attendre(essai::limite_par_defaut).code, 0);
 }
 
 #endif

@@ -84,7 +84,7 @@ bool quatre_parametres_intacts(std::string_view ligne, std::uint16_t port) {
            contient(ligne, nom);
 }
 
-int preuve_navigateur() {
+int preuve_navigateur(std::chrono::milliseconds budget) {
     auto ecouteur = plateforme::Ecouteur::ouvrir();
     if (!ecouteur)
         return echec(ecouteur.error());
@@ -96,7 +96,7 @@ int preuve_navigateur() {
 
     // The listener is non-blocking; instead of spinning on accept, each look waits for a
     // connection until the deadline, and answers one as soon as it comes.
-    const auto fin = horloge::now() + budget_preuve_navigateur;
+    const auto fin = horloge::now() + budget;
     while (horloge::now() < fin) {
         auto pret =
             systeme::attendre_pret(ecouteur->fd(), systeme::Attente::Lecture, plateforme::reste_avant(fin));

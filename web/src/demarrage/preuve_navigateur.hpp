@@ -25,11 +25,11 @@ inline constexpr std::string_view nom_preuve = "Préparation d'essai";
 [[nodiscard]] bool quatre_parametres_intacts(std::string_view ligne, std::uint16_t port);
 
 // How long the browser has to call.
-inline constexpr std::chrono::seconds budget_preuve_navigateur{20};
+inline constexpr std::chrono::milliseconds budget_preuve_navigateur{20'000};
 
 // Runs the proof on this thread, before any window: opens the test URL with ouvrir_navigateur
-// and waits for the browser's request. Writes its "[preuve-navigateur]" lines on standard error
-// and gives the exit code: 0 when the four parameters survived, 1 otherwise.
-[[nodiscard]] int preuve_navigateur();
+// and waits for the browser's request, `budget` at most. Writes its "[preuve-navigateur]" lines
+// on standard error and gives the exit code: 0 when the four parameters survived, 1 otherwise.
+[[nodiscard]] int preuve_navigateur(std::chrono::milliseconds budget = budget_preuve_navigateur);
 
 } // namespace ormelis::demarrage
