@@ -1,4 +1,5 @@
 #include "build_render_data.hpp"
+#include "essai_texte.hpp"
 #include "sections.hpp"
 
 #include "json/reader.hpp"
@@ -9,24 +10,12 @@
 namespace ormelis::donnees {
 namespace {
 
+using essai::fr;
+
 json::Value tree(std::string_view text) {
     auto v = json::parse(text);
     EXPECT_TRUE(v.has_value()) << text;
     return v ? *v : json::Value();
-}
-
-// "_" stands for U+202F and "~" for U+00A0 in the expected texts below.
-std::string fr(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '_')
-            out += "\u202F";
-        else if (c == '~')
-            out += "\u00A0";
-        else
-            out += c;
-    }
-    return out;
 }
 
 BuildParams read_fixture(const char* name) {

@@ -1,3 +1,4 @@
+#include "essai_texte.hpp"
 #include "format.hpp"
 
 #include <cmath>
@@ -9,22 +10,10 @@
 namespace ormelis::donnees {
 namespace {
 
+using essai::fr;
+
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-
-// Writes the tables with "_" for U+202F and "~" for U+00A0 so that they stay readable.
-std::string fr(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '_')
-            out += "\u202F";
-        else if (c == '~')
-            out += "\u00A0";
-        else
-            out += c;
-    }
-    return out;
-}
 
 TEST(Format, JsNumberToStringFollowsTheScriptRules) {
     const struct {

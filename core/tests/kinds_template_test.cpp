@@ -1,5 +1,7 @@
 #include "kinds/template.hpp"
 
+#include "render_test_support.hpp"
+
 #include "json/reader.hpp"
 #include <fstream>
 #include <gtest/gtest.h>
@@ -7,14 +9,6 @@
 
 namespace ormelis::kinds {
 namespace {
-
-std::string fixture(const char* name) {
-    std::ifstream in(std::string(ORMELIS_FIXTURES) + "/" + name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    EXPECT_FALSE(out.str().empty()) << name;
-    return out.str();
-}
 
 template <class T>
 const typename T::Settings& settings(const TemplateElement& element) {
@@ -29,7 +23,7 @@ std::vector<std::string_view> type_names(const std::vector<TemplateElement>& ele
 }
 
 TEST(Template, ReferenceTemplateReadsFromTextAndFromValueAlike) {
-    const std::string text = fixture("devis_renovation.json");
+    const std::string text = essai::fixture_text("devis_renovation.json");
     json::TextReader reader(text);
     auto from_text = read_template_text(reader);
     ASSERT_TRUE(from_text.has_value()) << from_text.error().to_string();
@@ -78,7 +72,7 @@ TEST(Template, ReferenceTemplateReadsFromTextAndFromValueAlike) {
 }
 
 TEST(Template, DesignerFormKeepsWhatThePrintFormDrops) {
-    const std::string text = fixture("devis_renovation_entree.json");
+    const std::string text = essai::fixture_text("devis_renovation_entree.json");
     json::TextReader reader(text);
     auto entree = read_template_entree(reader);
     ASSERT_TRUE(entree.has_value()) << entree.error().to_string();
@@ -89,7 +83,7 @@ TEST(Template, DesignerFormKeepsWhatThePrintFormDrops) {
     EXPECT_EQ(entree->pages[1].extra, (json::Extra{{"id", "page-detail"}}));
 
     // Read in the print form, the designer's text is the reference template exactly.
-    auto print = json::from_text<Template>(fixture("devis_renovation.json"));
+    auto print = json::from_text<Template>(essai::fixture_text("devis_renovation.json"));
     auto designer_as_print = json::from_text<Template>(text);
     ASSERT_TRUE(print.has_value());
     ASSERT_TRUE(designer_as_print.has_value());
@@ -101,7 +95,7 @@ TEST(Template, DesignerFormKeepsWhatThePrintFormDrops) {
     }
 
     // And the print text read as the designer form has neither label nor retained members.
-    auto plain = json::from_text<TemplateEntree>(fixture("devis_renovation.json"));
+    auto plain = json::from_text<TemplateEntree>(essai::fixture_text("devis_renovation.json"));
     ASSERT_TRUE(plain.has_value());
     EXPECT_FALSE(plain->label.has_value());
     EXPECT_TRUE(plain->extra.empty());

@@ -1,6 +1,8 @@
 #include "kinds/element_writer.hpp"
 #include "kinds/template.hpp"
 
+#include "render_test_support.hpp"
+
 #include "json/reader.hpp"
 #include <fstream>
 #include <gtest/gtest.h>
@@ -33,13 +35,6 @@ TemplateElement read_text(const std::string& text) {
     auto list = read_template_elements_text(reader);
     EXPECT_TRUE(list.has_value()) << text << ": " << list.error().to_string();
     return list && list->size() == 1 ? std::move(list->front()) : TemplateElement();
-}
-
-std::string fixture(const char* name) {
-    std::ifstream in(std::string(ORMELIS_FIXTURES) + "/" + name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 const char* const page_number_text =
@@ -216,7 +211,7 @@ TEST(ElementWriter, RetainedMembersWinInTheValueAndComeLastInTheText) {
 
 // Every element of both reference templates survives a write and a read in each form.
 TEST(ElementWriter, FixtureElementsSurviveEveryRoundTrip) {
-    auto entree = json::from_text<TemplateEntree>(fixture("devis_renovation_entree.json"));
+    auto entree = json::from_text<TemplateEntree>(essai::fixture_text("devis_renovation_entree.json"));
     ASSERT_TRUE(entree.has_value()) << entree.error().to_string();
     std::size_t count = 0;
     for (const PageEntree& page : entree->pages) {

@@ -15,16 +15,9 @@ namespace {
 using essai::ContextFixture;
 using essai::known_element;
 
-std::string draw(std::string_view type, std::string_view settings, ContextFixture& fixture) {
-    std::string text = R"({"id":"f1","x":0,"y":0,"w":100,"h":150,"type":")";
-    text += type;
-    text += '"';
-    if (!settings.empty()) {
-        text += ',';
-        text += settings;
-    }
-    text += '}';
-    return render_element(known_element(text), fixture.context());
+// The attestation blocks are drawn in a box of 100 × 150.
+std::string draw_form(std::string_view type, std::string_view settings, ContextFixture& fixture) {
+    return essai::draw(type, settings, fixture, "f1", 100, 150);
 }
 
 std::vector<kinds::AttestationItem> items(std::string_view json_array) {
@@ -83,10 +76,10 @@ TEST(RenderAttestation, DefaultFormGolden) {
         R"(<div class="flex items-baseline gap-1"><span class="shrink-0">Signature :</span><div class="h-12 flex-1 border border-gray-400"></div></div>)"
         R"(<div class="italic text-gray-600" style="font-size:7px"><p><em>* cochez la case correspondante</em></p></div>)"
         R"(</div></div>)";
-    EXPECT_EQ(draw("attestationTvaForm", "", fixture), golden);
+    EXPECT_EQ(draw_form("attestationTvaForm", "", fixture), golden);
     // An entry for another element, or an empty list for this one, keeps the defaults.
     fixture.data.template_block_items = {{"f1", {}}, {"f2", items(R"([{"type":"footnote"}])")}};
-    EXPECT_EQ(draw("attestationTvaForm", "", fixture), golden);
+    EXPECT_EQ(draw_form("attestationTvaForm", "", fixture), golden);
 }
 
 TEST(RenderAttestation, ItemsOfThePiece) {
@@ -100,7 +93,7 @@ TEST(RenderAttestation, ItemsOfThePiece) {
         {"type":"checkboxGroup","intro":"<p>Choix</p>","options":[{"id":"a","label":"A & B"}]},
         {"type":"signatureLine","label":"Signé"}
     ])")}};
-    const std::string html = draw("attestationTvaForm", "", fixture);
+    const std::string html = draw_form("attestationTvaForm", "", fixture);
     // The first heading is the title; the second stays a body heading where it stands.
     EXPECT_NE(
         html.find(
@@ -119,7 +112,7 @@ TEST(RenderAttestation, ItemsOfThePiece) {
     // Without any heading there is no title box.
     fixture.data.template_block_items = {{"f1", items(R"([{"type":"field","lineLength":-3}])")}};
     EXPECT_EQ(
-        draw("attestationTvaForm", "", fixture),
+        draw_form("attestationTvaForm", "", fixture),
         R"(<div data-testid="RenderAttestationTvaForm" class="size-full overflow-hidden" style="font-size:8px"><div class="w-full space-y-2">)"
         R"(<div class="flex items-baseline gap-1"><span class="shrink-0"></span><div class="min-h-3 border-b border-dotted border-gray-400" style="flex:1 1 auto"></div></div></div></div>)");
 }
@@ -143,7 +136,7 @@ TEST(RenderAttestation, Sizes) {
     };
     ContextFixture fixture;
     for (const Case& k : cases) {
-        const std::string html = draw("attestationTvaForm", k.settings, fixture);
+        const std::string html = draw_form("attestationTvaForm", k.settings, fixture);
         EXPECT_EQ(essai::find_by_testid(html, "RenderAttestationTvaForm")->css("font-size"),
                   k.form)
             << k.settings;
@@ -179,9 +172,9 @@ TEST(RenderLevelSummary, PlaceholderWithoutRows) {
     const std::string placeholder =
         R"(<div class="flex size-full items-center justify-center rounded border border-dashed border-amber-300 bg-amber-50 text-[8px] text-amber-700" style="padding:4px">Récapitulatif par titre (aucune section)</div>)";
     ContextFixture fixture;
-    EXPECT_EQ(draw("levelSummaryTable", R"("title":"Récap")", fixture), placeholder);
+    EXPECT_EQ(draw_form("levelSummaryTable", R"("title":"Récap")", fixture), placeholder);
     fixture.data.level_summary.emplace();
-    EXPECT_EQ(draw("levelSummaryTable", "", fixture), placeholder);
+    EXPECT_EQ(draw_form("levelSummaryTable", "", fixture), placeholder);
 }
 
 TEST(RenderLevelSummary, Golden) {
@@ -190,7 +183,7 @@ TEST(RenderLevelSummary, Golden) {
                                   {"2 Finitions", "10,00 €", "2,00 €", "12,00 €"}};
     const std::string cell_b = R"( style="border:0.5px solid #d1d5db")";
     EXPECT_EQ(
-        draw("levelSummaryTable", R"("title":"Récap & titres")", fixture),
+        draw_form("levelSummaryTable", R"("title":"Récap & titres")", fixture),
         R"(<div data-testid="RenderLevelSummaryTable" class="size-full overflow-hidden">)"
         R"(<h2 class="mb-2 font-bold" style="font-size:9px">Récap &amp; titres</h2>)"
         R"(<table class="w-full" style="border-collapse:collapse;border:0.5px solid #d1d5db"><thead><tr style="background-color:#e5e7eb;color:#374151">)"
@@ -231,7 +224,7 @@ TEST(RenderLevelSummary, Settings) {
          "0.5px solid #d1d5db"},
     };
     for (const Case& k : cases) {
-        const std::string html = draw("levelSummaryTable", k.settings, fixture);
+        const std::string html = draw_form("levelSummaryTable", k.settings, fixture);
         EXPECT_EQ(essai::tags_named(html, "th").at(0).css("font-size"), k.header_size);
         EXPECT_EQ(essai::tags_named(html, "tbody").at(0).css("font-size"), k.body_size);
         const auto head = essai::tags_named(html, "tr").at(0);

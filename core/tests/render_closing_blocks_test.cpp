@@ -13,14 +13,9 @@ namespace {
 using essai::ContextFixture;
 using essai::known_element;
 
-std::string draw(std::string_view type, std::string_view settings, ContextFixture& fixture) {
-    std::string text = R"({"id":"e","x":0,"y":0,"w":90,"h":30,"type":")";
-    text += type;
-    text += '"';
-    if (!settings.empty())
-        text += std::string(",") + std::string(settings);
-    text += '}';
-    return render_element(known_element(text), fixture.context());
+// The closing blocks are drawn in a box of 90 × 30.
+std::string draw_block(std::string_view type, std::string_view settings, ContextFixture& fixture) {
+    return essai::draw(type, settings, fixture, "e", 90, 30);
 }
 
 TEST(RenderClosingBlocks, OnlyOnTheLastChunk) {
@@ -28,12 +23,12 @@ TEST(RenderClosingBlocks, OnlyOnTheLastChunk) {
         SCOPED_TRACE(type);
         ContextFixture fixture;
         fixture.data.is_last_chunk = false;
-        EXPECT_EQ(draw(type, "", fixture), "");
-        EXPECT_EQ(draw(type, R"("grid":{"columns":2,"rows":[{}]})", fixture), "");
+        EXPECT_EQ(draw_block(type, "", fixture), "");
+        EXPECT_EQ(draw_block(type, R"("grid":{"columns":2,"rows":[{}]})", fixture), "");
         fixture.data.is_last_chunk = true;
-        EXPECT_NE(draw(type, "", fixture), "");
+        EXPECT_NE(draw_block(type, "", fixture), "");
         fixture.data.is_last_chunk.reset(); // absent counts as the last chunk
-        EXPECT_NE(draw(type, "", fixture), "");
+        EXPECT_NE(draw_block(type, "", fixture), "");
     }
 }
 
@@ -43,7 +38,7 @@ TEST(RenderVatBands, Golden) {
                               {"5,5 %", "<b>", "11,00 €", {}}};
     fixture.data.is_vat_self_liquidation = true;
     EXPECT_EQ(
-        draw("vatBands",
+        draw_block("vatBands",
              R"("fontSize":8,"headerBgColor":"f3f4f6","headerTextColor":"111827",)"
              R"("borderStyle":"solid","bodyFontSize":20)",
              fixture),
@@ -65,7 +60,7 @@ TEST(RenderVatBands, DefaultsAndTheMention) {
     fixture.data.vat_bands = {{"20 %", "b", "a", {}}};
     for (auto mention : {std::optional<bool>(), std::optional<bool>(false)}) {
         fixture.data.is_vat_self_liquidation = mention;
-        const std::string html = draw("vatBands", R"("borderStyle":"dotted")", fixture);
+        const std::string html = draw_block("vatBands", R"("borderStyle":"dotted")", fixture);
         EXPECT_EQ(html.find("<p"), std::string::npos);
         EXPECT_EQ(essai::find_by_testid(html, "RenderVatBands")->css("font-size"), "undefinedpx");
         const auto th = essai::tags_named(html, "th").at(0);
@@ -76,7 +71,7 @@ TEST(RenderVatBands, DefaultsAndTheMention) {
     }
     fixture.data.is_vat_self_liquidation = true;
     fixture.data.vat_bands.clear();
-    const std::string html = draw("vatBands", "", fixture);
+    const std::string html = draw_block("vatBands", "", fixture);
     EXPECT_EQ(essai::count_of(html, "<tr>"), 1u); // the header only
     EXPECT_EQ(essai::tags_named(html, "p").at(0).css("color"), "#1f2937");
 }
@@ -105,7 +100,7 @@ TEST(RenderSignatures, DateRule) {
 TEST(RenderSignatures, BuiltInBlocksWithoutSizes) {
     ContextFixture fixture;
     EXPECT_EQ(
-        draw("signatures", "", fixture),
+        draw_block("signatures", "", fixture),
         R"(<div data-testid="RenderSignatures" class="flex h-full gap-4" style="font-size:undefinedpx;font-family:Barlow">)"
         R"(<div class="flex flex-1 flex-col items-center"><div class="font-semibold">Le client</div>)"
         R"(<div class="text-gray-500" style="font-size:NaNpx">Bon pour accord</div>)"
@@ -116,7 +111,7 @@ TEST(RenderSignatures, BuiltInBlocksWithoutSizes) {
         R"(<div class="mt-1 w-full border-b border-dashed border-gray-300" style="height:NaNpx"></div></div>)"
         R"(</div>)");
     // An empty list of blocks is no list at all.
-    EXPECT_EQ(draw("signatures", R"("blocks":[])", fixture), draw("signatures", "", fixture));
+    EXPECT_EQ(draw_block("signatures", R"("blocks":[])", fixture), draw_block("signatures", "", fixture));
 }
 
 TEST(RenderSignatures, SignedBlocks) {
@@ -126,7 +121,7 @@ TEST(RenderSignatures, SignedBlocks) {
     fixture.data.signatures["company"] = {"", "ignored", std::nullopt};
     fixture.data.signatures["witness"] = {"img.png", "", std::nullopt};
     const std::string html =
-        draw("signatures",
+        draw_block("signatures",
              R"("fontSize":10,"lineHeight":20,"blocks":[)"
              R"({"id":"client","title":"Le <client>","subtitle":"","showDate":true,"mention":"x"},)"
              R"({"id":"company","subtitle":"Cachet","showDate":true},)"

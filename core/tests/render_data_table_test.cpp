@@ -19,7 +19,7 @@ using essai::ContextFixture;
 using essai::Declarations;
 using essai::known_element;
 
-std::string draw(std::string_view settings, ContextFixture& fixture) {
+std::string draw_data_table(std::string_view settings, ContextFixture& fixture) {
     std::string text = R"({"id":"dt","x":0,"y":0,"w":100,"h":50,"type":"dataTable")";
     if (!settings.empty()) {
         text += ',';
@@ -75,7 +75,7 @@ TEST(RenderDataTable, Golden) {
     ContextFixture fixture;
     fixture.data.vat_bands = {{"20 %", "100,00 €", "20,00 €", {}}};
     EXPECT_EQ(
-        draw(
+        draw_data_table(
             R"("dataSource":"vatBands","bodyFontSize":7,"headerBgColor":"eeeeee","borderStyle":"solid",)"
             R"("columns":[{"header":"Taux","width":30,"align":"left","cellTemplate":"<b><span data-variable=\"row.rate\">Taux</span></b>"},)"
             R"({"header":"Base & TVA","width":90,"cellTemplate":"<span data-variable=\"row.base\"></span> / <span data-variable=\"row.amount\"></span>"}])",
@@ -94,7 +94,7 @@ TEST(RenderDataTable, WithoutSourceOrColumns) {
     two_sections(fixture.data);
     // No source: the header row and one em-dash row over every column.
     const std::string no_source =
-        draw(R"("columns":[{"header":"A"},{"header":"B"},{"header":"C"}])", fixture);
+        draw_data_table(R"("columns":[{"header":"A"},{"header":"B"},{"header":"C"}])", fixture);
     EXPECT_EQ(essai::tags_named(no_source, "th").size(), 3u);
     EXPECT_NE(
         no_source.find(
@@ -102,11 +102,11 @@ TEST(RenderDataTable, WithoutSourceOrColumns) {
         std::string::npos);
     // No columns: an empty header row; the empty row still spans one column, here with its text.
     EXPECT_EQ(
-        draw(R"("dataSource":"nothing","emptyText":"Aucune <ligne>")", fixture),
+        draw_data_table(R"("dataSource":"nothing","emptyText":"Aucune <ligne>")", fixture),
         R"(<table data-testid="RenderDataTable" class="w-full" style="font-family:Barlow;border-collapse:collapse;font-size:undefinedpx"><thead><tr></tr></thead><tbody>)"
         R"(<tr><td colSpan="1" style="padding:4px;text-align:center;color:#9ca3af">Aucune &lt;ligne&gt;</td></tr></tbody></table>)");
     // A source with rows but no columns draws empty rows, not the empty line.
-    EXPECT_EQ(body_cells(draw(R"("dataSource":"lines","emptyText":"")", fixture)).size(), 5u);
+    EXPECT_EQ(body_cells(draw_data_table(R"("dataSource":"lines","emptyText":"")", fixture)).size(), 5u);
 }
 
 TEST(RenderDataTable, LinesOfEverySectionWithinThePageRange) {
@@ -116,7 +116,7 @@ TEST(RenderDataTable, LinesOfEverySectionWithinThePageRange) {
     const std::string settings = R"("dataSource":"lines",)" + std::string(designation_column);
     const auto designations = [&] {
         std::vector<std::string> out;
-        for (const auto& row : body_cells(draw(settings, fixture)))
+        for (const auto& row : body_cells(draw_data_table(settings, fixture)))
             out.push_back(row.at(0));
         return out;
     };
@@ -159,7 +159,7 @@ TEST(RenderDataTable, BrokenPathsGiveNoRows) {
         if (recap)
             fixture.data.extra.emplace("recap", json::parse(recap).value());
         const std::string html =
-            draw(R"("dataSource":"previousInvoices","columns":[{"width":10}])", fixture);
+            draw_data_table(R"("dataSource":"previousInvoices","columns":[{"width":10}])", fixture);
         EXPECT_EQ(body_cells(html), (std::vector<std::vector<std::string>>{{"—"}}))
             << (recap ? recap : "none");
     }
@@ -178,7 +178,7 @@ TEST(RenderDataTable, RowSpansByFieldFormat) {
         "not an object"
     ]})")
                                             .value());
-    const std::string html = draw(
+    const std::string html = draw_data_table(
         R"("dataSource":"previousInvoices","columns":[)"
         R"({"cellTemplate":"<span data-variable=\"row.code\"></span>"},)"
         R"({"cellTemplate":"<span data-variable=\"row.closingDate\"></span>"},)"
@@ -260,7 +260,7 @@ TEST(RenderDataTable, CellPassesAfterTheRowSpans) {
     data.document.code = "D<7>";
     data.vat_bands = {{"5,5 %", "1", "2", {}}};
     const std::string html =
-        draw(R"("dataSource":"vatBands","columns":[)"
+        draw_data_table(R"("dataSource":"vatBands","columns":[)"
              R"({"cellTemplate":"<span class=\"x\" data-variable=\"row.rate\">kept</span>"},)"
              R"({"cellTemplate":"<span data-variable=\"row.\">empty name</span>"},)"
              R"({"cellTemplate":"<span data-variable=\"row.rate\">no close"},)"
@@ -284,7 +284,7 @@ TEST(RenderDataTable, CellPassesAfterTheRowSpans) {
                        }));
     // A row value that itself holds a placeholder or a span is text, not markup, by then.
     data.vat_bands[0].rate = R"({{document.code}}<span data-variable="document.code">x</span>)";
-    const auto again = body_cells(draw(R"("dataSource":"vatBands","columns":[{"cellTemplate":)"
+    const auto again = body_cells(draw_data_table(R"("dataSource":"vatBands","columns":[{"cellTemplate":)"
                                        R"("<span data-variable=\"row.rate\"></span>"}])",
                                        fixture));
     EXPECT_EQ(
@@ -306,7 +306,7 @@ TEST(RenderDataTable, BordersAndWidths) {
     };
     for (const Case& k : cases) {
         const std::string html =
-            draw(std::string(k.border) +
+            draw_data_table(std::string(k.border) +
                      R"("dataSource":"vatBands","headerFontSize":8,"headerTextColor":"111111",)"
                      R"("columns":[{"width":50},{"header":"x"}])",
                  fixture);
@@ -322,7 +322,7 @@ TEST(RenderDataTable, BordersAndWidths) {
     }
     // Widths that cancel out count as a total of 1.
     const auto th = essai::tags_named(
-        draw(R"("columns":[{"width":2},{"width":-2},{"width":0}])", fixture), "th");
+        draw_data_table(R"("columns":[{"width":2},{"width":-2},{"width":0}])", fixture), "th");
     EXPECT_EQ(th.at(0).css("width"), "200%");
     EXPECT_EQ(th.at(1).css("width"), "-200%");
     EXPECT_EQ(th.at(2).css("width"), "0%");
@@ -331,7 +331,7 @@ TEST(RenderDataTable, BordersAndWidths) {
 TEST(RenderDataTable, GuaranteesOfTheFixturePiece) {
     ContextFixture fixture;
     fixture.data = donnees::build_render_data(essai::fixture_piece("piece-situation.json"));
-    const std::string html = draw(
+    const std::string html = draw_data_table(
         R"("dataSource":"guarantees","columns":[{"cellTemplate":"<span data-variable=\"row.amount\"></span>"}])",
         fixture);
     const auto rows = body_cells(html);

@@ -11,17 +11,8 @@ namespace {
 
 using essai::ContextFixture;
 using essai::Declarations;
+using essai::draw;
 using essai::known_element;
-
-std::string draw(std::string_view type, std::string_view settings, ContextFixture& fixture) {
-    std::string text = R"({"id":"e","x":0,"y":0,"w":10,"h":10,"type":")";
-    text += type;
-    text += '"';
-    if (!settings.empty())
-        (text += ',') += settings;
-    text += '}';
-    return render_element(known_element(text), fixture.context());
-}
 
 // The table read back: one text per table row, its cells as "label=value" joined by " | ". A
 // cell's colSpan must say whether it shares its row.

@@ -12,23 +12,9 @@ namespace {
 
 using essai::ContextFixture;
 using essai::Declarations;
+using essai::draw;
+using essai::element_json;
 using essai::known_element;
-
-std::string element_json(std::string_view type, std::string_view settings = "") {
-    std::string out = R"({"id":"e","x":0,"y":0,"w":10,"h":10,"type":")";
-    out += type;
-    out += '"';
-    if (!settings.empty()) {
-        out += ',';
-        out += settings;
-    }
-    out += '}';
-    return out;
-}
-
-std::string draw(std::string_view type, std::string_view settings, ContextFixture& fixture) {
-    return render_element(known_element(element_json(type, settings)), fixture.context());
-}
 
 // The texts of the lines of a styled block, in order.
 std::vector<std::string> block_lines(const std::string& html) {

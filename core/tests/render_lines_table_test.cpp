@@ -57,7 +57,7 @@ ContextFixture piece() {
     return fixture;
 }
 
-std::string draw(std::string_view type, std::string_view settings, ContextFixture& fixture) {
+std::string draw_table(std::string_view type, std::string_view settings, ContextFixture& fixture) {
     return render_lines_table(known_element(table_json(type, settings)), fixture.context());
 }
 
@@ -134,7 +134,7 @@ TEST(RenderLinesTable, ColumnPipeline) {
 
 TEST(RenderLinesTable, DefaultHeaderWidths) {
     ContextFixture fixture = piece();
-    const std::string html = draw("linesTable", "", fixture);
+    const std::string html = draw_table("linesTable", "", fixture);
     const auto th = essai::tags_named(html, "th");
     ASSERT_EQ(th.size(), 10u);
     EXPECT_EQ(header_labels(html).front(), "Réf.");
@@ -154,16 +154,16 @@ TEST(RenderLinesTable, DefaultHeaderWidths) {
                                            {"overflow-wrap", "break-word"},
                                            {"line-height", "1.1"}}));
 
-    const std::string single = draw(
+    const std::string single = draw_table(
         "linesTable", R"("columns":[{"key":"designation","visible":true,"width":50}])", fixture);
     EXPECT_EQ(essai::tags_named(single, "th").at(0).css("width"), "100%");
     // Without any width the columns share the table; one width missing among others is NaN.
-    const std::string unsized = draw(
+    const std::string unsized = draw_table(
         "linesTable",
         R"("columns":[{"key":"designation","visible":true},{"key":"vat","visible":true},{"key":"unitPrice","visible":true}])",
         fixture);
     EXPECT_EQ(essai::tags_named(unsized, "th").at(0).css("width"), "33.333333333333336%");
-    const std::string partly = draw(
+    const std::string partly = draw_table(
         "linesTable",
         R"("columns":[{"key":"designation","visible":true,"width":10},{"key":"vat","visible":true}])",
         fixture);
@@ -173,7 +173,7 @@ TEST(RenderLinesTable, DefaultHeaderWidths) {
 
 TEST(RenderLinesTable, NoVisibleColumn) {
     ContextFixture fixture = piece();
-    const std::string html = draw("linesTable", R"("columns":[])", fixture);
+    const std::string html = draw_table("linesTable", R"("columns":[])", fixture);
     EXPECT_NE(html.find("<thead><tr></tr></thead>"), std::string::npos);
     const auto rows = essai::tags_named(html, "tr");
     ASSERT_EQ(rows.size(), 5u); // header, section heading, three items
@@ -187,7 +187,7 @@ TEST(RenderLinesTable, QuantityTakesTheUnitOnlyWhenNoUnitColumn) {
     const char* columns =
         R"("columns":[{"key":"designation","visible":true},{"key":"quantity","visible":true},{"key":"unit","visible":false}])";
     const auto quantity_cell = [&](std::string_view type, const char* settings) {
-        const std::string html = draw(type, settings, fixture);
+        const std::string html = draw_table(type, settings, fixture);
         return essai::tags_with(html, "data-line-id", "a").at(0).inner;
     };
     EXPECT_NE(quantity_cell("linesTable", columns).find(">12 m²</td>"), std::string::npos);
@@ -200,7 +200,7 @@ TEST(RenderLinesTable, QuantityTakesTheUnitOnlyWhenNoUnitColumn) {
 
 TEST(RenderLinesTable, SectionHeadingMergesReferenceAndDesignation) {
     ContextFixture fixture = piece();
-    const std::string html = draw("quoteLinesTable", "", fixture);
+    const std::string html = draw_table("quoteLinesTable", "", fixture);
     const Tag heading = essai::tags_named(html, "tr").at(1);
     const auto cells = essai::tags_named(heading.inner, "td");
     ASSERT_EQ(cells.size(), 7u);
@@ -213,14 +213,14 @@ TEST(RenderLinesTable, SectionHeadingMergesReferenceAndDesignation) {
 
     // Designation before reference still merges; the title sits at the first of the two.
     const std::string swapped =
-        draw("quoteLinesTable", R"("columnOrder":["designation","reference"])", fixture);
+        draw_table("quoteLinesTable", R"("columnOrder":["designation","reference"])", fixture);
     EXPECT_EQ(essai::tags_named(essai::tags_named(swapped, "tr").at(1).inner, "td")
                   .at(0)
                   .attr("colSpan"),
               "2");
 
     // Without the reference there is no title at all.
-    const std::string no_reference = draw(
+    const std::string no_reference = draw_table(
         "quoteLinesTable",
         R"("columns":[{"key":"designation","visible":true},{"key":"amountHT","visible":true}])",
         fixture);
@@ -233,7 +233,7 @@ TEST(RenderLinesTable, SectionHeadingMergesReferenceAndDesignation) {
 
     // An empty title draws no heading row.
     fixture.data.lines[0].section = "";
-    EXPECT_EQ(essai::tags_named(draw("quoteLinesTable", "", fixture), "tr").size(), 4u);
+    EXPECT_EQ(essai::tags_named(draw_table("quoteLinesTable", "", fixture), "tr").size(), 4u);
 }
 
 TEST(RenderLinesTable, BorderModel) {
@@ -291,7 +291,7 @@ TEST(RenderLinesTable, BorderModel) {
 TEST(RenderLinesTable, OuterBordersAndFiller) {
     ContextFixture fixture = piece();
     const std::string solid =
-        draw("linesTable", R"("borderStyle":"solid","headerFontSize":7)", fixture);
+        draw_table("linesTable", R"("borderStyle":"solid","headerFontSize":7)", fixture);
     EXPECT_EQ(essai::tags_named(solid, "table").at(0).style(),
               (Declarations{{"border-collapse", "collapse"},
                             {"font-size", "7px"},
@@ -303,7 +303,7 @@ TEST(RenderLinesTable, OuterBordersAndFiller) {
     EXPECT_FALSE(essai::find_by_testid(solid, "RenderLinesTableFiller"));
 
     const std::string filled =
-        draw("linesTable", R"("borderStyle":"solid","fillPageHeight":true)", fixture);
+        draw_table("linesTable", R"("borderStyle":"solid","fillPageHeight":true)", fixture);
     EXPECT_EQ(essai::tags_named(filled, "table").at(0).css("border-bottom"), "none");
     const auto filler = essai::find_by_testid(filled, "RenderLinesTableFiller");
     ASSERT_TRUE(filler);
@@ -314,7 +314,7 @@ TEST(RenderLinesTable, OuterBordersAndFiller) {
     EXPECT_TRUE(filled.ends_with(
         R"(</tbody></table><div data-testid="RenderLinesTableFiller" class="flex-1" style="border-left:0.5px solid #d1d5db;border-right:0.5px solid #d1d5db;border-bottom:0.5px solid #d1d5db"></div></div>)"));
     // Without rules the filler has no style at all.
-    EXPECT_NE(draw("linesTable", R"("fillPageHeight":true)", fixture)
+    EXPECT_NE(draw_table("linesTable", R"("fillPageHeight":true)", fixture)
                   .find(R"(<div data-testid="RenderLinesTableFiller" class="flex-1"></div>)"),
               std::string::npos);
 }
@@ -327,7 +327,7 @@ TEST(RenderLinesTable, RowsCarryLineIdsAndStripes) {
     second.items = {priced("d", "Enduit"), priced("e", "Peinture")};
     fixture.data.lines.push_back(second);
 
-    const std::string html = draw("linesTable", R"("stripedRows":true)", fixture);
+    const std::string html = draw_table("linesTable", R"("stripedRows":true)", fixture);
     std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> rows;
     for (const Tag& tr : essai::tags_named(html, "tr"))
         if (tr.has("style"))
@@ -340,10 +340,10 @@ TEST(RenderLinesTable, RowsCarryLineIdsAndStripes) {
                        {"e", "#undefined"}}));
 
     const std::string coloured =
-        draw("linesTable", R"("stripedRows":true,"stripedColor":"f9fafb")", fixture);
+        draw_table("linesTable", R"("stripedRows":true,"stripedColor":"f9fafb")", fixture);
     EXPECT_EQ(essai::tags_with(coloured, "data-line-id", "e").at(0).css("background-color"),
               "#f9fafb");
-    EXPECT_EQ(essai::tags_with(draw("linesTable", R"("stripedColor":"f9fafb")", fixture),
+    EXPECT_EQ(essai::tags_with(draw_table("linesTable", R"("stripedColor":"f9fafb")", fixture),
                                  "data-line-id", "e")
                   .at(0)
                   .css("background-color"),
@@ -353,15 +353,15 @@ TEST(RenderLinesTable, RowsCarryLineIdsAndStripes) {
 TEST(RenderLinesTable, ContinuationNotice) {
     ContextFixture fixture = piece();
     const char* settings = R"("continuationText":"Suite <du> devis")";
-    EXPECT_FALSE(essai::find_by_testid(draw("linesTable", settings, fixture),
+    EXPECT_FALSE(essai::find_by_testid(draw_table("linesTable", settings, fixture),
                                          "RenderLinesTableContinuation"));
     fixture.data.is_continuation = true;
-    const std::string html = draw("linesTable", settings, fixture);
+    const std::string html = draw_table("linesTable", settings, fixture);
     EXPECT_NE(
         html.find(
             R"(<div data-testid="RenderLinesTableContinuation" style="background-color:#undefined;color:#undefined;font-size:undefinedpx;font-style:italic;padding:2px 3px">Suite &lt;du&gt; devis</div><table)"),
         std::string::npos);
-    const std::string styled = draw(
+    const std::string styled = draw_table(
         "linesTable",
         R"("continuationText":"Suite","headerBgColor":"000000","headerTextColor":"eeeeee","headerFontSize":8)",
         fixture);
@@ -371,7 +371,7 @@ TEST(RenderLinesTable, ContinuationNotice) {
                             {"font-size", "8px"},
                             {"font-style", "italic"},
                             {"padding", "2px 3px"}}));
-    EXPECT_FALSE(essai::find_by_testid(draw("linesTable", R"("continuationText":"")", fixture),
+    EXPECT_FALSE(essai::find_by_testid(draw_table("linesTable", R"("continuationText":"")", fixture),
                                          "RenderLinesTableContinuation"));
 }
 
@@ -409,7 +409,7 @@ TEST(RenderLinesTable, RowStylesOverrideDefaults) {
 
     // The header cell takes the strong rule below and its italic style.
     ContextFixture fixture = piece();
-    const std::string html = draw(
+    const std::string html = draw_table(
         "linesTable",
         R"("rowStyles":{"header":{"italic":true,"borderTop":true,"borderBottom":true}})", fixture);
     const Tag th = essai::tags_named(html, "th").at(0);
@@ -430,7 +430,7 @@ TEST(RenderLinesTable, ShortTableGolden) {
     line.ht = "100,00 €";
     section.items = {line, text_line("t1", "Note")};
     fixture.data.lines.push_back(section);
-    const std::string html = draw(
+    const std::string html = draw_table(
         "quoteLinesTable",
         R"("borderStyle":"solid","columns":[{"key":"designation","label":"Désignation","visible":true,"width":30,"align":"left"},{"key":"amountHT","label":"Montant HT","visible":true,"width":10,"align":"right"}])",
         fixture);
@@ -452,7 +452,7 @@ TEST(RenderLinesTable, ShortTableGolden) {
 
 TEST(RenderLinesTable, EmptyLinesGiveHeaderAndEmptyBody) {
     ContextFixture fixture;
-    const std::string html = draw("quoteLinesTable", "", fixture);
+    const std::string html = draw_table("quoteLinesTable", "", fixture);
     EXPECT_EQ(essai::tags_named(html, "th").size(), 8u);
     EXPECT_NE(html.find(R"(<tbody style="font-size:undefinedpx"></tbody>)"), std::string::npos);
 }

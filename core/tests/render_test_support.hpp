@@ -6,6 +6,7 @@
 #include "kinds/template.hpp"
 #include "piece_data.hpp"
 #include "render/context.hpp"
+#include "render/elements.hpp"
 #include "render_data.hpp"
 
 #include "json/reader.hpp"
@@ -58,6 +59,26 @@ inline donnees::BuildParams fixture_piece(const char* name) {
     return std::move(*read);
 }
 
+// The JSON of an element of `type` at 0,0, `w` × `h`, with these settings (members, no braces).
+inline std::string element_json(std::string_view type, std::string_view settings = "",
+                                std::string_view id = "e", int w = 10, int h = 10) {
+    std::string out = R"({"id":")";
+    out += id;
+    out += R"(","x":0,"y":0,"w":)";
+    out += std::to_string(w);
+    out += R"(,"h":)";
+    out += std::to_string(h);
+    out += R"(,"type":")";
+    out += type;
+    out += '"';
+    if (!settings.empty()) {
+        out += ',';
+        out += settings;
+    }
+    out += '}';
+    return out;
+}
+
 // The render data with its JSON value and a theme font, as a page hands them to an element.
 struct ContextFixture {
     donnees::RenderData data;
@@ -69,5 +90,12 @@ struct ContextFixture {
         return render::RenderContext{data, data_json, font_family, "1f2937"};
     }
 };
+
+// That element drawn by the renderer in the fixture's context.
+inline std::string draw(std::string_view type, std::string_view settings, ContextFixture& fixture,
+                        std::string_view id = "e", int w = 10, int h = 10) {
+    return render::render_element(known_element(element_json(type, settings, id, w, h)),
+                                  fixture.context());
+}
 
 } // namespace ormelis::essai

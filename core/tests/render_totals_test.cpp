@@ -26,7 +26,7 @@ kinds::TotalsSettings settings_of(std::string_view json_settings) {
     return std::get<kinds::Totals>(known_element(text).kind).settings;
 }
 
-std::string draw(std::string_view json_settings, ContextFixture& fixture) {
+std::string draw_totals(std::string_view json_settings, ContextFixture& fixture) {
     std::string text = R"({"id":"tot","x":0,"y":0,"w":80,"h":30,"type":"totals")";
     if (!json_settings.empty())
         text += std::string(",") + std::string(json_settings);
@@ -247,7 +247,7 @@ TEST(RenderTotals, ListGolden) {
     fixture.data = invoice();
     fixture.data.document.amount_ht = "1<2";
     EXPECT_EQ(
-        draw(R"("showTVA":false,"showNetToPay":false,"showWarrantyRetention":true,)"
+        draw_totals(R"("showTVA":false,"showNetToPay":false,"showWarrantyRetention":true,)"
              R"("fontSize":9,"textColor":"111111","bgColor":"f3f4f6","borderStyle":"solid")",
              fixture),
         R"(<table data-testid="RenderTotals" class="w-full" style="font-size:9px;color:#111111;font-family:Barlow;border-collapse:collapse"><tbody>)"
@@ -260,7 +260,7 @@ TEST(RenderTotals, ListGolden) {
     // detail line is faded.
     fixture.data.document.direct_payments_breakdown =
         std::vector<donnees::BreakdownRenderData>{{"A", "1"}};
-    const std::string html = draw(
+    const std::string html = draw_totals(
         R"("showHT":false,"showTVA":false,"showTTC":false,"showNetToPay":false,"borderStyle":"dashed")",
         fixture);
     EXPECT_EQ(essai::find_by_testid(html, "RenderTotals")->style(),
@@ -311,16 +311,16 @@ std::vector<std::string> first_cells(const std::string& html) {
 TEST(RenderTotals, GridColumnWidths) {
     ContextFixture fixture;
     using W = std::vector<std::string>;
-    EXPECT_EQ(col_widths(draw(grid_settings(3, 1, R"("colWidths":[2,1,1])"), fixture)),
+    EXPECT_EQ(col_widths(draw_totals(grid_settings(3, 1, R"("colWidths":[2,1,1])"), fixture)),
               (W{"50%", "25%", "25%"}));
-    EXPECT_EQ(col_widths(draw(grid_settings(3, 1, R"("colWidths":[2,1])"), fixture)),
+    EXPECT_EQ(col_widths(draw_totals(grid_settings(3, 1, R"("colWidths":[2,1])"), fixture)),
               (W{"33.33333333333333%", "33.33333333333333%", "33.33333333333333%"}));
-    EXPECT_EQ(col_widths(draw(grid_settings(3, 1), fixture)),
+    EXPECT_EQ(col_widths(draw_totals(grid_settings(3, 1), fixture)),
               (W{"33.33333333333333%", "33.33333333333333%", "33.33333333333333%"}));
-    EXPECT_EQ(col_widths(draw(grid_settings(3, 1, R"("colWidths":[0,0,0])"), fixture)),
+    EXPECT_EQ(col_widths(draw_totals(grid_settings(3, 1, R"("colWidths":[0,0,0])"), fixture)),
               (W{"0%", "0%", "0%"}));
     // A fractional count is truncated.
-    EXPECT_EQ(col_widths(draw(R"("grid":{"columns":2.9,"rows":[{}]})", fixture)),
+    EXPECT_EQ(col_widths(draw_totals(R"("grid":{"columns":2.9,"rows":[{}]})", fixture)),
               (W{"50%", "50%"}));
 }
 
@@ -328,16 +328,16 @@ TEST(RenderTotals, GridRowRanges) {
     ContextFixture fixture;
     using R = std::vector<std::string>;
     const std::string ten = grid_settings(2, 10);
-    EXPECT_EQ(first_cells(draw(ten, fixture)),
+    EXPECT_EQ(first_cells(draw_totals(ten, fixture)),
               (R{"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}));
 
     fixture.data.totals_row_range = donnees::RowRange{0, 3};
-    EXPECT_EQ(first_cells(draw(ten, fixture)), (R{"r0", "r1", "r2"}));
+    EXPECT_EQ(first_cells(draw_totals(ten, fixture)), (R{"r0", "r1", "r2"}));
 
     // The element's own range wins over the totals range.
     fixture.data.element_content_ranges =
         std::map<std::string, donnees::RowRange>{{"tot", {4, 8}}, {"other", {0, 1}}};
-    EXPECT_EQ(first_cells(draw(ten, fixture)), (R{"r4", "r5", "r6", "r7"}));
+    EXPECT_EQ(first_cells(draw_totals(ten, fixture)), (R{"r4", "r5", "r6", "r7"}));
     const struct {
         donnees::RowRange range;
         R rows;
@@ -350,11 +350,11 @@ TEST(RenderTotals, GridRowRanges) {
     };
     for (const auto& c : cases) {
         (*fixture.data.element_content_ranges)["tot"] = c.range;
-        EXPECT_EQ(first_cells(draw(ten, fixture)), c.rows) << c.range.start << ".." << c.range.end;
+        EXPECT_EQ(first_cells(draw_totals(ten, fixture)), c.rows) << c.range.start << ".." << c.range.end;
     }
     // Another element's range does not apply; the totals range does.
     fixture.data.element_content_ranges->erase("tot");
-    EXPECT_EQ(first_cells(draw(ten, fixture)), (R{"r0", "r1", "r2"}));
+    EXPECT_EQ(first_cells(draw_totals(ten, fixture)), (R{"r0", "r1", "r2"}));
     EXPECT_EQ(element_content_range(fixture.data, "other")->end, 1u);
     EXPECT_FALSE(element_content_range(fixture.data, "tot"));
     fixture.data.element_content_ranges.reset();
@@ -366,7 +366,7 @@ TEST(RenderTotals, GridGolden) {
     fixture.data.document.code = "F<1>";
     fixture.data.document.amount_ttc = "1 200,00 €";
     EXPECT_EQ(
-        draw(
+        draw_totals(
             R"("fontSize":8,"textColor":"222222","borderStyle":"solid","bgColor":"eeeeee",)"
             R"("grid":{"columns":3,"colWidths":[2,1,1],"rows":[)"
             R"({"id":"a","cells":["Facture {{document.code}}","x"]},)"
@@ -386,7 +386,7 @@ TEST(RenderTotals, GridGolden) {
         R"(</tr></tbody></table>)");
 
     // Without any background the first cell says so; the others have none.
-    const std::string plain = draw(R"("grid":{"columns":2,"rows":[{}]})", fixture);
+    const std::string plain = draw_totals(R"("grid":{"columns":2,"rows":[{}]})", fixture);
     const auto cells = essai::tags_named(plain, "td");
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0].css("background-color"), "#undefined");
@@ -398,7 +398,7 @@ TEST(RenderTotals, WhichFormIsDrawn) {
     ContextFixture fixture;
     fixture.data = invoice();
     const auto is_grid = [&](std::string_view settings) {
-        const std::string html = draw(settings, fixture);
+        const std::string html = draw_totals(settings, fixture);
         EXPECT_TRUE(essai::find_by_testid(html, "RenderTotals")) << settings;
         return html.find("<colgroup>") != std::string::npos;
     };

@@ -11,8 +11,8 @@ file(WRITE "${SORTIE}.tmp"
   "#include \"assets/${NOM}.hpp\"\n\n"
   "namespace ormelis::assets {\n\n"
   "namespace {\n"
-  "constexpr char texte[] = R\"ormelis_asset(${contenu})ormelis_asset\";\n"
+  "constexpr char texte_${NOM}[] = R\"ormelis_asset(${contenu})ormelis_asset\";\n"
   "}\n\n"
-  "const std::string_view ${NOM}{texte, sizeof texte - 1};\n\n"
+  "const std::string_view ${NOM}{texte_${NOM}, sizeof texte_${NOM} - 1};\n\n"
   "} // namespace ormelis::assets\n")
 file(RENAME "${SORTIE}.tmp" "${SORTIE}")

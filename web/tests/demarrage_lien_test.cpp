@@ -29,7 +29,7 @@ const SortieReg trouve_x{"\nHKEY_CURRENT_USER\\Software\\Zorvane\\apps\\other\n"
                          "    (Default)    REG_SZ    C:\\Apps\\x.exe\n\n",
                          "", 0};
 
-std::vector<std::string> requete(const std::string& hote) {
+std::vector<std::string> requete_reg(const std::string& hote) {
     return {"query", "HKCU\\Software\\Zorvane\\apps\\" + hote, "/ve"};
 }
 
@@ -48,25 +48,25 @@ TEST(RoutageLien, TableDesLiens) {
          {SortieReg{
              "", "ERROR: The system was unable to find the specified registry key or value.\n", 1}},
          Routage::Fin,
-         {requete("other")},
+         {requete_reg("other")},
          {}},
         {"reg qui ne tourne pas",
          "zorv://other/x",
          {std::nullopt},
          Routage::Fin,
-         {requete("other")},
+         {requete_reg("other")},
          {}},
         {"hôte étranger trouvé",
          "zorv://other/x#frag",
          {trouve_x},
          Routage::Fin,
-         {requete("other")},
+         {requete_reg("other")},
          {{"C:\\Apps\\x.exe", "zorv://other/x#frag"}}},
         {"hôte gardé tel quel dans la clé",
          "zorv://Autre.App/y",
          {trouve_x},
          Routage::Fin,
-         {requete("Autre.App")},
+         {requete_reg("Autre.App")},
          {{"C:\\Apps\\x.exe", "zorv://Autre.App/y"}}},
         {"valeur faite de blancs",
          "zorv://other/x",
@@ -74,13 +74,13 @@ TEST(RoutageLien, TableDesLiens) {
                     "    (Default)    REG_SZ    \t  \n\n",
                     "", 0}},
          Routage::Fin,
-         {requete("other")},
+         {requete_reg("other")},
          {}},
         {"sortie sans REG_SZ",
          "zorv://other/x",
          {SortieReg{"rien\n", "", 0}},
          Routage::Fin,
-         {requete("other")},
+         {requete_reg("other")},
          {}},
     };
     for (const auto& c : cas) {

@@ -223,7 +223,8 @@ TEST(Ecouteur, UnClientLentNeRetientPasLEcouteur) {
     std::string goutte_recu;
     std::thread goutte([&] {
         const int fd = essai::connecter(e.port());
-        const std::string lent = "GET /?code=lent&state=" + std::string(32, 'e');
+        std::string lent = "GET /?code=lent&state=";
+        lent.append(32, 'e');
         for (char c : lent) {
             if (::send(fd, &c, 1, MSG_NOSIGNAL) <= 0)
                 break;

@@ -47,12 +47,12 @@ constexpr std::string_view mesures_a = R"({"rendues":{"a":100,"b":100,"c":100},
   "geometrie":{"pageHeight":1123,"aboveFirst":200,"aboveContinuation":200,"footerTop":null},
   "fantome":[30,100,100,100,100,100]})";
 
-struct Branchement {
+struct BranchementRotative {
     PontFactice* pont = nullptr;
-    bool operator==(const Branchement&) const = default;
+    bool operator==(const BranchementRotative&) const = default;
 };
 
-ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
+ui::Node AvecFaux(ui::Scope& s, const BranchementRotative& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, essai::sources_en_memoire());
     return ui::component(Rotative);
@@ -65,7 +65,7 @@ protected:
     void imprimer(std::string_view modele, std::string_view piece) {
         essai::piece_en_memoire().modele = std::string(modele);
         essai::piece_en_memoire().donnees = essai::piece_de(piece);
-        renderer.mount(ui::component(AvecFaux, Branchement{&pont}));
+        renderer.mount(ui::component(AvecFaux, BranchementRotative{&pont}));
         settle();
     }
 
@@ -189,7 +189,7 @@ TEST_F(Convergence, ModeleSansTableDeLignes) {
 
 TEST_F(Convergence, ChargementEchoue) {
     essai::piece_en_memoire().modele = std::unexpected(std::string("default-quote.json: HTTP 500"));
-    renderer.mount(ui::component(AvecFaux, Branchement{&pont}));
+    renderer.mount(ui::component(AvecFaux, BranchementRotative{&pont}));
     EXPECT_EQ(texte_de("p"), "La rotative chauffe…");
     settle();
 

@@ -27,14 +27,14 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view jeton = "jeton-des-deux-impressions";
 
-struct Branchement {
+struct BranchementFenetre {
     vue::Pont* pont = nullptr;
     const plateforme::Services* services = nullptr;
-    bool operator==(const Branchement&) const = default;
+    bool operator==(const BranchementFenetre&) const = default;
 };
 
 // The program's root, with its screens, under the bridge to this web view and the services.
-ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
+ui::Node Fenetre(ui::Scope& s, const BranchementFenetre& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, *b.services);
     return ui::component(Racine);
@@ -98,7 +98,7 @@ protected:
 
 TEST_F(DeuxImpressions, LaSecondeImpressionTientLaSecondePiece) {
     ORMELIS_EXIGER_MAISON(maison);
-    renderer->mount(ui::component(Fenetre, Branchement{pont.get(), &services}));
+    renderer->mount(ui::component(Fenetre, BranchementFenetre{pont.get(), &services}));
 
     imprimer_depuis_la_bibliotheque(devis);
     const auto pdf_devis = telechargements / plateforme::nom_fichier_pdf(devis);

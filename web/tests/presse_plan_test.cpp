@@ -160,7 +160,7 @@ TEST(Plan, PagesParType) {
     EXPECT_EQ(pages_actives(m).size(), 4u);
 }
 
-donnees::FlatLine ligne(std::string id) {
+donnees::FlatLine ligne_nommee(std::string id) {
     donnees::FlatLine l;
     l.id = std::move(id);
     l.type = "item";
@@ -169,7 +169,7 @@ donnees::FlatLine ligne(std::string id) {
 }
 
 TEST(Plan, NumerosEtFaitsDesMorceaux) {
-    const std::vector<donnees::FlatLine> toutes{ligne("a"), ligne("b"), ligne("c")};
+    const std::vector<donnees::FlatLine> toutes{ligne_nommee("a"), ligne_nommee("b"), ligne_nommee("c")};
     const std::vector<std::vector<donnees::FlatLine>> morceaux{{toutes[0], toutes[1]}, {toutes[2]}};
     const std::vector<PageDuPlan> plan{{0, LignesDePage::aucune()},
                                        {1, LignesDePage::du_morceau(0)},
@@ -212,11 +212,11 @@ TEST(Plan, DonneesDUnePage) {
     section.id = "s";
     section.type = "section";
     section.label = "Lot";
-    donnees::FlatLine l = ligne("a");
+    donnees::FlatLine l = ligne_nommee("a");
     l.quantity = 2;
     l.unit_price = 1000;
     l.amount_ht = 2000;
-    piece.lines = {section, l, ligne("b")};
+    piece.lines = {section, l, ligne_nommee("b")};
     const DonneesDesPages donnees(piece);
 
     EntreePage entree;

@@ -44,7 +44,7 @@ const until = (cond) => new Promise((resolve, reject) => {
 const q = (id) => document.querySelector(`[data-testid="${id}"]`);
 )";
 
-Node Counter(Scope& s) {
+Node PageCounter(Scope& s) {
     auto count = use_signal(s, 0);
     return el("button")
         .testid("compteur")
@@ -54,7 +54,7 @@ Node Counter(Scope& s) {
 }
 
 TEST_F(UiChromium, CounterClickRendersInThePage) {
-    renderer->mount(component(Counter));
+    renderer->mount(component(PageCounter));
     auto seen = page(std::string(until) + R"(
 const b = q('compteur');
 const before = b.textContent;
@@ -67,12 +67,12 @@ return [before, b.textContent];
     EXPECT_EQ(seen, json::Value({"Clics : 0", "Clics : 3"}));
 }
 
-struct RowsProps {
+struct PageRowsProps {
     Signal<std::vector<std::string>> rows;
-    bool operator==(const RowsProps&) const = default;
+    bool operator==(const PageRowsProps&) const = default;
 };
 
-Node Rows(Scope&, const RowsProps& p) {
+Node PageRows(Scope&, const PageRowsProps& p) {
     std::vector<Node> items;
     for (const auto& k : p.rows.get()) {
         items.push_back(el("li").key(k).text(k));
@@ -98,7 +98,7 @@ TEST_F(UiChromium, KeyedUpdatesKeepThePagesNodes) {
         {"a b c d", "a d"},         {"a a b", "b a a"}, {"a b a", "a a b a"},
     };
     Signal<std::vector<std::string>> rows{std::vector<std::string>{}};
-    renderer->mount(component(Rows, RowsProps{rows}));
+    renderer->mount(component(PageRows, PageRowsProps{rows}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before + " -> " + c.after);
         rows.set(words(c.before));
@@ -140,12 +140,12 @@ return [...document.querySelectorAll('[data-testid="liste"] li')].map(
     }
 }
 
-struct FieldProps {
+struct PageFieldProps {
     Signal<std::string> text;
-    bool operator==(const FieldProps&) const = default;
+    bool operator==(const PageFieldProps&) const = default;
 };
 
-Node Field(Scope&, const FieldProps& p) {
+Node PageField(Scope&, const PageFieldProps& p) {
     return el("div").children(
         el("input")
             .testid("saisie")
@@ -157,7 +157,7 @@ Node Field(Scope&, const FieldProps& p) {
 
 TEST_F(UiChromium, FastTypingKeepsEveryCharacter) {
     Signal<std::string> text{std::string()};
-    renderer->mount(component(Field, FieldProps{text}));
+    renderer->mount(component(PageField, PageFieldProps{text}));
     auto typed = page(std::string(until) + R"(
 const input = q('saisie');
 const phrase = 'Le devis n°42 est parti chez Mme Lefèvre à 9h30';
@@ -205,7 +205,7 @@ return location.href === before && q('lien') !== null;
 }
 
 TEST_F(UiChromium, AReloadedPageIsLaidAgain) {
-    renderer->mount(component(Counter));
+    renderer->mount(component(PageCounter));
     page(std::string(until) + R"(
 q('compteur').click();
 await until(() => q('compteur').textContent === 'Clics : 1');

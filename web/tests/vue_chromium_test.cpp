@@ -26,7 +26,9 @@ using essai::executer;
 using essai::MaisonTemporaire;
 
 std::string titre_fenetre() {
-    return "Zorvane — Éditeur de ormelis " + std::string(version_ormelis);
+    std::string titre = "Zorvane — Éditeur de ormelis ";
+    titre += version_ormelis;
+    return titre;
 }
 
 class NavigateurReel : public essai::ChromiumSansTete<> {

@@ -1,6 +1,8 @@
 // The sample papers: valid JSON, amounts that add up, the keys the editor reads.
 #include "foyer.hpp"
 
+#include "essai_donnees.hpp"
+
 #include "json/reader.hpp"
 #include <cmath>
 #include <fstream>
@@ -13,17 +15,8 @@
 namespace ormelis::maison {
 namespace {
 
-const std::filesystem::path donnees = MAISON_DONNEES;
-
-json::Value lire_json(const std::filesystem::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    std::ostringstream texte;
-    texte << flux.rdbuf();
-    auto valeur = json::parse(texte.str());
-    EXPECT_TRUE(valeur.has_value())
-        << chemin << " : " << (valeur ? "" : valeur.error().to_string());
-    return valeur ? *valeur : json::Value();
-}
+using essai::donnees;
+using essai::lire_json;
 
 std::vector<std::filesystem::path> fichiers_json() {
     std::vector<std::filesystem::path> fichiers;

@@ -4,6 +4,8 @@
 #include "kinds/template.hpp"
 #include "piece_data.hpp"
 
+#include "essai_donnees.hpp"
+
 #include "json/reader.hpp"
 #include <filesystem>
 #include <fstream>
@@ -13,16 +15,8 @@
 namespace ormelis::maison {
 namespace {
 
-const std::filesystem::path donnees = MAISON_DONNEES;
-
-json::Value lire_json(const std::filesystem::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    std::ostringstream texte;
-    texte << flux.rdbuf();
-    auto valeur = json::parse(texte.str());
-    EXPECT_TRUE(valeur.has_value()) << chemin;
-    return valeur ? *valeur : json::Value();
-}
+using essai::donnees;
+using essai::lire_json;
 
 // Every element of the samples is of one of the 48 kinds: a raw one would print as a placeholder.
 void lire_elements(const json::Value& elements, const std::string& ou) {

@@ -26,14 +26,14 @@ struct DemandeEchange {
 };
 
 // The household's answer to a good exchange; other keys are ignored.
-struct Echange {
+struct ReponseEchange {
     std::string session_token;
     std::string org;
 
     static const json::RecordDesc& json_record() {
         static constexpr json::FieldDesc champs[] = {
-            json::field<&Echange::session_token>("sessionToken"),
-            json::field<&Echange::org>("org"),
+            json::field<&ReponseEchange::session_token>("sessionToken"),
+            json::field<&ReponseEchange::org>("org"),
         };
         static constexpr json::RecordDesc desc{"Echange", champs};
         return desc;
@@ -65,7 +65,7 @@ std::expected<LaissezPasser, std::string> lire_echange(int statut, std::string_v
     if (!debut.starts_with('{') && !debut.starts_with('['))
         return std::unexpected("La maison a répondu une page web au lieu d'autoriser cet "
                                "appareil. L'appairage n'est pas ouvert sur ce serveur.");
-    auto echange = json::from_text<Echange>(corps);
+    auto echange = json::from_text<ReponseEchange>(corps);
     if (!echange)
         return std::unexpected("Réponse d'appairage illisible : " + echange.error().to_string());
     return LaissezPasser{std::move(echange->session_token), std::move(echange->org)};

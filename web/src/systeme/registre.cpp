@@ -51,7 +51,8 @@ struct Valeur {
     std::string nom;
     std::string donnee;
 };
-struct Cle {
+// A key as the store keeps it, with its values.
+struct CleStockee {
     CleRegistre cle;
     std::vector<Valeur> valeurs;
 };
@@ -64,24 +65,24 @@ std::string illisible(const fs::path& fichier, std::string_view pourquoi) {
     return r;
 }
 
-std::expected<std::vector<Cle>, std::string> lire_magasin(const fs::path& fichier) {
+std::expected<std::vector<CleStockee>, std::string> lire_magasin(const fs::path& fichier) {
     const auto texte = lire_fichier_si_present(fichier);
     if (!texte)
         return std::unexpected(texte.error().texte());
     if (!*texte)
-        return std::vector<Cle>{};
+        return std::vector<CleStockee>{};
     const auto racine = json::parse(**texte);
     if (!racine)
         return std::unexpected(illisible(fichier, racine.error().to_string()));
     const auto mal_forme = [&] { return std::unexpected(illisible(fichier, "unexpected shape")); };
     if (!racine->is_object() || !racine->contains("cles") || !(*racine)["cles"].is_array())
         return mal_forme();
-    std::vector<Cle> cles;
+    std::vector<CleStockee> cles;
     for (const auto& c : (*racine)["cles"]) {
         if (!c.is_object() || !c.contains("cle") || !c["cle"].is_array() ||
             !c.contains("valeurs") || !c["valeurs"].is_array())
             return mal_forme();
-        Cle cle;
+        CleStockee cle;
         for (const auto& partie : c["cle"]) {
             if (!partie.is_string())
                 return mal_forme();
@@ -98,7 +99,7 @@ std::expected<std::vector<Cle>, std::string> lire_magasin(const fs::path& fichie
     return cles;
 }
 
-std::string texte_magasin(const std::vector<Cle>& cles) {
+std::string texte_magasin(const std::vector<CleStockee>& cles) {
     json::Value tableau = json::Value::array();
     for (const auto& cle : cles) {
         json::Value valeurs = json::Value::array();
@@ -109,7 +110,7 @@ std::string texte_magasin(const std::vector<Cle>& cles) {
     return json::write_pretty(json::Value{{"cles", std::move(tableau)}}) + "\n";
 }
 
-std::optional<std::string> valeur_dans(const std::vector<Cle>& cles, const CleRegistre& cle,
+std::optional<std::string> valeur_dans(const std::vector<CleStockee>& cles, const CleRegistre& cle,
                                        std::string_view nom) {
     for (const auto& c : cles) {
         if (!c.cle.meme_cle(cle))
@@ -276,7 +277,7 @@ std::expected<Ecriture, std::string> ecrire_valeur(const EmplacementsRegistre& o
         if (auto ecrit = ecrire_gestionnaire_zorv(ou, donnee); !ecrit)
             return std::unexpected(ecrit.error());
 
-    auto c = std::ranges::find_if(*cles, [&](const Cle& k) { return k.cle.meme_cle(cle); });
+    auto c = std::ranges::find_if(*cles, [&](const CleStockee& k) { return k.cle.meme_cle(cle); });
     if (c == cles->end()) {
         cles->push_back({cle, {}});
         c = std::prev(cles->end());
