@@ -10,12 +10,10 @@ bool strings_differ(std::string_view a, std::string_view b) {
 }
 
 std::optional<double> json_f64(const json::Value& value, std::string_view key) {
-    if (!value.is_object())
+    const json::Value* number = json::member(value, key);
+    if (number == nullptr || !number->is_number())
         return std::nullopt;
-    auto it = value.find(key);
-    if (it == value.end() || !it->is_number())
-        return std::nullopt;
-    return it->get<double>();
+    return number->get<double>();
 }
 
 double min_ignoring_nan(double a, double b) {

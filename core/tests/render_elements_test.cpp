@@ -80,21 +80,21 @@ TEST(RenderElements, PlaceholderNamesTheKind) {
 TEST(RenderVariableRows, MergeVariableMappings) {
     const DefaultLabel defaults[] = {{"name", ""}, {"phone", "Tél."}, {"email", "Email"}};
     const ShowFlag flags[] = {{"name", true}, {"phone", false}};
-    using Rows = std::vector<VariableRow>;
+    using VariableRows = std::vector<VariableRow>;
 
     EXPECT_EQ(merge_variable_mappings(std::nullopt, defaults, flags),
-              (Rows{{"name", "", true}, {"phone", "Tél.", false}, {"email", "Email", true}}));
+              (VariableRows{{"name", "", true}, {"phone", "Tél.", false}, {"email", "Email", true}}));
 
     kinds::VariableMappings mappings;
     EXPECT_EQ(merge_variable_mappings(mappings, defaults, flags),
-              (Rows{{"name", "", true}, {"phone", "Tél.", true}, {"email", "Email", true}}));
+              (VariableRows{{"name", "", true}, {"phone", "Tél.", true}, {"email", "Email", true}}));
 
     mappings["name"] = kinds::VariableMapping{.visible = false, .label = std::nullopt};
     mappings["phone"] = kinds::VariableMapping{.visible = std::nullopt, .label = ""};
     mappings["email"] = kinds::VariableMapping{.visible = true, .label = "Courriel"};
     mappings["other"] = kinds::VariableMapping{.visible = true, .label = "x"};
-    const Rows rows = merge_variable_mappings(mappings, defaults, flags);
-    EXPECT_EQ(rows, (Rows{{"name", "", false}, {"phone", "", true}, {"email", "Courriel", true}}));
+    const VariableRows rows = merge_variable_mappings(mappings, defaults, flags);
+    EXPECT_EQ(rows, (VariableRows{{"name", "", false}, {"phone", "", true}, {"email", "Courriel", true}}));
     EXPECT_EQ(find_variable_row(rows, "email"), &rows[2]);
     EXPECT_EQ(find_variable_row(rows, "other"), nullptr);
 }

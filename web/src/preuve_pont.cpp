@@ -92,16 +92,14 @@ IssuePreuve issue_evaluation(const std::expected<json::Value, std::string>& r) {
     if (!r)
         return std::unexpected(r.error());
     const auto& v = *r;
-    if (v.is_object()) {
-        const auto somme = v.find("somme");
-        const auto hauteur = v.find("hauteur");
-        if (somme != v.end() && hauteur != v.end() && somme->is_number_integer() && *somme == 42 &&
-            entier_positif(*hauteur)) {
-            std::string t = "somme=42, h1 mesuré à ";
-            t += json::write_compact(*hauteur);
-            t += "px";
-            return t;
-        }
+    const json::Value* somme = json::member(v, "somme");
+    const json::Value* hauteur = json::member(v, "hauteur");
+    if (somme != nullptr && hauteur != nullptr && somme->is_number_integer() && *somme == 42 &&
+        entier_positif(*hauteur)) {
+        std::string t = "somme=42, h1 mesuré à ";
+        t += json::write_compact(*hauteur);
+        t += "px";
+        return t;
     }
     return std::unexpected("batch inattendu : " + json::write_compact(v));
 }

@@ -16,7 +16,7 @@ struct Lancement {
     bool operator==(const Lancement&) const = default;
 };
 
-struct Cas {
+struct CasLien {
     const char* nom;
     std::optional<std::string> candidat;
     std::vector<std::optional<SortieReg>> reponses;
@@ -34,7 +34,7 @@ std::vector<std::string> requete_reg(const std::string& hote) {
 }
 
 TEST(RoutageLien, TableDesLiens) {
-    const std::vector<Cas> cas{
+    const std::vector<CasLien> cas{
         {"aucun argument", std::nullopt, {}, Routage::Editeur, {}, {}},
         {"pas un lien", "/tmp/devis.json", {}, Routage::Editeur, {}, {}},
         {"le nôtre avec un chemin", "zorv://ormelis/x", {}, Routage::Editeur, {}, {}},

@@ -9,7 +9,7 @@ using namespace std::string_literals;
 
 namespace {
 
-struct Cas {
+struct CasDecoupe {
     const char* nom;
     std::vector<std::string> lectures;
     std::vector<std::string> attendus;
@@ -18,7 +18,7 @@ struct Cas {
 
 // However the pipe's reads fall, the messages come out whole and in order.
 TEST(Decoupeur, RendLesMessagesEntiersQuelleQueSoitLaCoupe) {
-    const std::vector<Cas> cas{
+    const std::vector<CasDecoupe> cas{
         {"un message en une lecture", {"{\"id\":1}\0"s}, {"{\"id\":1}"}, 0},
         {"deux messages en une lecture", {"a\0b\0"s}, {"a", "b"}, 0},
         {"un message coupé en trois", {"{\"i", "d\":", "2}\0"s}, {"{\"id\":2}"}, 0},

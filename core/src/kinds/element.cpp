@@ -55,12 +55,10 @@ bool is_known_type(std::string_view type) {
 }
 
 const std::string* type_member(const json::Value& value) {
-    if (!value.is_object())
+    const json::Value* type = json::member(value, "type");
+    if (type == nullptr || !type->is_string())
         return nullptr;
-    auto it = value.find("type");
-    if (it == value.end() || !it->is_string())
-        return nullptr;
-    return &it->get_ref<const std::string&>();
+    return &type->get_ref<const std::string&>();
 }
 
 } // namespace

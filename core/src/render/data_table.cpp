@@ -76,14 +76,10 @@ const DataSource* find_source(const std::optional<std::string>& key) {
 std::vector<const json::Value*> source_rows(const DataSource& source, const json::Value& root) {
     std::vector<const json::Value*> rows;
     const json::Value* current = &root;
-    for (std::string_view member : source.path) {
-        if (!current->is_object())
+    for (std::string_view name : source.path) {
+        current = json::member(*current, name);
+        if (current == nullptr)
             return rows;
-        const auto& object = current->get_ref<const json::Value::object_t&>();
-        const auto it = object.find(member);
-        if (it == object.end())
-            return rows;
-        current = &it->second;
     }
     if (!current->is_array())
         return rows;
@@ -92,10 +88,8 @@ std::vector<const json::Value*> source_rows(const DataSource& source, const json
             rows.push_back(&entry);
             continue;
         }
-        if (!entry.is_object())
-            continue;
-        const auto items = entry.find("items");
-        if (items == entry.end() || !items->is_array())
+        const json::Value* items = json::member(entry, "items");
+        if (items == nullptr || !items->is_array())
             continue;
         for (const json::Value& item : *items)
             rows.push_back(&item);
@@ -151,14 +145,6 @@ std::string_view field_format(const DataSource* source, std::string_view key) {
         if (field.key == key)
             return field.format;
     return {};
-}
-
-const json::Value* row_member(const json::Value& row, std::string_view name) {
-    if (!row.is_object())
-        return nullptr;
-    const auto& object = row.get_ref<const json::Value::object_t&>();
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &it->second;
 }
 
 json::Value source_value(const DataSource& source) {
@@ -285,7 +271,7 @@ void append_data_table(std::string& out, const kinds::KnownElement& element,
                 columns[c].cell_template ? std::string_view(*columns[c].cell_template) : "";
             std::string cell =
                 replace_variable_spans(cell_template, "row.", [&](std::string_view name) {
-                    return data_cell_value_text(row_member(row, name), field_format(source, name));
+                    return data_cell_value_text(json::member(row, name), field_format(source, name));
                 });
             // The piece's values land inside markup: they are escaped on the way in.
             if (cell.find("{{") != std::string::npos) {

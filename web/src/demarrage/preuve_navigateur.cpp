@@ -26,10 +26,7 @@ constexpr std::string_view nom_encode = "Pr%C3%A9paration%20d%27essai";
 constexpr std::chrono::milliseconds delai_connexion{5'000};
 
 const std::string& reponse_200() {
-    static const std::string r =
-        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-        std::to_string(page_preuve.size()) + "\r\nConnection: close\r\n\r\n" +
-        std::string(page_preuve);
+    static const std::string r = plateforme::reponse_page(page_preuve);
     return r;
 }
 

@@ -135,8 +135,16 @@ std::string reponse_bouclage(std::string_view titre, std::string_view message) {
     page += "</h1><p>";
     page += message;
     page += "</p></body>";
-    return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-           std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+    return reponse_page(page);
+}
+
+std::string reponse_page(std::string_view page) {
+    std::string reponse =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
+    reponse += std::to_string(page.size());
+    reponse += "\r\nConnection: close\r\n\r\n";
+    reponse += page;
+    return reponse;
 }
 
 std::optional<std::string> code_de_la_ligne(std::string_view ligne, std::string_view etat_attendu) {

@@ -58,6 +58,9 @@ lire_ligne_de_requete(int fd, std::chrono::steady_clock::time_point fin);
 void repondre_a_la_connexion(int fd, std::string_view reponse,
                              std::chrono::steady_clock::time_point fin);
 
+// An HTML page as a whole HTTP answer: 200, its length, and the connection closed after it.
+[[nodiscard]] std::string reponse_page(std::string_view page);
+
 // The listener's answer to one connection: a small page, then the connection is closed.
 [[nodiscard]] std::string reponse_bouclage(std::string_view titre, std::string_view message);
 

@@ -7,7 +7,8 @@ namespace ormelis::vue {
 
 ConfigurationFenetre configuration_fenetre() {
     ConfigurationFenetre c;
-    c.titre = "Zorvane — Éditeur de ormelis " + std::string(version_ormelis);
+    c.titre = "Zorvane — Éditeur de ormelis ";
+    c.titre += version_ormelis;
     c.largeur = 1280;
     c.hauteur = 860;
     c.tete.reserve(assets::feuille_de_style.size() + 16);

@@ -10,10 +10,7 @@ namespace ormelis::vue::messages {
 
 // A member of an object by name, or nullptr.
 inline const json::Value* membre(const json::Value& objet, std::string_view nom) {
-    if (!objet.is_object())
-        return nullptr;
-    const auto it = objet.find(nom);
-    return it == objet.end() ? nullptr : &*it;
+    return json::member(objet, nom);
 }
 
 // A text member, or "".
