@@ -3,7 +3,8 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 WERROR  := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz fuzz-merge clean
+.PHONY: all deps configure build run test test-sanitize test-tsan format format-check bench fuzz \
+        fuzz-merge clean
 
 all: build
 
@@ -24,15 +25,33 @@ run: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j$(JOBS)
 
-# The core's tests again under AddressSanitizer and UndefinedBehaviorSanitizer: the core alone,
-# lightly optimised, so that CI pays for one more build of the core only.
+# Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, lightly optimised: the
+# core, the program (its threads, pipes and coroutines) and the household stand-in.
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
 	      -DORMELIS_SANITIZE=ON
-	cmake --build $(BUILD)-sanitize -j$(JOBS) --target ormelis_core_tests
-	$(SANITIZE_ENV) ctest --test-dir $(BUILD)-sanitize --output-on-failure -j$(JOBS)
+	cmake --build $(BUILD)-sanitize -j$(JOBS)
+	$(SANITIZE_ENV) ctest --test-dir $(BUILD)-sanitize --output-on-failure --timeout 600 -j$(JOBS)
+
+# The threaded parts under ThreadSanitizer, run by hand: the runtime, the UI layer, the web view,
+# pairing and the household requests, whose work crosses the main thread, the workers, the
+# blocking pool and the browser's pipe reader.
+TSAN_TESTS := '^(UiRuntime|UiTest|Reactive|KeyedDiff|EditJson|UiChromium|Decoupeur|NavigateurFactice|NavigateurReel|PhraseEchecEval|SecretsAppairage|UrlAppairage|NomAppareil|LigneDeRappel|PageDeBouclage|Ecouteur|LireEchange|OuvrirNavigateur|Appairer|Ecrans|EcransChromium|MaisonTest|ClientCurl|TransportHttp)\.'
+TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+test-tsan: deps
+	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g" -DORMELIS_TSAN=ON
+	cmake --build $(BUILD)-tsan -j$(JOBS) --target ormelis_web_tests
+	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure --timeout 600 -j$(JOBS) \
+	      -R $(TSAN_TESTS)
+
+# Every C++ file laid out by the repository's .clang-format (Debian's clang-format 14):
+# `make format` rewrites them, `make format-check` (CI) fails on any difference.
+format:
+	scripts/format
+format-check: deps
+	scripts/format --check
 
 # The renderer's fuzzer, run by hand: FUZZ_SECONDS of it over FUZZ_JOBS processes, starting from
 # the kept inputs; what it finds goes to $(BUILD)-fuzz/found, crashes to $(BUILD)-fuzz/crash-*.
@@ -62,4 +81,4 @@ bench: deps
 	$(BUILD)-bench/web/ormelis_web_benchmarks
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-fuzz
