@@ -297,10 +297,10 @@ TEST(LireEchange, ReponsesDeLaMaisonDansLOrdreDesRegles) {
              "Réponse d'appairage illisible : missing field `org` at line 1 column 20"))},
         {200, R"({"sessionToken":7,"org":"o"})",
          std::unexpected(std::string("Réponse d'appairage illisible : invalid type: integer `7`, "
-                                     "expected a string at line 1 column 18"))},
+                                     "expected a string at line 1 column 17"))},
         {200, "[]",
          std::unexpected(std::string("Réponse d'appairage illisible : invalid type: sequence, "
-                                     "expected struct Echange at line 1 column 2"))},
+                                     "expected struct Echange at line 1 column 1"))},
         {200, "\n {\"org\":\"Foyer Zoé\",\"x\":[1],\"sessionToken\":\"jeton\"} ",
          LaissezPasser{"jeton", "Foyer Zoé"}},
         {201, R"({"sessionToken":"jeton","org":""})", LaissezPasser{"jeton", ""}},

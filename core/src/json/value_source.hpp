@@ -22,7 +22,6 @@ public:
     Result<void> read_null() override;
     Result<Value> read_value() override;
     Result<void> skip() override;
-    Error locate(Error error) const override { return error; }
 
 private:
     struct Frame {

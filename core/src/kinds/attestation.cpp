@@ -158,10 +158,12 @@ void write_attestation_item(json::Sink& sink, const AttestationItem& item) {
 namespace ormelis::json {
 
 Result<void> Codec<kinds::AttestationItem>::read(Source& s, kinds::AttestationItem& out) {
+    // Read whole first, then decided: an error inside is named at the start of the whole.
+    const Source::Place at = s.place();
     Value value = TRY(s.read_value());
     auto item = kinds::read_attestation_item(std::move(value));
     if (!item)
-        return std::unexpected(s.locate(std::move(item).error()));
+        return std::unexpected(s.locate_at(std::move(item).error(), at));
     out = std::move(*item);
     return {};
 }
