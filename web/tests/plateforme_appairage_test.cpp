@@ -331,6 +331,34 @@ TEST(OuvrirNavigateur, BrowserSansShellOuCodeDErreur) {
     std::filesystem::remove_all(dossier);
 }
 
+// xdg-open that finds no way to open a URL ends at once with code 3: pairing said the browser
+// had opened and waited for nothing. An opener still running after the short wait (one that runs
+// the browser in the foreground) counts as opened.
+TEST(OuvrirNavigateur, LeCodeDeSortieDeLOuvreurCompte) {
+    char modele[] = "/tmp/ormelis-ouvreur-XXXXXX";
+    ASSERT_NE(::mkdtemp(modele), nullptr);
+    const std::filesystem::path dossier = modele;
+    const auto ouvreur = [&](const std::string& nom, const std::string& corps) {
+        const auto chemin = dossier / nom;
+        std::ofstream(chemin) << "#!/bin/sh\n" << corps << "\n";
+        std::filesystem::permissions(chemin, std::filesystem::perms::owner_all);
+        ::setenv("BROWSER", chemin.c_str(), 1);
+    };
+    const std::string url = "http://127.0.0.1:9/fr/device?port=1";
+    ouvreur("sans-methode", "echo 'xdg-open: no method available for opening' >&2; exit 3");
+    EXPECT_EQ(ouvrir_navigateur(url, std::chrono::minutes(1)),
+              std::unexpected(std::string("Impossible d'ouvrir votre navigateur (code 3).")));
+    ouvreur("tue", "kill -KILL $$");
+    EXPECT_EQ(ouvrir_navigateur(url, std::chrono::minutes(1)),
+              std::unexpected(std::string("Impossible d'ouvrir votre navigateur (code 137).")));
+    ouvreur("content", "exit 0");
+    EXPECT_TRUE(ouvrir_navigateur(url, std::chrono::minutes(1)));
+    ouvreur("au-premier-plan", "exec sleep 30");
+    EXPECT_TRUE(ouvrir_navigateur(url, std::chrono::milliseconds(0)));
+    ::unsetenv("BROWSER");
+    std::filesystem::remove_all(dossier);
+}
+
 // Pairing from end to end against the household stand-in, with a browser that follows the
 // household's redirect back to the listener as a real one does.
 class Appairer : public essai::FoyerTemporaire {

@@ -106,9 +106,15 @@ void repondre_a_la_connexion(int fd, std::string_view reponse,
 [[nodiscard]] std::expected<std::string, std::string>
 attendre_code_autorisation(Ecouteur ecouteur, std::string etat_attendu, DelaisAttente delais = {});
 
-// Hands the URL to the user's browser: $BROWSER when set, else xdg-open; started without a
-// shell and not waited for.
-[[nodiscard]] std::expected<void, std::string> ouvrir_navigateur(const std::string& url);
+// How long the opener's verdict is awaited: xdg-open that fails ("no method available") ends at
+// once with its code, while one that runs the browser in the foreground may never end.
+inline constexpr std::chrono::milliseconds attente_ouvreur{2000};
+
+// Hands the URL to the user's browser: $BROWSER when set, else xdg-open, started without a shell
+// in a session of its own. Waits at most `attente` for the opener to end: a non-zero exit code
+// fails with the sentence that gives it; an opener still running then counts as opened.
+[[nodiscard]] std::expected<void, std::string>
+ouvrir_navigateur(const std::string& url, std::chrono::milliseconds attente = attente_ouvreur);
 
 // The household's answer to the exchange, as the pass or the sentence that tells the user why
 // not. `statut` and `corps` as received (the body of a failure too).
