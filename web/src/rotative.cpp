@@ -102,11 +102,11 @@ ui::Node vue_sans_decoupe(const presse::PieceChargee& piece) {
     std::vector<ui::Node> enfants;
     enfants.reserve(pages.size() + 2);
     enfants.push_back(ui::el("h1").cls("morvelin-titre").text("La rotative imprime la pièce"));
-    enfants.push_back(
-        ui::el("p")
-            .cls("morvelin-sous-titre")
-            .text(std::to_string(plan.size()) + " page(s) — sans table de lignes, il n'y a rien à "
-                                                "découper : le document est ses pages."));
+    enfants.push_back(ui::el("p")
+                          .cls("morvelin-sous-titre")
+                          .text(std::to_string(plan.size()) +
+                                " page(s) — sans table de lignes, il n'y a rien à "
+                                "découper : le document est ses pages."));
     for (auto& p : pages)
         enfants.push_back(std::move(p));
     return ui::el("main").cls("morvelin-rotative").children(std::move(enfants));
@@ -175,8 +175,9 @@ ui::Node Rotative(ui::Scope& s) {
     case EtatPiece::Genre::Chargement:
         return cadre(ui::el("p").cls("morvelin-patience").text("La rotative chauffe…"));
     case EtatPiece::Genre::Erreur:
-        return cadre(
-            ui::el("p").cls("morvelin-panne").text("La rotative ne répond pas : " + e.message));
+        return cadre(ui::el("p")
+                         .cls("morvelin-panne")
+                         .text(std::string(prefixe_panne_rotative) + e.message));
     case EtatPiece::Genre::Prete:
         break;
     }

@@ -19,11 +19,28 @@ constexpr std::string_view lecture =
 
 int attentes = 0;
 std::optional<int> code_de_fin;
+// The self-test's limit in these tests; whether its wait is over at once or never; whether the
+// pauses between two looks ever end.
+constexpr std::chrono::milliseconds limite_de_test{7000};
+bool limite_depassee = false;
+bool pauses_sans_fin = false;
+
+asio::awaitable<void> jamais() {
+    asio::steady_timer minuterie(co_await asio::this_coro::executor, std::chrono::hours(24));
+    std::error_code erreur;
+    co_await minuterie.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
+}
 
 asio::awaitable<void> attendre_sans_attendre(std::chrono::milliseconds duree) {
-    EXPECT_EQ(duree, pause_mise_en_page);
-    ++attentes;
-    co_return;
+    if (duree == pause_mise_en_page) {
+        ++attentes;
+        if (pauses_sans_fin)
+            co_await jamais();
+        co_return;
+    }
+    EXPECT_EQ(duree, limite_de_test);
+    if (!limite_depassee)
+        co_await jamais();
 }
 
 void noter_la_fin(int code) {
@@ -39,7 +56,8 @@ struct Branchement {
 ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, essai::sources_en_memoire());
-    ui::provide_context(s, ReglagesImpression{attendre_sans_attendre, noter_la_fin});
+    ui::provide_context(s,
+                        ReglagesImpression{attendre_sans_attendre, noter_la_fin, limite_de_test});
     return monter_impression("devis 12.pdf", b.retour);
 }
 
@@ -78,6 +96,8 @@ protected:
     void SetUp() override {
         attentes = 0;
         code_de_fin.reset();
+        limite_depassee = false;
+        pauses_sans_fin = false;
         // A piece without a lines table: the print view publishes at once, into the fake.
         essai::piece_en_memoire().modele = std::string(
             R"({"key":"k","type":"t","themeConfig":{"primaryColor":"1","secondaryColor":"2",)"
@@ -276,6 +296,57 @@ TEST_F(EcranImpression, VerdictDeLaPreuve) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(code_de_fin);
     EXPECT_EQ(statut().second, pas_converge);
+}
+
+// With the household down and no content file cached, the piece never loads: the self-test
+// used to wait for ever, writing no verdict. It fails with the load's own message.
+TEST_F(EcranImpression, LaPreuveEchoueQuandLaPieceNeSeChargePas) {
+    Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
+    attribut({json::Value(), json::Value("false")});
+    const auto lecture_seule = pont.autres;
+    pont.autres = [lecture_seule](const std::string& script) -> PontFactice::Reponse {
+        if (script.find("morvelin-panne") != std::string::npos)
+            return json::Value("La rotative ne répond pas : La maison ne répond pas : Couldn't "
+                               "connect to server");
+        return lecture_seule(script);
+    };
+    ::testing::internal::CaptureStderr();
+    monter();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[preuve-impression] ECHEC : La maison ne répond pas : Couldn't connect to server\n");
+    EXPECT_EQ(code_de_fin, 1);
+    // The screen says what it says for any layout that did not settle.
+    EXPECT_EQ(statut().second, pas_converge);
+    EXPECT_TRUE(pont.imprimes.empty());
+}
+
+// Past its limit the self-test fails, whatever the screen is doing, and only once.
+TEST_F(EcranImpression, LaPreuveAUneLimite) {
+    Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
+    limite_depassee = true;
+    // The print view never answers, and the wait for it is still on when the limit passes.
+    pauses_sans_fin = true;
+    attribut({json::Value()});
+    ::testing::internal::CaptureStderr();
+    monter();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (7 s)\n");
+    EXPECT_EQ(code_de_fin, 1);
+    EXPECT_EQ(statut().second, "Mise en page…");
+
+    // A layout that did not settle is named in the verdict once the limit has passed.
+    renderer.unmount();
+    settle();
+    code_de_fin.reset();
+    pauses_sans_fin = false;
+    pont = PontFactice{};
+    attribut({json::Value("false")});
+    ::testing::internal::CaptureStderr();
+    monter();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (7 s) : " +
+                  std::string(pas_converge) + "\n");
+    EXPECT_EQ(code_de_fin, 1);
 }
 
 } // namespace

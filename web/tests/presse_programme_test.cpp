@@ -249,6 +249,22 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     // Nothing was left behind in the temporary folder: the browser's profile went with it.
     EXPECT_TRUE(fs::is_empty(racine() / "tmp"));
 }
+
+// With the household down and no content file in the cache, the self-test used to wait for ever
+// (and `make run` without a display with it): it fails with the load's own message, exit code 1.
+TEST_F(ProgrammeImpression, SansMaisonNiCopieLocaleLaPreuveEchoue) {
+    const auto r = executer(racine(), {ORMELIS_BINARY}, environnement("http://127.0.0.1:9"));
+    EXPECT_EQ(r.code, 1) << r.erreur;
+    std::string derniere;
+    std::istringstream flux(r.erreur);
+    for (std::string l; std::getline(flux, l);)
+        derniere = l;
+    EXPECT_TRUE(derniere.starts_with("[preuve-impression] ECHEC : default-quote.json: "))
+        << r.erreur;
+    EXPECT_TRUE(derniere.ends_with("(aucune copie locale)")) << r.erreur;
+    EXPECT_FALSE(fs::exists(telechargements / "preuve-impression-native.pdf"));
+}
+
 #endif
 
 } // namespace

@@ -12,7 +12,8 @@
 
 // The print screen: the print view full size, a status bar over its bottom edge, and one task
 // that waits until the print view has published its pages, prints the web view to a PDF and says
-// where it went. It also serves the native-print self-test, whose verdict ends the process.
+// where it went. It also serves the native-print self-test, whose verdict ends the process: after
+// the PDF step, when the piece could not be loaded, or when the time limit has passed.
 namespace ormelis::plateforme {
 
 // The status of the print.
@@ -33,11 +34,16 @@ inline constexpr std::string_view jamais_conclue = "la mise en page ne s'est jam
 inline constexpr std::string_view pas_converge =
     "La mise en page n'a pas convergé — ce document ne peut pas être imprimé tel quel.";
 
-// What the print task leans on besides the web view: the pause between two looks and the end of
-// the process after the self-test's verdict. Tests provide their own through the UI context.
+// The native-print self-test ends within this time, whatever the household or the web view do.
+inline constexpr std::chrono::milliseconds limite_preuve_impression{120'000};
+
+// What the print task leans on besides the web view: the waits (the pause between two looks, the
+// self-test's time limit) and the end of the process after the self-test's verdict. Tests provide
+// their own through the UI context.
 struct ReglagesImpression {
     asio::awaitable<void> (*attendre)(std::chrono::milliseconds);
     void (*terminer)(int code);
+    std::chrono::milliseconds limite_preuve = limite_preuve_impression;
 
     bool operator==(const ReglagesImpression&) const = default;
 };
