@@ -305,6 +305,33 @@ TEST_F(NavigateurReel, UnRechargementReposeLaCoquilleEtLApplicateur) {
     EXPECT_EQ(rechargements, 1);
 }
 
+// The page never leaves its shell: a document request of its own (a link followed, a form sent,
+// a refresh tag) is refused and the page stays as it was, without an error page in its place.
+TEST_F(NavigateurReel, LaPageNeQuittePasSaCoquille) {
+    valeur("document.getElementById('main').textContent = 'ici'; return null");
+    const std::string attendre_et_voir = R"(
+await new Promise((r) => setTimeout(r, 300));
+return [location.href, document.getElementById('main')?.textContent ?? null];)";
+    const json::Value reste = json::Value::array({"data:text/html,", "ici"});
+    // Evaluated as our own code: neither the policy nor the applier stands in the way.
+    EXPECT_EQ(valeur("location.href = 'http://127.0.0.1:9/ailleurs';" + attendre_et_voir), reste);
+    EXPECT_EQ(valeur(R"(
+const f = document.createElement('form');
+f.action = 'http://127.0.0.1:9/formulaire';
+f.method = 'post';
+document.body.append(f);
+f.submit();
+f.remove();)" + attendre_et_voir),
+              reste);
+    EXPECT_EQ(valeur(R"(
+const m = document.createElement('meta');
+m.httpEquiv = 'refresh';
+m.content = '0;url=http://127.0.0.1:9/rafraichi';
+document.head.append(m);)" +
+                     attendre_et_voir),
+              reste);
+}
+
 TEST_F(NavigateurReel, FermerLaFenetreTermineEtLesAppelsEchouent) {
     int fermetures = 0;
     navigateur->sur_fermeture([&] { ++fermetures; });
