@@ -105,10 +105,11 @@ ui::Node Racine(ui::Scope& s) {
 
 ui::Node Version(ui::Scope&) {
     // print:hidden: the badge is fixed on screen, and would otherwise be printed on every sheet of
-    // every PDF.
+    // every PDF. morvelin-version: over the print screen it rises above the status bar, whose
+    // button it would otherwise cover.
     return ui::el("p")
         .cls("pointer-events-none fixed right-3 bottom-2 z-50 select-none text-[11px] "
-             "text-muted-foreground/70 tabular-nums print:hidden")
+             "text-muted-foreground/70 tabular-nums print:hidden morvelin-version")
         .text("Morvelin · " + std::string(version_ormelis));
 }
 

@@ -1,8 +1,10 @@
-// The root in headless Chromium with the program's style sheet: the version badge on screen, and
-// never on paper.
+// The root in headless Chromium with the program's style sheet: the version badge on screen, off
+// the controls, and never on paper.
 #include "demarrage_support.hpp"
 #include "outils_navigateur.hpp"
+#include "plateforme/ecran_impression.hpp"
 #include "plateforme/ecrans.hpp"
+#include "presse_fakes.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
 #include "ui/web_view_backend.hpp"
@@ -75,6 +77,38 @@ TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
     // The screen itself is printed (the pairing screen, its title included); the badge is not.
     EXPECT_NE(texte.sortie.find("Bienvenue dans"), std::string::npos) << texte.sortie;
     EXPECT_EQ(texte.sortie.find("1.0.15"), std::string::npos) << texte.sortie;
+}
+
+ui::Node ImpressionEtVersion(ui::Scope& s) {
+    ui::provide_context(s, essai::sources_en_memoire());
+    return ui::fragment(
+        {plateforme::monter_impression("badge.pdf", ui::Callback<>(std::function<void()>([] {}))),
+         ui::component(Version)});
+}
+
+// The print screen's status bar runs along the bottom edge with "← Bibliothèque" at its right:
+// the badge, fixed at the bottom right, used to sit over that button. It now sits above the bar,
+// still in the window and still above the page.
+TEST_F(RacineChromium, LaVersionNeCouvrePasLeBoutonDeLImpression) {
+    vue::PontNavigateur pont(*navigateur);
+    renderer->mount(vue::avec_pont(pont, ImpressionEtVersion));
+    const auto vu = page(R"(
+        const trouver = () => [
+            [...document.querySelectorAll('button')].find(e => e.textContent === '← Bibliothèque'),
+            [...document.querySelectorAll('p')].find(e => e.textContent.startsWith('Morvelin'))];
+        for (let i = 0; i < 200 && !trouver().every(Boolean); ++i)
+            await new Promise((r) => setTimeout(r, 10));
+        const [bouton, version] = trouver();
+        if (!bouton || !version) return null;
+        const a = bouton.getBoundingClientRect();
+        const barre = bouton.parentElement.getBoundingClientRect();
+        const v = version.getBoundingClientRect();
+        const chevauche = (x, y) =>
+            x.left < y.right && y.left < x.right && x.top < y.bottom && y.top < x.bottom;
+        return [chevauche(a, v), chevauche(barre, v), v.top >= 0 && v.bottom <= innerHeight,
+                getComputedStyle(version).zIndex];)");
+    EXPECT_EQ(vu, json::Value({false, false, true, "50"}));
+    renderer.reset();
 }
 
 } // namespace
