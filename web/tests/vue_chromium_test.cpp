@@ -1,5 +1,6 @@
 // The web view against the real Chromium, headless, in a throw-away home.
 #include "outils_navigateur.hpp"
+#include "processus_support.hpp"
 #include "systeme/appels.hpp"
 #include "systeme/enfant.hpp"
 #include "vue/chromium.hpp"
@@ -9,12 +10,17 @@
 #include "vue/navigateur.hpp"
 
 #include "json/reader.hpp"
+#include "json/sink.hpp"
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -24,6 +30,7 @@ using namespace ormelis;
 using namespace std::chrono_literals;
 using ormelis::tests::executer;
 using ormelis::tests::MaisonTemporaire;
+using namespace ormelis::tests::processus;
 
 // The standard output of a command run without a shell.
 std::string sortie_de(const std::string& programme, const std::vector<std::string>& arguments) {
@@ -406,62 +413,89 @@ TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
               json::parse(R"(["Zorvane — Éditeur de ormelis 1.0.15",1280,860,false])").value());
 }
 
-// The program's own process: the browser never outlives it, and its death ends the program.
-struct Processus {
-    pid_t pid;
-    pid_t parent;
-    char etat;
+// A synchronous DevTools client straight over the transport, for the browser's own pages.
+class ClientBrut {
+public:
+    explicit ClientBrut(vue::Transport& transport) : transport_(transport) {
+        transport_.demarrer(vue::Recepteur{
+            .message =
+                [this](std::string m) {
+                    std::lock_guard verrou(mutex_);
+                    recus_.push_back(std::move(m));
+                    signal_.notify_all();
+                },
+            .fin = [] {},
+        });
+    }
+
+    json::Value appeler(const std::string& methode, json::Value parametres,
+                        const std::string& session = {}) {
+        const int id = ++dernier_;
+        json::Value m = {{"id", id}, {"method", methode}, {"params", std::move(parametres)}};
+        if (!session.empty())
+            m["sessionId"] = session;
+        transport_.envoyer(json::write_compact(m));
+        std::unique_lock verrou(mutex_);
+        const auto fin = std::chrono::steady_clock::now() + 30s;
+        for (;;) {
+            // Calls go one at a time: what is not this answer is an event, of no use here.
+            while (!recus_.empty()) {
+                auto r = json::parse(recus_.front());
+                recus_.pop_front();
+                if (r && r->contains("id") && (*r)["id"] == id)
+                    return r->contains("result") ? (*r)["result"] : *r;
+            }
+            if (!signal_.wait_until(verrou, fin, [&] { return !recus_.empty(); }))
+                return json::Value();
+        }
+    }
+
+private:
+    vue::Transport& transport_;
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    std::deque<std::string> recus_;
+    int dernier_ = 0;
 };
 
-std::optional<Processus> lire_processus(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string ligne;
-    if (!std::getline(f, ligne))
-        return std::nullopt;
-    // The command name is in parentheses and may hold blanks: read after the last ')'.
-    const auto fin = ligne.rfind(')');
-    if (fin == std::string::npos)
-        return std::nullopt;
-    std::istringstream reste(ligne.substr(fin + 2));
-    Processus p{pid, 0, '?'};
-    reste >> p.etat >> p.parent;
-    return p;
-}
-
-std::vector<pid_t> enfants_de(pid_t parent) {
-    std::vector<pid_t> enfants;
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-        const auto nom = e.path().filename().string();
-        if (nom.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        if (auto p = lire_processus(std::stoi(nom)); p && p->parent == parent)
-            enfants.push_back(p->pid);
+// Nothing of the browser's own interface in the app window: the offers a fresh profile makes
+// (translating the French screens, saving a password, showing notifications) are off in the
+// preferences that the browser holds, as its own page of preferences shows them. The translate
+// bubble used to come over the page despite --disable-features=Translate.
+TEST(ProfilChromium, LesOffresDuNavigateurSontCoupeesDansSesPreferences) {
+    MaisonTemporaire maison;
+    vue::Chromium chromium(vue::OptionsChromium{.affichage = vue::Affichage::SansTete});
+    auto transport = chromium.lancer();
+    ASSERT_TRUE(transport) << transport.error();
+    ClientBrut client(**transport);
+    const auto cible = client.appeler("Target.createTarget", {{"url", "chrome://prefs-internals"}});
+    ASSERT_TRUE(cible.contains("targetId")) << cible.dump();
+    const auto attache = client.appeler("Target.attachToTarget",
+                                        {{"targetId", cible["targetId"]}, {"flatten", true}});
+    ASSERT_TRUE(attache.contains("sessionId")) << attache.dump();
+    const std::string session = attache["sessionId"];
+    const std::string script = R"((() => {
+  const pre = document.querySelector('pre');
+  if (document.readyState !== 'complete' || !pre) return null;
+  const d = JSON.parse(pre.textContent);
+  const v = (chemin) => chemin.split('.').reduce((x, k) => x?.[k], d)?.value;
+  return [v('translate.enabled'), v('credentials_enable_service'),
+          v('profile.default_content_setting_values.notifications')];
+})())";
+    json::Value prefs;
+    for (int essai = 0; essai < 300 && (prefs.is_null() || prefs.empty()); ++essai) {
+        const auto r = client.appeler("Runtime.evaluate",
+                                      {{"expression", script}, {"returnByValue", true}}, session);
+        prefs = r.contains("result") ? r["result"].value("value", json::Value()) : json::Value();
+        if (prefs.is_null())
+            std::this_thread::sleep_for(20ms);
     }
-    return enfants;
+    EXPECT_EQ(prefs, json::parse("[false,false,2]").value());
+    (*transport)->fermer();
+    chromium.arreter();
 }
 
-std::string executable(pid_t pid) {
-    std::error_code e;
-    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", e).filename();
-}
-
-bool disparu(pid_t pid) {
-    const auto p = lire_processus(pid);
-    return !p || p->etat == 'Z' || p->etat == 'X';
-}
-
-template <class F>
-bool patienter(F condition, std::chrono::milliseconds delai) {
-    const auto fin = std::chrono::steady_clock::now() + delai;
-    for (;;) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= fin)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
+// The program's own process: the browser never outlives it, and its death ends the program.
 #ifdef ORMELIS_BINARY
 class ProgrammeReel : public ::testing::Test {
 protected:
@@ -503,6 +537,27 @@ TEST_F(ProgrammeReel, LaMortDuNavigateurTermineLeProgrammeAvecLeCode0) {
     ASSERT_TRUE(programme.attendre(10s));
     EXPECT_EQ(programme.code_de_sortie(), 0);
 }
+
+// SIGTERM, SIGINT and SIGHUP end the program as a closed window does: exit code 0, no browser
+// process left, and no private profile left in the temporary folder (a killed program used to
+// leave its ormelis-chromium-XXXXXX folder there).
+class ArretParSignal : public ProgrammeReel, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ArretParSignal, FermeCommeLaFenetre) {
+    const auto navigateur = descendants(*chromium);
+    ::kill(programme.pid(), GetParam());
+    ASSERT_TRUE(programme.attendre(30s));
+    EXPECT_EQ(programme.code_de_sortie(), 0);
+    for (pid_t p : navigateur)
+        EXPECT_TRUE(patienter([&] { return disparu(p); }, 10s)) << p << " " << executable(p);
+    for (const auto& e : std::filesystem::directory_iterator(maison.chemin() / "tmp"))
+        EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signaux, ArretParSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(sigabbrev_np(i.param));
+                         });
 
 #endif
 

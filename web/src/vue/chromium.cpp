@@ -1,6 +1,7 @@
 #include "vue/chromium.hpp"
 
 #include "systeme/appels.hpp"
+#include "vue/profil_chromium.hpp"
 #include "vue/transport_tube.hpp"
 
 #include <array>
@@ -46,7 +47,8 @@ std::vector<std::string> arguments_chromium(const OptionsChromium& options,
         "--disable-component-update",
         "--disable-sync",
         "--disable-extensions",
-        // The screens are French on purpose: no offer to translate them.
+        // The screens are French on purpose: no offer to translate them (the profile's
+        // preferences say so too: the switch alone lets the bubble through at times).
         "--disable-features=Translate",
         "--window-size=" + std::to_string(options.largeur) + "," + std::to_string(options.hauteur),
     };
@@ -73,6 +75,9 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
     if (!profil)
         return std::unexpected("profil du navigateur impossible à créer (" +
                                profil.error().texte() + ")");
+    if (auto prepare = preparer_profil(profil->chemin()); !prepare)
+        return std::unexpected("profil du navigateur impossible à créer (" +
+                               prepare.error().texte() + ")");
     auto vers = systeme::tube();
     auto depuis = systeme::tube();
     if (!vers || !depuis)
