@@ -1,10 +1,14 @@
 // `make run` on a machine without a display: the stand-in starts, the demonstration quote is
 // printed by the native-print self-test, and the script says where the PDF is.
 #include "demarrage_support.hpp"
+#include "processus_support.hpp"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -51,6 +55,72 @@ TEST(ScriptRun, SansAffichageLaPreuveDImpressionDitOuEstLePdf) {
     char entete[4] = {};
     f.read(entete, 4);
     EXPECT_EQ(std::string(entete, 4), "%PDF");
+}
+
+// `make run` asked to stop (SIGTERM from a supervisor or `timeout`, Ctrl+C, the terminal gone)
+// passes the stop on to the editor, whose browser goes with its private profile, and stops the
+// stand-in: the editor used to run on alone when the script was killed.
+TEST(ScriptRun, UnSignalArreteLEditeurSonNavigateurEtLaMaison) {
+    using namespace tests::processus;
+    using namespace std::chrono_literals;
+    essais::DossierTemporaire maison;
+    const fs::path depot = fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path();
+    const fs::path build = fs::path(ORMELIS_BINARY).parent_path().parent_path();
+    const std::string home = maison.chemin().string();
+    std::vector<std::string> arguments{"/bin/bash", (depot / "scripts" / "run").string(),
+                                       build.string()};
+    std::vector<std::string> environnement{"HOME=" + home,
+                                           "XDG_CONFIG_HOME=" + home + "/.config",
+                                           "XDG_DATA_HOME=" + home + "/.local/share",
+                                           "XDG_CACHE_HOME=" + home + "/.cache",
+                                           "TMPDIR=" + home,
+                                           "PATH=/usr/local/bin:/usr/bin:/bin"};
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : environnement)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (maison.chemin() / "sortie").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (maison.chemin() / "erreur").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t script = -1;
+    const int lance = ::posix_spawn(&script, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(lance, 0);
+    struct Fin {
+        pid_t pid;
+        ~Fin() {
+            if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } fin{script};
+
+    // The stand-in, the editor and its browser all run.
+    std::vector<pid_t> tous;
+    const auto present = [&](const char* nom) {
+        return std::ranges::any_of(tous, [&](pid_t p) { return executable(p) == nom; });
+    };
+    ASSERT_TRUE(patienter(
+        [&] {
+            tous = descendants(script);
+            return present("maison") && present("ormelis") && present("chromium");
+        },
+        60s));
+    ::kill(script, SIGTERM);
+    int etat = 0;
+    ASSERT_TRUE(patienter([&] { return ::waitpid(script, &etat, WNOHANG) == script; }, 60s));
+    for (pid_t p : tous)
+        EXPECT_TRUE(patienter([&] { return disparu(p); }, 15s)) << p << " " << executable(p);
+    for (const auto& e : fs::directory_iterator(maison.chemin()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
 }
 #endif
 

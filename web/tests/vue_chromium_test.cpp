@@ -391,7 +391,9 @@ TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
     const char* ancien = std::getenv("DISPLAY");
     const std::optional<std::string> affichage_avant =
         ancien ? std::optional<std::string>(ancien) : std::nullopt;
-    ::setenv("DISPLAY", (":" + numero.substr(0, numero.find('\n'))).c_str(), 1);
+    std::string affichage = ":";
+    affichage += numero.substr(0, numero.find('\n'));
+    ::setenv("DISPLAY", affichage.c_str(), 1);
 
     asio::io_context contexte;
     auto ouvert = executer(
