@@ -92,7 +92,9 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
     const std::array redirections{systeme::Redirection{vers->lecture.get(), 3},
                                   systeme::Redirection{depuis->ecriture.get(), 4}};
     const auto programme = programme_chromium();
-    auto enfant = systeme::lancer_enfant(programme, arguments, redirections);
+    // In a group of its own, so that its helpers can be stopped with it.
+    auto enfant =
+        systeme::lancer_enfant(programme, arguments, redirections, systeme::Groupe::Propre);
     if (!enfant)
         return std::unexpected("le navigateur « " + programme + " » n'a pas démarré (" +
                                enfant.error().texte() + ")");
@@ -110,10 +112,11 @@ void Chromium::arreter() {
     // is killed, so the browser never outlives us by more than this.
     if (enfant_.vivant() && !enfant_.attendre(std::chrono::seconds(5)))
         enfant_.tuer();
+    // A browser that died leaves helpers that go some time later (long on a loaded machine) and
+    // may still write into the profile meanwhile: they go first, then the profile.
+    enfant_.tuer_groupe(std::chrono::seconds(5));
     if (!profil_)
         return;
-    // A browser that died leaves helpers that go a few milliseconds later and may still write
-    // into the profile meanwhile.
     std::error_code erreur;
     for (int essai = 0; essai < 50; ++essai) {
         std::filesystem::remove_all(profil_->chemin(), erreur);
