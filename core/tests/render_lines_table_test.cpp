@@ -350,6 +350,26 @@ TEST(RenderLinesTable, RowsCarryLineIdsAndStripes) {
               "transparent");
 }
 
+// The print view measures heading rows as it measures lines, through the same attribute: a
+// heading estimated instead could leave the last row of a page cut.
+TEST(RenderLinesTable, HeadingRowsCarryTheirSectionLineId) {
+    ContextFixture fixture = piece();
+    fixture.data.lines[0].id = "s<1>";
+    donnees::SectionRenderData untitled;
+    untitled.id = "s2";
+    untitled.items = {priced("d", "Enduit")};
+    fixture.data.lines.push_back(untitled);
+
+    const std::string html = draw("linesTable", "", fixture);
+    const auto heading = testing::tags_with(html, "data-line-id", "s<1>");
+    ASSERT_EQ(heading.size(), 1u);
+    EXPECT_EQ(heading[0].name, "tr");
+    EXPECT_NE(heading[0].inner.find("1 Gros œuvre"), std::string::npos);
+    EXPECT_NE(html.find(R"(<tr data-line-id="s&lt;1&gt;">)"), std::string::npos);
+    // A section without a title draws no heading row, so its id is nowhere.
+    EXPECT_TRUE(testing::tags_with(html, "data-line-id", "s2").empty());
+}
+
 TEST(RenderLinesTable, ContinuationNotice) {
     ContextFixture fixture = piece();
     const char* settings = R"("continuationText":"Suite <du> devis")";

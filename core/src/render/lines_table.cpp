@@ -483,7 +483,13 @@ void append_lines_table(std::string& out, const kinds::KnownElement& element,
         append_padding_left(padding, section.level);
 
         if (!section.section.empty()) {
-            out += "<tr>";
+            out += "<tr";
+            if (section.id) {
+                out += " data-line-id=\"";
+                append_escaped(out, *section.id);
+                out += '"';
+            }
+            out += '>';
             for (std::size_t i = 0; i < n; ++i) {
                 if (merged && i == hi)
                     continue;
