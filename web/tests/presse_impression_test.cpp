@@ -14,16 +14,12 @@ using essai::PontFactice;
 constexpr std::string_view effacement =
     "document.documentElement.removeAttribute('data-rendering-complete'); "
     "delete window.__ormelis; return null;";
-constexpr std::string_view lecture =
-    "return document.documentElement.getAttribute('data-rendering-complete');";
+const std::string lecture = script_lecture(pause_mise_en_page);
 
-int attentes = 0;
 std::optional<int> code_de_fin;
-// The self-test's limit in these tests; whether its wait is over at once or never; whether the
-// pauses between two looks ever end.
+// The self-test's limit in these tests; whether its wait is over at once or never.
 constexpr std::chrono::milliseconds limite_de_test{7000};
 bool limite_depassee = false;
-bool pauses_sans_fin = false;
 
 asio::awaitable<void> jamais() {
     asio::steady_timer minuterie(co_await asio::this_coro::executor, std::chrono::hours(24));
@@ -31,13 +27,8 @@ asio::awaitable<void> jamais() {
     co_await minuterie.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
 }
 
-asio::awaitable<void> attendre_sans_attendre(std::chrono::milliseconds duree) {
-    if (duree == pause_mise_en_page) {
-        ++attentes;
-        if (pauses_sans_fin)
-            co_await jamais();
-        co_return;
-    }
+// The self-test's wait for its limit: over at once, or never.
+asio::awaitable<void> attendre_la_limite(std::chrono::milliseconds duree) {
     EXPECT_EQ(duree, limite_de_test);
     if (!limite_depassee)
         co_await jamais();
@@ -56,8 +47,8 @@ struct Branchement {
 ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, essai::sources_en_memoire());
-    ui::provide_context(s,
-                        ReglagesImpression{attendre_sans_attendre, noter_la_fin, limite_de_test});
+    ui::provide_context(s, ReglagesImpression{attendre_la_limite, noter_la_fin, limite_de_test,
+                                              essais_mise_en_page, pause_mise_en_page});
     return monter_impression("devis 12.pdf", b.retour);
 }
 
@@ -94,10 +85,8 @@ protected:
     Variable sans_preuve{"ORMELIS_PREUVE_IMPRESSION", nullptr};
 
     void SetUp() override {
-        attentes = 0;
         code_de_fin.reset();
         limite_depassee = false;
-        pauses_sans_fin = false;
         // A piece without a lines table: the print view publishes at once, into the fake.
         essai::piece_en_memoire().modele = std::string(
             R"({"key":"k","type":"t","themeConfig":{"primaryColor":"1","secondaryColor":"2",)"
@@ -155,7 +144,6 @@ TEST_F(EcranImpression, AttendLaMiseEnPagePuisImprime) {
     ASSERT_FALSE(pont.scripts.empty());
     EXPECT_EQ(pont.scripts.front(), effacement);
     EXPECT_EQ(lectures(), 3u);
-    EXPECT_EQ(attentes, 2);
     EXPECT_EQ(pont.imprimes, std::vector<std::string>{"devis 12.pdf"});
     EXPECT_EQ(statut(),
               (std::pair<std::string, std::string>{"text-sm", "PDF enregistré : /tmp/piece.pdf"}));
@@ -197,11 +185,9 @@ TEST_F(EcranImpression, IssuesDeLAttente) {
     };
     for (const auto& c : cas) {
         pont = PontFactice{};
-        attentes = 0;
         attribut(c.reponses);
         monter();
         EXPECT_EQ(lectures(), c.lectures);
-        EXPECT_EQ(attentes, static_cast<int>(c.lectures == 200 ? 200 : c.lectures - 1));
         EXPECT_EQ(statut(), c.statut);
         EXPECT_TRUE(pont.imprimes.empty());
         renderer.unmount();
@@ -325,8 +311,8 @@ TEST_F(EcranImpression, LaPreuveAUneLimite) {
     Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
     limite_depassee = true;
     // The print view never answers, and the wait for it is still on when the limit passes.
-    pauses_sans_fin = true;
     attribut({json::Value()});
+    pont.retenir_autres = [](const std::string& script) { return script == lecture; };
     ::testing::internal::CaptureStderr();
     monter();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -338,7 +324,6 @@ TEST_F(EcranImpression, LaPreuveAUneLimite) {
     renderer.unmount();
     settle();
     code_de_fin.reset();
-    pauses_sans_fin = false;
     pont = PontFactice{};
     attribut({json::Value("false")});
     ::testing::internal::CaptureStderr();

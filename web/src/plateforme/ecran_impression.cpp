@@ -20,9 +20,6 @@ namespace {
 
 using Genre = EtatImpression::Genre;
 
-constexpr std::string_view script_attribut =
-    "return document.documentElement.getAttribute('data-rendering-complete');";
-
 // What an earlier print of this run left in the document must not pass for this one's outcome.
 constexpr std::string_view script_effacement =
     "document.documentElement.removeAttribute('data-rendering-complete'); "
@@ -126,8 +123,9 @@ asio::awaitable<std::expected<bool, std::string>>
 attendre_la_mise_en_page(vue::Pont* pont, ReglagesImpression reglages) {
     if (auto r = co_await pont->evaluer(std::string(script_effacement)); !r)
         co_return std::unexpected(std::move(r).error());
-    for (int essai = 0; essai < essais_mise_en_page; ++essai) {
-        auto r = co_await pont->evaluer(std::string(script_attribut));
+    const auto lecture = script_lecture(reglages.attente);
+    for (int essai = 0; essai < reglages.essais; ++essai) {
+        auto r = co_await pont->evaluer(lecture);
         if (!r)
             co_return std::unexpected(std::move(r).error());
         if (r->is_string()) {
@@ -135,7 +133,6 @@ attendre_la_mise_en_page(vue::Pont* pont, ReglagesImpression reglages) {
             if (t == "true" || t == "false")
                 co_return t == "true";
         }
-        co_await reglages.attendre(pause_mise_en_page);
     }
     co_return std::unexpected(std::string(jamais_conclue));
 }
@@ -185,7 +182,28 @@ ui::Node statut(const EtatImpression& e) {
 } // namespace
 
 ReglagesImpression reglages_impression() {
-    return {attendre_vraiment, demarrage::terminer_fenetre};
+    return {attendre_vraiment, demarrage::terminer_fenetre, limite_preuve_impression,
+            essais_mise_en_page, pause_mise_en_page};
+}
+
+std::string script_lecture(std::chrono::milliseconds attente) {
+    std::string s =
+        R"(const lire = () => document.documentElement.getAttribute('data-rendering-complete');
+const dit = (v) => v === 'true' || v === 'false';
+if (dit(lire())) return lire();
+return await new Promise((rendre) => {
+  const observateur = new MutationObserver(() => {
+    if (!dit(lire())) return;
+    clearTimeout(minuterie);
+    observateur.disconnect();
+    rendre(lire());
+  });
+  observateur.observe(document.documentElement,
+    { attributes: true, attributeFilter: ['data-rendering-complete'] });
+  const minuterie = setTimeout(() => { observateur.disconnect(); rendre(lire()); }, )";
+    s += std::to_string(attente.count());
+    s += ");\n});";
+    return s;
 }
 
 std::string_view script_environnement() {

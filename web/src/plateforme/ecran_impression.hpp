@@ -26,7 +26,7 @@ struct EtatImpression {
     bool operator==(const EtatImpression&) const = default;
 };
 
-// The poll of the print view's outcome: 200 looks, 150 ms apart.
+// The wait for the print view's outcome: at most 200 looks, each waiting up to 150 ms.
 inline constexpr int essais_mise_en_page = 200;
 inline constexpr std::chrono::milliseconds pause_mise_en_page{150};
 
@@ -37,16 +37,23 @@ inline constexpr std::string_view pas_converge =
 // The native-print self-test ends within this time, whatever the household or the web view do.
 inline constexpr std::chrono::milliseconds limite_preuve_impression{120'000};
 
-// What the print task leans on besides the web view: the waits (the pause between two looks, the
-// self-test's time limit) and the end of the process after the self-test's verdict. Tests provide
-// their own through the UI context.
+// What the print task leans on besides the web view: the self-test's wait for its time limit,
+// the end of the process after its verdict, how many looks at the print view's outcome and how
+// long each waits in the page. Tests provide their own through the UI context.
 struct ReglagesImpression {
     asio::awaitable<void> (*attendre)(std::chrono::milliseconds);
     void (*terminer)(int code);
     std::chrono::milliseconds limite_preuve = limite_preuve_impression;
+    int essais = essais_mise_en_page;
+    std::chrono::milliseconds attente = pause_mise_en_page;
 
     bool operator==(const ReglagesImpression&) const = default;
 };
+
+// One look at the print view's outcome: the attribute as soon as it says "true" or "false", or
+// whatever it holds once `attente` has passed. Waiting in the page, the look learns of the
+// outcome the moment it is published instead of at the next tick of a poll.
+[[nodiscard]] std::string script_lecture(std::chrono::milliseconds attente);
 
 [[nodiscard]] ReglagesImpression reglages_impression();
 
