@@ -177,6 +177,14 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     const auto& decoupage = (*rapport)["decoupage"];
     const auto morceaux = static_cast<int>(decoupage.size());
     ASSERT_GE(morceaux, 2) << "60 lines fit on one page: nothing was cut";
+    // The dump carries the check of every sheet of lines: all whole.
+    const auto& controle = (*rapport)["controle"];
+    ASSERT_EQ(static_cast<int>(controle.size()), morceaux) << lignes[0];
+    for (int k = 0; k < morceaux; ++k) {
+        EXPECT_EQ(controle[static_cast<std::size_t>(k)]["feuille"], k + 2);
+        EXPECT_EQ(controle[static_cast<std::size_t>(k)]["morceau"], k);
+        EXPECT_EQ(controle[static_cast<std::size_t>(k)]["entiere"], true);
+    }
     // The print rules are in force, with the template's own font.
     const auto environnement_vu = json::parse(lignes[1].substr(24));
     ASSERT_TRUE(environnement_vu) << lignes[1];
