@@ -38,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(LectureChromium, VoitLIssueDesQuElleEstPubliee) {
+TEST_F(LectureChromium, VoitLeResultatDesQuIlEstPublie) {
     // Already there: answered at once.
     evaluer("document.documentElement.setAttribute('data-rendering-complete', 'false'); "
             "return null;");
