@@ -113,7 +113,7 @@ std::optional<Budget> budget(std::span<const BruteFeuille> feuilles) {
     }
     if (!premiere && !suivantes)
         return std::nullopt;
-    return Budget{premiere.value_or(*suivantes), suivantes.value_or(*premiere)};
+    return Budget{premiere ? *premiere : *suivantes, suivantes ? *suivantes : *premiere};
 }
 
 } // namespace
