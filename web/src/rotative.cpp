@@ -111,11 +111,11 @@ ui::Node vue_sans_decoupe(const presse::PieceChargee& piece) {
     std::vector<ui::Node> enfants;
     enfants.reserve(pages.size() + 2);
     enfants.push_back(ui::el("h1").cls("morvelin-titre").text("La rotative imprime la pièce"));
-    enfants.push_back(ui::el("p")
-                          .cls("morvelin-sous-titre")
-                          .text(std::to_string(plan.size()) +
-                                " page(s) — sans table de lignes, il n'y a rien à "
-                                "découper : le document est ses pages."));
+    enfants.push_back(
+        ui::el("p")
+            .cls("morvelin-sous-titre")
+            .text(std::to_string(plan.size()) + " page(s) — sans table de lignes, il n'y a rien à "
+                                                "découper : le document est ses pages."));
     for (auto& p : pages)
         enfants.push_back(std::move(p));
     return ui::el("main").cls("morvelin-rotative").children(std::move(enfants));
