@@ -20,6 +20,7 @@
 #include "json/sink.hpp"
 #include <array>
 #include <cstdint>
+#include <fmt/format.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
@@ -111,7 +112,7 @@ json::Value piece_generee(int n, std::uint64_t graine) {
     };
     const auto titre = [&](int profondeur) {
         ++sections;
-        ajouter({{"id", "s" + std::to_string(sections)},
+        ajouter({{"id", fmt::format("s{}", sections)},
                  {"type", "section"},
                  {"label", numero('T', sections) + ' ' + mots(h, 3)},
                  {"depth", profondeur}});
@@ -128,7 +129,7 @@ json::Value piece_generee(int n, std::uint64_t graine) {
             for (std::uint64_t a = 0; a < articles; ++a) {
                 if (h.une_fois_sur(8)) {
                     ++notes;
-                    ajouter({{"id", "n" + std::to_string(notes)},
+                    ajouter({{"id", fmt::format("n{}", notes)},
                              {"type", "text"},
                              {"label", numero('N', notes) + ' ' +
                                            texte(h, 1 + static_cast<int>(h.entre(3)), false)},
@@ -137,7 +138,7 @@ json::Value piece_generee(int n, std::uint64_t graine) {
                 }
                 ++prix;
                 json::Value l = {
-                    {"id", "l" + std::to_string(prix)},
+                    {"id", fmt::format("l{}", prix)},
                     {"type", "line"},
                     {"reference", numero('R', prix)},
                     {"label", texte(h, 1 + static_cast<int>(h.entre(5)), h.une_fois_sur(5))},
@@ -378,7 +379,9 @@ TEST_P(PresseGenereeParTaille, ChaqueRangeeEntiereEtUneSeuleFois) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tailles, PresseGenereeParTaille, ::testing::Values(50, 500, 2000),
-                         [](const auto& info) { return std::to_string(info.param) + "Lignes"; });
+                         [](const auto& taille) {
+                             return std::to_string(taille.param) + "Lignes";
+                         });
 
 // A row taller than a whole page's room: no page can hold it whole, so no PDF is written and the
 // status says so, within the print screen's limit (not "la mise en page ne s'est jamais conclue").
