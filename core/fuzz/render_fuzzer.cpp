@@ -8,7 +8,6 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ormelis::fuzz::render_input(
-        std::string_view(reinterpret_cast<const char*>(data), size));
+    ormelis::fuzz::render_input(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }

@@ -64,8 +64,7 @@ inline void add_page_facts(donnees::RenderData& data, const json::Value& piece) 
         data.level_summary.emplace();
         for (const json::Value& row : *v)
             data.level_summary->push_back({text_of(member(row, "title")),
-                                           text_of(member(row, "ht")),
-                                           text_of(member(row, "tva")),
+                                           text_of(member(row, "ht")), text_of(member(row, "tva")),
                                            text_of(member(row, "ttc"))});
     }
     if (const json::Value* v = member(piece, "templateBlockItems"); v && v->is_object()) {

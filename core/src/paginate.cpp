@@ -36,9 +36,14 @@ double hauteur_ligne(const Mesures& mesures, const ConfigDecoupe& calibrated,
     return calibrated.line_height_px + 2 * calibrated.padding_v;
 }
 
+double Limites::of_chunk(std::size_t index) const {
+    const double base = index == 0 && first_page_has_own_limit ? first : other;
+    return index < abaissements.size() ? base - abaissements[index] : base;
+}
+
 Limites limites_de_coupe(const ConfigDecoupe& calibrated, const Mesures& mesures) {
     Limites l{calibrated.first_page_max_height, calibrated.other_pages_max_height,
-              calibrated.first_page_has_own_limit};
+              calibrated.first_page_has_own_limit, mesures.abaissements};
     if (mesures.budget) {
         l.first = min_ignoring_nan(l.first, mesures.budget->first_page_max_height);
         l.other = min_ignoring_nan(l.other, mesures.budget->other_pages_max_height);
@@ -56,18 +61,25 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
     }
     std::vector<std::size_t> open;
     double used = 0;
-    auto limit = [&] {
-        return closed.empty() && limites.first_page_has_own_limit ? limites.first : limites.other;
-    };
     auto close = [&] {
         closed.push_back(std::move(open));
         open.clear();
+    };
+    // Moves the last `run` lines of the open chunk to a new one, closing the rest.
+    auto carry = [&](std::size_t run) {
+        std::vector<std::size_t> carried(open.end() - static_cast<std::ptrdiff_t>(run), open.end());
+        open.resize(open.size() - run);
+        close();
+        open = std::move(carried);
+        used = 0;
+        for (std::size_t i : open)
+            used += height(i);
     };
     for (std::size_t i = 0; i < count;) {
         const double h = height(i);
         used += h;
         // Equality fits; a NaN height never does (the comparison is false).
-        if (limit() >= used) {
+        if (limites.of_chunk(closed.size()) >= used) {
             open.push_back(i++);
             continue;
         }
@@ -78,15 +90,19 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
             used = 0;
             continue;
         }
-        if (open.size() >= 2 && is_section(open.back())) {
-            // A heading never ends a chunk that holds something else: it moves on with the line
-            // that follows it, which is then tried again against the new chunk. The new chunk
-            // holds one line, so the retry either fits or closes it: no endless loop.
-            std::size_t heading = open.back();
-            open.pop_back();
-            close();
-            open.push_back(heading);
-            used = height(heading);
+        std::size_t headings = 0;
+        while (headings < open.size() && is_section(open[open.size() - 1 - headings]))
+            ++headings;
+        // Headings never end a chunk that holds something else: the whole run of them moves on
+        // with the line that follows, which is then tried again against the new chunk. Each move
+        // closes a chunk holding at least one line, so the retries end.
+        if (headings > 0 && headings < open.size()) {
+            carry(headings);
+            continue;
+        }
+        // A chunk of headings only: the last one still goes with its line.
+        if (headings >= 2) {
+            carry(1);
             continue;
         }
         close();

@@ -64,6 +64,9 @@ struct Mesures {
     // The rendered height of each line, by id: looked up once per line and cut, so hashed; the
     // report sorts it when it is written.
     std::unordered_map<std::string, double> rendues;
+    // What each chunk's limit loses, by chunk index: the overflow that the check in the page found
+    // on that chunk's sheet, summed over the passes. Carried from pass to pass, never measured.
+    std::vector<double> abaissements;
 
     // Exact equality; numbers compare with ==, so a NaN never settles.
     bool operator==(const Mesures&) const = default;
@@ -80,17 +83,24 @@ ConfigDecoupe apply_page_setup_overrides(ConfigDecoupe config, const CalibrageTa
 double hauteur_ligne(const Mesures& mesures, const ConfigDecoupe& calibrated,
                      const std::optional<std::string>& id, std::size_t index);
 
-// The page limits of a cut: the calibrated configuration's, lowered by a measured budget.
+// The page limits of a cut: the calibrated configuration's, lowered by a measured budget, and
+// each chunk's lowered again by what its sheet overflowed.
 struct Limites {
     double first = 0;
     double other = 0;
     bool first_page_has_own_limit = false;
+    std::vector<double> abaissements; // by chunk index; missing entries lower nothing
+
+    // The limit of chunk `index`, given whether it is the first one.
+    [[nodiscard]] double of_chunk(std::size_t index) const;
 };
 
 Limites limites_de_coupe(const ConfigDecoupe& calibrated, const Mesures& mesures);
 
 // The cut itself, on line indices: `height(i)` is asked once per attempt, `is_section(i)` says
 // whether line i is a section heading. Always at least one chunk; every index in exactly one.
+// A chunk that holds something else never ends with headings: the whole run of headings at its
+// end moves on with the line that did not fit.
 std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites& limites,
                                                const std::function<double(std::size_t)>& height,
                                                const std::function<bool(std::size_t)>& is_section);

@@ -155,6 +155,9 @@ struct LineRenderData {
 // One entry of the render data's `lines`: a section heading with its title ("1.2 Cloisons"), its
 // totals and its items.
 struct SectionRenderData {
+    // The section line's id, which its heading row carries so that the print view can measure
+    // the row; it stays out of the JSON form.
+    std::optional<std::string> id;
     std::string section;
     std::optional<double> level;
     std::optional<std::string> amount_ht;

@@ -212,6 +212,7 @@ std::vector<SectionRenderData> build_sections(std::span<const FlatLine> lines,
             while (!open.empty() && open.back().level >= level)
                 close_innermost();
             SectionRenderData entry;
+            entry.id = line.id;
             entry.section = text_or_empty(line.label);
             if (line.id && !entry.section.empty()) {
                 for (const SectionNumber& n : numbers) {

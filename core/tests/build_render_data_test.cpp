@@ -88,7 +88,7 @@ TEST(BuildRenderData, FixturePieceKeyByKey) {
             {"/company/siret", R"("123 456 789 00012")"},
             {"/company/vatNumber", R"("FR12123456789")"},
             {"/company/capital", R"("10_000,00~€")"},
-            {"/company/rcs", R"("RCS Rennes 123 456 789")"},
+            {"/company/rcs", R"("Rennes 123 456 789")"},
             {"/company/legalForm", R"("SARL")"},
             {"/company/ape", R"("4331Z")"},
             {"/company/website", R"("morvan.example")"},

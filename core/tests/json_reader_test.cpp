@@ -13,12 +13,14 @@ struct BadText {
     std::size_t line, column;
 };
 
+// The position is the offending character's (from 1), or the end of the text: the column after
+// its last character.
 TEST(JsonReader, RefusesMalformedTextWithKindMessageAndPosition) {
     const BadText cases[] = {
-        {"", ErrorKind::Eof, "EOF while parsing a value", 1, 0},
-        {"[1,2", ErrorKind::Eof, "EOF while parsing a list", 1, 4},
-        {"{\"a\":1", ErrorKind::Eof, "EOF while parsing an object", 1, 6},
-        {"\"abc", ErrorKind::Eof, "EOF while parsing a string", 1, 4},
+        {"", ErrorKind::Eof, "EOF while parsing a value", 1, 1},
+        {"[1,2", ErrorKind::Eof, "EOF while parsing a list", 1, 5},
+        {"{\"a\":1", ErrorKind::Eof, "EOF while parsing an object", 1, 7},
+        {"\"abc", ErrorKind::Eof, "EOF while parsing a string", 1, 5},
         {"[1,]", ErrorKind::Syntax, "trailing comma", 1, 4},
         {"{\"a\":1,}", ErrorKind::Syntax, "trailing comma", 1, 8},
         {"[1 2]", ErrorKind::Syntax, "expected `,` or `]`", 1, 4},
@@ -26,15 +28,18 @@ TEST(JsonReader, RefusesMalformedTextWithKindMessageAndPosition) {
         {"{1:2}", ErrorKind::Syntax, "key must be a string", 1, 2},
         {"{\"a\":1 \"b\":2}", ErrorKind::Syntax, "expected `,` or `}`", 1, 8},
         {"01", ErrorKind::Syntax, "invalid number", 1, 2},
-        {"1.", ErrorKind::Syntax, "invalid number", 1, 2},
-        {"-", ErrorKind::Eof, "EOF while parsing a value", 1, 1},
-        {"1e", ErrorKind::Syntax, "invalid number", 1, 2},
-        {"1e400", ErrorKind::Syntax, "number out of range", 1, 5},
-        {"tru", ErrorKind::Eof, "EOF while parsing a value", 1, 3},
+        {"1.", ErrorKind::Syntax, "invalid number", 1, 3},
+        {"-", ErrorKind::Eof, "EOF while parsing a value", 1, 2},
+        {"1e", ErrorKind::Syntax, "invalid number", 1, 3},
+        {"1e400", ErrorKind::Syntax, "number out of range", 1, 1},
+        {"tru", ErrorKind::Eof, "EOF while parsing a value", 1, 4},
         {"nul x", ErrorKind::Syntax, "expected ident", 1, 1},
         {"\"a\\q\"", ErrorKind::Syntax, "invalid escape", 1, 4},
-        {"\"\\ud800\"", ErrorKind::Syntax, "lone leading surrogate in hex escape", 1, 8},
-        {"\"\\udc00\"", ErrorKind::Syntax, "invalid unicode code point", 1, 8},
+        {"\"\\ud800\"", ErrorKind::Syntax, "lone leading surrogate in hex escape", 1, 2},
+        {"\"\\udc00\"", ErrorKind::Syntax, "invalid unicode code point", 1, 2},
+        // Four digits are wanted; a character that is none is a fault, wherever the text ends.
+        {"[\"\\u1\"]", ErrorKind::Syntax, "invalid escape", 1, 6},
+        {"\"\\u1", ErrorKind::Eof, "EOF while parsing a string", 1, 5},
         {"\"a\tb\"", ErrorKind::Syntax,
          "control character (\\u0000-\\u001F) found while parsing a string", 1, 3},
         {"\"\xC3\x28\"", ErrorKind::Syntax, "invalid unicode code point", 1, 2},

@@ -120,6 +120,63 @@ TEST(JsonRecord, FailuresNameTheRecordOrTheFieldFromTextAndTree) {
     }
 }
 
+struct Placed {
+    const char* text;
+    const char* message;
+    std::size_t line, column;
+};
+
+// Errors name the offending value at its first character (a missing member at the object's
+// closing brace, a short array at its closing bracket, a long one at its first item too many),
+// and a fault of the text at the offending character; lines and columns count from 1. A value
+// that ends its line is named on that line, not on the next one.
+TEST(JsonRecord, ErrorsNameTheLineAndColumnOfTheOffendingValue) {
+    const Placed cases[] = {
+        // A value at the end of its line.
+        {"{\n  \"name\": 3\n}", "invalid type: integer `3`, expected a string", 2, 11},
+        {"{\n  \"name\": \"a\",\n  \"order\": \"x\"\n}", "invalid type: string \"x\", expected f64",
+         3, 12},
+        {"{\n  \"name\": \"a\",\n  \"sides\": \"x\"\n}",
+         "invalid type: string \"x\", expected struct Sides", 3, 12},
+        {"{\n  \"name\": \"a\",\n  \"tags\": {\n    \"x\": 1\n  }\n}",
+         "invalid type: map, expected a sequence", 3, 11},
+        // The last member of a nested object.
+        {"{\n  \"name\": \"a\",\n  \"sides\": {\n    \"width\": 1,\n    \"top\": 1\n  }\n}",
+         "invalid type: integer `1`, expected a boolean", 5, 12},
+        // A missing member: the closing brace of the object that lacks it.
+        {"{\n  \"label\": \"x\"\n}", "missing field `name`", 3, 1},
+        {"  {\n    \"order\": 2\n  }\n", "missing field `name`", 3, 3},
+        // Nested arrays.
+        {"{\n  \"name\": \"a\",\n  \"tags\": [\n    \"x\",\n    2\n  ]\n}",
+         "invalid type: integer `2`, expected a string", 5, 5},
+        {"{\n  \"name\": \"a\",\n  \"sides\": [\n    true\n  ]\n}",
+         "invalid length 1, expected struct Sides with 2 elements", 5, 3},
+        {"[\n  \"a\",\n  null,\n  1,\n  [],\n  null,\n  [\n    7\n  ],\n  8\n]",
+         "invalid length 7, expected fewer elements in array", 7, 3},
+        {"[\n  [\"a\"]\n]", "invalid type: sequence, expected a string", 2, 3},
+        // A member given twice: its second value.
+        {"{\n  \"name\": \"a\",\n  \"name\": \"b\"\n}", "duplicate field `name`", 3, 11},
+        // Faults of the text: the character, or the end of the text.
+        {"{\n  \"name\": \"a\"\n  \"order\": 1\n}", "expected `,` or `}`", 3, 3},
+        {"{\n  \"name\": \"a\",\n", "EOF while parsing an object", 3, 1},
+        {"{\n  \"name\": \"\\u12\"\n}", "invalid escape", 2, 16},
+        {"{\n  \"name\": \"\\ud800x\"\n}", "lone leading surrogate in hex escape", 2, 12},
+        {"{\n  \"name\": \"a\",\n  \"order\": 1e999\n}", "number out of range", 3, 12},
+    };
+    for (const Placed& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto r = from_text<Page>(c.text);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().message, c.message);
+        EXPECT_EQ(r.error().line, c.line);
+        EXPECT_EQ(r.error().column, c.column);
+    }
+    auto counts = from_text<Counts>("{\n  \"delta\": 0,\n  \"page\": -1\n}");
+    ASSERT_FALSE(counts.has_value());
+    EXPECT_EQ(counts.error().to_string(),
+              "invalid value: integer `-1`, expected u32 at line 3 column 11");
+}
+
 TEST(JsonRecord, ReadsObjectAndArrayFormsAlike) {
     for (const char* text :
          {R"({"order":2,"name":"n","tags":["a"],"label":null,"sides":[true,1.5],"z":{}})",

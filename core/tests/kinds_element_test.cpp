@@ -1,7 +1,11 @@
 #include "kinds/element.hpp"
 
 #include "json/reader.hpp"
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace ormelis::kinds {
 namespace {
@@ -165,6 +169,33 @@ TEST(TemplateElement, CopiesAreComplete) {
     ASSERT_TRUE(copy.is_known());
     EXPECT_NE(copy.known(), element->known());
     EXPECT_EQ(copy.known()->extra, element->known()->extra);
+    EXPECT_TRUE(copy.raw().is_null());
+
+    // Moves hand the record over and leave the raw null behind; assignments replace either form.
+    const KnownElement* record = copy.known();
+    TemplateElement moved = std::move(copy);
+    EXPECT_EQ(moved.known(), record);
+    EXPECT_FALSE(copy.is_known()); // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE(copy.raw().is_null());
+    moved = TemplateElement(json::Value("raw"));
+    EXPECT_FALSE(moved.is_known());
+    EXPECT_EQ(moved.raw(), "raw");
+    moved = *element;
+    EXPECT_EQ(moved, *element);
+}
+
+// The slot is one JSON value wide; a known element is a NaN no reading gives, so a NaN held as a
+// raw value must stay raw.
+TEST(TemplateElement, ARawNanIsNeverTakenForAKnownElement) {
+    for (const double nan :
+         {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+          std::bit_cast<double>(std::uint64_t{0xFFF8'0000'0000'1000})}) {
+        TemplateElement element{json::Value(nan)};
+        EXPECT_FALSE(element.is_known());
+        EXPECT_TRUE(element.raw().is_number_float());
+        EXPECT_TRUE(std::isnan(element.raw().get<double>()));
+        EXPECT_EQ(element_type_name(element), "<untyped>");
+    }
 }
 
 } // namespace

@@ -298,6 +298,14 @@ TEST(KindSettings, MalformedSettingsFailNamingTheExpectation) {
          "invalid type: sequence, expected f64"},
         {R"("type":"moratoryInterestTable","columns":2)", ErrorKind::InvalidType,
          "invalid type: integer `2`, expected a sequence"},
+        // A bad own setting and a bad style setting: the own keys are read first, whatever the
+        // byte order of the names.
+        {R"("type":"doeStakeholdersTable","bodyFontSize":"9","showRole":1)", ErrorKind::InvalidType,
+         "invalid type: integer `1`, expected a boolean"},
+        {R"("type":"dataTable","borderStyle":2,"columns":{})", ErrorKind::InvalidType,
+         "invalid type: map, expected a sequence"},
+        {R"("type":"dataTable","borderStyle":2,"columns":[])", ErrorKind::InvalidType,
+         "invalid type: integer `2`, expected a string"},
     };
     for (const Failure& c : cases) {
         SCOPED_TRACE(c.members);

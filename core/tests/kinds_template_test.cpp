@@ -1,5 +1,4 @@
 #include "kinds/template.hpp"
-
 #include "render_test_support.hpp"
 
 #include "json/reader.hpp"

@@ -1,6 +1,5 @@
 #include "kinds/element_writer.hpp"
 #include "kinds/template.hpp"
-
 #include "render_test_support.hpp"
 
 #include "json/reader.hpp"
@@ -211,7 +210,8 @@ TEST(ElementWriter, RetainedMembersWinInTheValueAndComeLastInTheText) {
 
 // Every element of both reference templates survives a write and a read in each form.
 TEST(ElementWriter, FixtureElementsSurviveEveryRoundTrip) {
-    auto entree = json::from_text<TemplateEntree>(essai::fixture_text("devis_renovation_entree.json"));
+    auto entree =
+        json::from_text<TemplateEntree>(essai::fixture_text("devis_renovation_entree.json"));
     ASSERT_TRUE(entree.has_value()) << entree.error().to_string();
     std::size_t count = 0;
     for (const PageEntree& page : entree->pages) {

@@ -9,6 +9,11 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
+Limites limits(double first, double other, bool first_page_has_own_limit,
+               std::vector<double> abaissements = {}) {
+    return {first, other, first_page_has_own_limit, std::move(abaissements)};
+}
+
 struct CutCase {
     const char* name;
     std::vector<double> heights;
@@ -19,46 +24,91 @@ struct CutCase {
 
 TEST(Pagination, CutsMeasuredHeightsIntoChunks) {
     const CutCase cases[] = {
-        {"no lines give one empty chunk", {}, {}, {100, 100, false}, {{}}},
-        {"equality fits", {40, 40, 20}, {}, {100, 100, false}, {{0, 1, 2}}},
-        {"one pixel over closes the chunk", {40, 40, 21}, {}, {100, 100, false}, {{0, 1}, {2}}},
+        {"no lines give one empty chunk", {}, {}, limits(100, 100, false), {{}}},
+        {"equality fits", {40, 40, 20}, {}, limits(100, 100, false), {{0, 1, 2}}},
+        {"one pixel over closes the chunk",
+         {40, 40, 21},
+         {},
+         limits(100, 100, false),
+         {{0, 1}, {2}}},
         {"the first page has its own limit",
          {30, 30, 30, 30},
          {},
-         {50, 100, true},
+         limits(50, 100, true),
          {{0}, {1, 2, 3}}},
         {"the first limit is ignored without a cover table",
          {30, 30, 30, 30},
          {},
-         {50, 100, false},
+         limits(50, 100, false),
          {{0, 1, 2}, {3}}},
         {"an oversized line gets a chunk of its own",
          {150, 10, 10},
          {},
-         {100, 100, false},
+         limits(100, 100, false),
          {{0}, {1, 2}}},
-        {"an oversized line after others", {10, 150, 10}, {}, {100, 100, false}, {{0}, {1}, {2}}},
+        {"an oversized line after others",
+         {10, 150, 10},
+         {},
+         limits(100, 100, false),
+         {{0}, {1}, {2}}},
         {"a heading moves on with the line that follows it",
          {20, 10, 80},
          {false, true, false},
-         {100, 100, false},
+         limits(100, 100, false),
          {{0}, {1, 2}}},
         {"a heading alone is closed, the line starts the next chunk",
          {10, 95},
          {true, false},
-         {100, 100, false},
+         limits(100, 100, false),
          {{0}, {1}}},
         {"a moved heading and its line that still do not fit",
          {50, 10, 95},
          {false, true, false},
-         {100, 100, false},
+         limits(100, 100, false),
          {{0}, {1}, {2}}},
         {"the first limit holds only until a chunk closes",
          {40, 10, 60, 30},
          {false, true, false, false},
-         {55, 100, true},
+         limits(55, 100, true),
          {{0}, {1, 2, 3}}},
-        {"a NaN height never fits", {10, nan, 10}, {}, {100, 100, false}, {{0}, {1}, {2}}},
+        {"a NaN height never fits", {10, nan, 10}, {}, limits(100, 100, false), {{0}, {1}, {2}}},
+        // A run of headings ("17 Revêtements", then "17.1 Sols") moves on as a whole: neither is
+        // left at the foot of the page.
+        {"two headings in a row move on together",
+         {20, 10, 10, 80},
+         {false, true, true, false},
+         limits(100, 100, false),
+         {{0}, {1, 2, 3}}},
+        {"three headings in a row move on together",
+         {20, 10, 10, 10, 70},
+         {false, true, true, true, false},
+         limits(100, 100, false),
+         {{0}, {1, 2, 3, 4}}},
+        {"only the trailing run moves, not an earlier heading",
+         {10, 20, 10, 10, 80},
+         {true, false, true, true, false},
+         limits(100, 100, false),
+         {{0, 1}, {2, 3, 4}}},
+        {"a moved run that still does not fit: its last heading goes on with the line",
+         {20, 10, 10, 85},
+         {false, true, true, false},
+         limits(100, 100, false),
+         {{0}, {1}, {2, 3}}},
+        {"a chunk of headings only keeps the old rule",
+         {10, 10, 95},
+         {true, true, false},
+         limits(100, 100, false),
+         {{0}, {1}, {2}}},
+        {"a chunk's limit lowered by what its sheet overflowed",
+         {50, 50, 50, 50},
+         {},
+         limits(100, 100, false, {0, 30}),
+         {{0, 1}, {2}, {3}}},
+        {"a lowered first limit",
+         {30, 30, 30, 30},
+         {},
+         limits(90, 100, true, {30.5}),
+         {{0}, {1, 2, 3}}},
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +131,13 @@ TEST(Pagination, MeasuredBudgetLowersTheLimits) {
     EXPECT_EQ(l.other, 800);
     EXPECT_TRUE(l.first_page_has_own_limit);
     EXPECT_EQ(limites_de_coupe(config, Mesures{}).first, 500);
+
+    // What the check in the page took off a chunk follows the measurements into the cut.
+    mesures.abaissements = {0, 12.5};
+    l = limites_de_coupe(config, mesures);
+    EXPECT_EQ(l.of_chunk(0), 400);
+    EXPECT_EQ(l.of_chunk(1), 787.5);
+    EXPECT_EQ(l.of_chunk(2), 800);
 }
 
 TEST(Pagination, HeightOfALineTakesTheBestMeasureThereIs) {

@@ -157,6 +157,14 @@ TEST(PieceData, RefusesWhatTheRecordsDoNotAllow) {
     });
 }
 
+// A value at the end of its line was once named at the start of the next one.
+TEST(PieceData, AnErrorNamesTheLineOfItsValue) {
+    auto r = json::from_text<BuildParams>("{\n  \"amountHT\": \"x\"\n}");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().to_string(),
+              "invalid type: string \"x\", expected f64 at line 2 column 15");
+}
+
 TEST(PieceData, NullOptionalListsAndRecordsReadAsNothing) {
     const char* text = R"({"vatBands":null,"directPaymentsBreakdown":null,"columns":null,
                            "project":null,"recap":null,"company":null,"amountTVA":null})";

@@ -137,8 +137,7 @@ TEST(RenderAttestation, Sizes) {
     ContextFixture fixture;
     for (const Case& k : cases) {
         const std::string html = draw_form("attestationTvaForm", k.settings, fixture);
-        EXPECT_EQ(essai::find_by_testid(html, "RenderAttestationTvaForm")->css("font-size"),
-                  k.form)
+        EXPECT_EQ(essai::find_by_testid(html, "RenderAttestationTvaForm")->css("font-size"), k.form)
             << k.settings;
         EXPECT_EQ(essai::tags_with(html, "class", "font-bold uppercase").at(0).css("font-size"),
                   k.header)

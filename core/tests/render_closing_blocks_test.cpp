@@ -39,9 +39,9 @@ TEST(RenderVatBands, Golden) {
     fixture.data.is_vat_self_liquidation = true;
     EXPECT_EQ(
         draw_block("vatBands",
-             R"("fontSize":8,"headerBgColor":"f3f4f6","headerTextColor":"111827",)"
-             R"("borderStyle":"solid","bodyFontSize":20)",
-             fixture),
+                   R"("fontSize":8,"headerBgColor":"f3f4f6","headerTextColor":"111827",)"
+                   R"("borderStyle":"solid","bodyFontSize":20)",
+                   fixture),
         R"(<div data-testid="RenderVatBands" class="w-full" style="font-family:Barlow;font-size:8px">)"
         R"(<table class="w-full" style="border-collapse:collapse"><thead><tr>)"
         R"(<th style="background-color:#f3f4f6;color:#111827;padding:2px 3px;font-weight:600;text-align:right;border:0.5px solid #d1d5db">Taux TVA</th>)"
@@ -111,7 +111,8 @@ TEST(RenderSignatures, BuiltInBlocksWithoutSizes) {
         R"(<div class="mt-1 w-full border-b border-dashed border-gray-300" style="height:NaNpx"></div></div>)"
         R"(</div>)");
     // An empty list of blocks is no list at all.
-    EXPECT_EQ(draw_block("signatures", R"("blocks":[])", fixture), draw_block("signatures", "", fixture));
+    EXPECT_EQ(draw_block("signatures", R"("blocks":[])", fixture),
+              draw_block("signatures", "", fixture));
 }
 
 TEST(RenderSignatures, SignedBlocks) {
@@ -120,14 +121,14 @@ TEST(RenderSignatures, SignedBlocks) {
                                          "2024-03-05T10:00:00Z"};
     fixture.data.signatures["company"] = {"", "ignored", std::nullopt};
     fixture.data.signatures["witness"] = {"img.png", "", std::nullopt};
-    const std::string html =
-        draw_block("signatures",
-             R"("fontSize":10,"lineHeight":20,"blocks":[)"
-             R"({"id":"client","title":"Le <client>","subtitle":"","showDate":true,"mention":"x"},)"
-             R"({"id":"company","subtitle":"Cachet","showDate":true},)"
-             R"({"id":"witness","title":"Témoin","showDate":false},)"
-             R"({"title":"Sans id","showDate":true}])",
-             fixture);
+    const std::string html = draw_block(
+        "signatures",
+        R"("fontSize":10,"lineHeight":20,"blocks":[)"
+        R"({"id":"client","title":"Le <client>","subtitle":"","showDate":true,"mention":"x"},)"
+        R"({"id":"company","subtitle":"Cachet","showDate":true},)"
+        R"({"id":"witness","title":"Témoin","showDate":false},)"
+        R"({"title":"Sans id","showDate":true}])",
+        fixture);
     EXPECT_EQ(essai::find_by_testid(html, "RenderSignatures")->css("font-size"), "10px");
     EXPECT_EQ(
         html.substr(html.find('>') + 1),

@@ -106,7 +106,8 @@ TEST(RenderDataTable, WithoutSourceOrColumns) {
         R"(<table data-testid="RenderDataTable" class="w-full" style="font-family:Barlow;border-collapse:collapse;font-size:undefinedpx"><thead><tr></tr></thead><tbody>)"
         R"(<tr><td colSpan="1" style="padding:4px;text-align:center;color:#9ca3af">Aucune &lt;ligne&gt;</td></tr></tbody></table>)");
     // A source with rows but no columns draws empty rows, not the empty line.
-    EXPECT_EQ(body_cells(draw_data_table(R"("dataSource":"lines","emptyText":"")", fixture)).size(), 5u);
+    EXPECT_EQ(body_cells(draw_data_table(R"("dataSource":"lines","emptyText":"")", fixture)).size(),
+              5u);
 }
 
 TEST(RenderDataTable, LinesOfEverySectionWithinThePageRange) {
@@ -259,16 +260,16 @@ TEST(RenderDataTable, CellPassesAfterTheRowSpans) {
     auto& data = fixture.data;
     data.document.code = "D<7>";
     data.vat_bands = {{"5,5 %", "1", "2", {}}};
-    const std::string html =
-        draw_data_table(R"("dataSource":"vatBands","columns":[)"
-             R"({"cellTemplate":"<span class=\"x\" data-variable=\"row.rate\">kept</span>"},)"
-             R"({"cellTemplate":"<span data-variable=\"row.\">empty name</span>"},)"
-             R"({"cellTemplate":"<span data-variable=\"row.rate\">no close"},)"
-             R"({"cellTemplate":"{{document.code}} {{client.name}}"},)"
-             R"({"cellTemplate":"<span data-variable=\"document.code\">code</span>"},)"
-             R"({"cellTemplate":"<span data-variable=\"row.unknown\">?</span>"},)"
-             R"({}])",
-             fixture);
+    const std::string html = draw_data_table(
+        R"("dataSource":"vatBands","columns":[)"
+        R"({"cellTemplate":"<span class=\"x\" data-variable=\"row.rate\">kept</span>"},)"
+        R"({"cellTemplate":"<span data-variable=\"row.\">empty name</span>"},)"
+        R"({"cellTemplate":"<span data-variable=\"row.rate\">no close"},)"
+        R"({"cellTemplate":"{{document.code}} {{client.name}}"},)"
+        R"({"cellTemplate":"<span data-variable=\"document.code\">code</span>"},)"
+        R"({"cellTemplate":"<span data-variable=\"row.unknown\">?</span>"},)"
+        R"({}])",
+        fixture);
     const auto rows = body_cells(html);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{
@@ -284,9 +285,10 @@ TEST(RenderDataTable, CellPassesAfterTheRowSpans) {
                        }));
     // A row value that itself holds a placeholder or a span is text, not markup, by then.
     data.vat_bands[0].rate = R"({{document.code}}<span data-variable="document.code">x</span>)";
-    const auto again = body_cells(draw_data_table(R"("dataSource":"vatBands","columns":[{"cellTemplate":)"
-                                       R"("<span data-variable=\"row.rate\"></span>"}])",
-                                       fixture));
+    const auto again =
+        body_cells(draw_data_table(R"("dataSource":"vatBands","columns":[{"cellTemplate":)"
+                                   R"("<span data-variable=\"row.rate\"></span>"}])",
+                                   fixture));
     EXPECT_EQ(
         again.at(0).at(0),
         R"(<span class="font-medium">D&lt;7&gt;&lt;span data-variable=&quot;document.code&quot;&gt;x&lt;/span&gt;</span>)");
@@ -305,11 +307,11 @@ TEST(RenderDataTable, BordersAndWidths) {
         {"", "none", "none"},
     };
     for (const Case& k : cases) {
-        const std::string html =
-            draw_data_table(std::string(k.border) +
-                     R"("dataSource":"vatBands","headerFontSize":8,"headerTextColor":"111111",)"
-                     R"("columns":[{"width":50},{"header":"x"}])",
-                 fixture);
+        const std::string html = draw_data_table(
+            std::string(k.border) +
+                R"("dataSource":"vatBands","headerFontSize":8,"headerTextColor":"111111",)"
+                R"("columns":[{"width":50},{"header":"x"}])",
+            fixture);
         const auto th = essai::tags_named(html, "th");
         ASSERT_EQ(th.size(), 2u);
         EXPECT_EQ(th[0].css("width"), "100%");
@@ -337,8 +339,7 @@ TEST(RenderDataTable, GuaranteesOfTheFixturePiece) {
     const auto rows = body_cells(html);
     std::vector<std::string> amounts;
     for (const auto& row : rows)
-        amounts.push_back(
-            essai::unescape_html(essai::tags_named(row.at(0), "span").at(0).inner));
+        amounts.push_back(essai::unescape_html(essai::tags_named(row.at(0), "span").at(0).inner));
     EXPECT_EQ(amounts, (std::vector<std::string>{"50,00\u00a0€", "0,12\u00a0€", "25,01\u00a0€"}));
 }
 

@@ -149,8 +149,8 @@ TEST(RenderDataJson, WrittenFormReadsBackToItself) {
     data.is_last_chunk = false;
     data.totals_row_range = RowRange{3, 7};
     data.element_content_ranges = {{"lt-1", RowRange{0, 12}}};
-    data.order = OrderRenderData{"3 rue des Lilas", std::nullopt, std::nullopt, std::nullopt,
-                                 {{"lot", 4}}};
+    data.order =
+        OrderRenderData{"3 rue des Lilas", std::nullopt, std::nullopt, std::nullopt, {{"lot", 4}}};
     data.level_summary = {{"Niveau 1", "1,00 €", "0,20 €", "1,20 €"}};
     kinds::AttestationHeading heading;
     heading.id = "h1";

@@ -320,10 +320,10 @@ TEST(RenderDocumentTitle, Style) {
           {"padding", "2px 4px"}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(essai::find_by_testid(draw("documentTitle", c.settings, fixture),
-                                          "RenderDocumentTitle")
-                      ->style(),
-                  c.style)
+        EXPECT_EQ(
+            essai::find_by_testid(draw("documentTitle", c.settings, fixture), "RenderDocumentTitle")
+                ->style(),
+            c.style)
             << c.settings;
 }
 

@@ -82,19 +82,22 @@ TEST(RenderVariableRows, MergeVariableMappings) {
     const ShowFlag flags[] = {{"name", true}, {"phone", false}};
     using VariableRows = std::vector<VariableRow>;
 
-    EXPECT_EQ(merge_variable_mappings(std::nullopt, defaults, flags),
-              (VariableRows{{"name", "", true}, {"phone", "Tél.", false}, {"email", "Email", true}}));
+    EXPECT_EQ(
+        merge_variable_mappings(std::nullopt, defaults, flags),
+        (VariableRows{{"name", "", true}, {"phone", "Tél.", false}, {"email", "Email", true}}));
 
     kinds::VariableMappings mappings;
-    EXPECT_EQ(merge_variable_mappings(mappings, defaults, flags),
-              (VariableRows{{"name", "", true}, {"phone", "Tél.", true}, {"email", "Email", true}}));
+    EXPECT_EQ(
+        merge_variable_mappings(mappings, defaults, flags),
+        (VariableRows{{"name", "", true}, {"phone", "Tél.", true}, {"email", "Email", true}}));
 
     mappings["name"] = kinds::VariableMapping{.visible = false, .label = std::nullopt};
     mappings["phone"] = kinds::VariableMapping{.visible = std::nullopt, .label = ""};
     mappings["email"] = kinds::VariableMapping{.visible = true, .label = "Courriel"};
     mappings["other"] = kinds::VariableMapping{.visible = true, .label = "x"};
     const VariableRows rows = merge_variable_mappings(mappings, defaults, flags);
-    EXPECT_EQ(rows, (VariableRows{{"name", "", false}, {"phone", "", true}, {"email", "Courriel", true}}));
+    EXPECT_EQ(rows, (VariableRows{
+                        {"name", "", false}, {"phone", "", true}, {"email", "Courriel", true}}));
     EXPECT_EQ(find_variable_row(rows, "email"), &rows[2]);
     EXPECT_EQ(find_variable_row(rows, "other"), nullptr);
 }
@@ -230,8 +233,7 @@ TEST(RenderIdentity, SiteBlockValues) {
     EXPECT_EQ(essai::tags_named(html, "p").at(0).inner, "3 rue Haute\n13001 Marseille");
     EXPECT_EQ(essai::find_by_testid(html, "RenderSiteInfo")->css("font-size"), "8px");
     EXPECT_EQ(essai::tags_named(html, "table").at(0).css("font-size"), "8px");
-    for (const auto& heading :
-         essai::tags_with(html, "class", "font-bold text-gray-700 underline"))
+    for (const auto& heading : essai::tags_with(html, "class", "font-bold text-gray-700 underline"))
         EXPECT_EQ(heading.css("font-size"), "9px");
 
     data.order = donnees::OrderRenderData{};

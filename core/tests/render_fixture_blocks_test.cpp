@@ -65,7 +65,7 @@ TEST(RenderReferenceTemplate, FooterBlocks) {
         box_content(page, "legalFooter"),
         "<div data-testid=\"RenderLegalFooter\" style=\"font-size:6.5px;color:#6b7280;"
         "text-align:center;font-family:Barlow;line-height:1.3\">"
-        "<div>SARL - Capital 10\u202F000,00\u00A0€ - RCS RCS Rennes 123 456 789 - A.P.E. : 4331Z - "
+        "<div>SARL - Capital 10\u202F000,00\u00A0€ - RCS Rennes 123 456 789 - A.P.E. : 4331Z - "
         "TVA Intracommunautaire FR12123456789</div><div>morvan.example</div>"
         "<div>SARL Durand Rénovation – capital 20 000 € – RCS Lyon 812 345 678</div></div>");
 

@@ -102,7 +102,7 @@ TEST_F(RenderFixture, ContentPage) {
     EXPECT_EQ(found[4].type, "legalFooter");
     EXPECT_EQ(found[5].type, "pageNumber");
 
-    // Every line of the piece is a row carrying its id.
+    // Every line of the piece, heading or not, is a row carrying its id.
     const auto table = essai::find_by_testid(html, "RenderLinesTable");
     ASSERT_TRUE(table);
     std::vector<std::string> ids;
@@ -110,9 +110,12 @@ TEST_F(RenderFixture, ContentPage) {
         if (auto id = tr.attr("data-line-id"))
             ids.push_back(*id);
     std::vector<std::string> expected;
-    for (const auto& section : data.lines)
+    for (const auto& section : data.lines) {
+        if (!section.section.empty() && section.id)
+            expected.push_back(*section.id);
         for (const auto& item : section.items)
             expected.push_back(item.id.value_or(""));
+    }
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(ids, expected);
     // The fixture's columns, with its header style and rules.

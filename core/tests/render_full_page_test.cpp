@@ -204,10 +204,9 @@ TEST_F(RenderFullPage, TitlesAndContent) {
     ASSERT_TRUE(form);
     EXPECT_NE(form->inner.find(R"(<span class="font-medium">Plâtrerie Morvan</span>)"),
               std::string::npos);
-    EXPECT_EQ(
-        essai::tags_named(essai::find_by_testid(html, "RenderLevelSummaryTable")->inner, "tr")
-            .size(),
-        3u);
+    EXPECT_EQ(essai::tags_named(essai::find_by_testid(html, "RenderLevelSummaryTable")->inner, "tr")
+                  .size(),
+              3u);
 }
 
 TEST_F(RenderFullPage, ABetweenPageOfACutTable) {
@@ -219,9 +218,8 @@ TEST_F(RenderFullPage, ABetweenPageOfACutTable) {
     EXPECT_EQ(nesting_fault(html), std::nullopt);
     const auto table = essai::find_by_testid(html, "RenderDataTable");
     ASSERT_TRUE(table);
-    EXPECT_EQ(
-        essai::tags_named(essai::tags_named(table->inner, "tbody").at(0).inner, "tr").size(),
-        2u);
+    EXPECT_EQ(essai::tags_named(essai::tags_named(table->inner, "tbody").at(0).inner, "tr").size(),
+              2u);
     EXPECT_FALSE(essai::find_by_testid(html, "RenderTotals"));
     EXPECT_FALSE(essai::find_by_testid(html, "RenderVatBands"));
     EXPECT_FALSE(essai::find_by_testid(html, "RenderSignatures"));

@@ -214,18 +214,16 @@ TEST(RenderLinesTable, SectionHeadingMergesReferenceAndDesignation) {
     // Designation before reference still merges; the title sits at the first of the two.
     const std::string swapped =
         draw_table("quoteLinesTable", R"("columnOrder":["designation","reference"])", fixture);
-    EXPECT_EQ(essai::tags_named(essai::tags_named(swapped, "tr").at(1).inner, "td")
-                  .at(0)
-                  .attr("colSpan"),
-              "2");
+    EXPECT_EQ(
+        essai::tags_named(essai::tags_named(swapped, "tr").at(1).inner, "td").at(0).attr("colSpan"),
+        "2");
 
     // Without the reference there is no title at all.
     const std::string no_reference = draw_table(
         "quoteLinesTable",
         R"("columns":[{"key":"designation","visible":true},{"key":"amountHT","visible":true}])",
         fixture);
-    const auto plain =
-        essai::tags_named(essai::tags_named(no_reference, "tr").at(1).inner, "td");
+    const auto plain = essai::tags_named(essai::tags_named(no_reference, "tr").at(1).inner, "td");
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[0].inner, "");
     EXPECT_EQ(plain[1].inner, "240,00 €");
@@ -344,17 +342,37 @@ TEST(RenderLinesTable, RowsCarryLineIdsAndStripes) {
     EXPECT_EQ(essai::tags_with(coloured, "data-line-id", "e").at(0).css("background-color"),
               "#f9fafb");
     EXPECT_EQ(essai::tags_with(draw_table("linesTable", R"("stripedColor":"f9fafb")", fixture),
-                                 "data-line-id", "e")
+                               "data-line-id", "e")
                   .at(0)
                   .css("background-color"),
               "transparent");
+}
+
+// The print view measures heading rows as it measures lines, through the same attribute: a
+// heading estimated instead could leave the last row of a page cut.
+TEST(RenderLinesTable, HeadingRowsCarryTheirSectionLineId) {
+    ContextFixture fixture = piece();
+    fixture.data.lines[0].id = "s<1>";
+    donnees::SectionRenderData untitled;
+    untitled.id = "s2";
+    untitled.items = {priced("d", "Enduit")};
+    fixture.data.lines.push_back(untitled);
+
+    const std::string html = draw("linesTable", "", fixture);
+    const auto heading = essai::tags_with(html, "data-line-id", "s<1>");
+    ASSERT_EQ(heading.size(), 1u);
+    EXPECT_EQ(heading[0].name, "tr");
+    EXPECT_NE(heading[0].inner.find("1 Gros œuvre"), std::string::npos);
+    EXPECT_NE(html.find(R"(<tr data-line-id="s&lt;1&gt;">)"), std::string::npos);
+    // A section without a title draws no heading row, so its id is nowhere.
+    EXPECT_TRUE(essai::tags_with(html, "data-line-id", "s2").empty());
 }
 
 TEST(RenderLinesTable, ContinuationNotice) {
     ContextFixture fixture = piece();
     const char* settings = R"("continuationText":"Suite <du> devis")";
     EXPECT_FALSE(essai::find_by_testid(draw_table("linesTable", settings, fixture),
-                                         "RenderLinesTableContinuation"));
+                                       "RenderLinesTableContinuation"));
     fixture.data.is_continuation = true;
     const std::string html = draw_table("linesTable", settings, fixture);
     EXPECT_NE(
@@ -371,8 +389,9 @@ TEST(RenderLinesTable, ContinuationNotice) {
                             {"font-size", "8px"},
                             {"font-style", "italic"},
                             {"padding", "2px 3px"}}));
-    EXPECT_FALSE(essai::find_by_testid(draw_table("linesTable", R"("continuationText":"")", fixture),
-                                         "RenderLinesTableContinuation"));
+    EXPECT_FALSE(
+        essai::find_by_testid(draw_table("linesTable", R"("continuationText":"")", fixture),
+                              "RenderLinesTableContinuation"));
 }
 
 TEST(RenderLinesTable, RowStylesOverrideDefaults) {

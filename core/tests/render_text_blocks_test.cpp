@@ -68,7 +68,7 @@ TEST(RenderFirstPageContent, ProseWithVariables) {
         R"(<div data-testid="RenderFirstPageContent" class="prose max-w-none prose-headings:mt-2 prose-headings:mb-1 prose-p:my-1 prose-ul:my-1 prose-ol:my-1 prose-sm" style="font-size:8px;font-family:Barlow;color:#374151;overflow:hidden;height:100%">)"
         R"(<h2>Objet</h2><p>Devis A&amp;B</p></div>)");
     EXPECT_EQ(essai::find_by_testid(draw("firstPageContent", R"("fontSize":10.5)", fixture),
-                                      "RenderFirstPageContent")
+                                    "RenderFirstPageContent")
                   ->css("font-size"),
               "10.5px");
 }
@@ -192,7 +192,7 @@ TEST(RenderPageNumber, Golden) {
         draw("pageNumber", "", fixture),
         R"(<div data-testid="RenderPageNumber" style="font-size:undefinedpx;color:#undefined;text-align:undefined;font-family:Barlow">2</div>)");
     EXPECT_EQ(essai::find_by_testid(draw("pageNumber", R"("format":"total")", fixture),
-                                      "RenderPageNumber")
+                                    "RenderPageNumber")
                   ->inner,
               "2");
 }

@@ -248,8 +248,8 @@ TEST(RenderTotals, ListGolden) {
     fixture.data.document.amount_ht = "1<2";
     EXPECT_EQ(
         draw_totals(R"("showTVA":false,"showNetToPay":false,"showWarrantyRetention":true,)"
-             R"("fontSize":9,"textColor":"111111","bgColor":"f3f4f6","borderStyle":"solid")",
-             fixture),
+                    R"("fontSize":9,"textColor":"111111","bgColor":"f3f4f6","borderStyle":"solid")",
+                    fixture),
         R"(<table data-testid="RenderTotals" class="w-full" style="font-size:9px;color:#111111;font-family:Barlow;border-collapse:collapse"><tbody>)"
         R"(<tr><td class="px-1.5 py-0.5 font-medium" style="background-color:#f3f4f6;border:0.5px solid #d1d5db;font-weight:500;opacity:1">Montant H.T.</td><td class="px-1.5 py-0.5 text-right" style="border:0.5px solid #d1d5db;font-weight:400;opacity:1">1&lt;2</td></tr>)"
         R"(<tr><td class="px-1.5 py-0.5 font-medium" style="background-color:#f3f4f6;border:0.5px solid #d1d5db;font-weight:700;opacity:1">Montant T.T.C.</td><td class="px-1.5 py-0.5 text-right" style="border:0.5px solid #d1d5db;font-weight:700;opacity:1">1 200,00 €</td></tr>)"
@@ -350,7 +350,8 @@ TEST(RenderTotals, GridRowRanges) {
     };
     for (const auto& c : cases) {
         (*fixture.data.element_content_ranges)["tot"] = c.range;
-        EXPECT_EQ(first_cells(draw_totals(ten, fixture)), c.rows) << c.range.start << ".." << c.range.end;
+        EXPECT_EQ(first_cells(draw_totals(ten, fixture)), c.rows)
+            << c.range.start << ".." << c.range.end;
     }
     // Another element's range does not apply; the totals range does.
     fixture.data.element_content_ranges->erase("tot");

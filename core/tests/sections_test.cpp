@@ -106,11 +106,13 @@ TEST(Sections, GroupingNestsHeadingsAndCollectsItems) {
     ASSERT_EQ(sections.size(), 5u);
 
     EXPECT_EQ(sections[0].section, "");
+    EXPECT_FALSE(sections[0].id); // untitled: no section line behind it
     EXPECT_EQ(sections[0].level, 0.0);
     EXPECT_EQ(sections[0].amount_ht, "0,50\u00A0€");
     ASSERT_EQ(sections[0].items.size(), 1u);
 
     EXPECT_EQ(sections[1].section, "1 Gros œuvre");
+    EXPECT_EQ(sections[1].id, "a");
     // The parent's totals include the nested section's items, never a heading's own amounts.
     EXPECT_EQ(sections[1].amount_ht, "1,10\u00A0€");
     EXPECT_EQ(sections[1].amount_ttc, "1,32\u00A0€");

@@ -33,8 +33,8 @@ TEST(Util, MinIgnoringNanTakesTheOtherSide) {
     struct Case {
         double a, b, min;
     };
-    const Case cases[] = {{1, 2, 1}, {2, 1, 1}, {nan, 2, 2}, {3, nan, 3}, {-inf, nan, -inf},
-                          {inf, 4, 4}, {-0.0, 0.0, -0.0}};
+    const Case cases[] = {{1, 2, 1},         {2, 1, 1},   {nan, 2, 2},      {3, nan, 3},
+                          {-inf, nan, -inf}, {inf, 4, 4}, {-0.0, 0.0, -0.0}};
     for (const auto& c : cases)
         EXPECT_EQ(min_ignoring_nan(c.a, c.b), c.min) << c.a << " " << c.b;
     EXPECT_TRUE(std::isnan(min_ignoring_nan(nan, nan)));

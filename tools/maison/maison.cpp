@@ -131,6 +131,49 @@ bool port_valide(std::string_view texte) {
     return port >= 1 && port <= 65535;
 }
 
+// The control endpoints read their form themselves, through the server's content reader: the
+// server's own reading waits for the connection to end when a POST carries neither
+// Content-Length nor Transfer-Encoding (such a request has no body), and refuses form bodies over
+// 8 KiB, which a rule carrying a whole piece exceeds.
+constexpr std::size_t formulaire_max = 16 * 1024 * 1024;
+
+using TraitementControle = std::function<void(const Parametres&, httplib::Response&)>;
+
+void route_controle(httplib::Server& serveur, const std::string& chemin,
+                    TraitementControle traitement) {
+    serveur.Post(chemin, [traitement = std::move(traitement)](const httplib::Request& req,
+                                                              httplib::Response& res,
+                                                              const httplib::ContentReader& lire) {
+        Parametres parametres(req.params.begin(), req.params.end());
+        if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding")) {
+            std::string corps;
+            bool trop_long = false;
+            // Read to the end even past the limit, so that the connection stays usable.
+            const bool lu = lire([&](const char* donnees, std::size_t n) {
+                if (corps.size() + n > formulaire_max)
+                    trop_long = true;
+                else
+                    corps.append(donnees, n);
+                return true;
+            });
+            if (!lu)
+                return erreur_json(res, 400, "corps illisible");
+            if (trop_long)
+                return erreur_json(res, 413, "corps trop long");
+            if (req.get_header_value("Content-Type")
+                    .starts_with("application/x-www-form-urlencoded"))
+                parametres.merge(lire_requete(corps));
+        }
+        traitement(parametres, res);
+    });
+}
+
+// The first value given for `cle` (the query's before the form's), or the empty text.
+std::string premiere_valeur(const Parametres& parametres, const std::string& cle) {
+    const auto it = parametres.lower_bound(cle);
+    return it == parametres.end() || it->first != cle ? std::string() : it->second;
+}
+
 struct CodeEnAttente {
     std::string defi;
     std::chrono::steady_clock::time_point expiration;
@@ -170,7 +213,7 @@ struct Maison::Etat {
     void enregistrer(Etagere etagere, const httplib::Request& req, httplib::Response& res);
     void appareil(const httplib::Request& req, httplib::Response& res);
     void echange(const httplib::Request& req, httplib::Response& res);
-    void controle_regle(const httplib::Request& req, httplib::Response& res);
+    void controle_regle(const Parametres& parametres, httplib::Response& res);
     void controle_journal(httplib::Response& res) const;
     std::expected<void, std::string> remise();
 };
@@ -347,8 +390,7 @@ void Maison::Etat::echange(const httplib::Request& req, httplib::Response& res) 
     res.set_content(json::write_compact(reponse), type_json);
 }
 
-void Maison::Etat::controle_regle(const httplib::Request& req, httplib::Response& res) {
-    Parametres parametres(req.params.begin(), req.params.end());
+void Maison::Etat::controle_regle(const Parametres& parametres, httplib::Response& res) {
     auto regle = lire_regle(parametres);
     if (!regle)
         return erreur_json(res, 400, regle.error());
@@ -396,26 +438,26 @@ void Maison::Etat::installer_routes() {
     route("POST", "/api/device/exchange", Acces::Libre,
           [this](const auto& req, auto& res) { echange(req, res); });
 
-    serveur.Post("/controle/regle",
-                 [this](const auto& req, auto& res) { controle_regle(req, res); });
-    serveur.Post("/controle/jeton", [this](const httplib::Request& req, httplib::Response& res) {
-        std::string valeur = req.get_param_value("valeur");
+    route_controle(serveur, "/controle/regle",
+                   [this](const Parametres& p, httplib::Response& res) { controle_regle(p, res); });
+    route_controle(serveur, "/controle/jeton", [this](const Parametres& p, httplib::Response& res) {
+        std::string valeur = premiere_valeur(p, "valeur");
         if (valeur.empty())
             return erreur_json(res, 400, "valeur : le jeton à accepter");
         std::lock_guard garde(verrou);
         jetons.push_back(std::move(valeur));
         res.set_content(R"({"ok":true})", type_json);
     });
-    serveur.Post("/controle/appairage",
-                 [this](const httplib::Request& req, httplib::Response& res) {
-                     std::string etat = req.get_param_value("etat");
-                     if (etat != "faux" && etat != "juste")
-                         return erreur_json(res, 400, "etat : faux ou juste");
-                     std::lock_guard garde(verrou);
-                     faux_etat = etat == "faux";
-                     res.set_content(R"({"ok":true})", type_json);
-                 });
-    serveur.Post("/controle/remise", [this](const httplib::Request&, httplib::Response& res) {
+    route_controle(serveur, "/controle/appairage",
+                   [this](const Parametres& p, httplib::Response& res) {
+                       const std::string etat = premiere_valeur(p, "etat");
+                       if (etat != "faux" && etat != "juste")
+                           return erreur_json(res, 400, "etat : faux ou juste");
+                       std::lock_guard garde(verrou);
+                       faux_etat = etat == "faux";
+                       res.set_content(R"({"ok":true})", type_json);
+                   });
+    route_controle(serveur, "/controle/remise", [this](const Parametres&, httplib::Response& res) {
         auto fait = remise();
         if (!fait)
             return erreur_json(res, 500, fait.error());

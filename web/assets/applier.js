@@ -101,6 +101,22 @@
     }
   }
 
+  // Household HTML comes in without what could take the page elsewhere or load another
+  // document into it: refresh and base tags, links, frames, plugins and forms. It is parsed in a
+  // detached copy of its element (as innerHTML parses it there, and inert: a refresh tag acts as
+  // soon as it is in the document), cleaned, then moved in.
+  const awayFromThePage = 'meta, base, link, iframe, object, embed, form';
+  function setHtml(n, html) {
+    const parsed = n.cloneNode(false);
+    parsed.innerHTML = html;
+    for (const e of parsed.querySelectorAll(awayFromThePage)) {
+      e.remove();
+    }
+    const range = document.createRange();
+    range.selectNodeContents(parsed);
+    n.replaceChildren(range.extractContents());
+  }
+
   function listen(n, type, h, flags, keys) {
     let table = listening.get(n);
     if (!table) {
@@ -139,7 +155,7 @@
       case 'r': node(e[1]).removeAttribute(e[2]); break;
       case 'p': setProperty(node(e[1]), e[2], e[3]); break;
       case 'x': node(e[1]).data = e[2]; break;
-      case 'h': node(e[1]).innerHTML = e[2]; break;
+      case 'h': setHtml(node(e[1]), e[2]); break;
       case 'l': listen(node(e[1]), e[2], e[3], e[4], e[5]); break;
       case 'u': unlisten(node(e[1]), e[2]); break;
       case 'i': node(e[1]).insertBefore(node(e[2]), e[3] === 0 ? null : node(e[3])); break;
@@ -170,9 +186,10 @@
     }
   }
 
-  // Anchors are buttons here: a click on one never navigates the document.
+  // Anchors are buttons here: a click on one (or on an image map's area) never navigates the
+  // document.
   const noNavigation = (event) => {
-    if (event.target instanceof Element && event.target.closest('a[href]')) {
+    if (event.target instanceof Element && event.target.closest('a[href], area[href]')) {
       event.preventDefault();
     }
   };

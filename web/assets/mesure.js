@@ -1,8 +1,13 @@
 // One measuring pass of the print view, run as the body of an async function right after the
-// line `const DEMANDE = {...};`. It reads what the pages on screen actually take (the rendered
-// rows, the lines table's typography, the room above the lines and the footer band) and lays
-// every requested line once in a hidden copy of the table, then returns
-// { rendues, table, geometrie, fantome }.
+// line `const DEMANDE = {...};`. It reads what the sheets on screen actually take, in one layout:
+// the rendered rows, the lines table's typography, and for every sheet that shows lines the room
+// its rows have and whether each of them lies whole inside its box. Lines that no sheet shows are
+// laid all at once in a hidden copy of the table. It returns
+// { rendues, table, feuilles, fantome }.
+//
+// Rectangles, not offset sizes: offset sizes are rounded to whole pixels, and a page of rounded
+// rows can end several pixels lower than their sum. The sheets are never transformed under the
+// print screen, so rectangles are layout pixels.
 
 const pages = Array.from(document.querySelectorAll('.page-preview'));
 
@@ -12,12 +17,13 @@ void document.body.offsetHeight;
 await document.fonts.ready;
 
 const cellulesTd = (tr) => Array.from(tr.children).filter((c) => c.tagName === 'TD');
+const hauteur = (e) => e.getBoundingClientRect().height;
 
 // Rendered rows, by line id. A line repeated on several pages keeps its largest height.
 const rendues = Object.create(null);
 for (const tr of document.querySelectorAll('.page-preview tr[data-line-id]')) {
   const id = tr.getAttribute('data-line-id');
-  const h = tr.offsetHeight;
+  const h = hauteur(tr);
   if (id === '' || !(h > 0)) continue;
   if (!(id in rendues) || rendues[id] < h) rendues[id] = h;
 }
@@ -43,110 +49,154 @@ if (rangee) {
   };
 }
 
-// An element's top within its page, in layout pixels (transforms ignored), or null when its
-// chain of offset parents does not reach the page.
-const topDansPage = (element, page) => {
-  let y = 0;
-  let e = element;
-  while (e && e !== page) {
-    y += e.offsetTop;
-    e = e.offsetParent;
+const nombre = (texte) => parseFloat(texte) || 0;
+
+// How low the element's box may reach: its max-height when it grows with its rows (a percentage
+// is of its containing block), else the height it has.
+const basMaximal = (boite) => {
+  const r = boite.getBoundingClientRect();
+  const max = getComputedStyle(boite).maxHeight;
+  if (max === 'none' || max === '') return r.bottom;
+  if (max.endsWith('%')) {
+    const parent = boite.offsetParent || boite.parentElement;
+    return r.top + (parseFloat(max) / 100) * (parent ? hauteur(parent) : 0);
   }
-  return e === page ? y : null;
+  return r.top + parseFloat(max);
 };
 
-// The room above the page's first line: the top of its table plus the table's header.
-const auDessusDuCorps = (page) => {
-  const premiere = page.querySelector('tbody tr[data-line-id]');
-  const t = premiere ? premiere.closest('table') : null;
-  if (!t) return null;
-  const top = topDansPage(t, page);
-  if (top === null) return null;
-  return top + (t.tHead ? t.tHead.offsetHeight : 0);
+// What the box draws under the rows: the table's own border below the last row, and what follows
+// the table (a filler that grows only keeps its borders and padding when squeezed).
+const dessousDesRangees = (t, derniere) => {
+  let h = t.getBoundingClientRect().bottom - derniere.getBoundingClientRect().bottom;
+  for (let s = t.nextElementSibling; s; s = s.nextElementSibling) {
+    const st = getComputedStyle(s);
+    if (nombre(st.flexGrow) > 0)
+      h += nombre(st.borderTopWidth) + nombre(st.borderBottomWidth) +
+        nombre(st.paddingTop) + nombre(st.paddingBottom);
+    else
+      h += hauteur(s) + nombre(st.marginTop) + nombre(st.marginBottom);
+  }
+  return h;
 };
 
-let geometrie = null;
-const mesuree = pages.findIndex((p) => auDessusDuCorps(p) !== null);
-if (mesuree >= 0) {
-  const page = pages[mesuree];
-  const aboveFirst = auDessusDuCorps(page);
-  let aboveContinuation = aboveFirst;
-  for (const suivante of pages.slice(mesuree + 1)) {
-    const v = auDessusDuCorps(suivante);
-    if (v !== null) {
-      aboveContinuation = Math.max(aboveFirst, v);
-      break;
+// Every sheet that shows lines: the room its lines tables leave to rows (from the top of the
+// first row down to the lowest the box may reach, the bottom margin or the footer, less what the
+// box draws under its rows), and the check: every row wholly inside its element's box and above
+// the bottom margin, fractional pixels kept.
+const marge = DEMANDE.marge_basse_mm;
+const feuilles = [];
+pages.forEach((page, index) => {
+  const p = page.getBoundingClientRect();
+  const ligneDeMarge = p.top + p.height * (1 - marge / 297);
+  const pieds = Array.from(page.querySelectorAll(
+    '[data-element-type="legalFooter"], [data-element-type="pageNumber"]'))
+    .map((e) => e.getBoundingClientRect().top);
+  let place = null;
+  let depassement = 0;
+  let coupee = false;
+  let ligne = null;
+  let tables = 0;
+  const boites = page.querySelectorAll('[data-element-type="linesTable"], ' +
+    '[data-element-type="quoteLinesTable"], [data-element-type="invoiceLinesTable"]');
+  for (const boite of boites) {
+    const t = boite.querySelector('[data-testid="RenderLinesTable"] > table');
+    const rangees = t && t.tBodies.length > 0 ? Array.from(t.tBodies[0].rows) : [];
+    if (rangees.length === 0) continue;
+    ++tables;
+    const b = boite.getBoundingClientRect();
+    const limite = Math.min(b.bottom, ligneDeMarge);
+    for (const tr of rangees) {
+      const r = tr.getBoundingClientRect();
+      const hors = Math.max(r.bottom - limite, b.top - r.top);
+      if (!(hors > 0)) continue;
+      if (!coupee) ligne = tr.getAttribute('data-line-id');
+      coupee = true;
+      depassement = Math.max(depassement, hors);
     }
+    const haut = rangees[0].getBoundingClientRect().top;
+    let bas = Math.min(basMaximal(boite), ligneDeMarge);
+    for (const pied of pieds) if (pied > haut) bas = Math.min(bas, pied);
+    const ici = bas - haut - dessousDesRangees(t, rangees[rangees.length - 1]);
+    if (place === null || ici < place) place = ici;
   }
-  let footerTop = null;
-  const pieds = page.querySelectorAll(
-    '[data-element-type="legalFooter"], [data-element-type="pageNumber"]');
-  for (const pied of pieds) {
-    const top = topDansPage(pied, page);
-    if (top !== null && (footerTop === null || top < footerTop)) footerTop = top;
-  }
-  geometrie = { pageHeight: page.offsetHeight, aboveFirst, aboveContinuation, footerTop };
-}
+  if (tables === 0) return;
+  const morceau = page.getAttribute('data-morceau');
+  feuilles.push({
+    feuille: index + 1,
+    morceau: morceau === null ? null : Number(morceau),
+    place,
+    depassement,
+    ligne,
+  });
+});
 
-// Every requested line laid once in a hidden table of the lines table's width, typography and
-// columns, one row at a time.
+// The lines no sheet shows (those without an id, say) laid in a hidden table of the lines
+// table's width, typography and columns: every row added, then every height read, so the table
+// is laid out once.
 const config = DEMANDE.config;
 const fantome = DEMANDE.lignes.map(() => null);
-const largeur = config.table_width_px > 0 ? config.table_width_px : 714;
-const designation = config.designation_cell_width_px > 0
-  ? config.designation_cell_width_px
-  : Math.floor(largeur * config.designation_ratio + 0.5);
-const autre = Math.max(20, Math.floor((largeur - designation) / 7));
-
-const fantomeTable = document.createElement('table');
-const st = fantomeTable.style;
-st.position = 'absolute';
-st.visibility = 'hidden';
-st.width = largeur + 'px';
-st.left = '-9999px';
-st.top = '0';
-st.fontSize = config.font_size + 'px';
-if (config.font_family !== '') st.fontFamily = config.font_family;
-st.lineHeight = config.line_height_px + 'px';
-st.borderCollapse = 'collapse';
-st.tableLayout = 'fixed';
-const colonnes = document.createElement('colgroup');
-for (let i = 0; i < 8; ++i) {
-  const col = document.createElement('col');
-  col.style.width = (i === 1 ? designation : autre) + 'px';
-  colonnes.appendChild(col);
-}
-fantomeTable.appendChild(colonnes);
-const corps = document.createElement('tbody');
-fantomeTable.appendChild(corps);
-document.body.appendChild(fantomeTable);
-
-const remplissage = config.padding_v + 'px ' + config.padding_h + 'px';
-const cellule = (texte) => {
-  const td = document.createElement('td');
-  td.style.padding = remplissage;
-  td.textContent = texte;
-  return td;
-};
+const absentes = [];
 DEMANDE.lignes.forEach((ligne, i) => {
-  const tr = document.createElement('tr');
-  if (ligne.section) {
-    const titre = cellule(ligne.cellules[0]);
-    titre.colSpan = 6;
-    titre.style.fontWeight = '600';
-    tr.append(titre, cellule('-'), cellule('-'));
-  } else {
-    ligne.cellules.forEach((texte, j) => {
-      const td = cellule(texte);
-      td.style.verticalAlign = 'top';
-      td.style.whiteSpace = j === 1 ? 'pre-line' : 'normal';
-      tr.appendChild(td);
-    });
-  }
-  corps.appendChild(tr);
-  fantome[i] = tr.offsetHeight;
-  tr.remove();
+  if (ligne.id === null || !(ligne.id in rendues)) absentes.push(i);
 });
-fantomeTable.remove();
+if (absentes.length > 0) {
+  const largeur = config.table_width_px > 0 ? config.table_width_px : 714;
+  const designation = config.designation_cell_width_px > 0
+    ? config.designation_cell_width_px
+    : Math.floor(largeur * config.designation_ratio + 0.5);
+  const autre = Math.max(20, Math.floor((largeur - designation) / 7));
 
-return { rendues, table, geometrie, fantome };
+  const fantomeTable = document.createElement('table');
+  const st = fantomeTable.style;
+  st.position = 'absolute';
+  st.visibility = 'hidden';
+  st.width = largeur + 'px';
+  st.left = '-9999px';
+  st.top = '0';
+  st.fontSize = config.font_size + 'px';
+  if (config.font_family !== '') st.fontFamily = config.font_family;
+  st.lineHeight = config.line_height_px + 'px';
+  st.borderCollapse = 'collapse';
+  st.tableLayout = 'fixed';
+  const colonnes = document.createElement('colgroup');
+  for (let i = 0; i < 8; ++i) {
+    const col = document.createElement('col');
+    col.style.width = (i === 1 ? designation : autre) + 'px';
+    colonnes.appendChild(col);
+  }
+  fantomeTable.appendChild(colonnes);
+  const corps = document.createElement('tbody');
+  fantomeTable.appendChild(corps);
+
+  const remplissage = config.padding_v + 'px ' + config.padding_h + 'px';
+  const cellule = (texte) => {
+    const td = document.createElement('td');
+    td.style.padding = remplissage;
+    td.textContent = texte;
+    return td;
+  };
+  const rangeesFantomes = absentes.map((i) => {
+    const ligne = DEMANDE.lignes[i];
+    const tr = document.createElement('tr');
+    if (ligne.section) {
+      const titre = cellule(ligne.cellules[0]);
+      titre.colSpan = 6;
+      titre.style.fontWeight = '600';
+      tr.append(titre, cellule('-'), cellule('-'));
+    } else {
+      ligne.cellules.forEach((texte, j) => {
+        const td = cellule(texte);
+        td.style.verticalAlign = 'top';
+        td.style.whiteSpace = j === 1 ? 'pre-line' : 'normal';
+        tr.appendChild(td);
+      });
+    }
+    corps.appendChild(tr);
+    return tr;
+  });
+  document.body.appendChild(fantomeTable);
+  absentes.forEach((i, k) => { fantome[i] = hauteur(rangeesFantomes[k]); });
+  fantomeTable.remove();
+}
+
+return { rendues, table, feuilles, fantome };

@@ -1,11 +1,12 @@
 // The print press in headless Chromium against the household stand-in: from "PDF" (the piece set
 // in the slot, the print screen mounted) to the file written, for the 60-line demonstration quote
-// and a 500-line piece, next to what Chromium alone takes to print the settled document.
+// and pieces of 50, 500 and 2,000 lines, next to what Chromium alone takes to print the settled
+// document in the same run.
 //
 // Counters: passes (of the measuring loop), total_ms (from "PDF" to the file written), mesure_ms
 // (the measuring evaluations, all passes), impression_ms (the press's own print call),
-// moteur_ms (Page.printToPDF again on the settled document), and budget_ms = 2 × moteur_ms +
-// mesure_ms, the target total_ms should stay under.
+// moteur_ms (Page.printToPDF again on the settled document), and rapport = total_ms / moteur_ms,
+// which should stay within 1.2, measuring included.
 
 #include "maison.hpp"
 #include "plateforme/bureau.hpp"
@@ -13,15 +14,15 @@
 #include "plateforme/ecran_impression.hpp"
 #include "plateforme/services.hpp"
 #include "racine.hpp"
-#include "ui/runtime.hpp"
 #include "ui/renderer.hpp"
-#include "vue/web_view_backend.hpp"
+#include "ui/runtime.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 #include "vue/navigateur.hpp"
 #include "vue/pont.hpp"
+#include "vue/web_view_backend.hpp"
 
 #include "json/reader.hpp"
 #include <asio/co_spawn.hpp>
@@ -151,11 +152,13 @@ public:
         maison_ = maison::Maison::demarrer(
                       {.donnees = MAISON_DONNEES, .jetons = {"jeton-banc"}, .regles = {}})
                       .value();
-        maison::Regle grand;
-        grand.chemin = "/api/document/GRAND";
-        grand.statut = 200;
-        grand.corps = piece_de(500);
-        maison_->ajouter_regle(std::move(grand));
+        for (std::size_t n : {50, 500, 2000}) {
+            maison::Regle grand;
+            grand.chemin = "/api/document/GRAND-" + std::to_string(n);
+            grand.statut = 200;
+            grand.corps = piece_de(n);
+            maison_->ajouter_regle(std::move(grand));
+        }
         ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
         (void)plateforme::enregistrer_laissez_passer({"jeton-banc", "Maison Rivaud"});
 
@@ -190,7 +193,7 @@ public:
         plateforme::poser_cible(std::move(cible));
         const auto debut = Horloge::now();
         renderer_->mount(ui::component(Fenetre, Branchement{&pont, &services_, "banc.pdf"}));
-        const auto limite = debut + 60s;
+        const auto limite = debut + 120s;
         while (!pont.fin && Horloge::now() < limite) {
             io_.restart();
             io_.run_for(2ms);
@@ -260,7 +263,7 @@ void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible) {
     state.counters["mesure_ms"] = somme.mesure_ms / n;
     state.counters["impression_ms"] = somme.impression_ms / n;
     state.counters["moteur_ms"] = somme.moteur_ms / n;
-    state.counters["budget_ms"] = (2 * somme.moteur_ms + somme.mesure_ms) / n;
+    state.counters["rapport"] = somme.total_ms / somme.moteur_ms;
 }
 
 void BM_PresseDevisDemonstration(benchmark::State& state) {
@@ -271,10 +274,16 @@ BENCHMARK(BM_PresseDevisDemonstration)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-void BM_PressePiece500Lignes(benchmark::State& state) {
-    imprimer(state, plateforme::Cible::document("GRAND"));
+void BM_PressePiece(benchmark::State& state) {
+    imprimer(state, plateforme::Cible::document("GRAND-" + std::to_string(state.range(0))));
 }
-BENCHMARK(BM_PressePiece500Lignes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PressePiece)
+    ->Arg(50)
+    ->Arg(500)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace ormelis

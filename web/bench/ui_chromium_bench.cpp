@@ -4,11 +4,11 @@
 
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
-#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/navigateur.hpp"
+#include "vue/web_view_backend.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>

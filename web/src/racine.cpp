@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fmt/format.h>
 #include <functional>
 
 namespace ormelis {
@@ -117,11 +118,12 @@ ui::Node Racine(ui::Scope& s) {
 
 ui::Node Version(ui::Scope&) {
     // print:hidden: the badge is fixed on screen, and would otherwise be printed on every sheet of
-    // every PDF.
+    // every PDF. morvelin-version: over the print screen it rises above the status bar, whose
+    // button it would otherwise cover.
     return ui::el("p")
         .cls("pointer-events-none fixed right-3 bottom-2 z-50 select-none text-[11px] "
-             "text-muted-foreground/70 tabular-nums print:hidden")
-        .text("Morvelin · " + std::string(version_ormelis));
+             "text-muted-foreground/70 tabular-nums print:hidden morvelin-version")
+        .text(fmt::format("Morvelin · {}", version_ormelis));
 }
 
 ui::Node RacinePreuveImpression(ui::Scope& s) {

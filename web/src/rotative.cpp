@@ -1,5 +1,6 @@
 #include "rotative.hpp"
 
+#include "plateforme/ecran_impression.hpp"
 #include "presse/chargement.hpp"
 #include "presse/mesure.hpp"
 #include "presse/plan.hpp"
@@ -8,6 +9,7 @@
 #include "vue/pont.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,11 +60,11 @@ asio::awaitable<void> mesurer_et_decouper(vue::Pont* pont, std::vector<donnees::
                                           ui::Signal<std::uint32_t> passes) {
     const ConfigDecoupe calibree =
         precedentes.calibrage ? apply_page_setup_overrides(config, *precedentes.calibrage) : config;
-    const auto texte = presse::texte_demande(presse::demande(calibree, lignes));
+    const auto texte = presse::texte_demande(presse::demande(calibree, marge_basse_mm, lignes));
     auto reponse = co_await pont->evaluer(presse::script_de_mesure(texte));
-    const Mesures nouvelles = reponse ? presse::calibrer(*reponse, marge_basse_mm) : Mesures{};
+    auto releve = reponse ? presse::calibrer(*reponse) : presse::Releve{};
 
-    auto suite = presse::apres_la_passe(lignes, config, nouvelles, precedentes, passe);
+    auto suite = presse::apres_la_passe(lignes, config, std::move(releve), precedentes, passe);
     if (auto* publier = std::get_if<presse::Publier>(&suite)) {
         co_await publier_pagination(pont, std::move(publier->rapport));
         co_return;
@@ -77,8 +79,12 @@ ui::Node cadre(ui::Node contenu) {
     return ui::el("main").cls("morvelin-rotative").child(std::move(contenu));
 }
 
-ui::Node feuille(std::string html) {
-    return ui::el("div").cls("morvelin-page page-preview").inner_html(std::move(html));
+// A sheet that shows a chunk says which, for the check in the page.
+ui::Node feuille(std::string html, std::optional<std::size_t> morceau) {
+    auto div = ui::el("div").cls("morvelin-page page-preview");
+    if (morceau)
+        div = std::move(div).attr("data-morceau", std::to_string(*morceau));
+    return std::move(div).inner_html(std::move(html));
 }
 
 std::vector<ui::Node> rendre_pages(const presse::PieceChargee& piece,
@@ -90,8 +96,12 @@ std::vector<ui::Node> rendre_pages(const presse::PieceChargee& piece,
     pages.reserve(plan.size());
     for (std::size_t k = 0; k < plan.size(); ++k) {
         const auto& page = piece.modele.pages[plan[k].page];
+        const auto& l = plan[k].lignes;
+        const bool morceau = l.genre == presse::LignesDePage::Genre::Morceau &&
+                             l.morceau < morceaux.size() && !morceaux[l.morceau].empty();
         pages.push_back(feuille(render::render_page(page.elements, piece.modele.theme_config,
-                                                    donnees.preparer_donnees_rendu(entrees[k]))));
+                                                    donnees.preparer_donnees_rendu(entrees[k])),
+                                morceau ? std::optional(l.morceau) : std::nullopt));
     }
     return pages;
 }
@@ -102,11 +112,11 @@ ui::Node vue_sans_decoupe(const presse::PieceChargee& piece) {
     std::vector<ui::Node> enfants;
     enfants.reserve(pages.size() + 2);
     enfants.push_back(ui::el("h1").cls("morvelin-titre").text("La rotative imprime la pièce"));
-    enfants.push_back(
-        ui::el("p")
-            .cls("morvelin-sous-titre")
-            .text(std::to_string(plan.size()) + " page(s) — sans table de lignes, il n'y a rien à "
-                                                "découper : le document est ses pages."));
+    enfants.push_back(ui::el("p")
+                          .cls("morvelin-sous-titre")
+                          .text(std::to_string(plan.size()) +
+                                " page(s) — sans table de lignes, il n'y a rien à "
+                                "découper : le document est ses pages."));
     for (auto& p : pages)
         enfants.push_back(std::move(p));
     return ui::el("main").cls("morvelin-rotative").children(std::move(enfants));
@@ -178,8 +188,9 @@ ui::Node Rotative(ui::Scope& s) {
     case EtatPiece::Genre::Chargement:
         return cadre(ui::el("p").cls("morvelin-patience").text("La rotative chauffe…"));
     case EtatPiece::Genre::Erreur:
-        return cadre(
-            ui::el("p").cls("morvelin-panne").text("La rotative ne répond pas : " + e.message));
+        return cadre(ui::el("p")
+                         .cls("morvelin-panne")
+                         .text(std::string(plateforme::prefixe_panne_rotative) + e.message));
     case EtatPiece::Genre::Prete:
         break;
     }

@@ -70,8 +70,10 @@ public:
             if (::getppid() != parent)
                 ::_exit(127);
             const int entree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            const int sortie = ::open(sortie_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            const int erreur = ::open(erreur_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int sortie =
+                ::open(sortie_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int erreur =
+                ::open(erreur_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             if (entree < 0 || sortie < 0 || erreur < 0 || ::dup2(entree, 0) < 0 ||
                 ::dup2(sortie, 1) < 0 || ::dup2(erreur, 2) < 0)
                 ::_exit(127);

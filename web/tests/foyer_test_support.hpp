@@ -7,9 +7,9 @@
 #include "essai_programme.hpp"
 #include "plateforme/client_curl.hpp"
 #include "plateforme/services.hpp"
+#include "systeme/fichier.hpp"
 #include "ui/runtime.hpp"
 #include "ui/scope.hpp"
-#include "systeme/fichier.hpp"
 
 #include "json/reader.hpp"
 #include <arpa/inet.h>
@@ -92,8 +92,8 @@ inline ui::Runtime& runtime_essai() {
 
 // The household link's services for one test: libcurl's client unless another factory is given,
 // the tests' runtime. Each call makes new services, with a shared client of their own.
-inline plateforme::Services services_essai(
-    plateforme::FabriqueClient fabrique = plateforme::nouveau_client_curl) {
+inline plateforme::Services
+services_essai(plateforme::FabriqueClient fabrique = plateforme::nouveau_client_curl) {
     return plateforme::Services(std::move(fabrique), runtime_essai().worker_executor(),
                                 runtime_essai());
 }
@@ -137,7 +137,9 @@ public:
             origine_ = ligne.substr(prefixe.size());
 #endif
     }
-    ~MaisonLancee() { arreter(); }
+    ~MaisonLancee() {
+        arreter();
+    }
     MaisonLancee(const MaisonLancee&) = delete;
     MaisonLancee& operator=(const MaisonLancee&) = delete;
 

@@ -1,11 +1,11 @@
 #include "appairage_test_support.hpp"
 #include "plateforme/appairage.hpp"
+#include "plateforme/bureau.hpp"
+#include "plateforme/client_curl.hpp"
 #include "plateforme/echange.hpp"
 #include "plateforme/ecouteur.hpp"
 #include "plateforme/secrets_appairage.hpp"
 #include "systeme/texte.hpp"
-#include "plateforme/bureau.hpp"
-#include "plateforme/client_curl.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/thread_pool.hpp>
@@ -287,10 +287,10 @@ TEST(LireEchange, ReponsesDeLaMaisonDansLOrdreDesRegles) {
              "Réponse d'appairage illisible : missing field `org` at line 1 column 20"))},
         {200, R"({"sessionToken":7,"org":"o"})",
          std::unexpected(std::string("Réponse d'appairage illisible : invalid type: integer `7`, "
-                                     "expected a string at line 1 column 18"))},
+                                     "expected a string at line 1 column 17"))},
         {200, "[]",
          std::unexpected(std::string("Réponse d'appairage illisible : invalid type: sequence, "
-                                     "expected struct Echange at line 1 column 2"))},
+                                     "expected struct Echange at line 1 column 1"))},
         {200, "\n {\"org\":\"Foyer Zoé\",\"x\":[1],\"sessionToken\":\"jeton\"} ",
          LaissezPasser{"jeton", "Foyer Zoé"}},
         {201, R"({"sessionToken":"jeton","org":""})", LaissezPasser{"jeton", ""}},
@@ -317,6 +317,34 @@ TEST(OuvrirNavigateur, BrowserSansShellOuCodeDErreur) {
     ::setenv("BROWSER", (dossier / "absent").c_str(), 1);
     EXPECT_EQ(ouvrir_navigateur("http://127.0.0.1:9/"),
               std::unexpected(std::string("Impossible d'ouvrir votre navigateur (code 2).")));
+    ::unsetenv("BROWSER");
+    std::filesystem::remove_all(dossier);
+}
+
+// xdg-open that finds no way to open a URL ends at once with code 3: pairing said the browser
+// had opened and waited for nothing. An opener still running after the short wait (one that runs
+// the browser in the foreground) counts as opened.
+TEST(OuvrirNavigateur, LeCodeDeSortieDeLOuvreurCompte) {
+    char modele[] = "/tmp/ormelis-ouvreur-XXXXXX";
+    ASSERT_NE(::mkdtemp(modele), nullptr);
+    const std::filesystem::path dossier = modele;
+    const auto ouvreur = [&](const std::string& nom, const std::string& corps) {
+        const auto chemin = dossier / nom;
+        std::ofstream(chemin) << "#!/bin/sh\n" << corps << "\n";
+        std::filesystem::permissions(chemin, std::filesystem::perms::owner_all);
+        ::setenv("BROWSER", chemin.c_str(), 1);
+    };
+    const std::string url = "http://127.0.0.1:9/fr/device?port=1";
+    ouvreur("sans-methode", "echo 'xdg-open: no method available for opening' >&2; exit 3");
+    EXPECT_EQ(ouvrir_navigateur(url, std::chrono::minutes(1)),
+              std::unexpected(std::string("Impossible d'ouvrir votre navigateur (code 3).")));
+    ouvreur("tue", "kill -KILL $$");
+    EXPECT_EQ(ouvrir_navigateur(url, std::chrono::minutes(1)),
+              std::unexpected(std::string("Impossible d'ouvrir votre navigateur (code 137).")));
+    ouvreur("content", "exit 0");
+    EXPECT_TRUE(ouvrir_navigateur(url, std::chrono::minutes(1)));
+    ouvreur("au-premier-plan", "exec sleep 30");
+    EXPECT_TRUE(ouvrir_navigateur(url, std::chrono::milliseconds(0)));
     ::unsetenv("BROWSER");
     std::filesystem::remove_all(dossier);
 }

@@ -6,11 +6,11 @@
 #include "plateforme/http.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
-#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/navigateur.hpp"
+#include "vue/web_view_backend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ TEST_F(EcransChromium, AppairageDansLaPagePuisBibliotheque) {
 
     EXPECT_EQ(page(clic("Connecter cet ordinateur à ma box")), json::Value(true));
     ASSERT_TRUE(attendre_la_page("return [...document.querySelectorAll('li')].some(l => "
-                             "l.textContent.includes('AV-2025-0021'));"));
+                                 "l.textContent.includes('AV-2025-0021'));"));
     EXPECT_EQ(
         page(R"(
         const h = document.querySelector('header');

@@ -342,16 +342,16 @@ TEST_F(Ecrans, EtageresVidesEnEchecOuIllisibles) {
          "HTTP 500 Internal Server Error"},
         {{"chemin=/api/modele&statut=404"}, "HTTP 404 Not Found", devis},
         {{"chemin=/api/modele&corps={\"modeles\":[{\"id\":\"a\",\"name\":\"A\"}]}"},
-         "réponse illisible : missing field `type` at line 1 column 34",
+         "réponse illisible : missing field `type` at line 1 column 33",
          devis},
         {{"chemin=/api/document&corps={\"documents\":[{\"id\":7,\"name\":\"A\",\"type\":\"T\"}]}"},
          "Devis de rénovation",
-         "réponse illisible : invalid type: integer `7`, expected a string at line 1 column 22"},
+         "réponse illisible : invalid type: integer `7`, expected a string at line 1 column 21"},
         {{"chemin=/api/modele&illisible=1"}, "réponse illisible : ", devis},
         {{"chemin=/api/document&corps=[]"},
          "Devis de rénovation",
          "réponse illisible : invalid type: sequence, expected struct ListeDocuments at line 1 "
-         "column 2"},
+         "column 1"},
     };
     for (const auto& c : cas) {
         ASSERT_EQ(maison.controle("POST", "/controle/remise", "").statut, 200);
@@ -460,7 +460,8 @@ TEST(NomFichierPdf, TableDeNoms) {
 TEST_F(Ecrans, RacineAppairePuisMontreLaBibliothequePuisOublie) {
     ORMELIS_EXIGER_MAISON(maison);
     essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
-    renderer.mount(ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services, Racine}));
+    renderer.mount(
+        ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services, Racine}));
     tourner(1ms);
     EXPECT_THAT(texte_page(), HasSubstr("Bienvenue dans Morvelin"));
     cliquer("Connecter cet ordinateur à ma box");

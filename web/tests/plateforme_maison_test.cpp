@@ -10,7 +10,6 @@
 #include "ui/guarded_executor.hpp"
 
 #include <asio/detached.hpp>
-
 #include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
@@ -124,7 +123,8 @@ TEST_F(MaisonTest, JetonRefuseParLaMaisonOublieLAppareil) {
     EXPECT_TRUE(r.error().est_sans_session());
     EXPECT_FALSE(fs::exists(dossier_donnees_attendu() / "session" / "laissez-passer"));
     // The next request does not even leave.
-    EXPECT_TRUE(attendre(requete_authentifiee(services, "/api/document")).error().est_sans_session());
+    EXPECT_TRUE(
+        attendre(requete_authentifiee(services, "/api/document")).error().est_sans_session());
     EXPECT_EQ(maison_->journal().size(), 1u);
 }
 
@@ -152,12 +152,13 @@ TEST_F(MaisonTest, OrigineVide) {
 
 TEST_F(MaisonTest, ReponseLenteAbandonnee) {
     EXIGER_MAISON();
-    services = essai::services_essai([]() -> std::expected<std::unique_ptr<ClientHttp>, std::string> {
-        auto c = ClientCurl::creer({.lenteur = std::chrono::milliseconds(1000)});
-        if (!c)
-            return std::unexpected(c.error());
-        return std::unique_ptr<ClientHttp>(std::move(*c));
-    });
+    services =
+        essai::services_essai([]() -> std::expected<std::unique_ptr<ClientHttp>, std::string> {
+            auto c = ClientCurl::creer({.lenteur = std::chrono::milliseconds(1000)});
+            if (!c)
+                return std::unexpected(c.error());
+            return std::unique_ptr<ClientHttp>(std::move(*c));
+        });
     appairer();
     maison_->regle("chemin=/api/modele&delai=3000");
     auto r = requete("/api/modele");

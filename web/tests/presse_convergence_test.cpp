@@ -40,12 +40,22 @@ constexpr std::string_view cinq_lignes = R"({"lines":[
   {"type":"line","label":"Sans identifiant"},
   {"id":"a","type":"line","label":"Dépose encore"}]})";
 
-// Measured: the rows a, b, c at 100 px, the heading's phantom row at 30, 200 px above the lines.
+// Measured: the rows a, b, c at 100 px, the heading's phantom row at 30; the sheet of the first
+// chunk leaves 857 px to rows and holds them whole.
 constexpr std::string_view mesures_a = R"({"rendues":{"a":100,"b":100,"c":100},
   "table":{"fontSize":"9px","lineHeight":"14px","fontFamily":"Barlow","paddingTop":"2px",
            "paddingLeft":"3px","tableWidth":700,"cellWidths":[50,300],"rowRectHeight":20.5},
-  "geometrie":{"pageHeight":1123,"aboveFirst":200,"aboveContinuation":200,"footerTop":null},
+  "feuilles":[{"feuille":2,"morceau":0,"place":857,"depassement":0,"ligne":null}],
   "fantome":[30,100,100,100,100,100]})";
+
+// The same measurements, with the check finding the row "c" of the first chunk's sheet cut.
+json::Value coupee(double depassement, std::optional<int> morceau = 0) {
+    auto m = json_de(mesures_a);
+    m["feuilles"][0]["depassement"] = depassement;
+    m["feuilles"][0]["ligne"] = "c";
+    m["feuilles"][0]["morceau"] = morceau ? json::Value(*morceau) : json::Value();
+    return m;
+}
 
 struct BranchementRotative {
     PontFactice* pont = nullptr;
@@ -102,9 +112,18 @@ TEST_F(Convergence, SeStabiliseALaDeuxiemePasse) {
         << publications[0];
     EXPECT_EQ(rapport_publie(publications[0]),
               json_de(R"({"budget":{"firstPageMaxHeight":857,"otherPagesMaxHeight":857},
+                          "controle":[{"depassement":0,"entiere":true,"feuille":2,"ligne":null,
+                                       "morceau":0}],
                           "converge":true,"decoupage":[["s","a","b","c"],["a"]],
                           "hauteurs":{"a":100,"b":100,"c":100},"passes":1})"));
     EXPECT_EQ(publications[1], attribut(true));
+
+    // Each sheet of lines says which chunk it shows, for the check in the page.
+    std::vector<std::string> morceaux;
+    for (auto* e : doc.find_all_tag("div"))
+        if (const auto* m = e->attr("data-morceau"))
+            morceaux.push_back(*m);
+    EXPECT_EQ(morceaux, (std::vector<std::string>{"0", "1"}));
 
     // The 354 px of the table hold the heading and three rows (330 px); the line without an id
     // (100 px by its phantom row) and the repeated "a" (100 px, its rendered height) follow.
@@ -133,6 +152,63 @@ TEST_F(Convergence, MesuresQuiAlternentNeConvergentPas) {
     EXPECT_EQ(publications[1], attribut(false));
 }
 
+// The measurements settle, but the check finds a row of the first chunk's sheet cut: one more
+// pass with that chunk's limit lowered by the overflow, whose sheets are whole.
+TEST_F(Convergence, UneRangeeCoupeeAbaisseLaLimiteDeSonMorceau) {
+    pont.mesures = {json_de(mesures_a), coupee(40.5), json_de(mesures_a)};
+    imprimer(modele_avec_table, cinq_lignes);
+
+    ASSERT_EQ(pont.passes_mesurees(), 3u);
+    const auto publications = pont.publications();
+    ASSERT_EQ(publications.size(), 2u);
+    const auto r = rapport_publie(publications[0]);
+    EXPECT_EQ(r["converge"], true);
+    EXPECT_EQ(r["passes"], 2);
+    // 354 − 40.5 px hold the heading, a and b (230 px), not c (330 px): c starts the next chunk.
+    EXPECT_EQ(r["decoupage"], json_de(R"([["s","a","b"],["c","a"]])"));
+    EXPECT_EQ(r["controle"][0]["entiere"], true);
+    EXPECT_EQ(publications[1], attribut(true));
+}
+
+// Rows still cut after every pass: the last pass publishes that the layout did not settle, with
+// the verdict of the sheet, and the print screen writes no PDF.
+TEST_F(Convergence, DesRangeesCoupeesJusquALaDernierePasse) {
+    pont.mesures = {json_de(mesures_a), coupee(1)};
+    imprimer(modele_avec_table, cinq_lignes);
+
+    EXPECT_EQ(pont.passes_mesurees(), 9u);
+    const auto publications = pont.publications();
+    ASSERT_EQ(publications.size(), 2u);
+    const auto r = rapport_publie(publications[0]);
+    EXPECT_EQ(r["converge"], false);
+    EXPECT_EQ(r["passes"], 8);
+    EXPECT_EQ(r["controle"], json_de(R"([{"depassement":1,"entiere":false,"feuille":2,)"
+                                     R"("ligne":"c","morceau":0}])"));
+    EXPECT_EQ(publications[1], attribut(false));
+}
+
+// A cut row that no lower limit can help: a chunk of one line, or a sheet that shows all the
+// lines. The layout is given up at once.
+TEST_F(Convergence, UneRangeeCoupeeSansRemede) {
+    constexpr std::string_view grande_ligne = R"({"lines":[{"id":"g","type":"line","label":"G"}]})";
+    auto seule = coupee(146);
+    seule["rendues"] = json_de(R"({"g":500})");
+    pont.mesures = {seule};
+    imprimer(modele_avec_table, grande_ligne);
+    EXPECT_EQ(pont.passes_mesurees(), 2u);
+    auto r = rapport_publie(pont.publications().at(0));
+    EXPECT_EQ(r["converge"], false);
+    EXPECT_EQ(r["decoupage"], json_de(R"([["g"]])"));
+    EXPECT_EQ(pont.publications().at(1), attribut(false));
+
+    pont.scripts.clear();
+    renderer.unmount();
+    pont.mesures = {coupee(3, std::nullopt)};
+    imprimer(modele_avec_table, cinq_lignes);
+    EXPECT_EQ(pont.passes_mesurees(), 2u);
+    EXPECT_EQ(rapport_publie(pont.publications().at(0))["converge"], false);
+}
+
 TEST_F(Convergence, UnePageQuiEchoueAChaquePasse) {
     pont.mesures = {std::unexpected(std::string("eval « const DEMANDE… » : TypeError"))};
     imprimer(modele_avec_table, cinq_lignes);
@@ -142,7 +218,8 @@ TEST_F(Convergence, UnePageQuiEchoueAChaquePasse) {
     ASSERT_EQ(publications.size(), 2u);
     EXPECT_EQ(
         rapport_publie(publications[0]),
-        json_de(R"({"budget":null,"converge":false,"decoupage":[],"hauteurs":{},"passes":8})"));
+        json_de(R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
+                R"("passes":8})"));
     EXPECT_EQ(publications[1], attribut(false));
     // The pages measured are the first cut's: nothing was learnt to cut again.
     EXPECT_EQ(feuilles(), 2u);
@@ -156,7 +233,7 @@ TEST_F(Convergence, UneReponseIllisibleCompteCommeUnEchec) {
 }
 
 TEST_F(Convergence, PieceSansLignes) {
-    pont.mesures = {json_de(R"({"rendues":{},"table":null,"geometrie":null,"fantome":[]})")};
+    pont.mesures = {json_de(R"({"rendues":{},"table":null,"feuilles":[],"fantome":[]})")};
     imprimer(modele_avec_table, "{}");
 
     // Nothing measured equals nothing known: settled at once, one empty chunk.
@@ -165,7 +242,8 @@ TEST_F(Convergence, PieceSansLignes) {
     ASSERT_EQ(publications.size(), 2u);
     EXPECT_EQ(
         rapport_publie(publications[0]),
-        json_de(R"({"budget":null,"converge":true,"decoupage":[[]],"hauteurs":{},"passes":0})"));
+        json_de(R"({"budget":null,"controle":[],"converge":true,"decoupage":[[]],"hauteurs":{},)"
+                R"("passes":0})"));
     EXPECT_EQ(publications[1], attribut(true));
     // The content page is printed once all the same.
     EXPECT_EQ(feuilles(), 2u);
@@ -179,7 +257,8 @@ TEST_F(Convergence, ModeleSansTableDeLignes) {
     ASSERT_EQ(publications.size(), 2u);
     EXPECT_EQ(
         rapport_publie(publications[0]),
-        json_de(R"({"budget":null,"converge":true,"decoupage":[],"hauteurs":{},"passes":0})"));
+        json_de(R"({"budget":null,"controle":[],"converge":true,"decoupage":[],"hauteurs":{},)"
+                R"("passes":0})"));
     EXPECT_EQ(publications[1], attribut(true));
     EXPECT_EQ(feuilles(), 2u);
     EXPECT_EQ(texte_de("h1"), "La rotative imprime la pièce");

@@ -1,19 +1,19 @@
 // Two pieces printed from the library one after the other in the same window, in headless
 // Chromium against the household stand-in: the second PDF holds the second piece, not what the
 // first print left in the document.
-#include "foyer_test_support.hpp"
 #include "essai_chromium.hpp"
 #include "essai_programme.hpp"
+#include "foyer_test_support.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
-#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/navigateur.hpp"
 #include "vue/pont.hpp"
+#include "vue/web_view_backend.hpp"
 
 #include <array>
 #include <fstream>

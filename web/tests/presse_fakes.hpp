@@ -40,20 +40,19 @@ public:
     std::expected<std::string, std::string> impression = std::string("/tmp/piece.pdf");
     // While set, a measuring script waits for `liberer()` before it answers.
     bool retenir_mesures = false;
+    // The other scripts for which this says so wait for `liberer()` too (a look at an outcome
+    // that the page never publishes, say).
+    std::function<bool(const std::string&)> retenir_autres;
 
     asio::awaitable<Reponse> evaluer(std::string script) override {
         scripts.push_back(script);
-        if (!script.starts_with(debut_mesure))
+        if (!script.starts_with(debut_mesure)) {
+            if (retenir_autres && retenir_autres(script))
+                co_await retenir();
             co_return autres ? autres(script) : Reponse(json::Value());
-        if (retenir_mesures) {
-            // Like the browser's answer, this one comes whatever becomes of the task meanwhile:
-            // the wait ignores cancellation and ends only at liberer().
-            co_await asio::this_coro::reset_cancellation_state(asio::disable_cancellation());
-            asio::steady_timer attente(co_await asio::this_coro::executor, std::chrono::hours(24));
-            Retenue retenue{attentes_, &attente};
-            std::error_code erreur;
-            co_await attente.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
         }
+        if (retenir_mesures)
+            co_await retenir();
         if (mesures.empty())
             co_return std::unexpected(std::string("aucune réponse prévue"));
         Reponse r = mesures.front();
@@ -89,6 +88,16 @@ public:
     }
 
 private:
+    // Like the browser's answer, a held one comes whatever becomes of the task meanwhile: the
+    // wait ignores cancellation and ends only at liberer().
+    asio::awaitable<void> retenir() {
+        co_await asio::this_coro::reset_cancellation_state(asio::disable_cancellation());
+        asio::steady_timer attente(co_await asio::this_coro::executor, std::chrono::hours(24));
+        Retenue retenue{attentes_, &attente};
+        std::error_code erreur;
+        co_await attente.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
+    }
+
     // Withdraws a held wait however its coroutine ends (a dropped task's frame is destroyed
     // without resuming).
     struct Retenue {

@@ -15,16 +15,24 @@ using essai::PontFactice;
 constexpr std::string_view effacement =
     "document.documentElement.removeAttribute('data-rendering-complete'); "
     "delete window.__ormelis; return null;";
-constexpr std::string_view lecture =
-    "return document.documentElement.getAttribute('data-rendering-complete');";
+const std::string lecture = script_lecture(pause_mise_en_page);
 
-int attentes = 0;
 std::optional<int> code_de_fin;
+// The self-test's limit in these tests; whether its wait is over at once or never.
+constexpr std::chrono::milliseconds limite_de_test{7000};
+bool limite_depassee = false;
 
-asio::awaitable<void> attendre_sans_attendre(std::chrono::milliseconds duree) {
-    EXPECT_EQ(duree, pause_mise_en_page);
-    ++attentes;
-    co_return;
+asio::awaitable<void> jamais() {
+    asio::steady_timer minuterie(co_await asio::this_coro::executor, std::chrono::hours(24));
+    std::error_code erreur;
+    co_await minuterie.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
+}
+
+// The self-test's wait for its limit: over at once, or never.
+asio::awaitable<void> attendre_la_limite(std::chrono::milliseconds duree) {
+    EXPECT_EQ(duree, limite_de_test);
+    if (!limite_depassee)
+        co_await jamais();
 }
 
 void noter_la_fin(int code) {
@@ -40,7 +48,9 @@ struct Branchement {
 ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, essai::sources_en_memoire());
-    ui::provide_context(s, ReglagesImpression{Rotative, attendre_sans_attendre, noter_la_fin});
+    ui::provide_context(s, ReglagesImpression{Rotative, attendre_la_limite, noter_la_fin,
+                                              limite_de_test, essais_mise_en_page,
+                                              pause_mise_en_page});
     return monter_impression("devis 12.pdf", b.retour);
 }
 
@@ -77,8 +87,8 @@ protected:
     Variable sans_preuve{"ORMELIS_PREUVE_IMPRESSION", nullptr};
 
     void SetUp() override {
-        attentes = 0;
         code_de_fin.reset();
+        limite_depassee = false;
         // A piece without a lines table: the print view publishes at once, into the fake.
         essai::piece_en_memoire().modele = std::string(
             R"({"key":"k","type":"t","themeConfig":{"primaryColor":"1","secondaryColor":"2",)"
@@ -136,7 +146,6 @@ TEST_F(EcranImpression, AttendLaMiseEnPagePuisImprime) {
     ASSERT_FALSE(pont.scripts.empty());
     EXPECT_EQ(pont.scripts.front(), effacement);
     EXPECT_EQ(lectures(), 3u);
-    EXPECT_EQ(attentes, 2);
     EXPECT_EQ(pont.imprimes, std::vector<std::string>{"devis 12.pdf"});
     EXPECT_EQ(statut(),
               (std::pair<std::string, std::string>{"text-sm", "PDF enregistré : /tmp/piece.pdf"}));
@@ -178,11 +187,9 @@ TEST_F(EcranImpression, IssuesDeLAttente) {
     };
     for (const auto& c : cas) {
         pont = PontFactice{};
-        attentes = 0;
         attribut(c.reponses);
         monter();
         EXPECT_EQ(lectures(), c.lectures);
-        EXPECT_EQ(attentes, static_cast<int>(c.lectures == 200 ? 200 : c.lectures - 1));
         EXPECT_EQ(statut(), c.statut);
         EXPECT_TRUE(pont.imprimes.empty());
         renderer.unmount();
@@ -277,6 +284,56 @@ TEST_F(EcranImpression, VerdictDeLaPreuve) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(code_de_fin);
     EXPECT_EQ(statut().second, pas_converge);
+}
+
+// With the household down and no content file cached, the piece never loads: the self-test
+// used to wait for ever, writing no verdict. It fails with the load's own message.
+TEST_F(EcranImpression, LaPreuveEchoueQuandLaPieceNeSeChargePas) {
+    Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
+    attribut({json::Value(), json::Value("false")});
+    const auto lecture_seule = pont.autres;
+    pont.autres = [lecture_seule](const std::string& script) -> PontFactice::Reponse {
+        if (script.find("morvelin-panne") != std::string::npos)
+            return json::Value("La rotative ne répond pas : La maison ne répond pas : Couldn't "
+                               "connect to server");
+        return lecture_seule(script);
+    };
+    ::testing::internal::CaptureStderr();
+    monter();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[preuve-impression] ECHEC : La maison ne répond pas : Couldn't connect to server\n");
+    EXPECT_EQ(code_de_fin, 1);
+    // The screen says what it says for any layout that did not settle.
+    EXPECT_EQ(statut().second, pas_converge);
+    EXPECT_TRUE(pont.imprimes.empty());
+}
+
+// Past its limit the self-test fails, whatever the screen is doing, and only once.
+TEST_F(EcranImpression, LaPreuveAUneLimite) {
+    Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
+    limite_depassee = true;
+    // The print view never answers, and the wait for it is still on when the limit passes.
+    attribut({json::Value()});
+    pont.retenir_autres = [](const std::string& script) { return script == lecture; };
+    ::testing::internal::CaptureStderr();
+    monter();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (7 s)\n");
+    EXPECT_EQ(code_de_fin, 1);
+    EXPECT_EQ(statut().second, "Mise en page…");
+
+    // A layout that did not settle is named in the verdict once the limit has passed.
+    renderer.unmount();
+    settle();
+    code_de_fin.reset();
+    pont = PontFactice{};
+    attribut({json::Value("false")});
+    ::testing::internal::CaptureStderr();
+    monter();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (7 s) : " +
+                  std::string(pas_converge) + "\n");
+    EXPECT_EQ(code_de_fin, 1);
 }
 
 } // namespace

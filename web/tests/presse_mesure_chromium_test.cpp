@@ -1,62 +1,99 @@
-// The measuring script in headless Chromium, against small sheets whose rows, tables and footers
-// sit where the fixtures put them.
+// The measuring script in headless Chromium, against small sheets whose rows, boxes, notices,
+// fillers and footers sit where the fixtures put them; and the print rules, which change no
+// height of the sheets that the press measures.
 #include "essai_chromium.hpp"
+#include "essai_programme.hpp"
+#include "presse/chargement.hpp"
 #include "presse/mesure.hpp"
+#include "presse/plan.hpp"
+#include "render/page.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/navigateur.hpp"
 
 #include "json/reader.hpp"
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace ormelis::presse {
 namespace {
 
-
-// Eight cells of `hauteur` px; the cells have no padding so the row takes the height it is given.
-std::string rangee(std::string_view id, int hauteur) {
+// Eight cells in a row of `hauteur` px; the cells have no padding so the row takes the height it
+// is given. An id of "-" leaves the attribute out.
+std::string rangee(std::string_view id, double hauteur) {
     std::string r = "<tr";
     if (id != "-") {
         r += " data-line-id=\"";
         r += id;
         r += '"';
     }
-    r += " style=\"height:" + std::to_string(hauteur) + "px\">";
+    std::ostringstream h;
+    h << hauteur;
+    r += " style=\"height:" + h.str() + "px\">";
     for (int i = 0; i < 8; ++i)
         r += i == 1 ? "<td style=\"padding:0\">désignation</td>" : "<td style=\"padding:0\">x</td>";
     return r + "</tr>";
 }
 
-std::string tableau(const std::string& rangees) {
-    return R"(<table style="width:600px;border-collapse:collapse;font-size:10px;line-height:12px">)"
-           R"(<thead><tr style="height:20px"><th>R</th><th>D</th></tr></thead><tbody>)" +
-           rangees + "</tbody></table>";
+std::string rangees(int n, double hauteur, std::string_view prefixe = "l") {
+    std::string r;
+    for (int i = 1; i <= n; ++i)
+        r += rangee(std::string(prefixe) + std::to_string(i), hauteur);
+    return r;
 }
 
-// Three sheets: a cover with a small table and no lines; the first sheet of lines, its table 100 px
-// down, with a footer band at 1000 px and a page number below it; a continuation sheet whose
-// table sits lower (a notice above it) and whose footer is inside a transformed container.
-std::string fixture() {
-    std::string h = R"(<div class="morvelin-impression"><main class="morvelin-rotative">)";
-    h += R"(<h1 class="morvelin-titre">titre</h1>)";
-    h += R"(<div class="morvelin-page page-preview"><table><tbody><tr><td>a</td><td>b</td>)"
-         R"(<td>c</td></tr></tbody></table></div>)";
-    h += R"(<div class="morvelin-page page-preview">)";
-    h += R"(<div style="position:absolute;top:100px;left:0">)" +
-         tableau(rangee("l1", 30) + rangee("l2", 40) + rangee("", 50) + rangee("-", 25)) + "</div>";
-    h += R"(<div data-element-type="pageNumber" style="position:absolute;top:1050px">1</div>)";
-    h += R"(<div data-element-type="legalFooter" style="position:absolute;top:1000px">pied</div>)";
-    h += "</div>";
-    h += R"(<div class="morvelin-page page-preview">)";
-    h += R"(<div style="position:absolute;top:100px;left:0"><p style="margin:0;height:40px">)"
-         R"(suite</p>)" +
-         tableau(rangee("l2", 45) + rangee("l3", 33)) + "</div>";
-    h +=
-        R"h(<div style="transform:translateY(-600px) scale(0.5)"><div data-element-type="legalFooter")h"
-        R"h( style="position:absolute;top:900px">pied</div></div>)h";
-    h += "</div></main></div>";
-    return h;
+// What a lines table element looks like in a sheet: the element's box at `top` px (its height
+// given by `hauteur`, a max-height as a growing table has, or a height), then the table's own
+// block with an optional notice above its 20 px header and an optional filler below it.
+struct Boite {
+    double top = 100;
+    std::string hauteur = "max-height:200px";
+    std::string rangees;
+    double avis = 0;              // the continuation notice's height, 0 for none
+    double bord_remplissage = -1; // the filler's bottom border, -1 for no filler
+};
+
+std::string boite(const Boite& b) {
+    std::ostringstream h;
+    h << R"(<div data-element-type="linesTable" style="position:absolute;overflow:hidden;left:20px;)"
+      << "top:" << b.top << "px;width:600px;" << b.hauteur << "\">"
+      << R"(<div data-testid="RenderLinesTable" style="display:flex;flex-direction:column;)"
+      << R"(overflow:hidden;height:100%">)";
+    if (b.avis > 0)
+        h << "<div style=\"height:" << b.avis << "px\">Suite</div>";
+    h << R"(<table style="width:600px;border-collapse:collapse;table-layout:fixed;font-size:10px;)"
+      << R"(line-height:12px"><thead><tr style="height:20px"><th style="padding:0">R</th>)"
+      << R"(<th style="padding:0">D</th></tr></thead><tbody>)" << b.rangees << "</tbody></table>";
+    if (b.bord_remplissage >= 0)
+        h << R"(<div data-testid="RenderLinesTableFiller" style="flex:1 1 0%;border-bottom:)"
+          << b.bord_remplissage << "px solid #000\"></div>";
+    h << "</div></div>";
+    return h.str();
+}
+
+// One sheet of the print screen: 210 × 297 mm, its elements in a positioned frame as the renderer
+// makes it; `morceau` when it shows a chunk.
+std::string feuille(std::optional<int> morceau, const std::string& contenu) {
+    std::string f = R"(<div class="morvelin-page page-preview")";
+    if (morceau)
+        f += " data-morceau=\"" + std::to_string(*morceau) + '"';
+    return f + R"(><div style="position:relative;width:100%;height:100%">)" + contenu +
+           "</div></div>";
+}
+
+std::string ecran(const std::string& feuilles) {
+    return R"(<div class="morvelin-impression"><main class="morvelin-rotative">)"
+           R"(<h1 class="morvelin-titre">titre</h1>)" +
+           feuilles + "</main></div>";
+}
+
+std::string demande_vide(double marge = 12) {
+    std::ostringstream d;
+    d << R"({"config":{"font_size":10,"font_family":"","line_height_px":12,"padding_v":2,)"
+      << R"("padding_h":3,"designation_ratio":0.5,"table_width_px":0,)"
+      << R"("designation_cell_width_px":0},"marge_basse_mm":)" << marge << R"(,"lignes":[]})";
+    return d.str();
 }
 
 std::string mots(int n) {
@@ -79,17 +116,28 @@ protected:
     }
 
     json::Value mesurer(const std::string& demande) { return evaluer(script_de_mesure(demande)); }
+
+    void media(std::string_view m) {
+        json::Value p = json::Value::object();
+        p["media"] = std::string(m);
+        auto r = essai::executer(io, navigateur->appeler("Emulation.setEmulatedMedia", p));
+        ASSERT_TRUE(r) << r.error().texte;
+    }
 };
 
-TEST_F(MesureChromium, LignesRenduesGeometrieEtTypographie) {
-    poser(fixture());
-    const auto r = mesurer(R"({"config":{"font_size":10,"font_family":"","line_height_px":12,)"
-                           R"("padding_v":2,"padding_h":3,"designation_ratio":0.5,)"
-                           R"("table_width_px":0,"designation_cell_width_px":0},"lignes":[]})");
+TEST_F(MesureChromium, LignesRenduesEtTypographie) {
+    // A cover with a small table and no lines; two sheets of lines, one line on both.
+    Boite premiere{.rangees =
+                       rangee("l1", 30.25) + rangee("l2", 40) + rangee("", 50) + rangee("-", 25)};
+    Boite suite{.rangees = rangee("l2", 45) + rangee("l3", 33.5)};
+    poser(ecran(feuille(std::nullopt, "<table><tbody><tr><td>a</td><td>b</td><td>c</td></tr>"
+                                      "</tbody></table>") +
+                feuille(0, boite(premiere)) + feuille(1, boite(suite))));
+    const auto r = mesurer(demande_vide());
 
-    // A line on two sheets keeps its larger height; rows without an id, or an empty one, are
-    // not lines.
-    EXPECT_EQ(r["rendues"], json::parse(R"({"l1":30,"l2":45,"l3":33})").value());
+    // Fractional heights are kept; a line on two sheets keeps its larger height; rows without an
+    // id, or with an empty one, are not lines.
+    EXPECT_EQ(r["rendues"], json::parse(R"({"l1":30.25,"l2":45,"l3":33.5})").value());
 
     // The table sample: the first body row of four cells or more (not the cover's three).
     const auto& t = r["table"];
@@ -99,83 +147,205 @@ TEST_F(MesureChromium, LignesRenduesGeometrieEtTypographie) {
     EXPECT_EQ(t["paddingLeft"], "0px");
     EXPECT_EQ(t["tableWidth"], 600);
     EXPECT_EQ(t["cellWidths"].size(), 8u);
-    EXPECT_EQ(t["rowRectHeight"], 30);
-
-    // The sheet of the first lines: its table 100 px down under a 20 px header; the next sheet's
-    // starts 40 px lower; the footer band is the higher of the two footers. The continuation
-    // sheet's transformed footer is not read: only the measured sheet's footers count.
-    const auto& g = r["geometrie"];
-    EXPECT_EQ(g["aboveFirst"], 120);
-    EXPECT_EQ(g["aboveContinuation"], 160);
-    EXPECT_EQ(g["footerTop"], 1000);
-    EXPECT_EQ(g["pageHeight"], 1123); // 297 mm
+    EXPECT_EQ(t["rowRectHeight"], 30.25);
     EXPECT_EQ(r["fantome"], json::Value::array());
 
-    const auto m = calibrer(r, 12);
-    ASSERT_TRUE(m.budget);
-    EXPECT_EQ(m.budget->first_page_max_height, 1000 - 120 - 28);
-    EXPECT_EQ(m.budget->other_pages_max_height, 1000 - 160 - 28);
+    // The cover shows no lines table: only the two sheets of lines are checked.
+    const auto& f = r["feuilles"];
+    ASSERT_EQ(f.size(), 2u) << r;
+    EXPECT_EQ(f[0]["feuille"], 2);
+    EXPECT_EQ(f[0]["morceau"], 0);
+    EXPECT_EQ(f[1]["feuille"], 3);
+    EXPECT_EQ(f[1]["morceau"], 1);
 }
 
-TEST_F(MesureChromium, TopsEnPixelsDeMiseEnPageSousUneTransformation) {
-    // The same sheets shown scaled down, as a preview would: the geometry stays in layout pixels.
-    poser(R"h(<div style="transform:scale(0.5);transform-origin:0 0">)h" + fixture() + "</div>");
-    const auto r = mesurer(R"({"config":{"font_size":10,"font_family":"","line_height_px":12,)"
-                           R"("padding_v":2,"padding_h":3,"designation_ratio":0.5,)"
-                           R"("table_width_px":0,"designation_cell_width_px":0},"lignes":[]})");
-    EXPECT_EQ(r["geometrie"]["aboveFirst"], 120);
-    EXPECT_EQ(r["geometrie"]["footerTop"], 1000);
-    EXPECT_EQ(r["rendues"]["l1"], 30);
-    // Only the bounding rectangle sees the scale.
-    EXPECT_EQ(r["table"]["rowRectHeight"], 15);
-
-    // A footer that hangs out of the page's chain of offset parents (fixed to the viewport) is
-    // skipped, and without any other footer there is no band.
-    poser(R"(<div class="morvelin-page page-preview"><div style="position:absolute;top:50px">)" +
-          tableau(rangee("a", 30)) +
-          R"(</div><div data-element-type="legalFooter" style="position:fixed;top:900px">p</div>)"
-          R"(</div>)");
-    const auto seul = mesurer(R"({"config":{"font_size":10,"font_family":"","line_height_px":12,)"
-                              R"("padding_v":2,"padding_h":3,"designation_ratio":0.5,)"
-                              R"("table_width_px":0,"designation_cell_width_px":0},"lignes":[]})");
-    EXPECT_EQ(seul["geometrie"]["aboveFirst"], 70);
-    EXPECT_EQ(seul["geometrie"]["aboveContinuation"], 70);
-    EXPECT_TRUE(seul["geometrie"]["footerTop"].is_null()) << seul;
+// The check, row rectangles against their box: a row one pixel past the box is cut, a row that
+// ends exactly at its edge is not; and the room the sheet leaves to rows.
+TEST_F(MesureChromium, ControleEtPlaceDesFeuilles) {
+    // 100 px down, 200 px of box, 20 px of header: 180 px for rows.
+    struct Cas {
+        const char* nom;
+        Boite boite;
+        std::string autour; // other elements of the sheet
+        double place;
+        double depassement;
+        std::optional<std::string> ligne;
+    };
+    const Cas cas[] = {
+        {"rows that end exactly at the box's edge", {.rangees = rangees(6, 30)}, "", 180, 0, {}},
+        {"a row one pixel past the box",
+         {.rangees = rangees(5, 30) + rangee("l6", 31)},
+         "",
+         180,
+         1,
+         "l6"},
+        {"fractions of a pixel are kept", {.rangees = rangees(6, 30.125)}, "", 180, 0.75, "l6"},
+        {"the first row cut is named, the overflow is the worst one",
+         {.rangees = rangees(5, 30) + rangee("l6", 40) + rangee("l7", 30)},
+         "",
+         180,
+         40,
+         "l6"},
+        {"a continuation notice above the table takes its room",
+         {.rangees = rangees(6, 30), .avis = 16},
+         "",
+         164,
+         16,
+         "l6"},
+        {"a filler keeps its border under the rows",
+         {.hauteur = "height:200px", .rangees = rangees(3, 30), .bord_remplissage = 2},
+         "",
+         178,
+         0,
+         {}},
+        // A growing box ends where its max-height says, a percentage being of the sheet.
+        {"a max-height in percent",
+         {.hauteur = "max-height:10%", .rangees = rangees(2, 30)},
+         "",
+         112.25 - 20,
+         0,
+         {}},
+        // The footer band is kept clear of rows, but a row over it is not cut.
+        {"a footer inside the box",
+         {.rangees = rangees(6, 30)},
+         R"(<div data-element-type="legalFooter" style="position:absolute;top:250px">pied</div>)",
+         130,
+         0,
+         {}},
+        {"a footer above the lines does not count",
+         {.rangees = rangees(1, 30)},
+         R"(<div data-element-type="pageNumber" style="position:absolute;top:10px">1</div>)",
+         180,
+         0,
+         {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        poser(ecran(feuille(0, boite(c.boite) + c.autour)));
+        const auto r = mesurer(demande_vide());
+        const auto& f = r["feuilles"];
+        ASSERT_EQ(f.size(), 1u) << r;
+        EXPECT_NEAR(f[0]["place"].get<double>(), c.place, 0.02) << r;
+        EXPECT_EQ(f[0]["depassement"].get<double>(), c.depassement) << r;
+        EXPECT_EQ(f[0]["ligne"], c.ligne ? json::Value(*c.ligne) : json::Value()) << r;
+    }
 }
 
-TEST_F(MesureChromium, TableFantome) {
-    poser("<p>aucune feuille</p>");
+TEST_F(MesureChromium, LaMargeBasseArreteLesRangees) {
+    // A box that reaches below the bottom margin: 12 mm of a 297 mm sheet leave 1077.17 px.
+    const double ligne_de_marge = 1122.5 * (1 - 12.0 / 297);
+    Boite b{.top = 1000, .hauteur = "max-height:300px", .rangees = rangees(3, 30)};
+    poser(ecran(feuille(0, boite(b))));
+    const auto r = mesurer(demande_vide());
+    const auto& f = r["feuilles"];
+    ASSERT_EQ(f.size(), 1u) << r;
+    EXPECT_NEAR(f[0]["place"].get<double>(), ligne_de_marge - 1020, 0.1);
+    EXPECT_NEAR(f[0]["depassement"].get<double>(), 1110 - ligne_de_marge, 0.1);
+    EXPECT_EQ(f[0]["ligne"], "l2");
+    // Without a margin the same rows are whole.
+    const auto sans = mesurer(demande_vide(0));
+    EXPECT_EQ(sans["feuilles"][0]["depassement"], 0) << sans;
+
+    // What the calibration makes of it: the budget, and a verdict that fails.
+    const auto releve = calibrer(r);
+    ASSERT_TRUE(releve.mesures.budget);
+    EXPECT_NEAR(releve.mesures.budget->first_page_max_height, ligne_de_marge - 1020, 0.1);
+    ASSERT_EQ(releve.controle.size(), 1u);
+    EXPECT_FALSE(releve.controle[0].entiere());
+}
+
+TEST_F(MesureChromium, TableFantomePourLesLignesQueNulleFeuilleNeMontre) {
+    poser(ecran(feuille(0, boite({.rangees = rangee("R0", 30)}))));
     // 10 px text on 20 px lines with 2 px of padding above and below: a one-line row is 24 px.
     // The designation column is 300 px of a 700 px table; a designation of three lines (one
-    // break kept by pre-line) and a long word-wrapped one take more.
+    // break kept by pre-line) and a long word-wrapped one take more. The line shown on the sheet
+    // is not laid again.
     const std::string demande =
         R"({"config":{"font_size":10,"font_family":"monospace","line_height_px":20,)"
         R"("padding_v":2,"padding_h":3,"designation_ratio":0.5,"table_width_px":700,)"
-        R"("designation_cell_width_px":300},"lignes":[)"
-        R"({"section":true,"cellules":["Gros œuvre"]},)"
-        R"({"section":false,"cellules":["R1","Dépose","1","2","u","-","-","-"]},)"
-        R"({"section":false,"cellules":["R2","ligne 1\nligne 2\nligne 3","1","2","u","-","-","-"]},)"
-        R"({"section":false,"cellules":["-",")" +
+        R"("designation_cell_width_px":300},"marge_basse_mm":12,"lignes":[)"
+        R"({"id":"S","section":true,"cellules":["Gros œuvre"]},)"
+        R"({"id":"R0","section":false,"cellules":["R0","Montrée","1","2","u","-","-","-"]},)"
+        R"({"id":null,"section":false,"cellules":["R1","Dépose","1","2","u","-","-","-"]},)"
+        R"({"id":"R2","section":false,)"
+        R"("cellules":["R2","ligne 1\nligne 2\nligne 3","1","2","u","-","-","-"]},)"
+        R"({"id":null,"section":false,"cellules":["-",")" +
         mots(60) + R"(","-","-","-","-","-","-"]}]})";
     const auto r = mesurer(demande);
-    EXPECT_EQ(r["rendues"], json::Value::object());
-    EXPECT_TRUE(r["table"].is_null());
-    EXPECT_TRUE(r["geometrie"].is_null());
     const auto& f = r["fantome"];
-    ASSERT_EQ(f.size(), 4u) << r;
+    ASSERT_EQ(f.size(), 5u) << r;
     EXPECT_EQ(f[0], 24);
-    EXPECT_EQ(f[1], 24);
-    EXPECT_EQ(f[2], 64);
+    EXPECT_TRUE(f[1].is_null()) << r;
+    EXPECT_EQ(f[2], 24);
+    EXPECT_EQ(f[3], 64);
     // 240 characters of text do not fit a 294 px cell: several lines.
-    EXPECT_GT(f[3].get<double>(), 24);
-    EXPECT_EQ(static_cast<int>(f[3].get<double>() - 4) % 20, 0) << f[3];
+    EXPECT_GT(f[4].get<double>(), 24);
+    EXPECT_EQ(static_cast<int>(f[4].get<double>() - 4) % 20, 0) << f[4];
 
     // The phantom table is gone afterwards.
-    EXPECT_EQ(evaluer("return document.querySelectorAll('table').length;"), 0);
+    EXPECT_EQ(evaluer("return document.querySelectorAll('table').length;"), 1);
 
     // A request without lines (an unwritable one is sent as {}) makes the script fail.
     auto echec = ChromiumSansTete::evaluer(script_de_mesure("{}"));
     EXPECT_FALSE(echec);
+}
+
+// The press measures the sheets on screen and Chromium prints them under print media: the print
+// rules must move no row. The sample quote's sheets, cut 25 lines a sheet, measured under both.
+TEST_F(MesureChromium, LesReglesDImpressionNeChangentAucuneHauteur) {
+    const auto dossier = std::filesystem::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() /
+                         "tools" / "maison" / "donnees";
+    auto modele =
+        json::from_text<kinds::Template>(essai::contenu_fichier(dossier / "default-quote.json"));
+    ASSERT_TRUE(modele) << modele.error().to_string();
+    auto piece =
+        json::from_text<donnees::BuildParams>(essai::contenu_fichier(dossier / "demo-devis.json"));
+    ASSERT_TRUE(piece) << piece.error().to_string();
+
+    std::vector<std::vector<donnees::FlatLine>> morceaux;
+    for (std::size_t i = 0; i < piece->lines.size(); i += 25)
+        morceaux.emplace_back(piece->lines.begin() + static_cast<std::ptrdiff_t>(i),
+                              piece->lines.begin() + static_cast<std::ptrdiff_t>(
+                                                         std::min(i + 25, piece->lines.size())));
+    const auto plan = plan_avec_decoupe(*modele, morceaux.size());
+    const auto entrees = entrees_du_plan(plan, piece->lines, morceaux);
+    const DonneesDesPages pages(*piece);
+    std::string feuilles;
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const auto& l = plan[k].lignes;
+        feuilles += feuille(
+            l.genre == LignesDePage::Genre::Morceau ? std::optional(static_cast<int>(l.morceau))
+                                                    : std::nullopt,
+            render::render_page(modele->pages[plan[k].page].elements, modele->theme_config,
+                                pages.preparer_donnees_rendu(entrees[k])));
+    }
+    // The print screen's bar, which the print rules hide.
+    poser(ecran(feuilles) + R"(<div class="print:hidden fixed inset-x-0 bottom-0 z-50 flex )"
+                            R"(items-center px-4 py-3"><p>Mise en page…</p></div>)");
+
+    // Every row's rectangle within its sheet, and what the measuring script reads.
+    const std::string rectangles =
+        "await document.fonts.ready;"
+        "return Array.from(document.querySelectorAll('.page-preview')).flatMap((p) => {"
+        "  const t = p.getBoundingClientRect().top;"
+        "  return Array.from(p.querySelectorAll('tr')).map((tr) => {"
+        "    const r = tr.getBoundingClientRect(); return [r.top - t, r.height, r.width]; });"
+        "});";
+    const auto demande =
+        texte_demande(presse::demande(*capacite_lignes(*modele), 12, piece->lines));
+    const auto ecran_rangees = evaluer(rectangles);
+    const auto ecran_mesure = mesurer(demande);
+    media("print");
+    EXPECT_EQ(evaluer("return matchMedia('print').matches;"), true);
+    const auto impression_rangees = evaluer(rectangles);
+    const auto impression_mesure = mesurer(demande);
+    media("");
+
+    ASSERT_GT(ecran_rangees.size(), 60u);
+    EXPECT_EQ(impression_rangees, ecran_rangees);
+    EXPECT_EQ(impression_mesure, ecran_mesure);
+    // Every sheet of lines measured; the cut of 25 lines overflows some of them.
+    EXPECT_EQ(ecran_mesure["feuilles"].size(), morceaux.size());
 }
 
 } // namespace

@@ -27,18 +27,19 @@ TEST(Demande, CellulesDesLignes) {
         LigneDemande attendue;
     };
     const Cas cas[] = {
-        {R"({"type":"section","label":"Cuisine"})", {true, {"Cuisine"}}},
-        {R"({"type":"section"})", {true, {"-"}}},
-        {R"({"type":"section","label":""})", {true, {"-"}}},
+        {R"({"id":"s1","type":"section","label":"Cuisine"})", {"s1", true, {"Cuisine"}}},
+        {R"({"type":"section"})", {std::nullopt, true, {"-"}}},
+        {R"({"type":"section","label":""})", {std::nullopt, true, {"-"}}},
         // An absent label gives the empty text, every other absent member the placeholder.
-        {R"({"type":"item"})", {false, {"-", "", "-", "-", "-", "-", "-", "-"}}},
-        {R"({"type":"item","reference":"","label":"Pose","quantity":1.5,"unitPrice":2,)"
-         R"("unit":{"label":"m²"}})",
-         {false, {"", "Pose", "1.5", "2", "m²", "-", "-", "-"}}},
+        {R"({"type":"item"})", {std::nullopt, false, {"-", "", "-", "-", "-", "-", "-", "-"}}},
+        {R"({"id":"l1","type":"item","reference":"","label":"Pose","quantity":1.5,)"
+         R"("unitPrice":2,"unit":{"label":"m²"}})",
+         {"l1", false, {"", "Pose", "1.5", "2", "m²", "-", "-", "-"}}},
         {R"({"type":"item","quantity":1e21,"unitPrice":0.0000001,"unit":{}})",
-         {false, {"-", "", "1e+21", "1e-7", "-", "-", "-", "-"}}},
+         {std::nullopt, false, {"-", "", "1e+21", "1e-7", "-", "-", "-", "-"}}},
         // Only the exact word makes a heading.
-        {R"({"type":"Section","label":"X"})", {false, {"-", "X", "-", "-", "-", "-", "-", "-"}}},
+        {R"({"type":"Section","label":"X"})",
+         {std::nullopt, false, {"-", "X", "-", "-", "-", "-", "-", "-"}}},
     };
     for (const auto& c : cas)
         EXPECT_EQ(ligne_demande(ligne(c.ligne)), c.attendue) << c.ligne;
@@ -56,14 +57,15 @@ TEST(Demande, TexteCompactDansLOrdre) {
     config.designation_cell_width_px = 0;
     config.row_height_px = 22;          // not sent
     config.first_page_max_height = 500; // not sent
-    const donnees::FlatLine lignes[] = {ligne(R"({"type":"section","label":"A \"1\""})"),
-                                        ligne(R"({"type":"item","label":"B"})")};
-    EXPECT_EQ(texte_demande(demande(config, lignes)),
+    const donnees::FlatLine lignes[] = {
+        ligne(R"({"id":"s\"1","type":"section","label":"A \"1\""})"),
+        ligne(R"({"type":"item","label":"B"})")};
+    EXPECT_EQ(texte_demande(demande(config, 12.5, lignes)),
               R"({"config":{"font_size":9.0,"font_family":"Barlow, sans-serif",)"
               R"("line_height_px":14.0,"padding_v":2.0,"padding_h":3.0,"designation_ratio":0.5,)"
-              R"("table_width_px":700.5,"designation_cell_width_px":0.0},)"
-              R"("lignes":[{"section":true,"cellules":["A \"1\""]},)"
-              R"({"section":false,"cellules":["-","B","-","-","-","-","-","-"]}]})");
+              R"("table_width_px":700.5,"designation_cell_width_px":0.0},"marge_basse_mm":12.5,)"
+              R"("lignes":[{"id":"s\"1","section":true,"cellules":["A \"1\""]},)"
+              R"({"id":null,"section":false,"cellules":["-","B","-","-","-","-","-","-"]}]})");
     EXPECT_TRUE(script_de_mesure("{}").starts_with("const DEMANDE = {};\n"));
 }
 
@@ -111,7 +113,7 @@ TEST(Calibrage, InterligneDUnePoliceDe12) {
         {"0px", 18},    {"-3", 18},   {"abc", 18}, {"1.5px", 18},
     };
     for (const auto& [interligne, attendu] : cas) {
-        const auto m = calibrer(avec_table("12px", interligne), 12);
+        const auto m = calibrer(avec_table("12px", interligne)).mesures;
         ASSERT_TRUE(m.calibrage) << interligne;
         EXPECT_EQ(m.calibrage->line_height_px, attendu) << '"' << interligne << '"';
     }
@@ -122,11 +124,11 @@ TEST(Calibrage, RemplissagesEtLargeurs) {
         {"40px", 4}, {"-1px", 4}, {"2.5px", 2.5}, {"32px", 32}, {"0px", 0}, {"1em", 4},
     };
     for (const auto& [texte, attendu] : cas) {
-        const auto m = calibrer(avec_table("12px", "normal", texte, texte), 12);
+        const auto m = calibrer(avec_table("12px", "normal", texte, texte)).mesures;
         EXPECT_EQ(m.calibrage->padding_v, attendu) << texte;
         EXPECT_EQ(m.calibrage->padding_h, attendu) << texte;
     }
-    const auto m = calibrer(avec_table("9px", "normal"), 12);
+    const auto m = calibrer(avec_table("9px", "normal")).mesures;
     ASSERT_TRUE(m.calibrage);
     EXPECT_EQ(m.calibrage->font_size, 9);
     EXPECT_EQ(m.calibrage->designation_ratio, 315.0 / 700);
@@ -140,7 +142,7 @@ TEST(Calibrage, RemplissagesEtLargeurs) {
     vide.table->table_width = 0;
     vide.table->row_rect_height = 0;
     vide.table->font_family.clear();
-    const auto sans = calibrer(vide, 12).calibrage;
+    const auto sans = calibrer(vide).mesures.calibrage;
     ASSERT_TRUE(sans);
     EXPECT_EQ(sans->designation_ratio, 0.45);
     EXPECT_FALSE(sans->designation_cell_width_px);
@@ -149,57 +151,85 @@ TEST(Calibrage, RemplissagesEtLargeurs) {
     EXPECT_FALSE(sans->font_family);
 
     for (const char* taille : {"0px", "", "1em", "-3px"})
-        EXPECT_FALSE(calibrer(avec_table(taille, "normal"), 12).calibrage) << taille;
+        EXPECT_FALSE(calibrer(avec_table(taille, "normal")).mesures.calibrage) << taille;
 }
 
-TEST(Calibrage, BudgetsDeLaGeometrie) {
+BruteFeuille feuille(std::int64_t n, std::optional<std::int64_t> morceau,
+                     std::optional<double> place, double depassement = 0,
+                     std::optional<std::string> ligne = std::nullopt) {
+    return {n, morceau, place, depassement, std::move(ligne)};
+}
+
+TEST(Calibrage, BudgetsDesFeuilles) {
+    struct Cas {
+        const char* nom;
+        std::vector<BruteFeuille> feuilles;
+        std::optional<Budget> budget;
+    };
+    const Cas cas[] = {
+        {"no sheet shows lines", {}, std::nullopt},
+        {"the first chunk's sheet and the least room of the others",
+         {feuille(2, 0, 657.5), feuille(3, 1, 642.25), feuille(4, 2, 640.75), feuille(5, 3, 700)},
+         Budget{657.5, 640.75}},
+        {"one chunk: the others take its room until a sheet of theirs is measured",
+         {feuille(2, 0, 657.5)},
+         Budget{657.5, 657.5}},
+        {"a chunk printed on two content pages: the smaller room",
+         {feuille(2, 0, 600), feuille(3, 1, 580), feuille(4, 0, 590), feuille(5, 1, 585)},
+         Budget{590, 580}},
+        // A sheet that prints all the lines, or whose room could not be read, cuts nothing.
+        {"sheets without a chunk are not budgets",
+         {feuille(2, std::nullopt, 100), feuille(3, 0, std::nullopt), feuille(4, 1, 500)},
+         Budget{500, 500}},
+        // No floor: a box smaller than its rows' need says so, and the check refuses the print.
+        {"little room stays little", {feuille(1, 0, 40), feuille(2, 1, -3)}, Budget{40, -3}},
+    };
+    for (const auto& c : cas) {
+        BrutMesures b;
+        b.feuilles = c.feuilles;
+        EXPECT_EQ(calibrer(b).mesures.budget, c.budget) << c.nom;
+    }
+}
+
+TEST(Calibrage, VerdictsDesFeuilles) {
     BrutMesures b;
-    b.geometrie = BruteGeometrie{1123, 300, 120, std::nullopt};
-    auto m = calibrer(b, 10);
-    ASSERT_TRUE(m.budget);
-    EXPECT_EQ(m.budget->first_page_max_height, 757);
-    EXPECT_EQ(m.budget->other_pages_max_height, 937);
-
-    b.geometrie->footer_top = 1000;
-    m = calibrer(b, 10);
-    EXPECT_EQ(m.budget->first_page_max_height, 672);
-    EXPECT_EQ(m.budget->other_pages_max_height, 852);
-
-    // Little room left: never below 120 px.
-    b.geometrie->footer_top = 200;
-    m = calibrer(b, 10);
-    EXPECT_EQ(m.budget->first_page_max_height, 120);
-    EXPECT_EQ(m.budget->other_pages_max_height, 120);
-
-    b.geometrie->page_height = 0;
-    EXPECT_FALSE(calibrer(b, 10).budget);
+    b.feuilles = {feuille(2, 0, 600), feuille(3, 1, 580, 7.546875, "l53"),
+                  feuille(4, std::nullopt, 580, -0.5)};
+    const auto r = calibrer(b);
+    ASSERT_EQ(r.controle.size(), 3u);
+    EXPECT_TRUE(r.controle[0].entiere());
+    EXPECT_EQ(r.controle[1], (VerdictFeuille{3, 1, 7.546875, "l53"}));
+    EXPECT_FALSE(r.controle[1].entiere());
+    EXPECT_EQ(r.controle[2].depassement, 0);
+    EXPECT_TRUE(r.controle[2].entiere());
 }
 
 TEST(Calibrage, ReponsesDeLaPage) {
-    const auto m = calibrer(lire(R"({"rendues":{"a":24,"b":30.5},"table":null,"geometrie":null,)"
-                                 R"("fantome":[24,null,31],"autre":1})"),
-                            12);
+    const auto m = calibrer(lire(R"({"rendues":{"a":24,"b":30.5},"table":null,"feuilles":[],)"
+                                 R"("fantome":[24,null,31],"autre":1})"))
+                       .mesures;
     EXPECT_EQ(m.rendues, (std::unordered_map<std::string, double>{{"a", 24}, {"b", 30.5}}));
     EXPECT_EQ(m.fantome, (std::vector<std::optional<double>>{24, std::nullopt, 31}));
     EXPECT_FALSE(m.calibrage);
     EXPECT_FALSE(m.budget);
 
     // The array form, in member order.
-    const auto t = calibrer(lire(R"([{"x":5},{"fontSize":"10px"},null,[]])"), 12);
+    const auto t = calibrer(lire(R"([{"x":5},{"fontSize":"10px"},[],[]])")).mesures;
     EXPECT_EQ(t.rendues.at("x"), 5);
     ASSERT_TRUE(t.calibrage);
     EXPECT_EQ(t.calibrage->line_height_px, 15);
 
     // Absent members are empty.
-    EXPECT_EQ(calibrer(lire("{}"), 12), Mesures{});
+    EXPECT_EQ(calibrer(lire("{}")), Releve{});
 
     // Any unreadable member discards the whole answer.
     for (const char* illisible :
          {R"({"rendues":{"a":"24"},"fantome":[1]})", R"({"rendues":{"a":1},"fantome":["1"]})",
           R"({"rendues":{"a":1},"table":{"fontSize":12}})",
-          R"({"rendues":{"a":1},"geometrie":{"pageHeight":"1"}})", R"({"rendues":null})", "null",
-          "42", R"("texte")"})
-        EXPECT_EQ(calibrer(lire(illisible), 12), Mesures{}) << illisible;
+          R"({"rendues":{"a":1},"feuilles":[{"feuille":1,"place":"1"}]})",
+          R"({"rendues":{"a":1},"feuilles":[{"feuille":1,"morceau":0.5}]})", R"({"rendues":null})",
+          "null", "42", R"("texte")"})
+        EXPECT_EQ(calibrer(lire(illisible)), Releve{}) << illisible;
 }
 
 } // namespace

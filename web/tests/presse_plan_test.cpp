@@ -169,7 +169,8 @@ donnees::FlatLine ligne_nommee(std::string id) {
 }
 
 TEST(Plan, NumerosEtFaitsDesMorceaux) {
-    const std::vector<donnees::FlatLine> toutes{ligne_nommee("a"), ligne_nommee("b"), ligne_nommee("c")};
+    const std::vector<donnees::FlatLine> toutes{ligne_nommee("a"), ligne_nommee("b"),
+                                                ligne_nommee("c")};
     const std::vector<std::vector<donnees::FlatLine>> morceaux{{toutes[0], toutes[1]}, {toutes[2]}};
     const std::vector<PageDuPlan> plan{{0, LignesDePage::aucune()},
                                        {1, LignesDePage::du_morceau(0)},

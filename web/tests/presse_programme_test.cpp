@@ -122,6 +122,14 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     const auto& decoupage = (*rapport)["decoupage"];
     const auto morceaux = static_cast<int>(decoupage.size());
     ASSERT_GE(morceaux, 2) << "60 lines fit on one page: nothing was cut";
+    // The dump carries the check of every sheet of lines: all whole.
+    const auto& controle = (*rapport)["controle"];
+    ASSERT_EQ(static_cast<int>(controle.size()), morceaux) << lignes[0];
+    for (int k = 0; k < morceaux; ++k) {
+        EXPECT_EQ(controle[static_cast<std::size_t>(k)]["feuille"], k + 2);
+        EXPECT_EQ(controle[static_cast<std::size_t>(k)]["morceau"], k);
+        EXPECT_EQ(controle[static_cast<std::size_t>(k)]["entiere"], true);
+    }
     // The print rules are in force, with the template's own font.
     const auto environnement_vu = json::parse(lignes[1].substr(24));
     ASSERT_TRUE(environnement_vu) << lignes[1];
@@ -139,9 +147,9 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     const auto pages = pages_du_pdf(pdf, feuilles);
 
     // Every line's designation once, in order, whole on the sheet of its chunk.
-    const auto piece =
-        json::parse(essai::contenu_fichier(fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() /
-                                 "tools" / "maison" / "donnees" / "demo-devis.json"));
+    const auto piece = json::parse(
+        essai::contenu_fichier(fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() / "tools" /
+                               "maison" / "donnees" / "demo-devis.json"));
     ASSERT_TRUE(piece);
     std::map<std::string, int> feuille_de;
     for (int k = 0; k < morceaux; ++k)
@@ -194,6 +202,23 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     // Nothing was left behind in the temporary folder: the browser's profile went with it.
     EXPECT_TRUE(fs::is_empty(racine() / "tmp"));
 }
+
+// With the household down and no content file in the cache, the self-test used to wait for ever
+// (and `make run` without a display with it): it fails with the load's own message, exit code 1.
+TEST_F(ProgrammeImpression, SansMaisonNiCopieLocaleLaPreuveEchoue) {
+    const auto r = essai::executer_programme(racine(), ORMELIS_BINARY, {},
+                                             environnement("http://127.0.0.1:9"));
+    EXPECT_EQ(r.code, 1) << r.erreur;
+    std::string derniere;
+    std::istringstream flux(r.erreur);
+    for (std::string l; std::getline(flux, l);)
+        derniere = l;
+    EXPECT_TRUE(derniere.starts_with("[preuve-impression] ECHEC : default-quote.json: "))
+        << r.erreur;
+    EXPECT_TRUE(derniere.ends_with("(aucune copie locale)")) << r.erreur;
+    EXPECT_FALSE(fs::exists(telechargements / "preuve-impression-native.pdf"));
+}
+
 #endif
 
 } // namespace

@@ -204,7 +204,8 @@ TEST(PreuveNavigateur, NavigateurQuiNAppelleJamais) {
     std::ofstream(muet) << "#!/bin/sh\nexit 0\n";
     std::filesystem::permissions(muet, std::filesystem::perms::owner_all);
     const char* avant = std::getenv("BROWSER");
-    const std::optional<std::string> browser = avant ? std::optional<std::string>(avant) : std::nullopt;
+    const std::optional<std::string> browser =
+        avant ? std::optional<std::string>(avant) : std::nullopt;
     ::setenv("BROWSER", muet.c_str(), 1);
     ::testing::internal::CaptureStderr();
     const int code = demarrage::preuve_navigateur(std::chrono::milliseconds(300));

@@ -1,16 +1,18 @@
-// The root in headless Chromium with the program's style sheet: the version badge on screen, and
-// never on paper.
+// The root in headless Chromium with the program's style sheet: the version badge on screen, off
+// the controls, and never on paper.
 #include "demarrage_support.hpp"
 #include "essai_chromium.hpp"
+#include "plateforme/ecran_impression.hpp"
 #include "plateforme/ecrans.hpp"
+#include "presse_fakes.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
-#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 #include "vue/navigateur.hpp"
+#include "vue/web_view_backend.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +44,43 @@ TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
     ASSERT_TRUE(chemin) << chemin.error();
     EXPECT_EQ(*chemin, (telechargements / "racine.pdf").string());
     const auto texte = essai::executer_programme(maison.chemin(), "/usr/bin/pdftotext",
-                                                  {*chemin, "-"}, {{"PATH=/usr/bin:/bin"}});
+                                                 {*chemin, "-"}, {{"PATH=/usr/bin:/bin"}});
     ASSERT_EQ(texte.code, 0) << texte.erreur;
     // The screen itself is printed (the pairing screen, its title included); the badge is not.
     EXPECT_NE(texte.sortie.find("Bienvenue dans"), std::string::npos) << texte.sortie;
     EXPECT_EQ(texte.sortie.find(version_ormelis), std::string::npos) << texte.sortie;
+}
+
+ui::Node ImpressionEtVersion(ui::Scope& s) {
+    ui::provide_context(s, essai::sources_en_memoire());
+    ui::provide_context(s, reglages_impression());
+    return ui::fragment(
+        {plateforme::monter_impression("badge.pdf", ui::Callback<>(std::function<void()>([] {}))),
+         ui::component(Version)});
+}
+
+// The print screen's status bar runs along the bottom edge with "← Bibliothèque" at its right:
+// the badge, fixed at the bottom right, used to sit over that button. It now sits above the bar,
+// still in the window and still above the page.
+TEST_F(RacineChromium, LaVersionNeCouvrePasLeBoutonDeLImpression) {
+    renderer->mount(vue::avec_pont(*pont, ImpressionEtVersion));
+    const auto vu = page(R"(
+        const trouver = () => [
+            [...document.querySelectorAll('button')].find(e => e.textContent === '← Bibliothèque'),
+            [...document.querySelectorAll('p')].find(e => e.textContent.startsWith('Morvelin'))];
+        for (let i = 0; i < 200 && !trouver().every(Boolean); ++i)
+            await new Promise((r) => setTimeout(r, 10));
+        const [bouton, version] = trouver();
+        if (!bouton || !version) return null;
+        const a = bouton.getBoundingClientRect();
+        const barre = bouton.parentElement.getBoundingClientRect();
+        const v = version.getBoundingClientRect();
+        const chevauche = (x, y) =>
+            x.left < y.right && y.left < x.right && x.top < y.bottom && y.top < x.bottom;
+        return [chevauche(a, v), chevauche(barre, v), v.top >= 0 && v.bottom <= innerHeight,
+                getComputedStyle(version).zIndex];)");
+    EXPECT_EQ(vu, json::Value({false, false, true, "50"}));
+    renderer.reset();
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST_F(RacineEssai, VersionSurChaqueEcran) {
     };
     const std::string attendu =
         "<p class=\"pointer-events-none fixed right-3 bottom-2 z-50 select-none text-[11px] "
-        "text-muted-foreground/70 tabular-nums print:hidden\">Morvelin · " +
+        "text-muted-foreground/70 tabular-nums print:hidden morvelin-version\">Morvelin · " +
         std::string(version_ormelis) + "</p>";
     EXPECT_EQ(version(), attendu);
     cliquer("pdf-modele");

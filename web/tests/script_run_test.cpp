@@ -1,19 +1,32 @@
 // `make run` on a machine without a display: the stand-in starts, the demonstration quote is
 // printed by the native-print self-test, and the script says where the PDF is.
 #include "demarrage_support.hpp"
+#include "essai_processus.hpp"
 
-#include <cstdlib>
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace ormelis {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 #if defined(ORMELIS_BINARY) && defined(ORMELIS_MAISON_BINAIRE)
+// A clean environment in the home `maison`: no display, nothing of the test's own household
+// variables.
+std::vector<std::string> environnement_propre(const fs::path& maison) {
+    const std::string home = maison.string();
+    return {"HOME=" + home,
+            "XDG_CONFIG_HOME=" + home + "/.config",
+            "XDG_DATA_HOME=" + home + "/.local/share",
+            "XDG_CACHE_HOME=" + home + "/.cache",
+            "TMPDIR=" + home,
+            "PATH=/usr/local/bin:/usr/bin:/bin"};
+}
+
 TEST(ScriptRun, SansAffichageLaPreuveDImpressionDitOuEstLePdf) {
     essai::DossierTemporaire maison;
     const fs::path depot = fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path();
@@ -23,24 +36,9 @@ TEST(ScriptRun, SansAffichageLaPreuveDImpressionDitOuEstLePdf) {
     fs::create_directories(telechargements);
     std::ofstream(maison.chemin() / ".config" / "user-dirs.dirs")
         << "XDG_DOWNLOAD_DIR=\"$HOME/Telechargements\"\n";
-    const std::string home = maison.chemin().string();
-    // A clean environment: no display, nothing of the test's own household variables.
-    const std::string commande =
-        "env -i HOME='" + home + "' XDG_CONFIG_HOME='" + home + "/.config' XDG_DATA_HOME='" + home +
-        "/.local/share' XDG_CACHE_HOME='" + home + "/.cache' TMPDIR='" + home +
-        "' PATH=/usr/local/bin:/usr/bin:/bin /bin/bash '" + (depot / "scripts" / "run").string() +
-        "' '" + build.string() + "' >'" + home + "/sortie' 2>'" + home + "/erreur'";
-    const int etat = std::system(commande.c_str());
-    const auto lire = [&](const char* nom) {
-        std::ifstream f(maison.chemin() / nom);
-        std::ostringstream texte;
-        texte << f.rdbuf();
-        return texte.str();
-    };
-    struct {
-        std::string sortie, erreur;
-        int code;
-    } r{lire("sortie"), lire("erreur"), WIFEXITED(etat) ? WEXITSTATUS(etat) : -1};
+    const auto r = essai::executer_programme(maison.chemin(), "/bin/bash",
+                                             {(depot / "scripts" / "run").string(), build.string()},
+                                             environnement_propre(maison.chemin()), 5min);
     const auto pdf = telechargements / "preuve-impression-native.pdf";
     EXPECT_EQ(r.code, 0) << r.erreur;
     EXPECT_NE(r.sortie.find("run: household stand-in at http://127.0.0.1:"), std::string::npos)
@@ -51,6 +49,37 @@ TEST(ScriptRun, SansAffichageLaPreuveDImpressionDitOuEstLePdf) {
     char entete[4] = {};
     f.read(entete, 4);
     EXPECT_EQ(std::string(entete, 4), "%PDF");
+}
+
+// `make run` asked to stop (SIGTERM from a supervisor or `timeout`, Ctrl+C, the terminal gone)
+// passes the stop on to the editor, whose browser goes with its private profile, and stops the
+// stand-in: the editor used to run on alone when the script was killed.
+TEST(ScriptRun, UnSignalArreteLEditeurSonNavigateurEtLaMaison) {
+    essai::DossierTemporaire maison;
+    const fs::path depot = fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path();
+    const fs::path build = fs::path(ORMELIS_BINARY).parent_path().parent_path();
+    essai::Programme script(maison.chemin(), "/bin/bash",
+                            {(depot / "scripts" / "run").string(), build.string()},
+                            environnement_propre(maison.chemin()));
+    ASSERT_TRUE(script.lance());
+    // The stand-in, the editor and its browser all run.
+    std::vector<pid_t> tous;
+    const auto present = [&](const char* nom) {
+        return std::ranges::any_of(tous, [&](pid_t p) { return essai::executable(p) == nom; });
+    };
+    ASSERT_TRUE(essai::attendre_que(
+        [&] {
+            tous = essai::descendants(script.pid());
+            return present("maison") && present("ormelis") && present("chromium");
+        },
+        60s));
+    ::kill(script.pid(), SIGTERM);
+    ASSERT_TRUE(essai::attendre_que([&] { return script.fini(); }, 60s));
+    for (pid_t p : tous)
+        EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
+            << p << " " << essai::executable(p);
+    for (const auto& e : fs::directory_iterator(maison.chemin()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
 }
 #endif
 

@@ -1,5 +1,6 @@
 // The operating-system layer: raw calls under injected failures, child processes, whole-file
 // replacement and the known folders.
+#include "essai_processus.hpp"
 #include "outils_navigateur.hpp"
 #include "systeme/appels.hpp"
 #include "systeme/descripteur.hpp"
@@ -169,6 +170,32 @@ TEST(Enfant, UnProgrammeIntrouvableEstUneErreurEtUnEnfantLacheEstTue) {
     }
     // Killed and reaped: the pid names no process of ours any more.
     EXPECT_NE(::kill(pid, 0), 0);
+}
+
+// The browser's helpers outlived it and kept writing into its profile after the profile was
+// removed: a child leading its own group takes the processes it started down with it.
+TEST(Enfant, UnGroupePropreEstArreteAvecLesProcessusQuIlALances) {
+    auto tube = systeme::tube().value();
+    const std::vector<std::string> arguments{
+        "-c", "sleep 600 3>&- & echo $! >&3; sleep 600 3>&- & echo $! >&3; exec 3>&-; wait"};
+    const std::array redirections{systeme::Redirection{tube.ecriture.get(), 3}};
+    auto chef = systeme::lancer_enfant("sh", arguments, redirections, systeme::Groupe::Propre);
+    ASSERT_TRUE(chef) << chef.error().texte();
+    tube.ecriture.fermer();
+    std::string lu;
+    std::array<char, 64> tampon{};
+    while (auto n = systeme::lire(tube.lecture.get(), tampon).value())
+        lu.append(tampon.data(), n);
+    std::istringstream pids(lu);
+    std::vector<pid_t> dormeurs;
+    for (pid_t p = 0; pids >> p;)
+        dormeurs.push_back(p);
+    ASSERT_EQ(dormeurs.size(), 2u);
+
+    EXPECT_TRUE(chef->tuer_groupe(10s));
+    EXPECT_FALSE(chef->vivant());
+    for (pid_t p : dormeurs)
+        EXPECT_TRUE(essai::disparu(p)) << p;
 }
 
 TEST(RemplacerFichier, EcritRemplaceEtNeLaisseRienDerriere) {

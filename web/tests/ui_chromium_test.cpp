@@ -3,11 +3,11 @@
 #include "essai_chromium.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
-#include "vue/web_view_backend.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/navigateur.hpp"
+#include "vue/web_view_backend.hpp"
 
 #include <asio/executor_work_guard.hpp>
 #include <chrono>
@@ -232,6 +232,58 @@ return b.textContent;)"));
     }
     ASSERT_TRUE(after) << after.error();
     EXPECT_EQ(*after, json::Value("Clics : 2"));
+}
+
+struct BrutProps {
+    std::string html;
+    bool operator==(const BrutProps&) const = default;
+};
+
+Node Brut(Scope&, const BrutProps& p) {
+    return el("div").testid("brut").inner_html(p.html);
+}
+
+// Household HTML cannot take the page elsewhere: a refresh tag in a text element navigated the
+// window away (the policy forbids scripts, not refreshes), and a form could be sent. They are
+// left out when the HTML is inserted; what surrounds them stays.
+TEST_F(UiChromium, RawHtmlLeavesOutWhatWouldLeaveThePage) {
+    const std::string html =
+        R"(<p>Avant</p><meta http-equiv="refresh" content="0;url=about:blank">)"
+        R"(<form action="about:blank"><input type="submit" value="Envoyer"></form>)"
+        R"(<base href="https://example.invalid/"><link rel="stylesheet" href="https://example.invalid/x.css">)"
+        R"(<iframe src="about:blank"></iframe><object data="about:blank"></object>)"
+        R"(<embed src="about:blank"><div><meta http-equiv="refresh" content="0;url=about:blank">)"
+        R"(<p>Après</p></div>)";
+    renderer->mount(component(Brut, BrutProps{html}));
+    settle();
+    auto seen = page(std::string(until) + R"(
+const before = location.href;
+await until(() => q('brut') !== null);
+await new Promise((r) => setTimeout(r, 300));
+return [location.href === before, q('brut').innerHTML,
+        document.querySelectorAll('meta[http-equiv=refresh], form, base, iframe').length];
+)");
+    EXPECT_EQ(seen, json::Value({true, "<p>Avant</p><div><p>Après</p></div>", 0}));
+}
+
+// Ordinary rich text comes in exactly as written: paragraphs, lists, bold and italics, colours,
+// tables and images.
+TEST_F(UiChromium, RawHtmlKeepsOrdinaryRichTextAsWritten) {
+    const std::string html =
+        R"(<h3>Conditions</h3><p>Un <strong>devis</strong> <em>clair</em>, )"
+        R"(<span style="color: rgb(220, 38, 38);">en rouge</span> et <u>souligné</u>.<br>)"
+        R"(Suite.</p><ul><li>un</li><li>deux<ol><li>trois</li></ol></li></ul>)"
+        R"(<table style="border-collapse: collapse;"><thead><tr><th>Lot</th><th>Montant</th></tr>)"
+        R"(</thead><tbody><tr><td style="text-align: right;">1</td><td>12,00 €</td></tr></tbody>)"
+        R"(</table><p><img src="data:image/gif;base64,R0lGODlhAQABAAAAACw=" alt="logo" )"
+        R"(width="40"></p><blockquote>Cité</blockquote>)";
+    renderer->mount(component(Brut, BrutProps{html}));
+    settle();
+    auto seen = page(std::string(until) + R"(
+await until(() => q('brut') !== null);
+return q('brut').innerHTML;
+)");
+    EXPECT_EQ(seen, json::Value(html));
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 namespace ormelis::ui {
 namespace {
 
+using essai::UiTest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using essai::UiTest;
 
 std::vector<std::string> split(const std::string& s) {
     std::vector<std::string> out;

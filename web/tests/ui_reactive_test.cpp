@@ -5,8 +5,8 @@
 namespace ormelis::ui {
 namespace {
 
-using ::testing::ElementsAre;
 using essai::UiTest;
+using ::testing::ElementsAre;
 
 Node Counter(Scope& s) {
     auto count = use_signal(s, 0);
@@ -37,8 +37,8 @@ TEST_F(Reactive, ClickWritesSignalAndOnePassUpdatesTheText) {
 namespace ormelis::ui {
 namespace {
 
-using ::testing::ElementsAre;
 using essai::UiTest;
+using ::testing::ElementsAre;
 
 // --- batching and subscriptions -------------------------------------------------------------
 

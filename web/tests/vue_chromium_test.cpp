@@ -1,20 +1,26 @@
 // The web view against the real Chromium, headless, in a throw-away home.
 #include "essai_chromium.hpp"
+#include "essai_processus.hpp"
 #include "essai_programme.hpp"
+#include "version.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 #include "vue/navigateur.hpp"
-#include "version.hpp"
 
 #include "json/reader.hpp"
+#include "json/sink.hpp"
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -243,16 +249,15 @@ TEST_F(NavigateurReel, UneLiaisonPorteLeTexteDeLaPageAuGestionnaire) {
 }
 
 TEST_F(NavigateurReel, UnRechargementReposeLaCoquilleEtLApplicateur) {
-    auto pose = executer(io, navigateur->poser_applier(
-                                       "window.__applications = (window.__applications ?? 0) + 1"));
+    auto pose = executer(
+        io, navigateur->poser_applier("window.__applications = (window.__applications ?? 0) + 1"));
     ASSERT_TRUE(pose) << pose.error();
     int rechargements = 0;
     navigateur->sur_rechargement([&] { ++rechargements; });
     std::vector<std::string> recus;
-    ASSERT_TRUE(
-        executer(io, navigateur->ajouter_liaison("ormelisEssai", [&](std::string_view t) {
-            recus.emplace_back(t);
-        })));
+    ASSERT_TRUE(executer(io, navigateur->ajouter_liaison("ormelisEssai", [&](std::string_view t) {
+        recus.emplace_back(t);
+    })));
 
     valeur("document.getElementById('main').textContent = 'avant'; return null");
     ASSERT_TRUE(executer(io, navigateur->appeler("Page.reload")));
@@ -268,6 +273,33 @@ TEST_F(NavigateurReel, UnRechargementReposeLaCoquilleEtLApplicateur) {
     EXPECT_EQ(rechargements, 1);
 }
 
+// The page never leaves its shell: a document request of its own (a link followed, a form sent,
+// a refresh tag) is refused and the page stays as it was, without an error page in its place.
+TEST_F(NavigateurReel, LaPageNeQuittePasSaCoquille) {
+    valeur("document.getElementById('main').textContent = 'ici'; return null");
+    const std::string attendre_et_voir = R"(
+await new Promise((r) => setTimeout(r, 300));
+return [location.href, document.getElementById('main')?.textContent ?? null];)";
+    const json::Value reste = json::Value::array({"data:text/html,", "ici"});
+    // Evaluated as our own code: neither the policy nor the applier stands in the way.
+    EXPECT_EQ(valeur("location.href = 'http://127.0.0.1:9/ailleurs';" + attendre_et_voir), reste);
+    EXPECT_EQ(valeur(R"(
+const f = document.createElement('form');
+f.action = 'http://127.0.0.1:9/formulaire';
+f.method = 'post';
+document.body.append(f);
+f.submit();
+f.remove();)" + attendre_et_voir),
+              reste);
+    EXPECT_EQ(valeur(R"(
+const m = document.createElement('meta');
+m.httpEquiv = 'refresh';
+m.content = '0;url=http://127.0.0.1:9/rafraichi';
+document.head.append(m);)" +
+                     attendre_et_voir),
+              reste);
+}
+
 TEST_F(NavigateurReel, FermerLaFenetreTermineEtLesAppelsEchouent) {
     int fermetures = 0;
     navigateur->sur_fermeture([&] { ++fermetures; });
@@ -278,8 +310,7 @@ TEST_F(NavigateurReel, FermerLaFenetreTermineEtLesAppelsEchouent) {
         if (c["type"] == "page")
             page = c["targetId"];
     ASSERT_FALSE(page.empty());
-    (void)executer(io,
-                   navigateur->appeler_navigateur("Target.closeTarget", {{"targetId", page}}));
+    (void)executer(io, navigateur->appeler_navigateur("Target.closeTarget", {{"targetId", page}}));
     ASSERT_TRUE(tourner_jusqu_a([&] { return fermetures == 1; }));
     EXPECT_TRUE(navigateur->ferme());
     auto r = evaluer("return 1");
@@ -336,50 +367,88 @@ TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
     EXPECT_EQ(*etat, json::Value({titre_fenetre(), 1280, 860, false}));
 }
 
-// The program's own process: the browser never outlives it, and its death ends the program.
-struct Processus {
-    pid_t pid;
-    pid_t parent;
-    char etat;
+// A synchronous DevTools client straight over the transport, for the browser's own pages.
+class ClientBrut {
+public:
+    explicit ClientBrut(vue::Transport& transport) : transport_(transport) {
+        transport_.demarrer(vue::Recepteur{
+            .message =
+                [this](std::string m) {
+                    std::lock_guard verrou(mutex_);
+                    recus_.push_back(std::move(m));
+                    signal_.notify_all();
+                },
+            .fin = [] {},
+        });
+    }
+
+    json::Value appeler(const std::string& methode, json::Value parametres,
+                        const std::string& session = {}) {
+        const int id = ++dernier_;
+        json::Value m = {{"id", id}, {"method", methode}, {"params", std::move(parametres)}};
+        if (!session.empty())
+            m["sessionId"] = session;
+        transport_.envoyer(json::write_compact(m));
+        std::unique_lock verrou(mutex_);
+        const auto fin = std::chrono::steady_clock::now() + 30s;
+        for (;;) {
+            // Calls go one at a time: what is not this answer is an event, of no use here.
+            while (!recus_.empty()) {
+                auto r = json::parse(recus_.front());
+                recus_.pop_front();
+                if (r && r->contains("id") && (*r)["id"] == id)
+                    return r->contains("result") ? (*r)["result"] : *r;
+            }
+            if (!signal_.wait_until(verrou, fin, [&] { return !recus_.empty(); }))
+                return json::Value();
+        }
+    }
+
+private:
+    vue::Transport& transport_;
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    std::deque<std::string> recus_;
+    int dernier_ = 0;
 };
 
-std::optional<Processus> lire_processus(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string ligne;
-    if (!std::getline(f, ligne))
-        return std::nullopt;
-    // The command name is in parentheses and may hold blanks: read after the last ')'.
-    const auto fin = ligne.rfind(')');
-    if (fin == std::string::npos)
-        return std::nullopt;
-    std::istringstream reste(ligne.substr(fin + 2));
-    Processus p{pid, 0, '?'};
-    reste >> p.etat >> p.parent;
-    return p;
+// Nothing of the browser's own interface in the app window: the offers a fresh profile makes
+// (translating the French screens, saving a password, showing notifications) are off in the
+// preferences that the browser holds, as its own page of preferences shows them. The translate
+// bubble used to come over the page despite --disable-features=Translate.
+TEST(ProfilChromium, LesOffresDuNavigateurSontCoupeesDansSesPreferences) {
+    MaisonTemporaire maison;
+    vue::Chromium chromium(vue::OptionsChromium{.affichage = vue::Affichage::SansTete});
+    auto transport = chromium.lancer();
+    ASSERT_TRUE(transport) << transport.error();
+    ClientBrut client(**transport);
+    const auto cible = client.appeler("Target.createTarget", {{"url", "chrome://prefs-internals"}});
+    ASSERT_TRUE(cible.contains("targetId")) << cible.dump();
+    const auto attache = client.appeler("Target.attachToTarget",
+                                        {{"targetId", cible["targetId"]}, {"flatten", true}});
+    ASSERT_TRUE(attache.contains("sessionId")) << attache.dump();
+    const std::string session = attache["sessionId"];
+    const std::string script = R"((() => {
+  const pre = document.querySelector('pre');
+  if (document.readyState !== 'complete' || !pre) return null;
+  const d = JSON.parse(pre.textContent);
+  const v = (chemin) => chemin.split('.').reduce((x, k) => x?.[k], d)?.value;
+  return [v('translate.enabled'), v('credentials_enable_service'),
+          v('profile.default_content_setting_values.notifications')];
+})())";
+    json::Value prefs;
+    EXPECT_TRUE(essai::attendre_que([&] {
+        const auto r = client.appeler("Runtime.evaluate",
+                                      {{"expression", script}, {"returnByValue", true}}, session);
+        prefs = r.contains("result") ? r["result"].value("value", json::Value()) : json::Value();
+        return !prefs.is_null() && !prefs.empty();
+    }));
+    EXPECT_EQ(prefs, json::parse("[false,false,2]").value());
+    (*transport)->fermer();
+    chromium.arreter();
 }
 
-std::vector<pid_t> enfants_de(pid_t parent) {
-    std::vector<pid_t> enfants;
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-        const auto nom = e.path().filename().string();
-        if (nom.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        if (auto p = lire_processus(std::stoi(nom)); p && p->parent == parent)
-            enfants.push_back(p->pid);
-    }
-    return enfants;
-}
-
-std::string executable(pid_t pid) {
-    std::error_code e;
-    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", e).filename();
-}
-
-bool disparu(pid_t pid) {
-    const auto p = lire_processus(pid);
-    return !p || p->etat == 'Z' || p->etat == 'X';
-}
-
+// The program's own process: the browser never outlives it, and its death ends the program.
 #ifdef ORMELIS_BINARY
 class ProgrammeReel : public ::testing::Test {
 protected:
@@ -391,15 +460,14 @@ protected:
         // started its own helpers.
         const auto chromium_parmi = [](const std::vector<pid_t>& pids) -> std::optional<pid_t> {
             for (pid_t p : pids)
-                if (executable(p) == "chromium")
+                if (essai::executable(p) == "chromium")
                     return p;
             return std::nullopt;
         };
-        ASSERT_TRUE(essai::attendre_que(
-            [&] {
-                chromium = chromium_parmi(enfants_de(programme->pid()));
-                return chromium && chromium_parmi(enfants_de(*chromium));
-            }));
+        ASSERT_TRUE(essai::attendre_que([&] {
+            chromium = chromium_parmi(essai::enfants_de(programme->pid()));
+            return chromium && chromium_parmi(essai::enfants_de(*chromium));
+        }));
     }
 
     MaisonTemporaire maison;
@@ -409,13 +477,33 @@ protected:
 
 TEST_F(ProgrammeReel, LeNavigateurMeurtAvecLeProgrammeTue) {
     (void)programme->arreter(SIGKILL);
-    EXPECT_TRUE(essai::attendre_que([&] { return disparu(*chromium); }));
+    EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(*chromium); }));
 }
 
 TEST_F(ProgrammeReel, LaMortDuNavigateurTermineLeProgrammeAvecLeCode0) {
     ::kill(*chromium, SIGKILL);
     EXPECT_EQ(programme->attendre(essai::limite_par_defaut).code, 0);
 }
+
+// SIGTERM, SIGINT and SIGHUP end the program as a closed window does: exit code 0, no browser
+// process left, and no private profile left in the temporary folder (a killed program used to
+// leave its ormelis-chromium-XXXXXX folder there).
+class ArretParSignal : public ProgrammeReel, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ArretParSignal, FermeCommeLaFenetre) {
+    const auto navigateur = essai::descendants(*chromium);
+    EXPECT_EQ(programme->arreter(GetParam()).code, 0);
+    for (pid_t p : navigateur)
+        EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
+            << p << " " << essai::executable(p);
+    for (const auto& e : std::filesystem::directory_iterator(maison.chemin() / "tmp"))
+        EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signaux, ArretParSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(sigabbrev_np(i.param));
+                         });
 
 #endif
 

@@ -18,9 +18,9 @@
 namespace {
 
 using namespace ormelis;
-using json::Value;
 using essai::executer;
 using essai::MaisonTemporaire;
+using json::Value;
 
 Value lire(std::string_view texte) {
     return json::parse(texte).value();
@@ -165,13 +165,15 @@ TEST_F(NavigateurFactice, OuvrirSAttacheALaPageDimensionneEtPoseLaCoquille) {
     std::vector<std::string> methodes;
     for (const auto& m : faux->recus)
         methodes.push_back(m["method"]);
-    // Wait for the start page, measure, resize, lay the shell, measure again.
+    // Wait for the start page, pause every document request from then on, measure, resize, lay
+    // the shell, measure again.
     const std::vector<std::string> attendues{"Target.setDiscoverTargets",
                                              "Target.attachToTarget",
                                              "Page.enable",
                                              "Runtime.enable",
                                              "Page.getFrameTree",
                                              "Runtime.evaluate",
+                                             "Fetch.enable",
                                              "Runtime.evaluate",
                                              "Browser.getWindowForTarget",
                                              "Browser.setWindowBounds",
@@ -183,6 +185,11 @@ TEST_F(NavigateurFactice, OuvrirSAttacheALaPageDimensionneEtPoseLaCoquille) {
 
     EXPECT_EQ(faux->appels("Target.attachToTarget")[0]["params"],
               lire(R"({"flatten":true,"targetId":"T1"})"));
+    const auto pause = faux->appels("Fetch.enable")[0];
+    EXPECT_EQ(pause["sessionId"], "S1");
+    EXPECT_EQ(pause["params"],
+              lire(R"({"patterns":[{"requestStage":"Request","resourceType":"Document",)"
+                   R"("urlPattern":"*"}]})"));
     // The frame takes 143 px of height: the window grows by that much.
     EXPECT_EQ(faux->appels("Browser.setWindowBounds")[0]["params"],
               lire(R"({"bounds":{"height":1003,"width":1280},"windowId":7})"));
@@ -193,8 +200,28 @@ TEST_F(NavigateurFactice, OuvrirSAttacheALaPageDimensionneEtPoseLaCoquille) {
               "<!DOCTYPE html><html lang=\"fr\"><head><meta charset=\"utf-8\">"
               "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
               "script-src 'none'; style-src 'unsafe-inline'; font-src data:; img-src data: "
-              "https:\"><title>Titre &lt;essai&gt; &amp; co</title><style>body{margin:0}</style>"
-              "</head><body><div id=\"main\"></div></body></html>");
+              "https:; form-action 'none'; base-uri 'none'\"><title>Titre &lt;essai&gt; &amp; "
+              "co</title><style>body{margin:0}</style></head><body><div id=\"main\"></div>"
+              "</body></html>");
+}
+
+// Every document request that the page makes is refused, and refused as aborted: another reason
+// would put the browser's error page in place of the page. A paused request of another session
+// is not ours.
+TEST_F(NavigateurFactice, UneRequeteDeDocumentDeLaPageEstRefusee) {
+    const auto avant = faux->recus.size();
+    faux->evenement("Fetch.requestPaused",
+                    {{"requestId", "interception-1"},
+                     {"frameId", "F1"},
+                     {"resourceType", "Document"},
+                     {"request", {{"url", "http://127.0.0.1:9/ailleurs"}, {"method", "GET"}}}});
+    faux->evenement("Fetch.requestPaused", {{"requestId", "interception-2"}}, false);
+    tourner();
+    ASSERT_EQ(faux->recus.size(), avant + 1);
+    const auto& refus = faux->recus.back();
+    EXPECT_EQ(refus["method"], "Fetch.failRequest");
+    EXPECT_EQ(refus["sessionId"], "S1");
+    EXPECT_EQ(refus["params"], lire(R"({"errorReason":"Aborted","requestId":"interception-1"})"));
 }
 
 // An app window navigates to its document after it opens: the shell waits for that document.

@@ -2,6 +2,7 @@
 
 #include "try.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -87,7 +88,7 @@ void TextReader::skip_white() {
 }
 
 Error TextReader::syntax(ErrorKind kind, std::string_view message) const {
-    return locate(Error{kind, std::string(message)});
+    return locate_at(Error{kind, std::string(message)}, pos_);
 }
 
 Error TextReader::eof_error() const {
@@ -97,21 +98,20 @@ Error TextReader::eof_error() const {
     return syntax(ErrorKind::Eof, "EOF while parsing a value");
 }
 
-Error TextReader::locate(Error error) const {
+Source::Place TextReader::place() const {
+    std::size_t p = pos_;
+    while (p < text_.size() && is_white(text_[p]))
+        ++p;
+    return p;
+}
+
+Error TextReader::locate_at(Error error, Place at) const {
     if (error.has_position())
         return error;
-    std::size_t line = 1, column = 0;
-    std::size_t end = pos_ < text_.size() ? pos_ + 1 : text_.size();
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text_[i] == '\n') {
-            ++line;
-            column = 0;
-        } else {
-            ++column;
-        }
-    }
-    error.line = line;
-    error.column = column;
+    const std::string_view before = text_.substr(0, std::min(at, text_.size()));
+    const std::size_t line_start = before.rfind('\n') + 1; // npos + 1 == 0: the first line
+    error.line = 1 + static_cast<std::size_t>(std::ranges::count(before, '\n'));
+    error.column = before.size() - line_start + 1;
     return error;
 }
 
@@ -295,13 +295,15 @@ Result<void> TextReader::read_escape(std::string& out) {
         --pos_;
         return std::unexpected(syntax(ErrorKind::Syntax, "invalid escape"));
     }
+    // A surrogate that is not part of a pair is named at the backslash of its escape.
+    const std::size_t escape = pos_ - 2;
     auto hex4 = [this]() -> Result<std::uint32_t> {
-        if (pos_ + 4 > text_.size()) {
-            pos_ = text_.size();
-            return std::unexpected(syntax(ErrorKind::Eof, "EOF while parsing a string"));
-        }
         std::uint32_t v = 0;
         for (int i = 0; i < 4; ++i) {
+            // The text may end within the four digits; a character that is not a digit is a
+            // fault of its own, wherever the text ends.
+            if (pos_ >= text_.size())
+                return std::unexpected(syntax(ErrorKind::Eof, "EOF while parsing a string"));
             int h = hex_value(text_[pos_]);
             if (h < 0)
                 return std::unexpected(syntax(ErrorKind::Syntax, "invalid escape"));
@@ -310,18 +312,19 @@ Result<void> TextReader::read_escape(std::string& out) {
         }
         return v;
     };
+    const auto lone = [&](std::string_view message) {
+        return std::unexpected(locate_at(Error{ErrorKind::Syntax, std::string(message)}, escape));
+    };
     std::uint32_t cp = TRY(hex4());
     if (cp >= 0xDC00 && cp <= 0xDFFF)
-        return std::unexpected(syntax(ErrorKind::Syntax, "invalid unicode code point"));
+        return lone("invalid unicode code point");
     if (cp >= 0xD800 && cp <= 0xDBFF) {
         if (text_.substr(pos_, 2) != "\\u")
-            return std::unexpected(
-                syntax(ErrorKind::Syntax, "lone leading surrogate in hex escape"));
+            return lone("lone leading surrogate in hex escape");
         pos_ += 2;
         std::uint32_t low = TRY(hex4());
         if (low < 0xDC00 || low > 0xDFFF)
-            return std::unexpected(
-                syntax(ErrorKind::Syntax, "lone leading surrogate in hex escape"));
+            return lone("lone leading surrogate in hex escape");
         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
     append_utf8(out, cp);
@@ -428,7 +431,8 @@ Result<Number> TextReader::read_number() {
                                           (first_digit < point ? 1 : 0);
         tiny = magnitude10 + exponent < 0;
         if (!tiny)
-            return std::unexpected(syntax(ErrorKind::Syntax, "number out of range"));
+            return std::unexpected(
+                locate_at(Error{ErrorKind::Syntax, "number out of range"}, start));
         n.f = negative ? -0.0 : 0.0;
     } else if (ec != std::errc() || ptr != last) {
         return invalid();

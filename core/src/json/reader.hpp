@@ -12,7 +12,9 @@ namespace ormelis::json {
 inline constexpr std::size_t max_depth = 128;
 
 // A streaming pull reader over JSON text. Strings are checked to be UTF-8; numbers keep their kind;
-// errors carry the line and column where they were found.
+// errors carry the line and column (both from 1, the column in bytes) of the offending character,
+// or of the start of the offending value; the end of the text is the column after its last
+// character.
 class TextReader final : public Source {
 public:
     explicit TextReader(std::string_view text) : text_(text) {}
@@ -26,7 +28,8 @@ public:
     [[nodiscard]] Result<Number> read_number() override;
     [[nodiscard]] Result<bool> read_bool() override;
     [[nodiscard]] Result<void> read_null() override;
-    Error locate(Error error) const override;
+    Place place() const override;
+    Error locate_at(Error error, Place at) const override;
 
     // Only white space may follow the value.
     [[nodiscard]] Result<void> finish();
@@ -40,6 +43,7 @@ private:
     };
 
     void skip_white();
+    // An error about the character at the position (or about the end of the text, there).
     Error syntax(ErrorKind kind, std::string_view message) const;
     Error eof_error() const;
     [[nodiscard]] Result<void> expect_ident(std::string_view ident);

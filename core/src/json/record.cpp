@@ -2,9 +2,12 @@
 
 #include "try.hpp"
 
+#include <algorithm>
 #include <bitset>
 #include <cmath>
 #include <fmt/format.h>
+#include <optional>
+#include <vector>
 
 namespace ormelis::json {
 
@@ -38,6 +41,13 @@ bool find_field(const RecordDesc& desc, void* record, std::string_view key, std:
     return false;
 }
 
+// Whether `key` names a field of the record itself, not of a record flattened into it.
+bool is_own_key(const RecordDesc& desc, std::string_view key) {
+    return std::ranges::any_of(desc.fields, [key](const FieldDesc& f) {
+        return f.presence != Presence::Flatten && f.key == key;
+    });
+}
+
 // The first required field, in field order, that was not seen.
 const FieldDesc* first_missing(const RecordDesc& desc, const std::bitset<max_fields>& seen,
                                std::size_t& index) {
@@ -62,13 +72,17 @@ std::string struct_name(const RecordDesc& desc) {
     TRY(s.begin_object());
     std::bitset<max_fields> seen;
     Extra* extra = desc.extra ? desc.extra(out) : nullptr;
+    Source::Place end = 0;
     for (;;) {
+        // The closing brace, once no key comes: where a missing member is reported.
+        end = s.place();
         auto key = TRY(s.next_key());
         if (!key)
             break;
         std::size_t index = 0;
         Slot slot;
         if (find_field(desc, out, *key, index, slot)) {
+            // Named at the repeated member's value, which comes next.
             if (seen[slot.index])
                 return std::unexpected(s.locate(duplicate_field(*key)));
             seen[slot.index] = true;
@@ -82,7 +96,7 @@ std::string struct_name(const RecordDesc& desc) {
     }
     std::size_t index = 0;
     if (const FieldDesc* missing = first_missing(desc, seen, index))
-        return std::unexpected(s.locate(missing_field(missing->key)));
+        return std::unexpected(s.locate_at(missing_field(missing->key), end));
     return {};
 }
 
@@ -108,12 +122,14 @@ Result<void> read_record_items(Source& s, const RecordDesc& desc, void* out, std
     std::size_t read = 0;
     bool ended = false;
     for (const FieldDesc& f : desc.fields) {
+        // The closing bracket, when the array ends here: where a short array is reported.
+        const Source::Place end = s.place();
         if (!ended && !TRY(s.next_item()))
             ended = true;
         if (ended) {
             // Trailing fields with a default may be left out; any other missing item is a fault.
             if (f.presence != Presence::Default)
-                return std::unexpected(s.locate(invalid_length(read, expected)));
+                return std::unexpected(s.locate_at(invalid_length(read, expected), end));
             continue;
         }
         TRY(f.read(s, out));
@@ -122,27 +138,36 @@ Result<void> read_record_items(Source& s, const RecordDesc& desc, void* out, std
     if (ended)
         return {};
     std::size_t length = consumed + count;
-    bool longer = false;
+    // A long array is reported at its first item too many.
+    std::optional<Source::Place> extra_item;
     while (TRY(s.next_item())) {
+        if (!extra_item)
+            extra_item = s.place();
         TRY(s.skip());
         ++length;
-        longer = true;
     }
-    if (longer)
-        return std::unexpected(s.locate(invalid_length(length, "fewer elements in array")));
+    if (extra_item)
+        return std::unexpected(
+            s.locate_at(invalid_length(length, "fewer elements in array"), *extra_item));
     return {};
 }
 
 Result<void> read_record_members(const Extra& members, const RecordDesc& desc, void* out) {
     std::bitset<max_fields> seen;
-    for (const auto& [key, value] : members) {
-        std::size_t index = 0;
-        Slot slot;
-        if (!find_field(desc, out, key, index, slot))
-            continue;
-        seen[slot.index] = true;
-        ValueSource source(value);
-        TRY(slot.field->read(source, slot.target));
+    // The record's own keys first, then those of its flattened records (a table's style), so that
+    // of two faulty members the record's own is the one reported.
+    for (const bool own : {true, false}) {
+        for (const auto& [key, value] : members) {
+            if (is_own_key(desc, key) != own)
+                continue;
+            std::size_t index = 0;
+            Slot slot;
+            if (!find_field(desc, out, key, index, slot))
+                continue;
+            seen[slot.index] = true;
+            ValueSource source(value);
+            TRY(slot.field->read(source, slot.target));
+        }
     }
     std::size_t index = 0;
     if (const FieldDesc* missing = first_missing(desc, seen, index))
@@ -210,42 +235,44 @@ Result<void> Codec<bool>::read(Source& s, bool& out) {
 Result<std::uint64_t> read_unsigned(Source& s, std::uint64_t max, std::string_view expected) {
     if (TRY(s.peek()) != Token::Number)
         return std::unexpected(s.fail_invalid_type(expected));
+    const Source::Place at = s.place();
     Number n = TRY(s.read_number());
     switch (n.kind) {
     case Number::Kind::Unsigned:
         if (n.u <= max)
             return n.u;
         return std::unexpected(
-            s.locate(invalid_value({fmt::format("integer `{}`", n.u)}, expected)));
+            s.locate_at(invalid_value({fmt::format("integer `{}`", n.u)}, expected), at));
     case Number::Kind::Signed:
         return std::unexpected(
-            s.locate(invalid_value({fmt::format("integer `{}`", n.i)}, expected)));
+            s.locate_at(invalid_value({fmt::format("integer `{}`", n.i)}, expected), at));
     case Number::Kind::Float:
         break;
     }
-    return std::unexpected(s.locate(invalid_type(describe(Value(n.f)), expected)));
+    return std::unexpected(s.locate_at(invalid_type(describe(Value(n.f)), expected), at));
 }
 
 Result<std::int64_t> read_signed(Source& s, std::int64_t min, std::int64_t max,
                                  std::string_view expected) {
     if (TRY(s.peek()) != Token::Number)
         return std::unexpected(s.fail_invalid_type(expected));
+    const Source::Place at = s.place();
     Number n = TRY(s.read_number());
     switch (n.kind) {
     case Number::Kind::Unsigned:
         if (n.u <= static_cast<std::uint64_t>(max))
             return static_cast<std::int64_t>(n.u);
         return std::unexpected(
-            s.locate(invalid_value({fmt::format("integer `{}`", n.u)}, expected)));
+            s.locate_at(invalid_value({fmt::format("integer `{}`", n.u)}, expected), at));
     case Number::Kind::Signed:
         if (n.i >= min && n.i <= max)
             return n.i;
         return std::unexpected(
-            s.locate(invalid_value({fmt::format("integer `{}`", n.i)}, expected)));
+            s.locate_at(invalid_value({fmt::format("integer `{}`", n.i)}, expected), at));
     case Number::Kind::Float:
         break;
     }
-    return std::unexpected(s.locate(invalid_type(describe(Value(n.f)), expected)));
+    return std::unexpected(s.locate_at(invalid_type(describe(Value(n.f)), expected), at));
 }
 
 } // namespace ormelis::json

@@ -59,10 +59,11 @@ struct RecordDesc {
 // Reads the fields of an array form whose first `consumed` items the caller has already taken (a
 // tag, say): the remaining items are the fields in order.
 [[nodiscard]] Result<void> read_record_items(Source& source, const RecordDesc& desc, void* out,
-                               std::size_t consumed);
+                                             std::size_t consumed);
 // Reads the members of an already-read object map into a record whose fields are all optional or
 // defaulted (a kind's settings, read from the members an element was read with).
-[[nodiscard]] Result<void> read_record_members(const Extra& members, const RecordDesc& desc, void* out);
+[[nodiscard]] Result<void> read_record_members(const Extra& members, const RecordDesc& desc,
+                                               void* out);
 void write_record(Sink& sink, const RecordDesc& desc, const void* record);
 // Writes the present fields (and retained members) as entries of an object the caller has opened.
 void write_record_fields(Sink& sink, const RecordDesc& desc, const void* record);
@@ -124,9 +125,10 @@ struct Codec<Value> {
 
 // Whole numbers are strict: a fraction is the wrong kind, a value outside the type's range is
 // refused, as is a negative one for an unsigned type.
-[[nodiscard]] Result<std::uint64_t> read_unsigned(Source& s, std::uint64_t max, std::string_view expected);
+[[nodiscard]] Result<std::uint64_t> read_unsigned(Source& s, std::uint64_t max,
+                                                  std::string_view expected);
 [[nodiscard]] Result<std::int64_t> read_signed(Source& s, std::int64_t min, std::int64_t max,
-                                 std::string_view expected);
+                                               std::string_view expected);
 
 template <class I>
 requires(std::integral<I> && !std::same_as<I, bool>) struct Codec<I> {
@@ -247,7 +249,9 @@ struct Codec<std::map<std::string, T>> {
 
 template <Described T>
 struct Codec<T> {
-    [[nodiscard]] static Result<void> read(Source& s, T& out) { return read_record(s, T::json_record(), &out); }
+    [[nodiscard]] static Result<void> read(Source& s, T& out) {
+        return read_record(s, T::json_record(), &out);
+    }
     static void write(Sink& sink, const T& v) { write_record(sink, T::json_record(), &v); }
 };
 

@@ -105,10 +105,11 @@ Result<Unexpected> Source::consume_unexpected() {
 }
 
 Error Source::fail_invalid_type(std::string_view expected) {
+    const Place at = place();
     auto found = consume_unexpected();
     if (!found)
         return found.error();
-    return locate(invalid_type(*found, expected));
+    return locate_at(invalid_type(*found, expected), at);
 }
 
 Result<Value> Source::read_value() {

@@ -48,8 +48,16 @@ public:
     [[nodiscard]] virtual Result<Value> read_value();
     [[nodiscard]] virtual Result<void> skip();
 
-    // Gives the error the current position when it has none.
-    virtual Error locate(Error error) const = 0;
+    // Places, for errors about a value read earlier than the current position: an object that
+    // lacks a member is named at its closing brace, a value of the wrong kind at its first
+    // character. A text gives offsets into itself; a tree has no places.
+    using Place = std::size_t;
+    // Where the next value, key or bracket starts, past white space.
+    virtual Place place() const { return 0; }
+    // Gives the error the line and column of `at` when it has no position yet.
+    virtual Error locate_at(Error error, Place /*at*/) const { return error; }
+    // Gives the error the position of what comes next when it has none.
+    Error locate(Error error) const { return locate_at(std::move(error), place()); }
 
     // Consumes the value at the position and describes it for an invalid-type error.
     [[nodiscard]] Result<Unexpected> consume_unexpected();

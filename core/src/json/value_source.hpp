@@ -22,7 +22,6 @@ public:
     [[nodiscard]] Result<void> read_null() override;
     [[nodiscard]] Result<Value> read_value() override;
     [[nodiscard]] Result<void> skip() override;
-    Error locate(Error error) const override { return error; }
 
 private:
     struct Frame {

@@ -91,7 +91,8 @@ constexpr std::array<std::string_view, 6> tags = {"heading",       "paragraph", 
 }
 
 template <std::size_t I>
-[[nodiscard]] json::Result<AttestationItem> read_variant(json::Source& source, std::size_t consumed) {
+[[nodiscard]] json::Result<AttestationItem> read_variant(json::Source& source,
+                                                         std::size_t consumed) {
     using T = std::variant_alternative_t<I, AttestationItem>;
     T item{};
     if (consumed == 0)
@@ -103,14 +104,15 @@ template <std::size_t I>
 
 template <std::size_t... I>
 [[nodiscard]] json::Result<AttestationItem> read_variant(std::size_t index, json::Source& source,
-                                           std::size_t consumed, std::index_sequence<I...>) {
+                                                         std::size_t consumed,
+                                                         std::index_sequence<I...>) {
     using Reader = json::Result<AttestationItem> (*)(json::Source&, std::size_t);
     static constexpr Reader readers[] = {&read_variant<I>...};
     return readers[index](source, consumed);
 }
 
 [[nodiscard]] json::Result<AttestationItem> read_variant(std::size_t index, json::Source& source,
-                                           std::size_t consumed) {
+                                                         std::size_t consumed) {
     return read_variant(index, source, consumed,
                         std::make_index_sequence<std::variant_size_v<AttestationItem>>{});
 }
@@ -158,10 +160,12 @@ void write_attestation_item(json::Sink& sink, const AttestationItem& item) {
 namespace ormelis::json {
 
 Result<void> Codec<kinds::AttestationItem>::read(Source& s, kinds::AttestationItem& out) {
+    // Read whole first, then decided: an error inside is named at the start of the whole.
+    const Source::Place at = s.place();
     Value value = TRY(s.read_value());
     auto item = kinds::read_attestation_item(std::move(value));
     if (!item)
-        return std::unexpected(s.locate(std::move(item).error()));
+        return std::unexpected(s.locate_at(std::move(item).error(), at));
     out = std::move(*item);
     return {};
 }

@@ -261,7 +261,8 @@ struct AttestationTvaFormSettings {
 };
 
 // The readers of the nested block values, for callers that hold one value; `null` is not set.
-[[nodiscard]] json::Result<std::optional<VariableMappings>> read_variable_mappings(const json::Value& value);
+[[nodiscard]] json::Result<std::optional<VariableMappings>>
+read_variable_mappings(const json::Value& value);
 [[nodiscard]] json::Result<std::optional<std::vector<DocumentInfoRow>>>
 read_document_info_rows(const json::Value& value);
 [[nodiscard]] json::Result<std::optional<std::vector<SignatureBlock>>>

@@ -3,6 +3,10 @@
 #include "try.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace ormelis::kinds {
 
@@ -74,6 +78,89 @@ const json::RecordDesc& KnownElement::common_fields() {
     return desc;
 }
 
+namespace {
+
+// The known form's value: sign, exponent and quiet bit set, and the pointer, shifted by its
+// alignment, in the 51 bits below. A raw NaN is kept positive, and a null pointer is never boxed.
+constexpr std::uint64_t boxed_tag = 0xFFF8'0000'0000'0000;
+constexpr std::uint64_t payload_bits = 0x0007'FFFF'FFFF'FFFF;
+constexpr int alignment_shift = 3;
+static_assert(alignof(KnownElement) >= (1u << alignment_shift));
+static_assert(sizeof(std::uintptr_t) <= sizeof(std::uint64_t));
+
+json::Value box(KnownElement* known) {
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(known));
+    const std::uint64_t payload = address >> alignment_shift;
+    // User-space addresses of the 64-bit platforms we build for stay far below 2^54.
+    if ((payload & ~payload_bits) != 0 || (payload << alignment_shift) != address)
+        std::abort();
+    return json::Value(std::bit_cast<double>(boxed_tag | payload));
+}
+
+KnownElement* unbox(const json::Value& slot) {
+    if (!slot.is_number_float())
+        return nullptr;
+    const auto bits = std::bit_cast<std::uint64_t>(slot.get<double>());
+    if ((bits & ~payload_bits) != boxed_tag || (bits & payload_bits) == 0)
+        return nullptr;
+    return reinterpret_cast<KnownElement*>(
+        static_cast<std::uintptr_t>((bits & payload_bits) << alignment_shift));
+}
+
+const json::Value null_value;
+
+} // namespace
+
+TemplateElement::TemplateElement(KnownElement known)
+    : slot_(box(new KnownElement(std::move(known)))) {}
+
+TemplateElement::TemplateElement(json::Value raw) : slot_(std::move(raw)) {
+    if (slot_.is_number_float() && std::isnan(slot_.get<double>()))
+        slot_ = json::Value(std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'0000}));
+}
+
+TemplateElement::TemplateElement(const TemplateElement& other)
+    : slot_(other.is_known() ? box(new KnownElement(*other.known())) : other.slot_) {}
+
+TemplateElement& TemplateElement::operator=(const TemplateElement& other) {
+    if (this != &other)
+        *this = TemplateElement(other);
+    return *this;
+}
+
+TemplateElement& TemplateElement::operator=(TemplateElement&& other) noexcept {
+    if (this != &other) {
+        delete known();
+        slot_ = std::move(other.slot_);
+        other.slot_ = nullptr;
+    }
+    return *this;
+}
+
+TemplateElement::~TemplateElement() {
+    delete known();
+}
+
+KnownElement* TemplateElement::known() {
+    return unbox(slot_);
+}
+
+const KnownElement* TemplateElement::known() const {
+    return unbox(slot_);
+}
+
+const json::Value& TemplateElement::raw() const {
+    return is_known() ? null_value : slot_;
+}
+
+bool operator==(const TemplateElement& a, const TemplateElement& b) {
+    const KnownElement* ka = a.known();
+    const KnownElement* kb = b.known();
+    if ((ka != nullptr) != (kb != nullptr))
+        return false;
+    return ka != nullptr ? *ka == *kb : a.slot_ == b.slot_;
+}
+
 json::Result<KnownElement> read_known_element(const json::Value& value) {
     KnownElement element;
     json::ValueSource source(value);
@@ -110,10 +197,12 @@ std::string_view element_type_name(const TemplateElement& element) {
 namespace ormelis::json {
 
 Result<void> Codec<kinds::TemplateElement>::read(Source& s, kinds::TemplateElement& out) {
+    // Read whole first, then decided: an error inside is named at the start of the whole.
+    const Source::Place at = s.place();
     Value value = TRY(s.read_value());
     auto element = kinds::parse_template_element(std::move(value));
     if (!element)
-        return std::unexpected(s.locate(std::move(element).error()));
+        return std::unexpected(s.locate_at(std::move(element).error(), at));
     out = std::move(*element);
     return {};
 }

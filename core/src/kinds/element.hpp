@@ -62,51 +62,48 @@ struct KnownElement {
 };
 
 // An element of a page: a known element, or any other JSON value kept exactly as read.
+//
+// The slot is one JSON value wide whatever the form, so that a page's list stays small: a raw
+// element is its value, and a known element, allocated on its own, is a value that no reading
+// ever gives — a negative quiet NaN whose payload is the owning pointer. A NaN handed in as a raw
+// element is kept as the positive one (it is written as null either way), so the two never meet.
 class TemplateElement {
 public:
-    TemplateElement() : raw_(nullptr) {}
-    explicit TemplateElement(KnownElement known)
-        : known_(std::make_unique<KnownElement>(std::move(known))) {}
-    explicit TemplateElement(json::Value raw) : raw_(std::move(raw)) {}
+    TemplateElement() = default;
+    explicit TemplateElement(KnownElement known);
+    explicit TemplateElement(json::Value raw);
 
-    TemplateElement(const TemplateElement& other)
-        : known_(other.known_ ? std::make_unique<KnownElement>(*other.known_) : nullptr),
-          raw_(other.raw_) {}
-    TemplateElement& operator=(const TemplateElement& other) {
-        if (this != &other)
-            *this = TemplateElement(other);
-        return *this;
-    }
-    TemplateElement(TemplateElement&&) noexcept = default;
-    TemplateElement& operator=(TemplateElement&&) noexcept = default;
+    TemplateElement(const TemplateElement& other);
+    TemplateElement& operator=(const TemplateElement& other);
+    // A moved-from element is the raw null.
+    TemplateElement(TemplateElement&& other) noexcept : slot_(std::move(other.slot_)) {}
+    TemplateElement& operator=(TemplateElement&& other) noexcept;
+    ~TemplateElement();
 
-    bool is_known() const { return known_ != nullptr; }
-    KnownElement* known() { return known_.get(); }
-    const KnownElement* known() const { return known_.get(); }
-    // The raw value; meaningful only when the element is not known.
-    const json::Value& raw() const { return raw_; }
-    json::Value& raw() { return raw_; }
+    bool is_known() const { return known() != nullptr; }
+    KnownElement* known();
+    const KnownElement* known() const;
+    // The raw value; null for a known element.
+    const json::Value& raw() const;
 
     // Same form and same contents: the typed record for a known element, the value for a raw one.
-    friend bool operator==(const TemplateElement& a, const TemplateElement& b) {
-        if (a.is_known() != b.is_known())
-            return false;
-        return a.is_known() ? *a.known_ == *b.known_ : a.raw_ == b.raw_;
-    }
+    friend bool operator==(const TemplateElement& a, const TemplateElement& b);
 
 private:
-    // The typed record lives on its own so that a page's list holds small slots.
-    std::unique_ptr<KnownElement> known_;
-    json::Value raw_;
+    json::Value slot_;
 };
+
+static_assert(sizeof(TemplateElement) == sizeof(json::Value));
 
 // A known element when the value is an object whose "type" is one of the 48 tags (and it then
 // fails when the element is malformed); the value unchanged otherwise.
 [[nodiscard]] json::Result<TemplateElement> parse_template_element(json::Value value);
 [[nodiscard]] json::Result<KnownElement> read_known_element(const json::Value& value);
-[[nodiscard]] json::Result<std::vector<TemplateElement>> read_template_elements(const json::Value& value);
+[[nodiscard]] json::Result<std::vector<TemplateElement>>
+read_template_elements(const json::Value& value);
 // The same from text; each item is first read whole, so a repeated member keeps its last value.
-[[nodiscard]] json::Result<std::vector<TemplateElement>> read_template_elements_text(json::Source& source);
+[[nodiscard]] json::Result<std::vector<TemplateElement>>
+read_template_elements_text(json::Source& source);
 
 // The kind's tag for a known element; the "type" string of a raw one, else "<untyped>".
 std::string_view element_type_name(const TemplateElement& element);

@@ -44,7 +44,7 @@ template <std::size_t I>
 
 template <std::size_t... I>
 [[nodiscard]] json::Result<ElementKind> read_kind(std::size_t index, const json::Extra& members,
-                                    std::index_sequence<I...>) {
+                                                  std::index_sequence<I...>) {
     using Reader = json::Result<ElementKind> (*)(const json::Extra&);
     static constexpr Reader readers[] = {&read_kind_at<I>...};
     return readers[index](members);

@@ -318,7 +318,8 @@ struct DoeAttachmentsListSettings {
 read_payment_breakdown_table(const json::Extra& members);
 
 // A `columns` value that is not null: the list of column definitions.
-[[nodiscard]] json::Result<std::vector<LinesTableColumn>> read_lines_table_column(const json::Value& value);
+[[nodiscard]] json::Result<std::vector<LinesTableColumn>>
+read_lines_table_column(const json::Value& value);
 // A piece's columns, from a value or from text: null is not set. From text, a column's own key
 // given twice fails; a retained member given twice keeps its later value.
 [[nodiscard]] json::Result<std::optional<std::vector<LinesTableColumn>>>

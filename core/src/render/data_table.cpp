@@ -271,7 +271,8 @@ void append_data_table(std::string& out, const kinds::KnownElement& element,
                 columns[c].cell_template ? std::string_view(*columns[c].cell_template) : "";
             std::string cell =
                 replace_variable_spans(cell_template, "row.", [&](std::string_view name) {
-                    return data_cell_value_text(json::member(row, name), field_format(source, name));
+                    return data_cell_value_text(json::member(row, name),
+                                                field_format(source, name));
                 });
             // The piece's values land inside markup: they are escaped on the way in.
             if (cell.find("{{") != std::string::npos) {

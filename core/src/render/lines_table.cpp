@@ -476,12 +476,23 @@ void append_header_row(std::string& out, const TableLayout& t) {
     out += "</tr>";
 }
 
-// A section's heading row: its title (across the reference and designation cells when they are
-// merged), and its amounts in the subtotal style.
+// Opens a row that carries its line's id, so that the print view can measure it.
+void open_line_row(std::string& out, const std::optional<std::string>& id) {
+    out += "<tr";
+    if (id) {
+        out += " data-line-id=\"";
+        append_escaped(out, *id);
+        out += '"';
+    }
+}
+
+// A section's heading row, carrying its line id: its title (across the reference and designation
+// cells when they are merged), and its amounts in the subtotal style.
 void append_section_row(std::string& out, const TableLayout& t,
                         const donnees::SectionRenderData& section, std::string_view padding) {
     CssDeclarations style;
-    out += "<tr>";
+    open_line_row(out, section.id);
+    out += '>';
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
         if (t.merged && i == t.hi)
             continue;
@@ -519,12 +530,7 @@ void append_item_row(std::string& out, const TableLayout& t, const LinesTableCon
         append_optional_text(background += '#', config.striped_color);
     else
         background += "transparent";
-    out += "<tr";
-    if (item.id) {
-        out += " data-line-id=\"";
-        append_escaped(out, *item.id);
-        out += '"';
-    }
+    open_line_row(out, item.id);
     append_style_attr(out, style);
     out += '>';
 

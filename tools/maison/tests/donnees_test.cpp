@@ -1,7 +1,6 @@
 // The sample papers: valid JSON, amounts that add up, the keys the editor reads.
-#include "foyer.hpp"
-
 #include "essai_donnees.hpp"
+#include "foyer.hpp"
 
 #include "json/reader.hpp"
 #include <cmath>

@@ -1,10 +1,9 @@
 // The sample papers read with the editor's own readers: what the stand-in serves must load.
 #include "build_render_data.hpp"
+#include "essai_donnees.hpp"
 #include "kinds/element.hpp"
 #include "kinds/template.hpp"
 #include "piece_data.hpp"
-
-#include "essai_donnees.hpp"
 
 #include "json/reader.hpp"
 #include <filesystem>

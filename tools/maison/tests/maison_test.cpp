@@ -2,12 +2,15 @@
 #include "maison.hpp"
 
 #include "json/reader.hpp"
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -422,6 +425,75 @@ TEST_F(MaisonTest, PairingSwitchesGiveAWrongStateAndTheExchangeFailures) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 403);
     EXPECT_EQ(res->body, "Vexlo add-on");
+}
+
+// Sends these bytes as they are on a connection of their own and gives the answer's status
+// code; -1 when no answer came.
+int statut_brut(int port, const std::string& requete) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    timeval limite{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limite, sizeof limite);
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_port = htons(static_cast<std::uint16_t>(port));
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reponse;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse) == 0 &&
+        ::send(fd, requete.data(), requete.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(requete.size())) {
+        char tampon[512];
+        for (ssize_t n; (n = ::recv(fd, tampon, sizeof tampon, 0)) > 0;)
+            reponse.append(tampon, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    // "HTTP/1.1 200 OK"
+    if (reponse.size() < 12 || !reponse.starts_with("HTTP/1.1 "))
+        return -1;
+    return std::stoi(reponse.substr(9, 3));
+}
+
+// A POST without a body carries no Content-Length (curl -X POST does so): the switch was refused
+// with 400 once the server gave up waiting for a body. A rule carrying a whole piece is a form
+// of more than 8 KiB: it was refused with 413.
+TEST_F(MaisonTest, ControlEndpointsTakeAPostWithoutBodyAndALongForm) {
+    EXPECT_EQ(statut_brut(maison->port(), "POST /controle/appairage?etat=faux HTTP/1.1\r\n"
+                                          "Host: 127.0.0.1\r\nConnection: close\r\n\r\n"),
+              200);
+    Appairage a;
+    auto res = client->Get("/fr/device?port=41234&state=abc&challenge=" + a.defi + "&name=x");
+    ASSERT_TRUE(res);
+    EXPECT_NE(parametre(res->get_header_value("Location"), "state"), "abc");
+    EXPECT_EQ(statut_brut(maison->port(), "POST /controle/appairage HTTP/1.1\r\n"
+                                          "Host: 127.0.0.1\r\nConnection: close\r\n\r\n"),
+              400);
+    EXPECT_EQ(statut_brut(maison->port(), "POST /controle/remise HTTP/1.1\r\n"
+                                          "Host: 127.0.0.1\r\nConnection: close\r\n\r\n"),
+              200);
+
+    std::string documents = R"({"documents":[)";
+    for (int i = 0; i < 2000; ++i) {
+        if (i > 0)
+            documents += ',';
+        documents += R"({"id":"d)";
+        documents += std::to_string(i);
+        documents += R"(","name":"Devis","type":"devis"})";
+    }
+    documents += "]}";
+    ASSERT_GT(documents.size(), 64u * 1024);
+    regle({{"chemin", "/api/document"}, {"corps", documents}});
+    res = get("/api/document");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, documents);
+
+    // Query and form together: the query's value is the one taken.
+    res = client->Post("/controle/jeton?valeur=du-lien", httplib::Params{{"valeur", "du-corps"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(client->Get("/api/modele", {{"Authorization", "Bearer du-lien"}})->status, 200);
+    EXPECT_EQ(client->Get("/api/modele", {{"Authorization", "Bearer du-corps"}})->status, 401);
 }
 
 // Kills the child if a failed assertion leaves before it was reaped.

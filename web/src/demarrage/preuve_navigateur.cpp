@@ -95,8 +95,8 @@ int preuve_navigateur(std::chrono::milliseconds budget) {
     // connection until the deadline, and answers one as soon as it comes.
     const auto fin = horloge::now() + budget;
     while (horloge::now() < fin) {
-        auto pret =
-            systeme::attendre_pret(ecouteur->fd(), systeme::Attente::Lecture, plateforme::reste_avant(fin));
+        auto pret = systeme::attendre_pret(ecouteur->fd(), systeme::Attente::Lecture,
+                                           plateforme::reste_avant(fin));
         if (!pret || !*pret)
             continue;
         auto connexion = systeme::accepter(ecouteur->fd());

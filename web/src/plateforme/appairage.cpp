@@ -50,15 +50,24 @@ std::string nom_appareil() {
     return nom_appareil([](const char* nom) { return std::getenv(nom); }, nom_hote_systeme);
 }
 
-std::expected<void, std::string> ouvrir_navigateur(const std::string& url) {
+std::expected<void, std::string> ouvrir_navigateur(const std::string& url,
+                                                   std::chrono::milliseconds attente) {
     const char* navigateur = std::getenv("BROWSER");
     const std::string programme =
         navigateur != nullptr && *navigateur != '\0' ? navigateur : "xdg-open";
     const std::string arguments[] = {url};
+    const auto refus = [](int code) {
+        return std::unexpected("Impossible d'ouvrir votre navigateur (code " +
+                               std::to_string(code) + ").");
+    };
     auto pid = systeme::lancer_detache(programme, arguments);
     if (!pid)
-        return std::unexpected("Impossible d'ouvrir votre navigateur (code " +
-                               std::to_string(pid.error().code) + ").");
+        return refus(pid.error().code);
+    if (const auto code = systeme::attendre_fin(*pid, attente)) {
+        if (*code != 0)
+            return refus(*code);
+        return {};
+    }
     systeme::recolter_plus_tard(*pid);
     return {};
 }
@@ -72,12 +81,15 @@ asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services ser
     if (!ecouteur)
         co_return std::unexpected(std::move(ecouteur).error());
     const auto url = url_appairage(ecouteur->port(), secrets->etat, secrets->defi, nom_appareil());
-    if (auto ouvert = ouvrir_navigateur(url); !ouvert)
-        co_return std::unexpected(std::move(ouvert).error());
-
+    // One blocking job hands the URL to the browser, which takes up to a couple of seconds, then
+    // waits for the code: the listener then runs on even when the screen is left meanwhile, and
+    // a browser that comes back still gets its answer. A failed hand-off closes the listener.
     std::expected<std::string, std::string> code;
     try {
-        auto attente = [ecouteur = std::move(*ecouteur), etat = secrets->etat]() mutable {
+        auto attente = [url, ecouteur = std::move(*ecouteur),
+                        etat = secrets->etat]() mutable -> std::expected<std::string, std::string> {
+            if (auto ouvert = ouvrir_navigateur(url); !ouvert)
+                return std::unexpected(std::move(ouvert).error());
             return attendre_code_autorisation(std::move(ecouteur), std::move(etat));
         };
         code = co_await services.runtime().spawn_blocking(std::move(attente));

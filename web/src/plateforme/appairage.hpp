@@ -4,6 +4,7 @@
 #include "plateforme/services.hpp"
 
 #include <asio/awaitable.hpp>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -33,13 +34,20 @@ using LireNomHote = std::function<std::optional<std::string>()>;
 [[nodiscard]] std::string nom_appareil(const LireVariable& lire, const LireNomHote& hote);
 [[nodiscard]] std::string nom_appareil();
 
-// Hands the URL to the user's browser: $BROWSER when set, else xdg-open; started without a
-// shell and not waited for.
-[[nodiscard]] std::expected<void, std::string> ouvrir_navigateur(const std::string& url);
+// How long the opener's verdict is awaited: xdg-open that fails ("no method available") ends at
+// once with its code, while one that runs the browser in the foreground may never end.
+inline constexpr std::chrono::milliseconds attente_ouvreur{2000};
+
+// Hands the URL to the user's browser: $BROWSER when set, else xdg-open, started without a shell
+// in a session of its own. Waits at most `attente` for the opener to end: a non-zero exit code
+// fails with the sentence that gives it; an opener still running then counts as opened.
+[[nodiscard]] std::expected<void, std::string>
+ouvrir_navigateur(const std::string& url, std::chrono::milliseconds attente = attente_ouvreur);
 
 // The whole pairing, from the secrets to the stored pass. Runs as a task on the main thread; the
 // listener waits on the services' blocking pool and the exchange runs on their workers. A task
 // dropped meanwhile is never resumed, so it stores nothing.
-[[nodiscard]] asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services services);
+[[nodiscard]] asio::awaitable<std::expected<LaissezPasser, std::string>>
+appairer(Services services);
 
 } // namespace ormelis::plateforme

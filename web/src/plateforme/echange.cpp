@@ -77,10 +77,11 @@ echanger_code(Services services, std::string code, std::string verificateur) {
     requete.methode = "POST";
     requete.url = origine_maison() + "/api/device/exchange";
     requete.corps = json::to_text(DemandeEchange{std::move(code), std::move(verificateur)},
-                                 json::Layout::Compact);
+                                  json::Layout::Compact);
     requete.corps_de_tout_statut = true;
     requete = entete_json(std::move(requete));
-    auto envoi = [services, requete = std::move(requete)]() -> std::expected<ReponseHttp, ErreurHttp> {
+    auto envoi = [services,
+                  requete = std::move(requete)]() -> std::expected<ReponseHttp, ErreurHttp> {
         // A client of its own, not the shared one of the editor's requests.
         auto client = services.nouveau_client();
         if (!client)

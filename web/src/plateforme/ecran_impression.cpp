@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace ormelis::plateforme {
@@ -17,15 +18,16 @@ namespace {
 
 using Genre = EtatImpression::Genre;
 
-constexpr std::string_view script_attribut =
-    "return document.documentElement.getAttribute('data-rendering-complete');";
-
 // What an earlier print of this run left in the document must not pass for this one's outcome.
 constexpr std::string_view script_effacement =
     "document.documentElement.removeAttribute('data-rendering-complete'); "
     "delete window.__ormelis; return null;";
 
 constexpr std::string_view script_rapport = "return window.__ormelis ?? null;";
+
+// The print view's failure text, shown in place of its pages when the piece did not load.
+constexpr std::string_view script_panne =
+    "return document.querySelector('.morvelin-rotative > .morvelin-panne')?.textContent ?? null;";
 
 constexpr std::string_view environnement = R"(const page = document.querySelector('.morvelin-page');
 const titre = document.querySelector('.morvelin-titre');
@@ -61,22 +63,52 @@ asio::awaitable<void> diagnostics(vue::Pont* pont) {
     ligne("[ormelis-environnement] ", co_await pont->evaluer(std::string(environnement)));
 }
 
-void verdict(const EtatImpression& etat, ReglagesImpression reglages) {
+// Only the first verdict of the self-test is given; the process ends with it.
+void verdict(bool ok, std::string_view texte, ReglagesImpression reglages, bool& rendu) {
+    if (rendu)
+        return;
+    rendu = true;
     std::string t = "[preuve-impression] ";
-    t += etat.genre == Genre::Enregistre ? "OK" : "ECHEC";
+    t += ok ? "OK" : "ECHEC";
     t += " : ";
-    switch (etat.genre) {
-    case Genre::Enregistre:
-    case Genre::Erreur:
-        t += etat.texte;
-        break;
-    default:
-        t += "état inattendu";
-        break;
-    }
+    t += texte;
     t += '\n';
     std::fputs(t.c_str(), stderr);
-    reglages.terminer(etat.genre == Genre::Enregistre ? 0 : 1);
+    reglages.terminer(ok ? 0 : 1);
+}
+
+void verdict(const EtatImpression& etat, ReglagesImpression reglages, bool& rendu) {
+    switch (etat.genre) {
+    case Genre::Enregistre:
+        return verdict(true, etat.texte, reglages, rendu);
+    case Genre::Erreur:
+        return verdict(false, etat.texte, reglages, rendu);
+    default:
+        return verdict(false, "état inattendu", reglages, rendu);
+    }
+}
+
+// The load's own message, when the print view says that the piece did not load.
+asio::awaitable<std::optional<std::string>> echec_du_chargement(vue::Pont* pont) {
+    auto r = co_await pont->evaluer(std::string(script_panne));
+    if (!r || !r->is_string())
+        co_return std::nullopt;
+    std::string_view t = r->get_ref<const std::string&>();
+    if (t.starts_with(prefixe_panne_rotative))
+        t.remove_prefix(prefixe_panne_rotative.size());
+    co_return std::string(t);
+}
+
+// The self-test's time limit: past it, the verdict is a failure whatever the screen is doing.
+asio::awaitable<void> limiter_la_preuve(ReglagesImpression reglages,
+                                        ui::Signal<EtatImpression> etat,
+                                        std::shared_ptr<bool> rendu) {
+    co_await reglages.attendre(reglages.limite_preuve);
+    std::string t = "la preuve n'a pas abouti dans le délai (" +
+                    std::to_string(reglages.limite_preuve.count() / 1000) + " s)";
+    if (const auto& e = etat.peek(); e.genre == Genre::Erreur)
+        t += " : " + e.texte;
+    verdict(false, t, reglages, *rendu);
 }
 
 // Waits for the print view's outcome, "true" or "false"; the failure message otherwise.
@@ -84,8 +116,9 @@ asio::awaitable<std::expected<bool, std::string>>
 attendre_la_mise_en_page(vue::Pont* pont, ReglagesImpression reglages) {
     if (auto r = co_await pont->evaluer(std::string(script_effacement)); !r)
         co_return std::unexpected(std::move(r).error());
-    for (int essai = 0; essai < essais_mise_en_page; ++essai) {
-        auto r = co_await pont->evaluer(std::string(script_attribut));
+    const auto lecture = script_lecture(reglages.attente);
+    for (int essai = 0; essai < reglages.essais; ++essai) {
+        auto r = co_await pont->evaluer(lecture);
         if (!r)
             co_return std::unexpected(std::move(r).error());
         if (r->is_string()) {
@@ -93,13 +126,13 @@ attendre_la_mise_en_page(vue::Pont* pont, ReglagesImpression reglages) {
             if (t == "true" || t == "false")
                 co_return t == "true";
         }
-        co_await reglages.attendre(pause_mise_en_page);
     }
     co_return std::unexpected(std::string(jamais_conclue));
 }
 
 asio::awaitable<void> imprimer_piece(vue::Pont* pont, ReglagesImpression reglages,
-                                     std::string nom_fichier, ui::Signal<EtatImpression> etat) {
+                                     std::string nom_fichier, ui::Signal<EtatImpression> etat,
+                                     bool preuve, std::shared_ptr<bool> rendu) {
     auto mise_en_page = co_await attendre_la_mise_en_page(pont, reglages);
     if (!mise_en_page) {
         etat.set({Genre::Erreur, std::move(mise_en_page).error()});
@@ -109,14 +142,20 @@ asio::awaitable<void> imprimer_piece(vue::Pont* pont, ReglagesImpression reglage
         co_await diagnostics(pont);
     if (!*mise_en_page) {
         etat.set({Genre::Erreur, std::string(pas_converge)});
+        // Without its piece the self-test has nothing left to wait for: it fails with the
+        // load's own message (the screen keeps the layout's).
+        if (preuve) {
+            if (auto echec = co_await echec_du_chargement(pont))
+                verdict(false, *echec, reglages, *rendu);
+        }
         co_return;
     }
     etat.set({Genre::EnImpression, {}});
     auto chemin = co_await pont->imprimer_pdf(std::move(nom_fichier));
     etat.set(chemin ? EtatImpression{Genre::Enregistre, std::move(*chemin)}
                     : EtatImpression{Genre::Erreur, std::move(chemin).error()});
-    if (variable_a_un("ORMELIS_PREUVE_IMPRESSION"))
-        verdict(etat.peek(), reglages);
+    if (preuve)
+        verdict(etat.peek(), reglages, *rendu);
 }
 
 ui::Node statut(const EtatImpression& e) {
@@ -140,6 +179,26 @@ asio::awaitable<void> attendre_minuterie(std::chrono::milliseconds duree) {
     co_await minuterie.async_wait(asio::use_awaitable);
 }
 
+std::string script_lecture(std::chrono::milliseconds attente) {
+    std::string s =
+        R"(const lire = () => document.documentElement.getAttribute('data-rendering-complete');
+const dit = (v) => v === 'true' || v === 'false';
+if (dit(lire())) return lire();
+return await new Promise((rendre) => {
+  const observateur = new MutationObserver(() => {
+    if (!dit(lire())) return;
+    clearTimeout(minuterie);
+    observateur.disconnect();
+    rendre(lire());
+  });
+  observateur.observe(document.documentElement,
+    { attributes: true, attributeFilter: ['data-rendering-complete'] });
+  const minuterie = setTimeout(() => { observateur.disconnect(); rendre(lire()); }, )";
+    s += std::to_string(attente.count());
+    s += ");\n});";
+    return s;
+}
+
 std::string_view script_environnement() {
     return environnement;
 }
@@ -151,7 +210,11 @@ ui::Node Impression(ui::Scope& s, const ProprietesImpression& props) {
 
     // effet_impression: reads nothing, so it runs once, after the first render.
     ui::use_effect(s, [&s, pont, reglages, nom = props.nom_fichier, etat] {
-        ui::spawn(s, imprimer_piece(pont, reglages, nom, etat));
+        const bool preuve = variable_a_un("ORMELIS_PREUVE_IMPRESSION");
+        auto rendu = std::make_shared<bool>(false);
+        ui::spawn(s, imprimer_piece(pont, reglages, nom, etat, preuve, rendu));
+        if (preuve)
+            ui::spawn(s, limiter_la_preuve(reglages, etat, rendu));
     });
 
     const auto retour = props.on_retour;

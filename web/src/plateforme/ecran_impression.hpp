@@ -12,7 +12,8 @@
 
 // The print screen: the print view full size, a status bar over its bottom edge, and one task
 // that waits until the print view has published its pages, prints the web view to a PDF and says
-// where it went. It also serves the native-print self-test, whose verdict ends the process.
+// where it went. It also serves the native-print self-test, whose verdict ends the process: after
+// the PDF step, when the piece could not be loaded, or when the time limit has passed.
 namespace ormelis::plateforme {
 
 // The status of the print.
@@ -25,7 +26,7 @@ struct EtatImpression {
     bool operator==(const EtatImpression&) const = default;
 };
 
-// The poll of the print view's outcome: 200 looks, 150 ms apart.
+// The wait for the print view's outcome: at most 200 looks, each waiting up to 150 ms.
 inline constexpr int essais_mise_en_page = 200;
 inline constexpr std::chrono::milliseconds pause_mise_en_page{150};
 
@@ -33,20 +34,35 @@ inline constexpr std::string_view jamais_conclue = "la mise en page ne s'est jam
 inline constexpr std::string_view pas_converge =
     "La mise en page n'a pas convergé — ce document ne peut pas être imprimé tel quel.";
 
+// What the print view shows before the load's message when the piece could not be loaded: the
+// self-test reads the message back from there.
+inline constexpr std::string_view prefixe_panne_rotative = "La rotative ne répond pas : ";
+
+// The native-print self-test ends within this time, whatever the household or the web view do.
+inline constexpr std::chrono::milliseconds limite_preuve_impression{120'000};
+
 // What the print screen leans on from above, besides the web view: the print view it shows (the
-// press's, a floor higher), the pause between two looks and the end of the window after the
-// self-test's verdict. The program's root provides them through the UI context; tests provide
-// their own.
+// press's, a floor higher), the self-test's wait for its time limit, the end of the window after
+// its verdict, how many looks at the print view's outcome and how long each waits in the page.
+// The program's root provides them through the UI context; tests provide their own.
 struct ReglagesImpression {
     ui::Node (*vue)(ui::Scope&);
     asio::awaitable<void> (*attendre)(std::chrono::milliseconds);
     void (*terminer)(int code);
+    std::chrono::milliseconds limite_preuve = limite_preuve_impression;
+    int essais = essais_mise_en_page;
+    std::chrono::milliseconds attente = pause_mise_en_page;
 
     bool operator==(const ReglagesImpression&) const = default;
 };
 
-// The program's pause: a timer on the task's own executor.
+// The program's wait: a timer on the task's own executor.
 [[nodiscard]] asio::awaitable<void> attendre_minuterie(std::chrono::milliseconds duree);
+
+// One look at the print view's outcome: the attribute as soon as it says "true" or "false", or
+// whatever it holds once `attente` has passed. Waiting in the page, the look learns of the
+// outcome the moment it is published instead of at the next tick of a poll.
+[[nodiscard]] std::string script_lecture(std::chrono::milliseconds attente);
 
 // The script of the environment dump (pagination diagnostics).
 [[nodiscard]] std::string_view script_environnement();

@@ -28,23 +28,22 @@ auto sur_les_ouvriers(asio::any_io_executor ouvriers, F travail)
     auto lancer = [&ouvriers, &travail](auto gestionnaire) {
         auto retour = asio::prefer(asio::get_associated_executor(gestionnaire),
                                    asio::execution::outstanding_work.tracked);
-        asio::post(ouvriers,
-                   [gestionnaire = std::move(gestionnaire), retour = std::move(retour),
-                    travail = std::move(travail)]() mutable {
-                       std::exception_ptr erreur;
-                       std::optional<R> valeur;
-                       try {
-                           valeur.emplace(travail());
-                       } catch (...) {
-                           erreur = std::current_exception();
-                       }
-                       auto executeur = retour;
-                       asio::post(executeur, [gestionnaire = std::move(gestionnaire), erreur,
-                                              valeur = std::move(valeur),
-                                              retour = std::move(retour)]() mutable {
+        asio::post(ouvriers, [gestionnaire = std::move(gestionnaire), retour = std::move(retour),
+                              travail = std::move(travail)]() mutable {
+            std::exception_ptr erreur;
+            std::optional<R> valeur;
+            try {
+                valeur.emplace(travail());
+            } catch (...) {
+                erreur = std::current_exception();
+            }
+            auto executeur = retour;
+            asio::post(executeur,
+                       [gestionnaire = std::move(gestionnaire), erreur, valeur = std::move(valeur),
+                        retour = std::move(retour)]() mutable {
                            std::move(gestionnaire)(erreur, std::move(valeur));
                        });
-                   });
+        });
     };
     std::optional<R> resultat =
         co_await asio::async_initiate<const asio::use_awaitable_t<>&,

@@ -19,7 +19,7 @@ constexpr std::string_view cible_impression = "impression";
 asio::awaitable<std::expected<donnees::BuildParams, std::string>>
 donnees_du_foyer(plateforme::Services services, std::string nom) {
     co_return co_await plateforme::charger_contenu_json<donnees::BuildParams>(std::move(services),
-                                                                               std::move(nom));
+                                                                              std::move(nom));
 }
 
 asio::awaitable<EtatPiece> charger_demo(SourcesPiece sources) {

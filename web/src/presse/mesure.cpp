@@ -98,24 +98,33 @@ std::optional<CalibrageTable> calibrage(const BruteTable& t) {
     return c;
 }
 
-std::optional<Budget> budget(const BruteGeometrie& g, double marge_basse_mm) {
-    if (!(g.page_height > 0))
+// The budget of the cut: the least room of the sheets of the first chunk, and of the sheets of
+// the chunks after it (or the first's when the cut has one chunk, until a later pass sees more).
+std::optional<Budget> budget(std::span<const BruteFeuille> feuilles) {
+    std::optional<double> premiere, suivantes;
+    const auto garder = [](std::optional<double>& au_plus, double place) {
+        if (!au_plus || place < *au_plus)
+            au_plus = place;
+    };
+    for (const auto& f : feuilles) {
+        if (!f.morceau || !f.place)
+            continue;
+        garder(*f.morceau == 0 ? premiere : suivantes, *f.place);
+    }
+    if (!premiere && !suivantes)
         return std::nullopt;
-    double limite = g.page_height * (1 - marge_basse_mm / 297);
-    if (g.footer_top)
-        limite = std::min(limite, *g.footer_top);
-    // The last 28 px keep a line clear of the bottom edge of the room.
-    return Budget{std::max(120.0, std::round(limite - g.above_first - 28)),
-                  std::max(120.0, std::round(limite - g.above_continuation - 28))};
+    return Budget{premiere ? *premiere : *suivantes, suivantes ? *suivantes : *premiere};
 }
 
 } // namespace
 
 LigneDemande ligne_demande(const donnees::FlatLine& ligne) {
     if (ligne.type == "section")
-        return {true,
+        return {ligne.id,
+                true,
                 {ligne.label && !ligne.label->empty() ? *ligne.label : std::string(cellule_vide)}};
     LigneDemande d;
+    d.id = ligne.id;
     d.cellules.reserve(8);
     d.cellules.push_back(texte_ou_vide(ligne.reference));
     d.cellules.push_back(ligne.label.value_or(""));
@@ -127,8 +136,9 @@ LigneDemande ligne_demande(const donnees::FlatLine& ligne) {
     return d;
 }
 
-Demande demande(const ConfigDecoupe& config, std::span<const donnees::FlatLine> lignes) {
-    Demande d{config, {}};
+Demande demande(const ConfigDecoupe& config, double marge_basse_mm,
+                std::span<const donnees::FlatLine> lignes) {
+    Demande d{config, marge_basse_mm, {}};
     d.lignes.reserve(lignes.size());
     for (const auto& l : lignes)
         d.lignes.push_back(ligne_demande(l));
@@ -156,10 +166,16 @@ std::string texte_demande(const Demande& d) {
     nombre("table_width_px", d.config.table_width_px);
     nombre("designation_cell_width_px", d.config.designation_cell_width_px);
     w.end_object();
+    nombre("marge_basse_mm", d.marge_basse_mm);
     w.key("lignes");
     w.begin_array();
     for (const auto& l : d.lignes) {
         w.begin_object();
+        w.key("id");
+        if (l.id)
+            w.string(*l.id);
+        else
+            w.null();
         w.key("section");
         w.boolean(l.section);
         w.key("cellules");
@@ -200,15 +216,16 @@ const RecordDesc& BruteTable::json_record() {
     return desc;
 }
 
-const RecordDesc& BruteGeometrie::json_record() {
-    using S = BruteGeometrie;
+const RecordDesc& BruteFeuille::json_record() {
+    using S = BruteFeuille;
     static constexpr FieldDesc fields[] = {
-        field_or_default<&S::page_height>("pageHeight"),
-        field_or_default<&S::above_first>("aboveFirst"),
-        field_or_default<&S::above_continuation>("aboveContinuation"),
-        field<&S::footer_top>("footerTop"),
+        field_or_default<&S::feuille>("feuille"),
+        field<&S::morceau>("morceau"),
+        field<&S::place>("place"),
+        field_or_default<&S::depassement>("depassement"),
+        field<&S::ligne>("ligne"),
     };
-    static constexpr RecordDesc desc{"BruteGeometrie", fields};
+    static constexpr RecordDesc desc{"BruteFeuille", fields};
     return desc;
 }
 
@@ -217,7 +234,7 @@ const RecordDesc& BrutMesures::json_record() {
     static constexpr FieldDesc fields[] = {
         field_or_default<&S::rendues>("rendues"),
         field<&S::table>("table"),
-        field<&S::geometrie>("geometrie"),
+        field_or_default<&S::feuilles>("feuilles"),
         field_or_default<&S::fantome>("fantome"),
     };
     static constexpr RecordDesc desc{"BrutMesures", fields, json::ArrayForm::Yes};
@@ -231,24 +248,27 @@ std::optional<double> lire_nombre_fini(std::string_view texte) {
     return v;
 }
 
-Mesures calibrer(const json::Value& reponse, double marge_basse_mm) {
+Releve calibrer(const json::Value& reponse) {
     if (!reponse.is_object() && !reponse.is_array())
         return {};
     auto brut = json::from_value<BrutMesures>(reponse);
     if (!brut)
         return {};
-    return calibrer(*brut, marge_basse_mm);
+    return calibrer(*brut);
 }
 
-Mesures calibrer(const BrutMesures& brut, double marge_basse_mm) {
-    Mesures m;
+Releve calibrer(const BrutMesures& brut) {
+    Releve r;
+    Mesures& m = r.mesures;
     if (brut.table)
         m.calibrage = calibrage(*brut.table);
-    if (brut.geometrie)
-        m.budget = budget(*brut.geometrie, marge_basse_mm);
+    m.budget = budget(brut.feuilles);
     m.fantome = brut.fantome;
     m.rendues = {brut.rendues.begin(), brut.rendues.end()};
-    return m;
+    r.controle.reserve(brut.feuilles.size());
+    for (const auto& f : brut.feuilles)
+        r.controle.push_back({f.feuille, f.morceau, std::max(0.0, f.depassement), f.ligne});
+    return r;
 }
 
 } // namespace ormelis::presse

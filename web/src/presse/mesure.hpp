@@ -4,6 +4,8 @@
 #include "piece_data.hpp"
 
 #include "json/record.hpp"
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,9 +20,10 @@ namespace ormelis::presse {
 // The text of a cell the request leaves empty.
 inline constexpr std::string_view cellule_vide = "-";
 
-// One line as the phantom table lays it: a heading's title alone, or the eight cells of a
-// priced line.
+// One line as the request gives it: its id (the phantom table lays only the lines that no sheet
+// shows), then a heading's title alone, or the eight cells of a priced line.
 struct LigneDemande {
+    std::optional<std::string> id;
     bool section = false;
     std::vector<std::string> cellules;
 
@@ -28,15 +31,17 @@ struct LigneDemande {
 };
 
 struct Demande {
-    ConfigDecoupe config; // calibrated; its row height and budgets are not sent
+    ConfigDecoupe config;      // calibrated; its row height and budgets are not sent
+    double marge_basse_mm = 0; // the theme's bottom page margin, which rows stay above
     std::vector<LigneDemande> lignes;
 };
 
 [[nodiscard]] LigneDemande ligne_demande(const donnees::FlatLine& ligne);
-[[nodiscard]] Demande demande(const ConfigDecoupe& config,
+[[nodiscard]] Demande demande(const ConfigDecoupe& config, double marge_basse_mm,
                               std::span<const donnees::FlatLine> lignes);
 
-// The request as compact JSON: `config` (its eight members in order), then `lignes`.
+// The request as compact JSON: `config` (its eight members in order), `marge_basse_mm`, then
+// `lignes`.
 [[nodiscard]] std::string texte_demande(const Demande& demande);
 
 // "const DEMANDE = " + the request + ";" and a line feed, then the measuring script.
@@ -56,11 +61,13 @@ struct BruteTable {
     static const json::RecordDesc& json_record();
 };
 
-struct BruteGeometrie {
-    double page_height = 0;
-    double above_first = 0;
-    double above_continuation = 0;
-    std::optional<double> footer_top;
+// One sheet that shows lines, as the page laid it out.
+struct BruteFeuille {
+    std::int64_t feuille = 0;            // its place among the sheets, from 1
+    std::optional<std::int64_t> morceau; // the chunk it shows, when it shows one
+    std::optional<double> place;         // the room its lines tables leave to rows, px
+    double depassement = 0;              // how far its worst row reaches out of its box, px
+    std::optional<std::string> ligne;    // the id of its first row that does
 
     static const json::RecordDesc& json_record();
 };
@@ -68,10 +75,31 @@ struct BruteGeometrie {
 struct BrutMesures {
     std::map<std::string, double> rendues;
     std::optional<BruteTable> table;
-    std::optional<BruteGeometrie> geometrie;
+    std::vector<BruteFeuille> feuilles;
     std::vector<std::optional<double>> fantome;
 
     static const json::RecordDesc& json_record();
+};
+
+// The check of one sheet in the page: whether every row of its lines tables lies whole inside
+// its element's box and above the bottom margin.
+struct VerdictFeuille {
+    std::int64_t feuille = 0;
+    std::optional<std::int64_t> morceau;
+    double depassement = 0; // 0 when whole
+    std::optional<std::string> ligne;
+
+    [[nodiscard]] bool entiere() const { return !(depassement > 0); }
+    bool operator==(const VerdictFeuille&) const = default;
+};
+
+// What one pass learnt: the measurements that steer the cut, and the check of the sheets that
+// were measured.
+struct Releve {
+    Mesures mesures;
+    std::vector<VerdictFeuille> controle;
+
+    bool operator==(const Releve&) const = default;
 };
 
 // A CSS length to a number: blanks around removed, then every trailing "px", then the rest read
@@ -80,8 +108,9 @@ struct BrutMesures {
 
 // The script's answer calibrated into measurements; an answer that is not an object (or an
 // array of the four members), or any member that cannot be read, gives the empty measurements:
-// no partial answer is kept. `marge_basse_mm` is the theme's bottom page margin.
-[[nodiscard]] Mesures calibrer(const json::Value& reponse, double marge_basse_mm);
-[[nodiscard]] Mesures calibrer(const BrutMesures& brut, double marge_basse_mm);
+// no partial answer is kept. The budget is the smallest room of the sheets of the first chunk
+// and of those of the chunks after it.
+[[nodiscard]] Releve calibrer(const json::Value& reponse);
+[[nodiscard]] Releve calibrer(const BrutMesures& brut);
 
 } // namespace ormelis::presse

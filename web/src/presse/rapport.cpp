@@ -1,14 +1,20 @@
 #include "presse/rapport.hpp"
 
 #include "json/sink.hpp"
+#include <algorithm>
+#include <ranges>
 
 namespace ormelis::presse {
 
 RapportPagination rapport(bool converge, std::uint32_t passes,
                           const std::vector<std::vector<donnees::FlatLine>>& morceaux,
-                          const Mesures& mesures) {
-    RapportPagination r{converge, passes, {}, {mesures.rendues.begin(), mesures.rendues.end()},
-                        mesures.budget};
+                          const Mesures& mesures, std::vector<VerdictFeuille> controle) {
+    RapportPagination r{converge,
+                        passes,
+                        {},
+                        {mesures.rendues.begin(), mesures.rendues.end()},
+                        mesures.budget,
+                        std::move(controle)};
     r.decoupage.reserve(morceaux.size());
     for (const auto& morceau : morceaux) {
         auto& ids = r.decoupage.emplace_back();
@@ -29,6 +35,17 @@ std::string texte_rapport(const RapportPagination& r) {
     } else {
         v["budget"] = nullptr;
     }
+    json::Value controle = json::Value::array();
+    for (const auto& f : r.controle) {
+        json::Value c = json::Value::object();
+        c["depassement"] = f.depassement;
+        c["entiere"] = f.entiere();
+        c["feuille"] = f.feuille;
+        c["ligne"] = f.ligne ? json::Value(*f.ligne) : json::Value();
+        c["morceau"] = f.morceau ? json::Value(*f.morceau) : json::Value();
+        controle.push_back(std::move(c));
+    }
+    v["controle"] = std::move(controle);
     v["converge"] = r.converge;
     json::Value decoupage = json::Value::array();
     for (const auto& ids : r.decoupage)
@@ -44,7 +61,8 @@ std::string texte_rapport(const RapportPagination& r) {
 }
 
 Suite apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
-                     const Mesures& nouvelles, const Mesures& precedentes, std::uint32_t passe) {
+                     Releve releve, const Mesures& precedentes, std::uint32_t passe) {
+    Mesures& nouvelles = releve.mesures;
     const bool mesure =
         lignes.empty() || !nouvelles.rendues.empty() || nouvelles.calibrage || nouvelles.budget;
     if (!mesure) {
@@ -54,11 +72,46 @@ Suite apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDeco
             return Publier{rapport(false, passe, {}, nouvelles)};
         return Continuer{};
     }
+    // The page measures rows, not the lowering the check asked for: that is carried over.
+    nouvelles.abaissements = precedentes.abaissements;
     const bool stable = memes_mesures(nouvelles, precedentes);
-    if (stable || passe >= passes_maximum)
-        return Publier{
-            rapport(stable, passe, paginate_measured(lignes, config, nouvelles), nouvelles)};
-    return Continuer{nouvelles};
+    const auto morceaux = [&] { return paginate_measured(lignes, config, nouvelles); };
+    if (!stable) {
+        if (passe >= passes_maximum)
+            return Publier{
+                rapport(false, passe, morceaux(), nouvelles, std::move(releve.controle))};
+        return Continuer{std::move(nouvelles)};
+    }
+
+    // Settled: the pages on screen are the cut of these measurements, and the check speaks for
+    // them.
+    auto coupees =
+        releve.controle | std::views::filter([](const VerdictFeuille& f) { return !f.entiere(); });
+    auto decoupage = morceaux();
+    if (coupees.empty())
+        return Publier{rapport(true, passe, decoupage, nouvelles, std::move(releve.controle))};
+    const auto sans_remede = [&](const VerdictFeuille& f) {
+        // A sheet that shows no chunk, or a chunk of one line, keeps its row whatever the limit.
+        return !f.morceau || *f.morceau < 0 ||
+               static_cast<std::size_t>(*f.morceau) >= decoupage.size() ||
+               decoupage[static_cast<std::size_t>(*f.morceau)].size() <= 1;
+    };
+    if (passe >= passes_maximum || std::ranges::any_of(coupees, sans_remede))
+        return Publier{rapport(false, passe, decoupage, nouvelles, std::move(releve.controle))};
+    // A chunk printed on two sheets is lowered by the larger overflow of the two.
+    std::vector<double> de_plus(decoupage.size(), 0.0);
+    for (const auto& f : coupees) {
+        auto& d = de_plus[static_cast<std::size_t>(*f.morceau)];
+        d = std::max(d, f.depassement);
+    }
+    for (std::size_t k = 0; k < de_plus.size(); ++k) {
+        if (de_plus[k] == 0)
+            continue;
+        if (nouvelles.abaissements.size() <= k)
+            nouvelles.abaissements.resize(k + 1, 0.0);
+        nouvelles.abaissements[k] += de_plus[k];
+    }
+    return Continuer{std::move(nouvelles)};
 }
 
 } // namespace ormelis::presse

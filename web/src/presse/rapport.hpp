@@ -2,6 +2,7 @@
 
 #include "paginate.hpp"
 #include "piece_data.hpp"
+#include "presse/mesure.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -18,26 +19,34 @@ namespace ormelis::presse {
 inline constexpr std::uint32_t passes_maximum = 8;
 
 struct RapportPagination {
+    // True when the last two passes measured the same and every sheet passed the check.
     bool converge = false;
     std::uint32_t passes = 0;
     // The ids of each chunk's lines, chunk by chunk; lines without an id are left out.
     std::vector<std::vector<std::string>> decoupage;
     std::map<std::string, double> hauteurs;
     std::optional<Budget> budget;
+    // The check of each sheet that shows lines, on the pages the last pass measured.
+    std::vector<VerdictFeuille> controle;
 
     bool operator==(const RapportPagination&) const = default;
 };
 
 [[nodiscard]] RapportPagination rapport(bool converge, std::uint32_t passes,
                                         const std::vector<std::vector<donnees::FlatLine>>& morceaux,
-                                        const Mesures& mesures);
+                                        const Mesures& mesures,
+                                        std::vector<VerdictFeuille> controle = {});
 
-// The report as one JSON object, members in byte order of their names (budget, converge,
-// decoupage, hauteurs, passes); the budget's likewise.
+// The report as one JSON object, members in byte order of their names (budget, controle,
+// converge, decoupage, hauteurs, passes); the members of the budget and of each verdict
+// (depassement, entiere, feuille, ligne, morceau) likewise.
 [[nodiscard]] std::string texte_rapport(const RapportPagination& rapport);
 
 // Decided after a pass: publish this report, or measure once more (with new measurements to
-// render first, or the same pages again).
+// render first, or the same pages again). Settled measurements publish only when the check found
+// every sheet whole; a sheet with a row cut lowers its chunk's limit by the overflow for one more
+// pass, unless its chunk holds a single line (nothing can leave it) or the passes are spent:
+// then the report says the layout did not settle, and no PDF is written.
 struct Publier {
     RapportPagination rapport;
 };
@@ -46,10 +55,10 @@ struct Continuer {
 };
 using Suite = std::variant<Publier, Continuer>;
 
-// `nouvelles` were measured by the pass that ran with count `passe`, `precedentes` are the
-// measurements it was given.
+// `releve` was measured by the pass that ran with count `passe` on the pages cut from
+// `precedentes`, the measurements it was given.
 [[nodiscard]] Suite apres_la_passe(std::span<const donnees::FlatLine> lignes,
-                                   const ConfigDecoupe& config, const Mesures& nouvelles,
+                                   const ConfigDecoupe& config, Releve releve,
                                    const Mesures& precedentes, std::uint32_t passe);
 
 } // namespace ormelis::presse

@@ -6,7 +6,11 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <spawn.h>
+#include <sstream>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <utility>
@@ -16,13 +20,20 @@ extern char** environ;
 
 namespace ormelis::systeme {
 
+Enfant::Enfant(pid_t pid, Groupe groupe)
+    : pid_(pid), groupe_(groupe), groupe_id_(groupe == Groupe::Propre ? pid : -1) {}
+
 Enfant::Enfant(Enfant&& autre) noexcept
-    : pid_(std::exchange(autre.pid_, -1)), code_(std::exchange(autre.code_, std::nullopt)) {}
+    : pid_(std::exchange(autre.pid_, -1)), groupe_(autre.groupe_),
+      groupe_id_(std::exchange(autre.groupe_id_, -1)),
+      code_(std::exchange(autre.code_, std::nullopt)) {}
 
 Enfant& Enfant::operator=(Enfant&& autre) noexcept {
     if (this != &autre) {
         tuer();
         pid_ = std::exchange(autre.pid_, -1);
+        groupe_ = autre.groupe_;
+        groupe_id_ = std::exchange(autre.groupe_id_, -1);
         code_ = std::exchange(autre.code_, std::nullopt);
     }
     return *this;
@@ -64,6 +75,52 @@ void Enfant::tuer() {
 
 namespace {
 
+// Whether a process of the group still runs. Zombies do not count: the orphans among them are
+// reaped by whoever adopted them, which may be slow to do it, or never do it in a container.
+bool groupe_actif(pid_t groupe) {
+    std::error_code erreur;
+    for (const auto& entree : std::filesystem::directory_iterator("/proc", erreur)) {
+        const auto nom = entree.path().filename().string();
+        if (nom.empty() || !std::ranges::all_of(nom, [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::ifstream stat(entree.path() / "stat");
+        std::string ligne;
+        if (!std::getline(stat, ligne))
+            continue;
+        // "pid (comm) state ppid pgrp ...": the command may hold blanks and parentheses.
+        const auto fin_nom = ligne.rfind(')');
+        if (fin_nom == std::string::npos)
+            continue;
+        std::istringstream reste(ligne.substr(fin_nom + 1));
+        char etat = 0;
+        pid_t parent = 0;
+        pid_t pgrp = 0;
+        if (reste >> etat >> parent >> pgrp && pgrp == groupe && etat != 'Z' && etat != 'X')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool Enfant::tuer_groupe(std::chrono::milliseconds delai) {
+    if (groupe_id_ <= 0)
+        return true;
+    ::kill(-groupe_id_, SIGKILL);
+    // The leader is ours to reap; the others, orphaned, are reaped by the system.
+    tuer();
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    while (groupe_actif(groupe_id_)) {
+        if (std::chrono::steady_clock::now() >= fin)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    groupe_id_ = -1;
+    return true;
+}
+
+namespace {
+
 // posix_spawn's attribute and file-action objects, released on every path.
 struct Preparation {
     posix_spawnattr_t attributs{};
@@ -84,7 +141,8 @@ struct Preparation {
 
 std::expected<Enfant, ErreurSysteme> lancer_enfant(const std::string& programme,
                                                    std::span<const std::string> arguments,
-                                                   std::span<const Redirection> redirections) {
+                                                   std::span<const Redirection> redirections,
+                                                   Groupe groupe) {
     Preparation p;
 
     // We ignore SIGPIPE (a closed pipe is an error we read, not a death); the child starts with
@@ -96,7 +154,12 @@ std::expected<Enfant, ErreurSysteme> lancer_enfant(const std::string& programme,
     sigemptyset(&vide);
     posix_spawnattr_setsigdefault(&p.attributs, &defaut);
     posix_spawnattr_setsigmask(&p.attributs, &vide);
-    posix_spawnattr_setflags(&p.attributs, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short drapeaux = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (groupe == Groupe::Propre) {
+        posix_spawnattr_setpgroup(&p.attributs, 0);
+        drapeaux |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&p.attributs, drapeaux);
 
     int plus_haut = 2;
     for (const auto& r : redirections)
@@ -137,7 +200,7 @@ std::expected<Enfant, ErreurSysteme> lancer_enfant(const std::string& programme,
         ::posix_spawnp(&pid, programme.c_str(), &p.actions, &p.attributs, argv.data(), environ);
     if (r != 0)
         return std::unexpected(ErreurSysteme{"posix_spawn", r});
-    return Enfant(pid);
+    return Enfant(pid, groupe);
 }
 
 } // namespace ormelis::systeme

@@ -11,6 +11,10 @@
 
 namespace ormelis::systeme {
 
+// Whether the child leads a process group of its own, so that the processes it starts in turn
+// can be stopped with it.
+enum class Groupe { Herite, Propre };
+
 // A descriptor of ours that the child gets under another number.
 struct Redirection {
     int source;
@@ -22,7 +26,7 @@ struct Redirection {
 class Enfant {
 public:
     Enfant() = default;
-    explicit Enfant(pid_t pid) : pid_(pid) {}
+    explicit Enfant(pid_t pid, Groupe groupe = Groupe::Herite);
     Enfant(Enfant&& autre) noexcept;
     Enfant& operator=(Enfant&& autre) noexcept;
     Enfant(const Enfant&) = delete;
@@ -36,12 +40,19 @@ public:
     bool attendre(std::chrono::milliseconds delai);
     // SIGKILL, then reaps.
     void tuer();
+    // For a child that leads its own group: SIGKILL to whatever of the group is left (the
+    // child's own children, which may outlive it), then waits at most `delai` for the group to
+    // be gone. True once no process of the group remains.
+    bool tuer_groupe(std::chrono::milliseconds delai);
 
     // Once reaped: the exit code of a child that exited, nothing for one killed by a signal.
     [[nodiscard]] std::optional<int> code_de_sortie() const { return code_; }
 
 private:
     pid_t pid_ = -1;
+    Groupe groupe_ = Groupe::Herite;
+    // The group's id outlives the reaping of its leader, for as long as members remain.
+    pid_t groupe_id_ = -1;
     std::optional<int> code_;
 };
 
@@ -50,6 +61,6 @@ private:
 // descriptor of ours is closed in the child.
 [[nodiscard]] std::expected<Enfant, ErreurSysteme>
 lancer_enfant(const std::string& programme, std::span<const std::string> arguments,
-              std::span<const Redirection> redirections);
+              std::span<const Redirection> redirections, Groupe groupe = Groupe::Herite);
 
 } // namespace ormelis::systeme

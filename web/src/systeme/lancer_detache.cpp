@@ -1,6 +1,7 @@
 #include "systeme/lancer_detache.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -45,6 +46,25 @@ std::expected<pid_t, ErreurSysteme> lancer_detache(const std::string& programme,
     if (code != 0)
         return std::unexpected(ErreurSysteme{"posix_spawnp", code});
     return pid;
+}
+
+std::optional<int> attendre_fin(pid_t pid, std::chrono::milliseconds delai) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    for (;;) {
+        int statut = 0;
+        const pid_t r = ::waitpid(pid, &statut, WNOHANG);
+        if (r == pid) {
+            if (WIFSIGNALED(statut))
+                return 128 + WTERMSIG(statut);
+            return WIFEXITED(statut) ? WEXITSTATUS(statut) : 0;
+        }
+        // ECHILD: reaped elsewhere, so it has ended; how, nobody can tell any more.
+        if (r < 0 && errno != EINTR)
+            return 0;
+        if (std::chrono::steady_clock::now() >= fin)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void recolter_plus_tard(pid_t pid) {

@@ -2,7 +2,9 @@
 
 #include "systeme/erreur_systeme.hpp"
 
+#include <chrono>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <sys/types.h>
@@ -14,6 +16,11 @@ namespace ormelis::systeme {
 // error is posix_spawnp's.
 [[nodiscard]] std::expected<pid_t, ErreurSysteme>
 lancer_detache(const std::string& programme, std::span<const std::string> arguments);
+
+// Waits at most `delai` for a child started by lancer_detache to end. Once it has ended (and is
+// reaped): its exit code, or 128 and the signal's number for one that a signal killed. Nothing
+// while it still runs: it is then the caller's to reap, with recolter_plus_tard.
+[[nodiscard]] std::optional<int> attendre_fin(pid_t pid, std::chrono::milliseconds delai);
 
 // Reaps a detached child when it ends, on a thread of its own, so that a long-lived process
 // leaves no zombie behind for each program it started.

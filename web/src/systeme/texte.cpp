@@ -66,8 +66,8 @@ char32_t point_de_code(std::string_view s, std::size_t i, std::size_t longueur) 
 }
 
 bool libre_dans_un_segment(unsigned char o) {
-    return (o >= 'A' && o <= 'Z') || (o >= 'a' && o <= 'z') || (o >= '0' && o <= '9') ||
-           o == '-' || o == '.' || o == '_' || o == '~';
+    return (o >= 'A' && o <= 'Z') || (o >= 'a' && o <= 'z') || (o >= '0' && o <= '9') || o == '-' ||
+           o == '.' || o == '_' || o == '~';
 }
 
 void ajouter_pourcent(std::string& sortie, unsigned char o) {

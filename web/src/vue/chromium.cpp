@@ -1,6 +1,7 @@
 #include "vue/chromium.hpp"
 
 #include "systeme/appels.hpp"
+#include "vue/profil_chromium.hpp"
 #include "vue/transport_tube.hpp"
 
 #include <array>
@@ -46,7 +47,8 @@ std::vector<std::string> arguments_chromium(const OptionsChromium& options,
         "--disable-component-update",
         "--disable-sync",
         "--disable-extensions",
-        // The screens are French on purpose: no offer to translate them.
+        // The screens are French on purpose: no offer to translate them (the profile's
+        // preferences say so too: the switch alone lets the bubble through at times).
         "--disable-features=Translate",
         "--window-size=" + std::to_string(options.largeur) + "," + std::to_string(options.hauteur),
     };
@@ -73,6 +75,9 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
     if (!profil)
         return std::unexpected("profil du navigateur impossible à créer (" +
                                profil.error().texte() + ")");
+    if (auto prepare = preparer_profil(profil->chemin()); !prepare)
+        return std::unexpected("profil du navigateur impossible à créer (" +
+                               prepare.error().texte() + ")");
     auto vers = systeme::tube();
     auto depuis = systeme::tube();
     if (!vers || !depuis)
@@ -87,7 +92,9 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
     const std::array redirections{systeme::Redirection{vers->lecture.get(), 3},
                                   systeme::Redirection{depuis->ecriture.get(), 4}};
     const auto programme = programme_chromium();
-    auto enfant = systeme::lancer_enfant(programme, arguments, redirections);
+    // In a group of its own, so that its helpers can be stopped with it.
+    auto enfant =
+        systeme::lancer_enfant(programme, arguments, redirections, systeme::Groupe::Propre);
     if (!enfant)
         return std::unexpected("le navigateur « " + programme + " » n'a pas démarré (" +
                                enfant.error().texte() + ")");
@@ -105,10 +112,11 @@ void Chromium::arreter() {
     // is killed, so the browser never outlives us by more than this.
     if (enfant_.vivant() && !enfant_.attendre(std::chrono::seconds(5)))
         enfant_.tuer();
+    // A browser that died leaves helpers that go some time later (long on a loaded machine) and
+    // may still write into the profile meanwhile: they go first, then the profile.
+    enfant_.tuer_groupe(std::chrono::seconds(5));
     if (!profil_)
         return;
-    // A browser that died leaves helpers that go a few milliseconds later and may still write
-    // into the profile meanwhile.
     std::error_code erreur;
     for (int essai = 0; essai < 50; ++essai) {
         std::filesystem::remove_all(profil_->chemin(), erreur);

@@ -181,6 +181,8 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
                 auto gestionnaire = it->second; // the handler may replace the binding
                 gestionnaire(messages::texte(p, "payload"));
             }
+        } else if (methode == "Fetch.requestPaused") {
+            refuser_navigation(p);
         } else if (methode == "Runtime.executionContextsCleared") {
             contextes_effaces = true;
         } else if (methode == "Runtime.executionContextCreated") {
@@ -195,6 +197,24 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         } else if (methode == "Inspector.detached") {
             terminer("inspecteur détaché : " + messages::texte(p, "reason"));
         }
+    }
+
+    // The page never loads another document: the shell is laid with Page.setDocumentContent,
+    // which loads nothing, so every document request that the page makes (a refresh tag, a
+    // form, a link) is one to refuse. "Aborted" leaves the page as it was, where another reason
+    // would show the browser's error page in its place.
+    void refuser_navigation(const json::Value& p) {
+        spdlog::debug("[navigateur] navigation refusée : {}", [&] {
+            const auto* requete = membre(p, "request");
+            return requete != nullptr ? messages::texte(*requete, "url") : std::string();
+        }());
+        json::Value refus = json::Value::object();
+        refus["requestId"] = messages::texte(p, "requestId");
+        refus["errorReason"] = "Aborted";
+        transmettre("Fetch.failRequest", refus, true, [](const Reponse& r) {
+            if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
+                spdlog::warn("[navigateur] Fetch.failRequest : {}", r.error().texte);
+        });
     }
 
     // The window is closed or the browser is gone: every waiting call fails, once.
@@ -368,8 +388,17 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         n->cadre = a_cadre != nullptr ? messages::texte(*a_cadre, "id") : std::string();
 
         co_await attendre_page_de_depart(n);
-        // Whatever navigation the start made is over: only later ones are reloads.
+        // Whatever navigation the start made is over: only later ones are reloads. From here
+        // on, every document request of the page is paused, to be refused.
         n->contextes_effaces = false;
+        json::Value documents = json::Value::object();
+        documents["urlPattern"] = "*";
+        documents["resourceType"] = "Document";
+        documents["requestStage"] = "Request";
+        json::Value f = json::Value::object();
+        f["patterns"] = json::Value::array({std::move(documents)});
+        if (auto r = co_await appeler(n, "Fetch.enable", std::move(f), true); !r)
+            co_return refus("Fetch.enable", r.error());
         co_await ajuster_fenetre(n);
         auto coquille = co_await poser_coquille(n);
         // An infobar may have come meanwhile (the one about --no-sandbox, say).

@@ -1,0 +1,41 @@
+#include "systeme/signaux_arret.hpp"
+
+#include <cerrno>
+#include <pthread.h>
+
+namespace ormelis::systeme {
+
+SignauxArret::SignauxArret() {
+    sigemptyset(&signaux_);
+    sigaddset(&signaux_, SIGTERM);
+    sigaddset(&signaux_, SIGINT);
+    sigaddset(&signaux_, SIGHUP);
+    ::pthread_sigmask(SIG_BLOCK, &signaux_, &masque_avant_);
+}
+
+SignauxArret::~SignauxArret() {
+    cesser();
+    ::pthread_sigmask(SIG_SETMASK, &masque_avant_, nullptr);
+}
+
+void SignauxArret::cesser() {
+    if (!fil_.joinable())
+        return;
+    fin_ = true;
+    // Wakes the waiting thread with a signal of the set, sent to it alone; a thread that has
+    // already taken a real one has returned, and this one is dropped with it.
+    ::pthread_kill(fil_.native_handle(), SIGTERM);
+    fil_.join();
+}
+
+void SignauxArret::surveiller(std::function<void()> rappel) {
+    fil_ = std::thread([this, rappel = std::move(rappel)] {
+        int signal = 0;
+        while (::sigwait(&signaux_, &signal) != 0) {
+        }
+        if (!fin_)
+            rappel();
+    });
+}
+
+} // namespace ormelis::systeme

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+namespace ormelis::systeme {
+
+// The signals that ask the program to stop (SIGTERM, SIGINT, SIGHUP), taken by a thread of ours
+// instead of ending the process on the spot, so that the program can end as when its window is
+// closed: browser stopped, its profile removed.
+//
+// Made before any other thread: it blocks these signals in the thread that makes it, and every
+// thread started afterwards inherits the block, so only the waiting thread takes them. The
+// children we start get a clean mask of their own (lancer_enfant, lancer_detache).
+class SignauxArret {
+public:
+    SignauxArret();
+    // Stops waiting (cesser), then unblocks the signals: one that came meanwhile acts as usual.
+    ~SignauxArret();
+    SignauxArret(const SignauxArret&) = delete;
+    SignauxArret& operator=(const SignauxArret&) = delete;
+
+    // From now on, the first of these signals calls `rappel` on the waiting thread.
+    void surveiller(std::function<void()> rappel);
+    // No more calls of `rappel` once this returns; the signals stay blocked until the end.
+    void cesser();
+
+private:
+    sigset_t signaux_{};
+    sigset_t masque_avant_{};
+    std::atomic<bool> fin_{false};
+    std::thread fil_;
+};
+
+} // namespace ormelis::systeme

@@ -1,0 +1,69 @@
+#pragma once
+
+// The process tree as /proc shows it, for tests that check what a program leaves running.
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace ormelis::essai {
+
+struct Processus {
+    pid_t pid;
+    pid_t parent;
+    char etat;
+};
+
+inline std::optional<Processus> lire_processus(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string ligne;
+    if (!std::getline(f, ligne))
+        return std::nullopt;
+    // The command name is in parentheses and may hold blanks: read after the last ')'.
+    const auto fin = ligne.rfind(')');
+    if (fin == std::string::npos)
+        return std::nullopt;
+    std::istringstream reste(ligne.substr(fin + 2));
+    Processus p{pid, 0, '?'};
+    reste >> p.etat >> p.parent;
+    return p;
+}
+
+inline std::vector<pid_t> enfants_de(pid_t parent) {
+    std::vector<pid_t> enfants;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const auto nom = e.path().filename().string();
+        if (nom.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (auto p = lire_processus(std::stoi(nom)); p && p->parent == parent)
+            enfants.push_back(p->pid);
+    }
+    return enfants;
+}
+
+// Every process below `racine`, `racine` included.
+inline std::vector<pid_t> descendants(pid_t racine) {
+    std::vector<pid_t> tous{racine};
+    for (std::size_t i = 0; i < tous.size(); ++i)
+        for (pid_t e : enfants_de(tous[i]))
+            tous.push_back(e);
+    return tous;
+}
+
+// The name of the program the process runs.
+inline std::string executable(pid_t pid) {
+    std::error_code e;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", e).filename();
+}
+
+// Gone, or a zombie waiting to be reaped.
+inline bool disparu(pid_t pid) {
+    const auto p = lire_processus(pid);
+    return !p || p->etat == 'Z' || p->etat == 'X';
+}
+
+} // namespace ormelis::essai

@@ -1,0 +1,392 @@
+// The print press on generated pieces, in headless Chromium against the household stand-in: pieces
+// of 50, 500 and 2,000 lines (designations of one to five lines, long words, headings three deep
+// and in a row, notes, lines without a price) print with every row whole, checked in the page and
+// in the PDF; a piece that no page can hold prints nothing and says why; the stand-in's own
+// samples print without a cut block.
+#include "essai_chromium.hpp"
+#include "essai_programme.hpp"
+#include "foyer_test_support.hpp"
+#include "plateforme/bureau.hpp"
+#include "plateforme/cible_ouverte.hpp"
+#include "plateforme/ecran_impression.hpp"
+#include "racine.hpp"
+#include "vue/pont.hpp"
+
+#include "json/reader.hpp"
+#include "json/sink.hpp"
+#include <cstdint>
+#include <fmt/format.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+
+namespace ormelis {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::string_view jeton_du_generateur = "jeton-du-generateur";
+
+fs::path donnees_de_la_maison() {
+    return fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() / "tools" / "maison" /
+           "donnees";
+}
+
+// A small generator of its own, so that a piece is the same on every machine for a seed.
+class Hasard {
+public:
+    explicit Hasard(std::uint64_t graine) : etat_(graine) {}
+
+    // From 0 to n − 1.
+    std::uint64_t entre(std::uint64_t n) {
+        etat_ = etat_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (etat_ >> 33) % n;
+    }
+    bool une_fois_sur(std::uint64_t n) { return entre(n) == 0; }
+
+private:
+    std::uint64_t etat_;
+};
+
+constexpr std::array<std::string_view, 24> vocabulaire = {
+    "dépose",       "fourniture", "pose",         "enduit",      "plâtre",        "carrelage",
+    "faïence",      "peinture",   "acrylique",    "sous-couche", "ragréage",      "cloison",
+    "doublage",     "isolant",    "menuiserie",   "huisserie",   "mitigeur",      "évacuation",
+    "raccordement", "tableau",    "différentiel", "plinthes",    "calfeutrement", "étanchéité"};
+
+// About `lignes` lines of designation in the lines table's column, at 60 characters a line.
+std::string texte(Hasard& h, int lignes, bool mot_long) {
+    std::string t;
+    const std::size_t voulu = static_cast<std::size_t>(lignes) * 60 - 30;
+    while (t.size() < voulu) {
+        if (!t.empty())
+            t += ' ';
+        if (mot_long && h.une_fois_sur(6))
+            t += "Imperméabilisationhydrofugeanticondensationmultiprocédé";
+        else
+            t += vocabulaire[h.entre(vocabulaire.size())];
+    }
+    return t;
+}
+
+std::string mots(Hasard& h, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            t += ' ';
+        t += vocabulaire[h.entre(vocabulaire.size())];
+    }
+    return t;
+}
+
+std::string numero(char prefixe, int n) {
+    char tampon[16];
+    std::snprintf(tampon, sizeof tampon, "%c-%05d", prefixe, n);
+    return tampon;
+}
+
+// A piece of `n` lines, seeded. Every heading's title starts with "T-…", every note with "N-…",
+// every priced line's reference is "R-…": each appears once in the piece, in order.
+json::Value piece_generee(int n, std::uint64_t graine) {
+    auto piece =
+        json::parse(essai::contenu_fichier(donnees_de_la_maison() / "demo-devis.json")).value();
+    Hasard h(graine);
+    json::Value lignes = json::Value::array();
+    int sections = 0, notes = 0, prix = 0;
+    const auto ajouter = [&](json::Value l) {
+        if (static_cast<int>(lignes.size()) < n)
+            lignes.push_back(std::move(l));
+    };
+    const auto titre = [&](int profondeur) {
+        ++sections;
+        ajouter({{"id", fmt::format("s{}", sections)},
+                 {"type", "section"},
+                 {"label", numero('T', sections) + ' ' + mots(h, 3)},
+                 {"depth", profondeur}});
+    };
+    while (static_cast<int>(lignes.size()) < n) {
+        // A lot opens with its headings in a row, three deep; some sub-lots follow.
+        titre(0);
+        titre(1);
+        titre(2);
+        for (int sous_lot = 0; sous_lot < 3 && static_cast<int>(lignes.size()) < n; ++sous_lot) {
+            if (sous_lot > 0)
+                titre(h.une_fois_sur(2) ? 1 : 2);
+            const auto articles = 2 + h.entre(12);
+            for (std::uint64_t a = 0; a < articles; ++a) {
+                if (h.une_fois_sur(8)) {
+                    ++notes;
+                    ajouter({{"id", fmt::format("n{}", notes)},
+                             {"type", "text"},
+                             {"label", numero('N', notes) + ' ' +
+                                           texte(h, 1 + static_cast<int>(h.entre(3)), false)},
+                             {"depth", 3}});
+                    continue;
+                }
+                ++prix;
+                json::Value l = {
+                    {"id", fmt::format("l{}", prix)},
+                    {"type", "line"},
+                    {"reference", numero('R', prix)},
+                    {"label", texte(h, 1 + static_cast<int>(h.entre(5)), h.une_fois_sur(5))},
+                    {"depth", 3}};
+                // One line in seven has no price: neither quantity, unit price nor amounts.
+                if (!h.une_fois_sur(7)) {
+                    const auto quantite = 1 + static_cast<std::int64_t>(h.entre(40));
+                    const auto unitaire = 100 + static_cast<std::int64_t>(h.entre(90000));
+                    l["unit"] = {{"label", "u"}};
+                    l["quantity"] = quantite;
+                    l["unitPrice"] = unitaire;
+                    l["vat"] = {{"rate", 0.2}};
+                    l["amountHt"] = quantite * unitaire;
+                    l["amountInclTaxes"] = quantite * unitaire * 6 / 5;
+                }
+                ajouter(std::move(l));
+            }
+        }
+    }
+    piece["lines"] = std::move(lignes);
+    return piece;
+}
+
+// Its first priced line taller than any page: a designation of some 150 lines.
+json::Value piece_impossible() {
+    auto piece = piece_generee(12, 7);
+    Hasard h(11);
+    for (auto& l : piece["lines"])
+        if (l.contains("reference")) {
+            l["label"] = texte(h, 150, false);
+            break;
+        }
+    return piece;
+}
+
+struct Branchement {
+    vue::Pont* pont = nullptr;
+    const plateforme::Services* services = nullptr;
+    std::string nom;
+    bool operator==(const Branchement&) const = default;
+};
+
+// The print screen under the bridge to this web view and the services. Its limit is the test's own
+// patience (1,600 looks of at most 150 ms): a loaded machine may lay 2,000 lines out slower than
+// the program's 30 seconds, and what is checked is the outcome, not the time.
+ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
+    ui::provide_context(s, vue::ContextePont{b.pont});
+    ui::provide_context(s, *b.services);
+    auto reglages = reglages_impression();
+    reglages.essais = 1600;
+    ui::provide_context(s, reglages);
+    return plateforme::monter_impression(b.nom, ui::Callback<>(std::function<void()>([] {})));
+}
+
+// The stand-in's sample papers plus the generated pieces, each printed with the quote template.
+class PresseGeneree : public essai::ChromiumSansTete<essai::FoyerTemporaire> {
+protected:
+    void SetUp() override {
+        ChromiumSansTete::SetUp();
+        if (HasFatalFailure())
+            return;
+        telechargements = racine() / "maison" / "Downloads";
+        fs::create_directories(telechargements);
+        fs::create_directories(racine() / "config");
+        std::ofstream(racine() / "config" / "user-dirs.dirs")
+            << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+
+        const auto dossier = racine() / "papiers";
+        fs::copy(donnees_de_la_maison(), dossier, fs::copy_options::recursive);
+        auto foyer = json::parse(essai::contenu_fichier(dossier / "foyer.json")).value();
+        const auto ajouter = [&](const std::string& id, const json::Value& piece) {
+            std::ofstream(dossier / "pieces" / (id + ".json")) << json::write_compact(piece);
+            foyer["documents"].push_back({{"id", id},
+                                          {"name", id},
+                                          {"type", "Devis"},
+                                          {"modele", "default-quote.json"},
+                                          {"donnees", "pieces/" + id + ".json"}});
+        };
+        for (int n : {50, 500, 2000})
+            ajouter("GEN-" + std::to_string(n), piece_generee(n, static_cast<std::uint64_t>(n)));
+        ajouter("IMPOSSIBLE", piece_impossible());
+        std::ofstream(dossier / "foyer.json") << json::write_compact(foyer);
+
+        maison = std::make_unique<essai::MaisonLancee>(std::vector<std::string>{
+            "--donnees", dossier.string(), "--jeton", std::string(jeton_du_generateur)});
+        if (maison->origine().empty())
+            return;
+        ::setenv("ORMELIS_ORIGINE", maison->origine().c_str(), 1);
+        ASSERT_TRUE(plateforme::enregistrer_laissez_passer(
+            {std::string(jeton_du_generateur), "Maison Rivaud"}));
+    }
+
+    // The stand-in goes before the home that holds its papers.
+    void TearDown() override {
+        plateforme::poser_cible(std::nullopt);
+        maison.reset();
+        ChromiumSansTete::TearDown();
+    }
+
+    // Prints the document `id` to `<id>.pdf` and gives the status bar's last word (or what it
+    // says when the test's own patience, far beyond the print screen's, runs out).
+    std::string imprimer(const std::string& id) {
+        plateforme::poser_cible(plateforme::Cible::document(id));
+        renderer->mount(ui::component(Fenetre, Branchement{pont.get(), &services, id + ".pdf"}));
+        std::string vu;
+        (void)tourner_jusqu_a(
+            [&] {
+                const auto t =
+                    page("const p = document.querySelector('.morvelin-impression > div > p');"
+                         "return p ? p.textContent : '';");
+                vu = t.is_string() ? t.get<std::string>() : "";
+                return !vu.empty() && vu != "Mise en page…" && vu != "Impression…";
+            },
+            240s);
+        return vu;
+    }
+
+    // The standard output of one of poppler's tools.
+    std::string sortie_de(const std::string& outil, std::vector<std::string> arguments) {
+        return essai::executer_programme(racine(), "/usr/bin/" + outil, std::move(arguments),
+                                         {{"PATH=/usr/bin:/bin"}})
+            .sortie;
+    }
+
+    std::vector<std::string> pages_du_pdf(const fs::path& pdf, int n) {
+        std::vector<std::string> textes;
+        for (int i = 1; i <= n; ++i)
+            textes.push_back(sortie_de("pdftotext", {"-raw", "-f", std::to_string(i), "-l",
+                                                     std::to_string(i), pdf.string(), "-"}));
+        return textes;
+    }
+
+    int pages_de(const fs::path& pdf) {
+        const auto infos = sortie_de("pdfinfo", {pdf.string()});
+        std::smatch m;
+        if (!std::regex_search(infos, m, std::regex(R"(Pages:\s+(\d+))")))
+            return -1;
+        return std::stoi(m[1]);
+    }
+
+    fs::path telechargements;
+    std::unique_ptr<essai::MaisonLancee> maison;
+    plateforme::Services services = essai::services_essai();
+};
+
+class PresseGenereeParTaille : public PresseGeneree, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PresseGenereeParTaille, ChaqueRangeeEntiereEtUneSeuleFois) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    const std::string id = "GEN-" + std::to_string(GetParam());
+    const auto pdf = telechargements / (id + ".pdf");
+    ASSERT_EQ(imprimer(id), "PDF enregistré : " + pdf.string());
+
+    // Settled, and the check in the page found every sheet whole.
+    const auto rapport = page("return window.__ormelis;");
+    EXPECT_EQ(rapport["converge"], true);
+    EXPECT_LE(rapport["passes"].get<int>(), 2) << "measured more than once per change";
+    const auto morceaux = static_cast<int>(rapport["decoupage"].size());
+    ASSERT_EQ(static_cast<int>(rapport["controle"].size()), morceaux);
+    for (const auto& verdict : rapport["controle"])
+        EXPECT_EQ(verdict["entiere"], true) << verdict;
+
+    // A cover, one sheet per chunk, the terms: as many PDF pages as sheets.
+    const auto feuilles = page("return document.querySelectorAll('.morvelin-page').length;");
+    ASSERT_EQ(feuilles, morceaux + 2);
+    ASSERT_EQ(pages_de(pdf), morceaux + 2);
+
+    // Every heading, note and priced line once, in the piece's order, on the sheet of its chunk;
+    // the closing blocks on the last content sheet only.
+    const auto piece = piece_generee(GetParam(), static_cast<std::uint64_t>(GetParam()));
+    std::vector<std::string> attendus;
+    std::map<std::string, int> feuille_attendue;
+    std::map<std::string, std::string> marque_de;
+    for (const auto& l : piece["lines"]) {
+        const auto marque = l.contains("reference") ? l["reference"].get<std::string>()
+                                                    : l["label"].get<std::string>().substr(0, 7);
+        attendus.push_back(marque);
+        marque_de[l["id"].get<std::string>()] = marque;
+    }
+    for (int k = 0; k < morceaux; ++k)
+        for (const auto& id_ligne : rapport["decoupage"][static_cast<std::size_t>(k)])
+            feuille_attendue[marque_de.at(id_ligne.get<std::string>())] = k + 2;
+    const auto pages = pages_du_pdf(pdf, morceaux + 2);
+    const std::regex motif(R"([RNT]-\d{5})");
+    std::vector<std::string> vus;
+    for (int p = 1; p <= morceaux + 2; ++p) {
+        const auto& t = pages[static_cast<std::size_t>(p - 1)];
+        for (std::sregex_iterator it(t.begin(), t.end(), motif), fin; it != fin; ++it) {
+            vus.push_back(it->str());
+            EXPECT_EQ(feuille_attendue[it->str()], p) << it->str();
+        }
+        const bool derniere = p == morceaux + 1;
+        EXPECT_EQ(t.find("Montant T.T.C.") != std::string::npos, derniere) << p;
+    }
+    EXPECT_EQ(vus, attendus);
+
+    // In the PDF itself, every line's mark lies inside the lines table's box (28 to 206 mm).
+    const auto boites = sortie_de("pdftotext", {"-bbox", pdf.string(), "-"});
+    const std::regex mot(
+        R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([RNT]-\d{5})</word>)re");
+    int marques = 0;
+    for (std::sregex_iterator it(boites.begin(), boites.end(), mot), fin; it != fin; ++it) {
+        ++marques;
+        const double haut = std::stod((*it)[1]) / 72 * 25.4;
+        const double bas = std::stod((*it)[2]) / 72 * 25.4;
+        EXPECT_GE(haut, 28) << (*it)[3];
+        EXPECT_LE(bas, 206) << (*it)[3];
+    }
+    EXPECT_EQ(marques, static_cast<int>(attendus.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tailles, PresseGenereeParTaille, ::testing::Values(50, 500, 2000),
+                         [](const auto& taille) {
+                             return std::to_string(taille.param) + "Lignes";
+                         });
+
+// A row taller than a whole page's room: no page can hold it whole, so no PDF is written and the
+// status says so, within the print screen's limit (not "la mise en page ne s'est jamais conclue").
+TEST_F(PresseGeneree, UneRangeePlusHauteQueLaPageNImprimeRien) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    EXPECT_EQ(imprimer("IMPOSSIBLE"), plateforme::pas_converge);
+    EXPECT_FALSE(fs::exists(telechargements / "IMPOSSIBLE.pdf"));
+    const auto rapport = page("return window.__ormelis;");
+    EXPECT_EQ(rapport["converge"], false);
+    // The sheet of that line is the one the check found cut.
+    bool coupee = false;
+    for (const auto& verdict : rapport["controle"])
+        coupee = coupee || (verdict["entiere"] == false && verdict["ligne"] == "l1");
+    EXPECT_TRUE(coupee) << rapport["controle"];
+}
+
+// Every block of every sheet of the stand-in's samples holds its content: nothing reaches out of
+// its element's box.
+TEST_F(PresseGeneree, LesPapiersDeLaMaisonSansBlocCoupe) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    for (const std::string id : {"DEV-2025-0142", "FAC-2025-0318", "AV-2025-0021"}) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(imprimer(id), "PDF enregistré : " + (telechargements / (id + ".pdf")).string());
+        const auto coupes = page(R"(
+            const coupes = [];
+            document.querySelectorAll('.page-preview').forEach((feuille, i) => {
+              feuille.querySelectorAll('[data-element-type]').forEach((boite) => {
+                const b = boite.getBoundingClientRect();
+                for (const e of boite.querySelectorAll('*')) {
+                  const r = e.getBoundingClientRect();
+                  if (r.height > 0 && r.bottom > b.bottom + 0.01) {
+                    coupes.push([i + 1, boite.getAttribute('data-element-type'),
+                                 e.textContent.slice(0, 40), r.bottom - b.bottom]);
+                    break;
+                  }
+                }
+              });
+            });
+            return coupes;)");
+        EXPECT_EQ(coupes, json::Value::array()) << coupes;
+        EXPECT_EQ(page("return window.__ormelis.converge;"), true);
+        renderer->unmount();
+        laisser_passer();
+    }
+}
+
+} // namespace
+} // namespace ormelis

@@ -1,0 +1,49 @@
+// The print screen's look at the print view's outcome, in headless Chromium: it waits in the page
+// and answers as soon as the attribute says "true" or "false", not at the end of its wait.
+#include "essai_chromium.hpp"
+#include "plateforme/ecran_impression.hpp"
+
+#include <asio/co_spawn.hpp>
+#include <gtest/gtest.h>
+
+namespace ormelis::plateforme {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LectureChromium : public essai::ChromiumSansTete<> {
+protected:
+    LectureChromium() : ChromiumSansTete(essai::Monture::NavigateurSeul) {}
+};
+
+TEST_F(LectureChromium, VoitLeResultatDesQuIlEstPublie) {
+    // Already there: answered at once.
+    page("document.documentElement.setAttribute('data-rendering-complete', 'false'); "
+         "return null;");
+    EXPECT_EQ(page(script_lecture(60s)), "false");
+
+    // Published while the look waits. The publication changes the attribute again right after:
+    // a look that only read it at the end of its wait would see "ailleurs".
+    page("document.documentElement.removeAttribute('data-rendering-complete'); return null;");
+    std::optional<std::expected<json::Value, std::string>> lu;
+    asio::co_spawn(
+        io, vue::evaluer(*navigateur, script_lecture(60s)),
+        [&](std::exception_ptr, std::expected<json::Value, std::string> r) { lu = std::move(r); });
+    page("document.documentElement.setAttribute('data-rendering-complete', 'bientot'); "
+         "document.documentElement.setAttribute('data-rendering-complete', 'true'); "
+         "setTimeout(() => document.documentElement.setAttribute('data-rendering-complete', "
+         "'ailleurs'), 0); return null;");
+    io.restart();
+    while (!lu && io.run_one() != 0) {
+    }
+    ASSERT_TRUE(lu && *lu) << (lu ? lu->error() : "");
+    EXPECT_EQ(**lu, "true");
+
+    // Nothing published: what the attribute holds once the wait is over.
+    EXPECT_EQ(page(script_lecture(1ms)), "ailleurs");
+    page("document.documentElement.removeAttribute('data-rendering-complete'); return null;");
+    EXPECT_TRUE(page(script_lecture(1ms)).is_null());
+}
+
+} // namespace
+} // namespace ormelis::plateforme
