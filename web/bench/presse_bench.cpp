@@ -1,42 +1,53 @@
 // The print press in headless Chromium against the household stand-in: from "PDF" (the piece set
-// in the slot, the print screen mounted) to the file written, for the 60-line demonstration quote
-// and pieces of 50, 500 and 2,000 lines, next to what Chromium alone takes to print the settled
-// document in the same run.
+// in the slot, the print screen mounted) to the file written, for the demonstration quote and
+// generated pieces of 500, 2,000, 5,000 and 20,000 lines, each in a browser of its own; then
+// Chromium alone, in another fresh browser, printing the settled document the press left.
 //
 // Counters: passes (of the measuring loop), total_ms (from "PDF" to the file written), mesure_ms
 // (the measuring evaluations, all passes), impression_ms (the press's own print call),
-// moteur_ms (Page.printToPDF again on the settled document), and rapport = total_ms / moteur_ms,
-// which should stay within 1.2, measuring included.
+// pic_programme_mo (this process's peak resident memory during the print, MB), pic_chromium_mo
+// (the largest sum of the resident memory of the browser's process group, sampled every 20 ms),
+// moteur_ms and pic_moteur_mo (Chromium alone: the document laid with Page.setDocumentContent
+// and printed), html_mo (the size of that document). The 20,000-line run adds
+// ratio_20000_2000: its total_ms over the 2,000-line run's (linear is 10).
 
 #include "maison.hpp"
+#include "piece_generee.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_impression.hpp"
 #include "plateforme/services.hpp"
 #include "racine.hpp"
+#include "systeme/memoire.hpp"
 #include "ui/renderer.hpp"
 #include "ui/runtime.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
+#include "vue/messages.hpp"
 #include "vue/navigateur.hpp"
 #include "vue/pont.hpp"
 #include "vue/web_view_backend.hpp"
 
 #include "json/reader.hpp"
+#include "json/sink.hpp"
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace ormelis {
 namespace {
@@ -44,6 +55,9 @@ namespace {
 namespace fs = std::filesystem;
 using Horloge = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// The longest a print may take here before it counts as one that never ends.
+constexpr auto patience = 1800s;
 
 template <class T>
 T executer(asio::io_context& io, asio::awaitable<T> tache) {
@@ -60,6 +74,58 @@ T executer(asio::io_context& io, asio::awaitable<T> tache) {
 double ms(Horloge::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
+
+double mo(std::uint64_t octets) {
+    return static_cast<double>(octets) / (1024.0 * 1024.0);
+}
+
+std::string lire(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// This process's peak resident memory (VmHWM), in bytes.
+std::uint64_t pic_du_programme() {
+    std::istringstream s(lire("/proc/self/status"));
+    for (std::string ligne; std::getline(s, ligne);)
+        if (ligne.starts_with("VmHWM:"))
+            return std::stoull(ligne.substr(6)) * 1024;
+    return 0;
+}
+
+// From here on, the peak starts again from the current resident memory.
+void remettre_le_pic() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The largest sum of the resident memory of a process group, sampled until it is stopped.
+class Echantillonneur {
+public:
+    explicit Echantillonneur(pid_t groupe)
+        : fil_([this, groupe] {
+              while (!fin_) {
+                  const auto m = systeme::memoire_du_groupe(groupe);
+                  if (m > pic_)
+                      pic_ = m;
+                  std::this_thread::sleep_for(20ms);
+              }
+          }) {}
+    ~Echantillonneur() { arreter(); }
+
+    std::uint64_t arreter() {
+        fin_ = true;
+        if (fil_.joinable())
+            fil_.join();
+        return pic_;
+    }
+
+private:
+    std::atomic<bool> fin_ = false;
+    std::atomic<std::uint64_t> pic_ = 0;
+    std::thread fil_;
+};
 
 // The real bridge, with a stopwatch on the measuring passes and on the print.
 class PontChronometre final : public vue::Pont {
@@ -84,6 +150,8 @@ public:
         co_return r;
     }
 
+    std::optional<std::uint64_t> memoire() const override { return reel_.memoire(); }
+
     Horloge::duration mesures{};
     Horloge::duration impression{};
     std::optional<Horloge::time_point> fin;
@@ -103,36 +171,37 @@ struct Branchement {
 ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, *b.services);
-    ui::provide_context(s, reglages_impression());
+    auto reglages = reglages_impression();
+    // The bench waits as long as the print takes: what it reports is that time.
+    reglages.essais = 1'000'000;
+    ui::provide_context(s, reglages);
     return plateforme::monter_impression(b.nom, ui::Callback<>(std::function<void()>([] {})));
 }
 
-std::string lire(const fs::path& p) {
-    std::ifstream f(p);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+// The quote template with a generated piece of `n` lines as its data.
+std::string piece_de(int n) {
+    auto modele = json::parse(lire(essai::donnees_de_la_maison() / "default-quote.json")).value();
+    modele["id"] = "GEN";
+    modele["data"] = essai::piece_generee(n, static_cast<std::uint64_t>(n));
+    return json::write_compact(modele);
 }
 
-// The demonstration quote's template with its lines repeated (fresh ids) up to `n` lines.
-std::string piece_de(std::size_t n) {
-    auto modele = json::parse(lire(fs::path(MAISON_DONNEES) / "default-quote.json")).value();
-    auto donnees = json::parse(lire(fs::path(MAISON_DONNEES) / "demo-devis.json")).value();
-    const auto lignes = donnees["lines"];
-    json::Value toutes = json::Value::array();
-    for (int tour = 0; toutes.size() < n; ++tour)
-        for (const auto& l : lignes) {
-            if (toutes.size() == n)
-                break;
-            auto copie = l;
-            if (copie.contains("id"))
-                copie["id"] = copie["id"].get<std::string>() + "-" + std::to_string(tour);
-            toutes.push_back(std::move(copie));
-        }
-    donnees["lines"] = std::move(toutes);
-    modele["id"] = "GRAND";
-    modele["data"] = std::move(donnees);
-    return json::write_compact(modele);
+// A fresh headless browser, its group's id noted before the Navigateur takes it.
+struct Navigation {
+    std::unique_ptr<vue::Navigateur> navigateur;
+    pid_t groupe = -1;
+};
+
+Navigation ouvrir(asio::io_context& io) {
+    auto chromium = std::make_unique<vue::Chromium>(
+        vue::OptionsChromium{.affichage = vue::Affichage::SansTete});
+    auto* c = chromium.get();
+    Navigation n;
+    n.navigateur = executer(io, vue::Navigateur::ouvrir(io.get_executor(), std::move(chromium),
+                                                        vue::configuration_fenetre()))
+                       .value();
+    n.groupe = c->groupe().value_or(-1);
+    return n;
 }
 
 class Banc {
@@ -149,91 +218,115 @@ public:
         ::setenv("XDG_DATA_HOME", (dossier_ / "donnees").c_str(), 1);
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
-        maison_ = maison::Maison::demarrer(
-                      {.donnees = MAISON_DONNEES, .jetons = {"jeton-banc"}, .regles = {}})
-                      .value();
-        for (std::size_t n : {50, 500, 2000}) {
-            maison::Regle grand;
-            grand.chemin = "/api/document/GRAND-" + std::to_string(n);
-            grand.statut = 200;
-            grand.corps = piece_de(n);
-            maison_->ajouter_regle(std::move(grand));
-        }
+        maison_ =
+            maison::Maison::demarrer(
+                {.donnees = essai::donnees_de_la_maison(), .jetons = {"jeton-banc"}, .regles = {}})
+                .value();
         ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
         (void)plateforme::enregistrer_laissez_passer({"jeton-banc", "Maison Rivaud"});
-
-        navigateur_ =
-            executer(io_,
-                     vue::Navigateur::ouvrir(io_.get_executor(),
-                                             std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                                 .affichage = vue::Affichage::SansTete}),
-                                             vue::configuration_fenetre()))
-                .value();
-        backend_ = executer(io_, vue::WebViewBackend::attach(*navigateur_)).value();
-        renderer_ = std::make_unique<ui::Renderer>(io_.get_executor(), *backend_);
     }
 
     ~Banc() {
-        renderer_.reset();
-        backend_.reset();
-        navigateur_.reset();
         maison_.reset();
         std::error_code e;
         fs::remove_all(dossier_, e);
     }
 
+    void servir(int n) {
+        if (servies_.contains(n))
+            return;
+        maison::Regle r;
+        r.chemin = "/api/document/GEN-" + std::to_string(n);
+        r.statut = 200;
+        r.corps = piece_de(n);
+        maison_->ajouter_regle(std::move(r));
+        servies_.insert(n);
+    }
+
     struct Tirage {
         double total_ms = 0, mesure_ms = 0, impression_ms = 0, moteur_ms = 0;
+        double pic_programme_mo = 0, pic_chromium_mo = 0, pic_moteur_mo = 0, html_mo = 0;
         int passes = -1;
     };
 
     Tirage imprimer(std::optional<plateforme::Cible> cible) {
         Tirage t;
-        PontChronometre pont(*navigateur_);
-        plateforme::poser_cible(std::move(cible));
-        const auto debut = Horloge::now();
-        renderer_->mount(ui::component(Fenetre, Branchement{&pont, &services_, "banc.pdf"}));
-        const auto limite = debut + 120s;
-        while (!pont.fin && Horloge::now() < limite) {
+        std::string document;
+        {
+            auto nav = ouvrir(io_);
+            auto backend = executer(io_, vue::WebViewBackend::attach(*nav.navigateur)).value();
+            auto renderer = std::make_unique<ui::Renderer>(io_.get_executor(), *backend);
+            PontChronometre pont(*nav.navigateur);
+            plateforme::poser_cible(std::move(cible));
+            remettre_le_pic();
+            Echantillonneur chromium(nav.groupe);
+            const auto debut = Horloge::now();
+            renderer->mount(ui::component(Fenetre, Branchement{&pont, &services_, "banc.pdf"}));
+            const auto limite = debut + patience;
+            while (!pont.fin && Horloge::now() < limite) {
+                io_.restart();
+                io_.run_for(2ms);
+            }
+            t.pic_chromium_mo = mo(chromium.arreter());
+            t.pic_programme_mo = mo(pic_du_programme());
+            if (!pont.fin) {
+                auto etat =
+                    executer(io_, vue::evaluer(*nav.navigateur,
+                                               "return [window.__ormelis?.passes ?? null, "
+                                               "document.querySelector('.morvelin-impression > "
+                                               "div > p')?.textContent ?? null];"));
+                std::fprintf(stderr, "%s\n",
+                             etat ? json::write_compact(*etat).c_str() : etat.error().c_str());
+                renderer->unmount();
+                return t;
+            }
+            t.total_ms = ms(*pont.fin - debut);
+            t.mesure_ms = ms(pont.mesures);
+            t.impression_ms = ms(pont.impression);
+            auto passes =
+                executer(io_, vue::evaluer(*nav.navigateur, "return window.__ormelis.passes;"));
+            if (passes && passes->is_number())
+                t.passes = passes->get<int>();
+            auto html = executer(
+                io_, vue::evaluer(*nav.navigateur, "return document.documentElement.outerHTML;"));
+            if (html && html->is_string())
+                document = "<!DOCTYPE html>" + html->get<std::string>();
+            renderer->unmount();
             io_.restart();
-            io_.run_for(2ms);
+            io_.poll();
         }
-        if (!pont.fin) {
-            auto etat = executer(
-                io_,
-                vue::evaluer(*navigateur_,
-                             "return [window.__ormelis ?? null, document.querySelector("
-                             "'.morvelin-impression > div > p')?.textContent ?? null, "
-                             "document.querySelector('.morvelin-panne')?.textContent ?? null];"));
-            std::fprintf(stderr, "%s\n",
-                         etat ? json::write_compact(*etat).c_str() : etat.error().c_str());
-            renderer_->unmount();
-            return t;
-        }
-        t.total_ms = ms(*pont.fin - debut);
-        t.mesure_ms = ms(pont.mesures);
-        t.impression_ms = ms(pont.impression);
-        auto passes = executer(io_, vue::evaluer(*navigateur_, "return window.__ormelis.passes;"));
-        if (passes && passes->is_number())
-            t.passes = passes->get<int>();
-        const auto seul = Horloge::now();
-        (void)executer(io_, vue::imprimer_pdf(*navigateur_, "moteur.pdf"));
-        t.moteur_ms = ms(Horloge::now() - seul);
-        renderer_->unmount();
-        io_.restart();
-        io_.poll();
+        t.html_mo = mo(document.size());
+        imprimer_seul(std::move(document), t);
         return t;
     }
 
 private:
+    // Chromium alone: the settled document laid in a fresh browser and printed.
+    void imprimer_seul(std::string document, Tirage& t) {
+        auto nav = ouvrir(io_);
+        auto arbre = executer(io_, nav.navigateur->appeler("Page.getFrameTree"));
+        if (!arbre)
+            return;
+        const auto cadre = (*arbre)["frameTree"]["frame"]["id"].get<std::string>();
+        Echantillonneur chromium(nav.groupe);
+        const auto debut = Horloge::now();
+        auto pose =
+            executer(io_, nav.navigateur->appeler(
+                              "Page.setDocumentContent",
+                              json::Value{{"frameId", cadre}, {"html", std::move(document)}}));
+        if (!pose)
+            return;
+        (void)executer(io_, vue::imprimer_pdf(*nav.navigateur, "moteur.pdf"));
+        t.moteur_ms = ms(Horloge::now() - debut);
+        t.pic_moteur_mo = mo(chromium.arreter());
+    }
+
     fs::path dossier_;
     ui::Runtime runtime_{2};
     plateforme::Services services_ = plateforme::Services::du_programme(runtime_);
     asio::io_context io_;
     std::unique_ptr<maison::Maison> maison_;
-    std::unique_ptr<vue::Navigateur> navigateur_;
-    std::unique_ptr<vue::WebViewBackend> backend_;
-    std::unique_ptr<ui::Renderer> renderer_;
+    std::set<int> servies_;
 };
 
 Banc& banc() {
@@ -241,7 +334,13 @@ Banc& banc() {
     return b;
 }
 
-void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible) {
+// The mean time of each size's print, for the ratio of the largest to 2,000 lines.
+std::map<int, double>& temps_par_taille() {
+    static std::map<int, double> t;
+    return t;
+}
+
+void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible, int taille) {
     Banc::Tirage somme;
     int n = 0;
     for (auto _ : state) {
@@ -255,6 +354,10 @@ void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible) {
         somme.mesure_ms += t.mesure_ms;
         somme.impression_ms += t.impression_ms;
         somme.moteur_ms += t.moteur_ms;
+        somme.pic_programme_mo = std::max(somme.pic_programme_mo, t.pic_programme_mo);
+        somme.pic_chromium_mo = std::max(somme.pic_chromium_mo, t.pic_chromium_mo);
+        somme.pic_moteur_mo = std::max(somme.pic_moteur_mo, t.pic_moteur_mo);
+        somme.html_mo = t.html_mo;
         somme.passes = t.passes;
         ++n;
     }
@@ -262,27 +365,39 @@ void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible) {
     state.counters["total_ms"] = somme.total_ms / n;
     state.counters["mesure_ms"] = somme.mesure_ms / n;
     state.counters["impression_ms"] = somme.impression_ms / n;
+    state.counters["pic_programme_mo"] = somme.pic_programme_mo;
+    state.counters["pic_chromium_mo"] = somme.pic_chromium_mo;
     state.counters["moteur_ms"] = somme.moteur_ms / n;
-    state.counters["rapport"] = somme.total_ms / somme.moteur_ms;
+    state.counters["pic_moteur_mo"] = somme.pic_moteur_mo;
+    state.counters["html_mo"] = somme.html_mo;
+    if (taille > 0) {
+        temps_par_taille()[taille] = somme.total_ms / n;
+        if (taille == 20000 && temps_par_taille().contains(2000))
+            state.counters["ratio_20000_2000"] =
+                temps_par_taille()[20000] / temps_par_taille()[2000];
+    }
 }
 
 void BM_PresseDevisDemonstration(benchmark::State& state) {
-    imprimer(state, std::nullopt);
+    imprimer(state, std::nullopt, 0);
 }
 BENCHMARK(BM_PresseDevisDemonstration)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-void BM_PressePiece(benchmark::State& state) {
-    imprimer(state, plateforme::Cible::document("GRAND-" + std::to_string(state.range(0))));
+void BM_PressePieceGeneree(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    banc().servir(n);
+    imprimer(state, plateforme::Cible::document("GEN-" + std::to_string(n)), n);
 }
-BENCHMARK(BM_PressePiece)
-    ->Arg(50)
+BENCHMARK(BM_PressePieceGeneree)
     ->Arg(500)
     ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(20000)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

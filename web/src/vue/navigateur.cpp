@@ -1,5 +1,6 @@
 #include "vue/navigateur.hpp"
 
+#include "systeme/memoire.hpp"
 #include "vue/coquille.hpp"
 #include "vue/messages.hpp"
 
@@ -495,6 +496,13 @@ void Navigateur::sur_fermeture(std::function<void()> rappel) {
 
 bool Navigateur::ferme() const {
     return noyau_->ferme;
+}
+
+std::optional<std::uint64_t> Navigateur::memoire() const {
+    const auto groupe = noyau_->processus->groupe();
+    if (!groupe)
+        return std::nullopt;
+    return systeme::memoire_du_groupe(*groupe);
 }
 
 } // namespace ormelis::vue

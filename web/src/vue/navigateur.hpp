@@ -6,9 +6,11 @@
 #include "json/value.hpp"
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,6 +90,9 @@ public:
     void sur_fermeture(std::function<void()> rappel);
 
     [[nodiscard]] bool ferme() const;
+
+    // What the browser and its helpers hold in memory, in bytes; nothing when unknown.
+    [[nodiscard]] std::optional<std::uint64_t> memoire() const;
 
 private:
     struct Noyau;

@@ -6,7 +6,9 @@
 
 #include "json/value.hpp"
 #include <asio/awaitable.hpp>
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 // The bridge from the screens to the web view: running a script in the displayed document and
@@ -25,6 +27,9 @@ public:
     // The full path of the PDF written under `nom`, or the failure sentence of `imprimer_pdf`.
     [[nodiscard]] virtual asio::awaitable<std::expected<std::string, std::string>>
     imprimer_pdf(std::string nom) = 0;
+
+    // What this program and its web view hold in memory, in bytes; nothing when unknown.
+    [[nodiscard]] virtual std::optional<std::uint64_t> memoire() const { return std::nullopt; }
 };
 
 // The bridge to a live web view. The navigator must outlive it.
@@ -34,6 +39,7 @@ public:
 
     asio::awaitable<std::expected<json::Value, std::string>> evaluer(std::string script) override;
     asio::awaitable<std::expected<std::string, std::string>> imprimer_pdf(std::string nom) override;
+    std::optional<std::uint64_t> memoire() const override;
 
 private:
     Navigateur& navigateur_;
