@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <spdlog/spdlog.h>
 #include <string>
@@ -110,11 +111,11 @@ ui::Node panne(std::string_view message) {
 }
 
 // A sheet that shows a chunk says which, for the check in the page.
-ui::Node feuille(const std::string& html, std::optional<std::size_t> morceau) {
+ui::Node feuille(std::shared_ptr<const std::string> html, std::optional<std::size_t> morceau) {
     auto div = ui::el("div").cls("morvelin-page page-preview");
     if (morceau)
         div = std::move(div).attr("data-morceau", std::to_string(*morceau));
-    return std::move(div).inner_html(html);
+    return std::move(div).inner_html(std::move(html));
 }
 
 // What a sheet's HTML is made from, besides the piece, which stays the same for the whole mount:
@@ -132,9 +133,10 @@ struct CleFeuille {
 };
 
 // The sheets of the last render. A new cut renders only the sheets whose inputs changed: most of
-// them when the chunks move, none when the page only measures them again.
+// them when the chunks move, none when the page only measures them again. Each text is shared
+// with the nodes that show it.
 struct FeuillesRendues {
-    std::map<CleFeuille, std::string> html;
+    std::map<CleFeuille, std::shared_ptr<const std::string>> html;
 };
 
 std::vector<ui::Node> rendre_pages(const presse::PieceChargee& piece,
@@ -164,11 +166,11 @@ std::vector<ui::Node> rendre_pages(const presse::PieceChargee& piece,
                 if (!donnees)
                     donnees.emplace(piece.donnees);
                 const auto& page = piece.modele.pages[plan[k].page];
-                html =
-                    suivantes.html
-                        .emplace(cle, render::render_page(page.elements, piece.modele.theme_config,
-                                                          donnees->preparer_donnees_rendu(e)))
-                        .first;
+                auto texte = render::render_page(page.elements, piece.modele.theme_config,
+                                                 donnees->preparer_donnees_rendu(e));
+                html = suivantes.html
+                           .emplace(cle, std::make_shared<const std::string>(std::move(texte)))
+                           .first;
             }
         }
         const auto& l = plan[k].lignes;

@@ -37,7 +37,7 @@ std::optional<std::string> au_dela_des_lignes(std::size_t lignes, const LimitesP
 }
 
 std::optional<std::string> au_dela_de_la_memoire(std::uint64_t memoire,
-                                                const LimitesPresse& limites) {
+                                                 const LimitesPresse& limites) {
     if (memoire <= limites.memoire)
         return std::nullopt;
     return fmt::format("la mise en page de cette pièce occupe {} Mo de mémoire, au-delà des {} Mo "

@@ -30,10 +30,10 @@ struct LimitesPresse {
 
 // Why a piece of `lignes` lines is beyond the limits; nothing when it is not.
 [[nodiscard]] std::optional<std::string> au_dela_des_lignes(std::size_t lignes,
-                                                           const LimitesPresse& limites);
+                                                            const LimitesPresse& limites);
 
 // Why `memoire` bytes held are beyond the limits; nothing when they are not.
 [[nodiscard]] std::optional<std::string> au_dela_de_la_memoire(std::uint64_t memoire,
-                                                              const LimitesPresse& limites);
+                                                               const LimitesPresse& limites);
 
 } // namespace ormelis::presse

@@ -69,8 +69,9 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     std::vector<std::function<void(bool)>> attentes_page;
 
     // Sends one command; `fin` gets its answer on the main thread. With `avec_session` the
-    // command goes to the page's session.
-    void transmettre(std::string_view methode, const json::Value& parametres, bool avec_session,
+    // command goes to the page's session. The parameters are moved into the message: an edit
+    // batch or a measuring script may weigh tens of megabytes.
+    void transmettre(std::string_view methode, json::Value parametres, bool avec_session,
                      std::function<void(Reponse)> fin) {
         if (ferme) {
             asio::post(executeur, [f = std::move(fin)] { f(std::unexpected(erreur_fermeture())); });
@@ -80,7 +81,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         json::Value message = json::Value::object();
         message["id"] = id;
         message["method"] = methode;
-        message["params"] = parametres;
+        message["params"] = std::move(parametres);
         if (avec_session)
             message["sessionId"] = session;
         attentes.emplace(id, std::move(fin));
@@ -106,7 +107,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
                CompletionToken&& jeton) {
         return asio::async_initiate<CompletionToken, void(Reponse)>(
             [this, methode = std::move(methode), parametres = std::move(parametres),
-             avec_session](auto gestionnaire) {
+             avec_session](auto gestionnaire) mutable {
                 using Gestionnaire = decltype(gestionnaire);
                 auto partage = std::make_shared<Gestionnaire>(std::move(gestionnaire));
                 const auto id = prochain_id;
@@ -116,7 +117,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
                         if (auto n = faible.lock())
                             n->annuler(id);
                     });
-                transmettre(methode, parametres, avec_session, [partage](Reponse r) {
+                transmettre(methode, std::move(parametres), avec_session, [partage](Reponse r) {
                     auto s = asio::get_associated_cancellation_slot(*partage);
                     if (s.is_connected())
                         s.clear();
@@ -212,7 +213,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         json::Value refus = json::Value::object();
         refus["requestId"] = messages::texte(p, "requestId");
         refus["errorReason"] = "Aborted";
-        transmettre("Fetch.failRequest", refus, true, [](const Reponse& r) {
+        transmettre("Fetch.failRequest", std::move(refus), true, [](const Reponse& r) {
             if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
                 spdlog::warn("[navigateur] Fetch.failRequest : {}", r.error().texte);
         });
@@ -458,11 +459,12 @@ asio::awaitable<Reponse> Navigateur::appeler_navigateur(std::string methode,
     return Noyau::appeler(noyau_, std::move(methode), std::move(parametres), false);
 }
 
-void Navigateur::envoyer(std::string_view methode, const json::Value& parametres) {
-    noyau_->transmettre(methode, parametres, true, [m = std::string(methode)](const Reponse& r) {
-        if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
-            spdlog::warn("[navigateur] {} : {}", m, r.error().texte);
-    });
+void Navigateur::envoyer(std::string_view methode, json::Value parametres) {
+    noyau_->transmettre(methode, std::move(parametres), true,
+                        [m = std::string(methode)](const Reponse& r) {
+                            if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
+                                spdlog::warn("[navigateur] {} : {}", m, r.error().texte);
+                        });
 }
 
 asio::awaitable<std::expected<void, std::string>> Navigateur::poser_applier(std::string script) {

@@ -69,7 +69,7 @@ public:
     [[nodiscard]] asio::awaitable<Reponse>
     appeler_navigateur(std::string methode, json::Value parametres = json::Value::object());
     // A command on the page's session whose answer nobody awaits; an error answer is logged.
-    void envoyer(std::string_view methode, const json::Value& parametres = json::Value::object());
+    void envoyer(std::string_view methode, json::Value parametres = json::Value::object());
 
     // The applier slot: the script is evaluated in the page now (when the shell is laid) and
     // again each time the shell is laid after a reload. Replaces an earlier script.
