@@ -3,13 +3,17 @@
 // generated pieces of 500, 2,000, 5,000 and 20,000 lines, each in a browser of its own; then
 // Chromium alone, in another fresh browser, printing the settled document the press left.
 //
-// Counters: passes (of the measuring loop), total_ms (from "PDF" to the file written), mesure_ms
-// (the measuring evaluations, all passes), impression_ms (the press's own print call),
+// Counters: passes (of the measuring loop), total_ms (from "PDF" to the file written),
+// mise_en_page_ms (from "PDF" to the report published), mesure_ms (the measuring evaluations, all
+// passes), impression_ms (the press's own print call),
 // pic_programme_mo (this process's peak resident memory during the print, MB), pic_chromium_mo
 // (the largest sum of the resident memory of the browser's process group, sampled every 20 ms),
 // moteur_ms and pic_moteur_mo (Chromium alone: the document laid with Page.setDocumentContent
 // and printed), html_mo (the size of that document). The 20,000-line run adds
-// ratio_20000_2000: its total_ms over the 2,000-line run's (linear is 10).
+// ratio_20000_2000: its total_ms over the 2,000-line run's (linear is 10), and
+// ratio_mise_en_page_20000_2000 likewise for the layout alone. The press's limit of lines is
+// lifted, so that the largest piece is laid out; a print that never ends still gives the layout's
+// figures.
 
 #include "maison.hpp"
 #include "piece_generee.hpp"
@@ -17,6 +21,7 @@
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_impression.hpp"
 #include "plateforme/services.hpp"
+#include "presse/limites.hpp"
 #include "racine.hpp"
 #include "systeme/memoire.hpp"
 #include "ui/renderer.hpp"
@@ -134,6 +139,8 @@ public:
 
     asio::awaitable<std::expected<json::Value, std::string>> evaluer(std::string script) override {
         const bool mesure = script.starts_with("const DEMANDE = ");
+        if (script.starts_with("window.__ormelis = "))
+            publication = Horloge::now();
         const auto debut = Horloge::now();
         auto r = co_await reel_.evaluer(std::move(script));
         if (mesure)
@@ -154,6 +161,7 @@ public:
 
     Horloge::duration mesures{};
     Horloge::duration impression{};
+    std::optional<Horloge::time_point> publication;
     std::optional<Horloge::time_point> fin;
 
 private:
@@ -171,6 +179,9 @@ struct Branchement {
 ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, *b.services);
+    auto limites = presse::limites_du_programme();
+    limites.lignes = 1'000'000;
+    ui::provide_context(s, limites);
     auto reglages = reglages_impression();
     // The bench waits as long as the print takes: what it reports is that time.
     reglages.essais = 1'000'000;
@@ -244,9 +255,11 @@ public:
     }
 
     struct Tirage {
-        double total_ms = 0, mesure_ms = 0, impression_ms = 0, moteur_ms = 0;
+        double total_ms = 0, mise_en_page_ms = 0, mesure_ms = 0, impression_ms = 0, moteur_ms = 0;
         double pic_programme_mo = 0, pic_chromium_mo = 0, pic_moteur_mo = 0, html_mo = 0;
         int passes = -1;
+        bool publie = false; // the layout published its report
+        bool imprime = false;
     };
 
     Tirage imprimer(std::optional<plateforme::Cible> cible) {
@@ -269,24 +282,27 @@ public:
             }
             t.pic_chromium_mo = mo(chromium.arreter());
             t.pic_programme_mo = mo(pic_du_programme());
+            t.mesure_ms = ms(pont.mesures);
+            if (pont.publication)
+                t.mise_en_page_ms = ms(*pont.publication - debut);
+            t.publie = pont.publication.has_value();
+            auto passes = executer(
+                io_, vue::evaluer(*nav.navigateur, "return window.__ormelis?.passes ?? null;"));
+            if (passes && passes->is_number())
+                t.passes = passes->get<int>();
             if (!pont.fin) {
                 auto etat =
-                    executer(io_, vue::evaluer(*nav.navigateur,
-                                               "return [window.__ormelis?.passes ?? null, "
-                                               "document.querySelector('.morvelin-impression > "
-                                               "div > p')?.textContent ?? null];"));
-                std::fprintf(stderr, "%s\n",
+                    executer(io_, vue::evaluer(*nav.navigateur, "return document.querySelector("
+                                                                "'.morvelin-impression > div > p')"
+                                                                "?.textContent ?? null;"));
+                std::fprintf(stderr, "the print did not end: %s\n",
                              etat ? json::write_compact(*etat).c_str() : etat.error().c_str());
                 renderer->unmount();
                 return t;
             }
+            t.imprime = true;
             t.total_ms = ms(*pont.fin - debut);
-            t.mesure_ms = ms(pont.mesures);
             t.impression_ms = ms(pont.impression);
-            auto passes =
-                executer(io_, vue::evaluer(*nav.navigateur, "return window.__ormelis.passes;"));
-            if (passes && passes->is_number())
-                t.passes = passes->get<int>();
             auto html = executer(
                 io_, vue::evaluer(*nav.navigateur, "return document.documentElement.outerHTML;"));
             if (html && html->is_string())
@@ -334,23 +350,32 @@ Banc& banc() {
     return b;
 }
 
-// The mean time of each size's print, for the ratio of the largest to 2,000 lines.
-std::map<int, double>& temps_par_taille() {
-    static std::map<int, double> t;
+// The mean of each size's times, for the ratios of the largest to 2,000 lines.
+struct Temps {
+    double total_ms = 0;
+    double mise_en_page_ms = 0;
+};
+
+std::map<int, Temps>& temps_par_taille() {
+    static std::map<int, Temps> t;
     return t;
 }
 
 void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible, int taille) {
     Banc::Tirage somme;
     int n = 0;
+    bool imprime = true;
     for (auto _ : state) {
         const auto t = banc().imprimer(cible);
-        if (t.passes < 0) {
-            state.SkipWithError("the print did not end");
+        if (!t.publie) {
+            state.SkipWithError("the layout did not end");
             return;
         }
-        state.SetIterationTime(t.total_ms / 1000);
+        // A print that never ends still tells how long the layout took.
+        state.SetIterationTime((t.imprime ? t.total_ms : t.mise_en_page_ms) / 1000);
+        imprime = imprime && t.imprime;
         somme.total_ms += t.total_ms;
+        somme.mise_en_page_ms += t.mise_en_page_ms;
         somme.mesure_ms += t.mesure_ms;
         somme.impression_ms += t.impression_ms;
         somme.moteur_ms += t.moteur_ms;
@@ -361,8 +386,10 @@ void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible, i
         somme.passes = t.passes;
         ++n;
     }
+    state.counters["imprime"] = imprime ? 1 : 0;
     state.counters["passes"] = somme.passes;
     state.counters["total_ms"] = somme.total_ms / n;
+    state.counters["mise_en_page_ms"] = somme.mise_en_page_ms / n;
     state.counters["mesure_ms"] = somme.mesure_ms / n;
     state.counters["impression_ms"] = somme.impression_ms / n;
     state.counters["pic_programme_mo"] = somme.pic_programme_mo;
@@ -370,12 +397,16 @@ void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible, i
     state.counters["moteur_ms"] = somme.moteur_ms / n;
     state.counters["pic_moteur_mo"] = somme.pic_moteur_mo;
     state.counters["html_mo"] = somme.html_mo;
-    if (taille > 0) {
-        temps_par_taille()[taille] = somme.total_ms / n;
-        if (taille == 20000 && temps_par_taille().contains(2000))
-            state.counters["ratio_20000_2000"] =
-                temps_par_taille()[20000] / temps_par_taille()[2000];
-    }
+    if (taille == 0)
+        return;
+    auto& temps = temps_par_taille();
+    temps[taille] = {somme.total_ms / n, somme.mise_en_page_ms / n};
+    if (taille != 20000 || !temps.contains(2000))
+        return;
+    if (imprime)
+        state.counters["ratio_20000_2000"] = temps[20000].total_ms / temps[2000].total_ms;
+    state.counters["ratio_mise_en_page_20000_2000"] =
+        temps[20000].mise_en_page_ms / temps[2000].mise_en_page_ms;
 }
 
 void BM_PresseDevisDemonstration(benchmark::State& state) {
