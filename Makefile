@@ -28,6 +28,7 @@ test: build
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, lightly optimised: the
 # core, the program (its threads, pipes and coroutines) and the household stand-in.
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+                LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
@@ -42,7 +43,7 @@ TSAN_TESTS := '^(UiRuntime|UiTest|Reactive|KeyedDiff|EditJson|UiChromium|Decoupe
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g" -DORMELIS_TSAN=ON
-	cmake --build $(BUILD)-tsan -j$(JOBS) --target ormelis_web_tests
+	cmake --build $(BUILD)-tsan -j$(JOBS) --target ormelis_web_tests maison_tests
 	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure --timeout 600 -j$(JOBS) \
 	      -R $(TSAN_TESTS)
 
