@@ -1,0 +1,33 @@
+#pragma once
+
+#include "kinds/template.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+// The undo history of the workbench: whole copies of the edited template, taken before each
+// change. Whole copies keep undo trivially right whatever the edit did; the cap bounds the memory.
+namespace ormelis::designer {
+
+// A copy of the edited template as it was; it may hold no template.
+using Instantane = std::optional<kinds::TemplateEntree>;
+
+inline constexpr std::size_t PROFONDEUR_HISTORIQUE = 50;
+
+struct Historique {
+    std::vector<Instantane> annulations;     // the last is the most recent
+    std::vector<Instantane> retablissements; // likewise
+
+    bool operator==(const Historique&) const = default;
+};
+
+// Records the template as it was before a change; the redo steps are gone from then on.
+void noter(Historique& historique, Instantane instantane);
+
+// The template to go back to, the current one being kept for redo; nothing when there is no
+// step (the current one is then dropped).
+[[nodiscard]] std::optional<Instantane> annuler_etape(Historique& historique, Instantane courant);
+[[nodiscard]] std::optional<Instantane> retablir_etape(Historique& historique, Instantane courant);
+
+} // namespace ormelis::designer
