@@ -1,17 +1,98 @@
 #pragma once
 
+#include "designer/historique.hpp"
+#include "designer/persistance.hpp"
+#include "designer/schema.hpp"
 #include "kinds/template.hpp"
+#include "piece_data.hpp"
+#include "plateforme/cible.hpp"
+#include "plateforme/mod.hpp"
+#include "render_data.hpp"
+#include "ui/node.hpp"
+#include "ui/scope.hpp"
+#include "ui/signal.hpp"
 
 #include <array>
+#include <asio/awaitable.hpp>
 #include <cstddef>
+#include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
-// The workbench screen: the designer's shared state and what is derived from it.
+// The workbench screen: the designer's shared state, its load, its header and its layout.
 namespace ormelis::designer {
+
+// The load: waiting, failed (the message), or ready with the catalogue of base templates.
+struct EtatChargement {
+    struct EnPreparation {
+        bool operator==(const EnPreparation&) const = default;
+    };
+    struct Echec {
+        std::string message;
+        bool operator==(const Echec&) const = default;
+    };
+    struct Pret {
+        std::vector<kinds::TemplateEntree> catalogue;
+        bool operator==(const Pret&) const = default;
+    };
+
+    std::variant<EnPreparation, Echec, Pret> etat;
+
+    bool operator==(const EtatChargement&) const = default;
+};
+
+// The state every part of the workbench reads and writes, made by the workbench in this order;
+// the children hold no copy of the template. Handles compare by identity.
+struct EtatEtabli {
+    ui::Signal<EtatChargement> etat_chargement;
+    ui::Signal<std::optional<kinds::TemplateEntree>> modele;
+    ui::Signal<std::size_t> page_courante; // not clamped: readers test it against the pages
+    ui::Signal<std::optional<std::string>> selection;
+    ui::Signal<bool> guides;
+    ui::Signal<Historique> historique;
+    ui::Signal<std::optional<ElementDefaults>> defauts;
+    ui::Signal<std::optional<ConfigSchemas>> schemas;
+    ui::Signal<bool> vue_masque;
+    ui::Signal<std::optional<donnees::RenderData>> donnees_demo;
+    ui::Signal<bool> apercu_fidele;
+    ui::Signal<std::optional<std::string>> statut_enregistrement;
+    // Set by the canvas while a box is dragged: the draft is then written at most twice a second.
+    ui::Signal<Glissement> glissement;
+
+    bool operator==(const EtatEtabli&) const = default;
+};
+
+// Where the workbench's load reads from. The program uses sources_etabli(); tests provide their
+// own through the UI context.
+struct SourcesEtabli {
+    std::optional<plateforme::Cible> (*lire_cible)();
+    asio::awaitable<std::expected<std::string, std::string>> (*telecharger_contenu)(std::string);
+    asio::awaitable<std::expected<std::string, plateforme::ErreurRequete>> (*charger_cible)(
+        plateforme::Cible);
+
+    bool operator==(const SourcesEtabli&) const = default;
+};
+
+[[nodiscard]] SourcesEtabli sources_etabli();
+
+inline constexpr std::string_view message_sans_session =
+    "Cette pièce appartient à un foyer : ouvrez-la depuis votre box.";
+
+// The designer screen; it takes no props.
+ui::Node Etabli(ui::Scope& scope);
+
+// The load, once per showing: the content files, the demonstration data, then the template to
+// edit (a stored draft before the household's or the catalogue's version), and the final state.
+asio::awaitable<void> charger_etabli(SourcesEtabli sources, EtatEtabli etat,
+                                     std::shared_ptr<SuiviBrouillons> suivi);
+
+// The template select: the chosen catalogue template, or its stored draft, on its first page.
+void choisir_modele(const EtatEtabli& etat, SuiviBrouillons& suivi, std::string_view cle);
 
 // The element kinds a page of a given type is expected to hold.
 struct TypeDePage {

@@ -35,4 +35,37 @@ std::optional<Instantane> retablir_etape(Historique& historique, Instantane cour
     return reprendre(historique.retablissements, historique.annulations, std::move(courant));
 }
 
+namespace {
+
+using Etape = std::optional<Instantane> (*)(Historique&, Instantane);
+
+void changer_d_etape(Etape etape, const std::vector<Instantane> Historique::*pile,
+                     ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                     ui::Signal<Historique> historique,
+                     ui::Signal<std::optional<std::string>> selection) {
+    // No step: the copy would only be dropped, so nothing is written (nothing re-renders).
+    if ((historique.peek().*pile).empty())
+        return;
+    std::optional<Instantane> repris;
+    historique.update([&](Historique& h) { repris = etape(h, modele.peek()); });
+    modele.set(std::move(*repris));
+    selection.set(std::nullopt);
+}
+
+} // namespace
+
+void bouton_annuler(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                    ui::Signal<Historique> historique,
+                    ui::Signal<std::optional<std::string>> selection) {
+    changer_d_etape(&annuler_etape, &Historique::annulations, std::move(modele),
+                    std::move(historique), std::move(selection));
+}
+
+void bouton_retablir(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                     ui::Signal<Historique> historique,
+                     ui::Signal<std::optional<std::string>> selection) {
+    changer_d_etape(&retablir_etape, &Historique::retablissements, std::move(modele),
+                    std::move(historique), std::move(selection));
+}
+
 } // namespace ormelis::designer

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "kinds/template.hpp"
+#include "ui/signal.hpp"
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The undo history of the workbench: whole copies of the edited template, taken before each
@@ -29,5 +31,14 @@ void noter(Historique& historique, Instantane instantane);
 // step (the current one is then dropped).
 [[nodiscard]] std::optional<Instantane> annuler_etape(Historique& historique, Instantane courant);
 [[nodiscard]] std::optional<Instantane> retablir_etape(Historique& historique, Instantane courant);
+
+// "Annuler" and "Rétablir": the template steps back (or forward) and the selection is cleared;
+// nothing changes when there is no step. The current page is left as it is.
+void bouton_annuler(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                    ui::Signal<Historique> historique,
+                    ui::Signal<std::optional<std::string>> selection);
+void bouton_retablir(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                     ui::Signal<Historique> historique,
+                     ui::Signal<std::optional<std::string>> selection);
 
 } // namespace ormelis::designer

@@ -5,6 +5,10 @@
 
 #include "json/record.hpp"
 #include "json/sink.hpp"
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <cstdio>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -195,6 +199,54 @@ void GardeBrouillon::ecrire(const kinds::TemplateEntree& modele, const std::stri
     en_echec_ = false;
     dernier_id_ = id;
     dernier_texte_ = std::move(texte);
+}
+
+SuiviBrouillons::SuiviBrouillons(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                                 GardeBrouillon garde)
+    : garde(std::move(garde)), modele_(std::move(modele)) {}
+
+SuiviBrouillons::~SuiviBrouillons() {
+    vider();
+}
+
+std::optional<std::string> SuiviBrouillons::id_courant() const {
+    const auto& modele = modele_.peek();
+    if (!modele)
+        return std::nullopt;
+    return id_brouillon(*modele, cible);
+}
+
+void SuiviBrouillons::vider() {
+    if (!garde.retient())
+        return;
+    auto id = id_courant();
+    garde.vider(modele_.peek(), id.value_or(std::string()), GardeBrouillon::Horloge::now());
+}
+
+namespace {
+
+asio::awaitable<void> vider_a_echeance(std::shared_ptr<SuiviBrouillons> suivi,
+                                       GardeBrouillon::Horloge::time_point echeance) {
+    asio::steady_timer minuterie(co_await asio::this_coro::executor, echeance);
+    std::error_code erreur;
+    co_await minuterie.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
+    suivi->minuterie_armee = false;
+    suivi->vider();
+}
+
+} // namespace
+
+void ecrire_brouillon(ui::Scope& scope, const std::shared_ptr<SuiviBrouillons>& suivi,
+                      ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                      ui::Signal<Glissement> glissement) {
+    const auto& courant = modele.get();
+    const Glissement g = glissement.get();
+    const std::string id = courant ? id_brouillon(*courant, suivi->cible) : std::string();
+    auto echeance = suivi->garde.apres_changement(courant, id, g, GardeBrouillon::Horloge::now());
+    if (echeance && !suivi->minuterie_armee) {
+        suivi->minuterie_armee = true;
+        ui::spawn(scope, vider_a_echeance(suivi, *echeance));
+    }
 }
 
 } // namespace ormelis::designer

@@ -2,6 +2,8 @@
 
 #include "kinds/template.hpp"
 #include "plateforme/cible.hpp"
+#include "ui/scope.hpp"
+#include "ui/signal.hpp"
 
 #include "json/value.hpp"
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,5 +109,36 @@ private:
     std::string dernier_texte_;
     bool en_echec_ = false;
 };
+
+// The drafts of one showing of the workbench: the keeper, and the piece the load opened, whose
+// identifier names the draft. What is still held back goes out when the workbench ends (its
+// last owner is the workbench's scope).
+class SuiviBrouillons {
+public:
+    explicit SuiviBrouillons(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                             GardeBrouillon garde = GardeBrouillon());
+    ~SuiviBrouillons();
+    SuiviBrouillons(const SuiviBrouillons&) = delete;
+    SuiviBrouillons& operator=(const SuiviBrouillons&) = delete;
+
+    // The draft id of the template being edited; nothing without a template.
+    [[nodiscard]] std::optional<std::string> id_courant() const;
+    // Writes now what is held back.
+    void vider();
+
+    GardeBrouillon garde;
+    std::optional<plateforme::Cible> cible; // read once by the load
+    bool minuterie_armee = false;
+
+private:
+    ui::Signal<std::optional<kinds::TemplateEntree>> modele_;
+};
+
+// The workbench's draft effect, run after every change of the template or of the drag flag:
+// the keeper writes, deletes or holds back; a write held back goes out at its due time from a
+// task bound to the workbench.
+void ecrire_brouillon(ui::Scope& scope, const std::shared_ptr<SuiviBrouillons>& suivi,
+                      ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                      ui::Signal<Glissement> glissement);
 
 } // namespace ormelis::designer
