@@ -211,7 +211,7 @@ TEST_F(EtabliTest, PasDeBrouillonTantQueRienNeChange) {
 }
 
 TEST_F(EtabliTest, LaPieceOuverteEtSonBrouillon) {
-    foyer().cible = Cible::modele("mdl-42");
+    foyer().cible = Cible::document("mdl-42");
     foyer().piece = std::string(PIECE);
     monter();
     EXPECT_EQ(texte("piece-ouverte"), "devis-42");

@@ -161,9 +161,10 @@ asio::awaitable<std::expected<Catalogue, std::string>> charger_catalogue(Sources
     co_return std::move(catalogue->templates);
 }
 
-// The template as the household serves it. A piece's "data" is dropped: the designer never
+// The template as the household serves it. A document's "data" is dropped: the designer never
 // sends it back, and it must not fill the drafts.
-std::expected<kinds::TemplateEntree, std::string> lire_piece(std::string_view texte) {
+std::expected<kinds::TemplateEntree, std::string> lire_piece(std::string_view texte,
+                                                             plateforme::Cible::Genre genre) {
     json::TextReader lecteur(texte);
     auto modele = kinds::read_template_entree(lecteur);
     if (modele) {
@@ -172,7 +173,8 @@ std::expected<kinds::TemplateEntree, std::string> lire_piece(std::string_view te
     }
     if (!modele)
         return std::unexpected(modele.error().to_string());
-    modele->extra.erase("data");
+    if (genre == plateforme::Cible::Genre::Document)
+        modele->extra.erase("data");
     return std::move(*modele);
 }
 
@@ -423,7 +425,7 @@ asio::awaitable<void> charger_etabli(SourcesEtabli sources, EtatEtabli etat,
     auto corps = co_await sources.charger_cible(cible);
     std::expected<kinds::TemplateEntree, std::string> piece = std::unexpected(std::string());
     if (corps)
-        piece = lire_piece(*corps);
+        piece = lire_piece(*corps, cible.genre);
     else if (corps.error().est_sans_session())
         piece = std::unexpected(std::string(message_sans_session));
     else
