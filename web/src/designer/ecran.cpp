@@ -348,23 +348,33 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
         .children(std::move(gauche), std::move(droite));
 }
 
-// The callbacks the workbench hands to its children; the same handles at every render.
-struct Rappels {
-    ui::Callback<std::string> ajouter_element_palette;
-};
-
-Rappels rappels(ui::Scope& s, const EtatEtabli& etat) {
+RappelsEtabli rappels(ui::Scope& s, const EtatEtabli& etat) {
+    using Valeur = std::optional<json::Value>;
     return {
         ui::use_callback(s, std::function<void(std::string)>([etat](std::string genre) {
                              const auto& defauts = etat.defauts.peek();
                              editer(etat,
                                     [&](Edition e) { ajouter_element_palette(e, defauts, genre); });
                          })),
+        ui::use_callback(
+            s, std::function<void(std::string, Valeur)>([etat](std::string cle, Valeur valeur) {
+                if (!etat.selection.peek())
+                    return;
+                editer(etat, [&](Edition e) { modifier_element(e, cle, std::move(valeur)); });
+            })),
+        ui::use_callback(s, std::function<void()>([etat] {
+                             if (!etat.selection.peek())
+                                 return;
+                             editer(etat, [](Edition e) { supprimer_element_selectionne(e); });
+                         })),
+        ui::use_callback(s, std::function<void()>([selection = etat.selection] {
+                             selection.update([](auto& choisi) { fermer_panneau(choisi); });
+                         })),
     };
 }
 
-ui::Node etabli_pret(const EtatEtabli& etat, const Rappels& rappels, const Catalogue& catalogue,
-                     const std::shared_ptr<SuiviBrouillons>& suivi) {
+ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
+                     const Catalogue& catalogue, const std::shared_ptr<SuiviBrouillons>& suivi) {
     const auto& modele = etat.modele.get();
     auto entrees = entrees_palette(etat.defauts.get());
     ordre_palette(entrees);
@@ -467,10 +477,10 @@ ui::Node Etabli(ui::Scope& s) {
         ui::use_signal(s, true),
         ui::use_signal(s, std::optional<std::string>{}),
         ui::use_signal(s, Glissement::Non),
+        ui::Memo<std::string>{}, // made below, after the effects
     };
     const auto& suivi = s.hook<std::shared_ptr<SuiviBrouillons>>(
         [&] { return std::make_shared<SuiviBrouillons>(etat.modele); });
-    ui::provide_context(s, etat);
     const auto sources = ui::try_use_context<SourcesEtabli>(s).value_or(sources_etabli());
 
     // demarrer_chargement: the effect reads nothing, so it runs once.
@@ -478,10 +488,11 @@ ui::Node Etabli(ui::Scope& s) {
         s, [&s, sources, etat, suivi] { ui::spawn(s, charger_etabli(sources, etat, suivi)); });
     ui::use_effect(s,
                    [&s, etat, suivi] { ecrire_brouillon(s, suivi, etat.modele, etat.glissement); });
-    const auto theme_courant =
-        ui::use_memo(s, [etat] { return couleur_principale(etat.modele.get()); });
-    (void)theme_courant; // for the canvas's boxes
-    const Rappels r = rappels(s, etat);
+    etat.theme_courant =
+        ui::use_memo(s, [modele = etat.modele] { return couleur_principale(modele.get()); });
+    const RappelsEtabli r = rappels(s, etat);
+    ui::provide_context(s, etat);
+    ui::provide_context(s, r);
 
     const EtatChargement& chargement = etat.etat_chargement.get();
     if (std::holds_alternative<EtatChargement::EnPreparation>(chargement.etat))

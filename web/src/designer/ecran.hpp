@@ -8,6 +8,7 @@
 #include "plateforme/cible.hpp"
 #include "plateforme/mod.hpp"
 #include "render_data.hpp"
+#include "ui/callback.hpp"
 #include "ui/node.hpp"
 #include "ui/scope.hpp"
 #include "ui/signal.hpp"
@@ -63,8 +64,21 @@ struct EtatEtabli {
     ui::Signal<std::optional<std::string>> statut_enregistrement;
     // Set by the canvas while a box is dragged: the draft is then written at most twice a second.
     ui::Signal<Glissement> glissement;
+    // The primary colour of the template's theme (or of the default theme), for the boxes.
+    ui::Memo<std::string> theme_courant;
 
     bool operator==(const EtatEtabli&) const = default;
+};
+
+// The edits the workbench makes for its children, as the callbacks it hands them: the same
+// handles at every render. Each records an undo step first (see actions.hpp).
+struct RappelsEtabli {
+    ui::Callback<std::string> ajouter_element_palette;                      // a kind name
+    ui::Callback<std::string, std::optional<json::Value>> modifier_element; // key, value
+    ui::Callback<> supprimer_element_selectionne;
+    ui::Callback<> fermer_panneau;
+
+    bool operator==(const RappelsEtabli&) const = default;
 };
 
 // Where the workbench's load reads from. The program uses sources_etabli(); tests provide their
@@ -83,7 +97,8 @@ struct SourcesEtabli {
 inline constexpr std::string_view message_sans_session =
     "Cette pièce appartient à un foyer : ouvrez-la depuis votre box.";
 
-// The designer screen; it takes no props.
+// The designer screen; it takes no props. Its descendants find EtatEtabli and RappelsEtabli in
+// the UI context.
 ui::Node Etabli(ui::Scope& scope);
 
 // The load, once per showing: the content files, the demonstration data, then the template to
