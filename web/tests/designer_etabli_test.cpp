@@ -267,7 +267,7 @@ TEST_F(EtabliTest, ChargementsEnEchec) {
          "L'établi ne répond pas : La maison ne répond pas (base-templates.json)"},
         {"no piece, catalogue unreadable", std::nullopt, "", R"({"templates":{}})",
          "L'établi ne répond pas : base-templates.json: invalid type: map, expected a sequence at "
-         "line 1 column 16"},
+         "line 1 column 14"},
         {"piece, no session", Cible::modele("m"), std::unexpected(ErreurRequete::sans_session()),
          lire(DONNEES / "base-templates.json"),
          "L'établi ne répond pas : Cette pièce appartient à un foyer : ouvrez-la depuis votre "

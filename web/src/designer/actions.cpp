@@ -26,6 +26,16 @@ json::Value nombre_ou_null(double v) {
     return std::isfinite(v) ? json::Value(v) : json::Value(nullptr);
 }
 
+// A raw element is rebuilt from its changed value; one that is not an object stays as it is.
+template <class F>
+void changer_objet_brut(kinds::TemplateElement& element, F&& changer) {
+    if (!element.raw().is_object())
+        return;
+    json::Value brut = element.raw();
+    changer(brut);
+    element = kinds::TemplateElement(std::move(brut));
+}
+
 // The elements of the current page, when the template has it.
 std::vector<kinds::TemplateElement>* elements_courants(Edition& edition) {
     if (!edition.modele || edition.page_courante >= edition.modele->pages.size())
@@ -78,13 +88,12 @@ void poser_geometrie(kinds::TemplateElement& element, const Geometrie& g) {
         connu->h = g.h;
         return;
     }
-    json::Value& brut = element.raw();
-    if (!brut.is_object())
-        return;
-    brut["x"] = nombre_ou_null(g.x);
-    brut["y"] = nombre_ou_null(g.y);
-    brut["w"] = nombre_ou_null(g.w);
-    brut["h"] = nombre_ou_null(g.h);
+    changer_objet_brut(element, [&](json::Value& brut) {
+        brut["x"] = nombre_ou_null(g.x);
+        brut["y"] = nombre_ou_null(g.y);
+        brut["w"] = nombre_ou_null(g.w);
+        brut["h"] = nombre_ou_null(g.h);
+    });
 }
 
 void detacher_ancre(kinds::TemplateElement& element) {
@@ -93,11 +102,10 @@ void detacher_ancre(kinds::TemplateElement& element) {
         connu->anchor_gap.reset();
         return;
     }
-    json::Value& brut = element.raw();
-    if (!brut.is_object())
-        return;
-    brut.erase("anchorTo");
-    brut.erase("anchorGap");
+    changer_objet_brut(element, [](json::Value& brut) {
+        brut.erase("anchorTo");
+        brut.erase("anchorGap");
+    });
 }
 
 void poser_identifiant(kinds::TemplateElement& element, std::string id) {
@@ -105,9 +113,7 @@ void poser_identifiant(kinds::TemplateElement& element, std::string id) {
         connu->id = std::move(id);
         return;
     }
-    json::Value& brut = element.raw();
-    if (brut.is_object())
-        brut["id"] = std::move(id);
+    changer_objet_brut(element, [&](json::Value& brut) { brut["id"] = std::move(id); });
 }
 
 std::string nouvel_identifiant() {

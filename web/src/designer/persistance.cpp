@@ -202,8 +202,8 @@ void GardeBrouillon::ecrire(const kinds::TemplateEntree& modele, const std::stri
 }
 
 SuiviBrouillons::SuiviBrouillons(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
-                                 GardeBrouillon garde)
-    : garde(std::move(garde)), modele_(std::move(modele)) {}
+                                 GardeBrouillon gardien)
+    : garde(std::move(gardien)), modele_(std::move(modele)) {}
 
 SuiviBrouillons::~SuiviBrouillons() {
     vider();

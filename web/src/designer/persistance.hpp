@@ -116,7 +116,7 @@ private:
 class SuiviBrouillons {
 public:
     explicit SuiviBrouillons(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
-                             GardeBrouillon garde = GardeBrouillon());
+                             GardeBrouillon gardien = GardeBrouillon());
     ~SuiviBrouillons();
     SuiviBrouillons(const SuiviBrouillons&) = delete;
     SuiviBrouillons& operator=(const SuiviBrouillons&) = delete;

@@ -173,11 +173,16 @@ json::Result<void> lire_fiche(json::Source& s, const RecordDesc& desc, void* sor
     return {};
 }
 
-json::Result<std::size_t> variante_nommee(json::Source& s, std::string_view etiquette) {
+// The variant a tag names; a tag that names none is reported at its first character.
+json::Result<std::size_t> lire_etiquette(json::Source& s) {
+    if (TRY(s.peek()) != json::Token::String)
+        return std::unexpected(s.fail_invalid_type("variant identifier"));
+    const json::Source::Place debut = s.place();
+    const std::string etiquette = TRY(s.read_string());
     for (std::size_t i = 0; i < std::size(TYPES_DE_CHAMP); ++i)
         if (TYPES_DE_CHAMP[i] == etiquette)
             return i;
-    return std::unexpected(s.locate(json::unknown_variant(etiquette, TYPES_DE_CHAMP)));
+    return std::unexpected(s.locate_at(json::unknown_variant(etiquette, TYPES_DE_CHAMP), debut));
 }
 
 // Finds the tag of a field spec by walking a copy of the reader over the object, so that the
@@ -186,7 +191,10 @@ template <class Lecteur>
 json::Result<std::size_t> etiquette_devant(Lecteur copie) {
     TRY(copie.begin_object());
     std::optional<std::size_t> trouvee;
+    json::Source::Place fin = 0;
     for (;;) {
+        // The closing brace once no key comes: where a missing tag is reported.
+        fin = copie.place();
         auto cle = TRY(copie.next_key());
         if (!cle)
             break;
@@ -194,16 +202,15 @@ json::Result<std::size_t> etiquette_devant(Lecteur copie) {
             TRY(copie.skip());
             continue;
         }
+        // Named at the repeated tag's value, which comes next.
         if (trouvee)
             return std::unexpected(
                 copie.locate(nommer(json::duplicate_field("type"), "FieldSpec")));
-        if (TRY(copie.peek()) != json::Token::String)
-            return std::unexpected(copie.fail_invalid_type("variant identifier"));
-        const std::string etiquette = TRY(copie.read_string());
-        trouvee = TRY(variante_nommee(copie, etiquette));
+        trouvee = TRY(lire_etiquette(copie));
     }
     if (!trouvee)
-        return std::unexpected(copie.locate(nommer(json::missing_field("type"), "FieldSpec")));
+        return std::unexpected(
+            copie.locate_at(nommer(json::missing_field("type"), "FieldSpec"), fin));
     return *trouvee;
 }
 
@@ -231,14 +238,16 @@ json::Result<void> lire_objet_champ(json::Source& s, FieldSpec& sortie) {
     } else if (auto* noeuds = dynamic_cast<json::ValueSource*>(&s)) {
         index = TRY(etiquette_devant(*noeuds));
     } else {
-        // A source that cannot be copied: read the value whole, then walk the tree.
+        // A source that cannot be copied: read the value whole, then walk the tree; its faults
+        // are reported at the value's start.
+        const json::Source::Place debut = s.place();
         const json::Value valeur = TRY(s.read_value());
         json::ValueSource arbre(valeur);
         index = TRY(etiquette_devant(arbre));
         auto lu = lire_variante(index, arbre, sortie,
                                 std::make_index_sequence<std::size(TYPES_DE_CHAMP)>{});
         if (!lu)
-            return std::unexpected(s.locate(std::move(lu).error()));
+            return std::unexpected(s.locate_at(std::move(lu).error(), debut));
         return {};
     }
     return lire_variante(index, s, sortie, std::make_index_sequence<std::size(TYPES_DE_CHAMP)>{});
@@ -247,20 +256,24 @@ json::Result<void> lire_objet_champ(json::Source& s, FieldSpec& sortie) {
 // A group heading may also be written ["group", key, label, resolvedSection].
 json::Result<void> lire_groupe_en_liste(json::Source& s, FieldSpec& sortie) {
     constexpr std::string_view attendu = "struct FieldSpec::Group with 4 elements";
+    const json::Source::Place debut = s.place();
     TRY(s.begin_array());
+    // A short array is reported at its closing bracket, a long one at its first item too many.
+    json::Source::Place ici = s.place();
     if (!TRY(s.next_item()))
-        return std::unexpected(s.locate(json::invalid_length(0, attendu)));
-    if (TRY(s.peek()) != json::Token::String)
-        return std::unexpected(s.fail_invalid_type("variant identifier"));
-    const std::string etiquette = TRY(s.read_string());
-    const std::size_t index = TRY(variante_nommee(s, etiquette));
+        return std::unexpected(s.locate_at(json::invalid_length(0, attendu), ici));
+    const std::size_t index = TRY(lire_etiquette(s));
     if (TYPES_DE_CHAMP[index] != "group")
-        return std::unexpected(s.locate(json::custom_error(fmt::format(
-            "invalid type: sequence, expected FieldSpec `{}` written as a map", etiquette))));
+        return std::unexpected(
+            s.locate_at(json::custom_error(fmt::format(
+                            "invalid type: sequence, expected FieldSpec `{}` written as a map",
+                            TYPES_DE_CHAMP[index])),
+                        debut));
 
     FieldSpec::Group groupe;
     std::size_t lus = 1;
     auto suivant = [&]<class T>(T& cible) -> json::Result<bool> {
+        ici = s.place();
         if (!TRY(s.next_item()))
             return false;
         TRY(json::Codec<T>::read(s, cible));
@@ -270,15 +283,19 @@ json::Result<void> lire_groupe_en_liste(json::Source& s, FieldSpec& sortie) {
     const bool complet = TRY(suivant(groupe.key)) && TRY(suivant(groupe.label)) &&
                          TRY(suivant(groupe.resolved_section));
     if (!complet)
-        return std::unexpected(s.locate(json::invalid_length(lus, attendu)));
-    bool plus = false;
-    while (TRY(s.next_item())) {
+        return std::unexpected(s.locate_at(json::invalid_length(lus, attendu), ici));
+    std::optional<json::Source::Place> de_trop;
+    for (;;) {
+        ici = s.place();
+        if (!TRY(s.next_item()))
+            break;
+        if (!de_trop)
+            de_trop = s.place();
         TRY(s.skip());
         ++lus;
-        plus = true;
     }
-    if (plus)
-        return std::unexpected(s.locate(json::invalid_length(lus, attendu)));
+    if (de_trop)
+        return std::unexpected(s.locate_at(json::invalid_length(lus, attendu), *de_trop));
     sortie.variante = std::move(groupe);
     return {};
 }
@@ -320,24 +337,27 @@ namespace ormelis::json {
 using namespace designer;
 
 Result<void> Codec<Rubrique>::read(Source& s, Rubrique& out) {
-    auto rubrique_nommee = [&](std::string_view nom) -> Result<void> {
+    // A name that is no block is reported where the name starts.
+    auto rubrique_nommee = [&](std::string_view nom, Source::Place debut) -> Result<void> {
         for (std::size_t i = 0; i < std::size(RUBRIQUES); ++i) {
             if (RUBRIQUES[i] == nom) {
                 out = static_cast<Rubrique>(i);
                 return {};
             }
         }
-        return std::unexpected(s.locate(unknown_variant(nom, RUBRIQUES)));
+        return std::unexpected(s.locate_at(unknown_variant(nom, RUBRIQUES), debut));
     };
     const Token jeton = TRY(s.peek());
+    const Source::Place debut = s.place();
     if (jeton == Token::String)
-        return rubrique_nommee(TRY(s.read_string()));
+        return rubrique_nommee(TRY(s.read_string()), debut);
     if (jeton != Token::Object)
         return std::unexpected(s.fail_invalid_type("string or map"));
-    // The other spelling: {"format": null}.
+    // The other spelling: {"format": null}. A map of another size is named at its start.
     TRY(s.begin_object());
     std::size_t cles = 0;
     for (;;) {
+        const Source::Place cle_debut = s.place();
         auto cle = TRY(s.next_key());
         if (!cle)
             break;
@@ -345,13 +365,13 @@ Result<void> Codec<Rubrique>::read(Source& s, Rubrique& out) {
             TRY(s.skip());
             continue;
         }
-        TRY(rubrique_nommee(*cle));
+        TRY(rubrique_nommee(*cle, cle_debut));
         if (TRY(s.peek()) != Token::Null)
             return std::unexpected(s.fail_invalid_type("unit variant"));
         TRY(s.read_null());
     }
     if (cles != 1)
-        return std::unexpected(s.locate(invalid_length(cles, "map with a single key")));
+        return std::unexpected(s.locate_at(invalid_length(cles, "map with a single key"), debut));
     return {};
 }
 
