@@ -254,6 +254,28 @@ TEST_F(EtabliTest, LeBrouillonDUnePiecePorteLIdentifiantOuvert) {
     EXPECT_FALSE(brouillon("mdl-42").has_value());
 }
 
+TEST_F(EtabliTest, UnModeleDuCatalogueNEcritPasSurLeBrouillonDeLaPiece) {
+    // An opened piece without an "id" is shown like a catalogue template, with the select: a
+    // catalogue template chosen there keeps its drafts under its own key.
+    foyer().cible = Cible::document("DOC-1");
+    std::string piece(PIECE);
+    piece.replace(piece.find(R"("id":"mdl-42",)"), std::string_view(R"("id":"mdl-42",)").size(),
+                  "");
+    foyer().piece = piece;
+    monter();
+    ASSERT_NE(doc.find_tag("select"), nullptr);
+    cliquer("palette-text");
+    EXPECT_TRUE(brouillon("devis-42").has_value());
+    doc.change(*doc.find_tag("select"), "page-vierge");
+    settle();
+    cliquer("palette-logo");
+    auto vierge = brouillon("page-vierge");
+    ASSERT_TRUE(vierge);
+    EXPECT_EQ(vierge->pages[0].elements.size(), 1u);
+    EXPECT_EQ(brouillon("devis-42")->key, "devis-42");
+    EXPECT_FALSE(brouillon("DOC-1").has_value());
+}
+
 TEST_F(EtabliTest, ChargementsEnEchec) {
     struct Cas {
         const char* quoi;

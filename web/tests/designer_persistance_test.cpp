@@ -24,9 +24,12 @@ TEST(BrouillonTest, IdentifiantsEtCles) {
     EXPECT_EQ(id_chaine(nombre), std::nullopt);
     EXPECT_EQ(id_chaine({}), std::nullopt);
 
-    // The draft id: the opened piece's identifier, else the key, whatever the template's "id".
+    // The draft id: the opened piece's identifier for a template with an "id", whatever that
+    // "id" is; the key for a template without one, or with nothing opened.
     auto modele = modele_de(R"({"key":"devis","type":"quote","pages":[],"id":"mdl-autre"})");
+    auto sans_id = modele_de(R"({"key":"devis","type":"quote","pages":[],"id":""})");
     EXPECT_EQ(id_brouillon(modele, plateforme::Cible::document("DEV-1")), "DEV-1");
+    EXPECT_EQ(id_brouillon(sans_id, plateforme::Cible::document("DEV-1")), "devis");
     EXPECT_EQ(id_brouillon(modele, std::nullopt), "devis");
     EXPECT_EQ(cle_brouillon("DEV-1"), "morvelin:brouillon:DEV-1");
     EXPECT_EQ(cle_brouillon("a:b c"), "morvelin:brouillon:a:b c");
@@ -224,6 +227,23 @@ TEST_F(BrouillonFichierTest, UneEcriturePourCinqCentsMillisecondesPendantUnGliss
     const auto avant = fs::last_write_time(*fichier_brouillon("k"));
     garde.vider(modele, "k", t0 + 2s);
     EXPECT_EQ(fs::last_write_time(*fichier_brouillon("k")), avant);
+}
+
+TEST_F(BrouillonFichierTest, CeQuiEstRetenuPartQuandLEtabliSeFerme) {
+    ui::Signal<std::optional<kinds::TemplateEntree>> modele(modele_);
+    const auto t0 = GardeBrouillon::Horloge::now();
+    auto changer = [&](SuiviBrouillons& suivi, const char* label, std::chrono::milliseconds t) {
+        modele.update([&](auto& m) { m->label = label; });
+        return suivi.garde.apres_changement(modele.peek(), "k", Glissement::Oui, t0 + t);
+    };
+    {
+        auto suivi = std::make_shared<SuiviBrouillons>(modele, GardeBrouillon({}, 1h));
+        EXPECT_EQ(changer(*suivi, "a", 0ms), std::nullopt);
+        EXPECT_TRUE(changer(*suivi, "b", 10ms).has_value());
+        EXPECT_EQ(lire_brouillon(contenu("k"))->label, "a");
+    }
+    // The workbench's last owner let it go: the move held back is on disk.
+    EXPECT_EQ(lire_brouillon(contenu("k"))->label, "b");
 }
 
 TEST_F(BrouillonFichierTest, EchecDEcritureSignaleUneFois) {

@@ -180,11 +180,11 @@ std::expected<kinds::TemplateEntree, std::string> lire_piece(std::string_view te
 
 // The template to edit: its stored draft, else the version given; the version given, migrated,
 // is what the drafts are then compared with.
-Modele choisir_version(SuiviBrouillons& suivi, const std::string& id_brouillon,
-                       kinds::TemplateEntree version) {
+Modele choisir_version(SuiviBrouillons& suivi, kinds::TemplateEntree version) {
+    const std::string id = id_brouillon(version, suivi.cible);
     auto migree = migrer_tableaux_lignes(std::move(version));
-    suivi.garde.retenir_chargement(id_brouillon, *migree);
-    if (auto brouillon = charger_brouillon(id_brouillon))
+    suivi.garde.retenir_chargement(id, *migree);
+    if (auto brouillon = charger_brouillon(id))
         return migrer_tableaux_lignes(std::move(*brouillon));
     return migree;
 }
@@ -424,7 +424,7 @@ asio::awaitable<void> charger_etabli(SourcesEtabli sources, EtatEtabli etat,
         Modele modele;
         if (!catalogue->empty()) {
             const auto& premier = catalogue->front();
-            modele = choisir_version(*suivi, premier.key, premier);
+            modele = choisir_version(*suivi, premier);
         }
         etat.modele.set(std::move(modele));
         etat.etat_chargement.set({EtatChargement::Pret{std::move(*catalogue)}});
@@ -444,7 +444,7 @@ asio::awaitable<void> charger_etabli(SourcesEtabli sources, EtatEtabli etat,
         etat.etat_chargement.set({EtatChargement::Echec{std::move(piece).error()}});
         co_return;
     }
-    etat.modele.set(choisir_version(*suivi, cible.identifiant, std::move(*piece)));
+    etat.modele.set(choisir_version(*suivi, std::move(*piece)));
     // The piece opened, the catalogue not: the workbench still opens, with nothing to choose.
     etat.etat_chargement.set(
         {EtatChargement::Pret{catalogue ? std::move(*catalogue) : Catalogue{}}});
@@ -458,7 +458,7 @@ void choisir_modele(const EtatEtabli& etat, SuiviBrouillons& suivi, std::string_
         *catalogue, [&](const kinds::TemplateEntree& t) { return t.key == cle; });
     if (choisi == catalogue->end())
         return;
-    etat.modele.set(choisir_version(suivi, choisi->key, *choisi));
+    etat.modele.set(choisir_version(suivi, *choisi));
     etat.page_courante.set(0);
 }
 

@@ -54,7 +54,7 @@ std::optional<std::string> id_chaine(const json::Extra& membres) {
 
 std::string id_brouillon(const kinds::TemplateEntree& modele,
                          const std::optional<plateforme::Cible>& cible) {
-    return cible ? cible->identifiant : modele.key;
+    return cible && id_chaine(modele.extra) ? cible->identifiant : modele.key;
 }
 
 std::string cle_brouillon(std::string_view id) {

@@ -26,8 +26,10 @@ namespace ormelis::designer {
 // The member "id" when it is a non-empty string.
 [[nodiscard]] std::optional<std::string> id_chaine(const json::Extra& membres);
 
-// The draft id, the same for writing and for looking up: the identifier of the piece opened from
-// the library; with nothing opened, the template's key.
+// The draft id, the same for writing and for looking up. A household template or piece (one
+// with an "id") opened from the library is named by the identifier it was opened with; any
+// other template by its key, so that a catalogue template chosen while a piece without an "id"
+// is open never writes over that piece's draft.
 [[nodiscard]] std::string id_brouillon(const kinds::TemplateEntree& modele,
                                        const std::optional<plateforme::Cible>& cible);
 
