@@ -160,7 +160,7 @@ TEST(ConfigTest, MemeElementParLaFormeJson) {
 }
 
 // The state of a workbench for the edits.
-struct Etabli {
+struct EtatEdition {
     Historique historique;
     std::optional<kinds::TemplateEntree> modele;
     std::size_t page_courante = 0;
@@ -183,7 +183,7 @@ ElementDefaults defauts() {
 }
 
 TEST(EditionTest, AjoutDepuisLaPalette) {
-    Etabli etabli;
+    EtatEdition etabli;
     etabli.modele = modele_avec_pages({"[]", "[]"});
     etabli.page_courante = 1;
     ajouter_element_palette(etabli.edition(), defauts(), "text");
@@ -198,20 +198,20 @@ TEST(EditionTest, AjoutDepuisLaPalette) {
     // Nothing, not even an undo step: the obsolete kind, a kind outside the palette, a kind
     // without defaults, defaults that are not an object or do not read, no defaults at all.
     for (std::string_view genre : {"linesTable", "advanceTable", "totals", "image", "logo"}) {
-        Etabli rien;
+        EtatEdition rien;
         rien.modele = modele_avec_pages({"[]"});
         ajouter_element_palette(rien.edition(), defauts(), genre);
         EXPECT_TRUE(rien.historique.annulations.empty()) << genre;
         EXPECT_TRUE(rien.modele->pages[0].elements.empty()) << genre;
         EXPECT_FALSE(rien.selection.has_value()) << genre;
     }
-    Etabli sans;
+    EtatEdition sans;
     sans.modele = modele_avec_pages({"[]"});
     ajouter_element_palette(sans.edition(), std::nullopt, "text");
     EXPECT_TRUE(sans.historique.annulations.empty());
 
     // Past the last page: an undo step, nothing added, the new id selected all the same.
-    Etabli au_dela;
+    EtatEdition au_dela;
     au_dela.modele = modele_avec_pages({"[]"});
     au_dela.page_courante = 3;
     ajouter_element_palette(au_dela.edition(), defauts(), "text");
@@ -227,7 +227,7 @@ constexpr std::string_view DEUX_PAREILS =
         {"id":"a","type":"text","x":1,"y":1,"w":1,"h":1,"fontSize":9}])";
 
 TEST(EditionTest, ModificationDeLElementSelectionne) {
-    Etabli etabli;
+    EtatEdition etabli;
     etabli.modele = modele_avec_pages({DEUX_PAREILS, "[]"});
     etabli.selection = "a";
     modifier_element(etabli.edition(), "fontSize", json::Value(20));
@@ -251,7 +251,7 @@ TEST(EditionTest, ModificationDeLElementSelectionne) {
 
 TEST(EditionTest, LesDeuxSuppressions) {
     // The panel's delete takes every element with the id and leaves the anchors.
-    Etabli panneau;
+    EtatEdition panneau;
     panneau.modele = modele_avec_pages({DEUX_PAREILS});
     panneau.selection = "a";
     supprimer_element_selectionne(panneau.edition());
@@ -269,7 +269,7 @@ TEST(EditionTest, LesDeuxSuppressions) {
     EXPECT_FALSE(lire_config(elements[0], "anchorGap").has_value());
 
     // Without a template: the step is still recorded and the selection cleared.
-    Etabli vide;
+    EtatEdition vide;
     vide.selection = "a";
     supprimer_element_selectionne(vide.edition());
     EXPECT_EQ(vide.historique.annulations.size(), 1u);

@@ -10,9 +10,7 @@
 
 #include "json/reader.hpp"
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace ormelis::designer {
 namespace {
@@ -22,14 +20,8 @@ using plateforme::Cible;
 using plateforme::ErreurRequete;
 using ui::MemoryDocument;
 
-std::string lire(const fs::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    std::ostringstream texte;
-    texte << flux.rdbuf();
-    return texte.str();
-}
-
-const fs::path DONNEES = fs::path(ORMELIS_MAISON_DONNEES);
+using essai::contenu_fichier;
+using essai::fichier_maison;
 
 // What the fake household serves.
 struct FauxFoyer {
@@ -71,7 +63,7 @@ constexpr std::string_view PIECE = R"({"key":"devis-42","type":"quote","id":"mdl
     "data":{"lines":[]},"pages":[{"pageType":"content","title":"Lignes","enabled":true,"id":"p1",
     "elements":[{"id":"l","type":"linesTable","x":10,"y":50,"w":190,"h":100,"stripedRows":true}]}]})";
 
-class EtabliTest : public ui::testing::UiTest {
+class EtabliTest : public essai::UiTest {
 protected:
     void SetUp() override {
         char modele[] = "/tmp/ormelis-etabli-XXXXXX";
@@ -83,7 +75,7 @@ protected:
         foyer() = FauxFoyer{};
         for (const char* nom : {"element-defaults.json", "config-schema.json", "demo-devis.json",
                                 "base-templates.json"})
-            foyer().contenus[nom] = lire(DONNEES / nom);
+            foyer().contenus[nom] = fichier_maison(nom);
         plateforme::compteur_accueil.set(0);
     }
 
@@ -121,7 +113,7 @@ protected:
         std::map<std::string, std::string> sortie;
         std::error_code e;
         for (const auto& f : fs::directory_iterator(racine_ / "Zorvane" / "Ormelis" / "etat", e))
-            sortie[f.path().filename().string()] = lire(f.path());
+            sortie[f.path().filename().string()] = contenu_fichier(f.path());
         return sortie;
     }
 
@@ -291,15 +283,15 @@ TEST_F(EtabliTest, ChargementsEnEchec) {
          "L'établi ne répond pas : base-templates.json: invalid type: map, expected a sequence at "
          "line 1 column 14"},
         {"piece, no session", Cible::modele("m"), std::unexpected(ErreurRequete::sans_session()),
-         lire(DONNEES / "base-templates.json"),
+         fichier_maison("base-templates.json"),
          "L'établi ne répond pas : Cette pièce appartient à un foyer : ouvrez-la depuis votre "
          "box."},
         {"piece, household error", Cible::document("d"),
          std::unexpected(ErreurRequete::texte("La maison a répondu 500.")),
-         lire(DONNEES / "base-templates.json"),
+         fichier_maison("base-templates.json"),
          "L'établi ne répond pas : La maison a répondu 500."},
         {"piece not a template", Cible::modele("m"), "<html>",
-         lire(DONNEES / "base-templates.json"),
+         fichier_maison("base-templates.json"),
          "L'établi ne répond pas : expected value at line 1 column 1"},
     };
     for (const Cas& c : cas) {
@@ -346,7 +338,7 @@ TEST_F(EtabliTest, SansFichiersAnnexesNiCatalogueVide) {
 
 TEST_F(EtabliTest, ChoixDuModeleDuCatalogue) {
     // A stored draft of the second template: choosing it opens the draft.
-    auto vierge = lire_catalogue_templates(lire(DONNEES / "base-templates.json"))->templates[1];
+    auto vierge = lire_catalogue_templates(fichier_maison("base-templates.json"))->templates[1];
     vierge.label = "Page vierge, brouillon";
     ASSERT_TRUE(ecrire_fichier_brouillon("page-vierge", texte_brouillon(vierge)));
     monter();

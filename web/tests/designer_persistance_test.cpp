@@ -3,7 +3,7 @@
 #include "designer/persistance.hpp"
 #include "designer_support.hpp"
 #include "foyer_test_support.hpp"
-#include "plateforme/mod.hpp"
+#include "plateforme/dossier_donnees.hpp"
 #include "systeme/fichier.hpp"
 
 #include <gtest/gtest.h>

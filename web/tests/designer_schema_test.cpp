@@ -2,35 +2,26 @@
 // accepts, and one table of malformed files with the message each gives.
 
 #include "designer/schema.hpp"
+#include "designer_support.hpp"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace ormelis::designer {
 namespace {
 
-std::string lire(const std::filesystem::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    std::ostringstream texte;
-    texte << flux.rdbuf();
-    return texte.str();
-}
-
-const std::filesystem::path DONNEES = std::filesystem::path(ORMELIS_MAISON_DONNEES);
+using essai::fichier_maison;
 
 TEST(SchemaTest, LesFichiersDeLaMaisonSeLisent) {
-    auto schemas = lire_config_schemas(lire(DONNEES / "config-schema.json"));
+    auto schemas = lire_config_schemas(fichier_maison("config-schema.json"));
     ASSERT_TRUE(schemas) << schemas.error().to_string();
     EXPECT_TRUE(schemas->schemas.contains("companyInfo"));
     EXPECT_FALSE(schemas->variables.company_info.empty());
 
-    auto defauts = lire_element_defaults(lire(DONNEES / "element-defaults.json"));
+    auto defauts = lire_element_defaults(fichier_maison("element-defaults.json"));
     ASSERT_TRUE(defauts) << defauts.error().to_string();
     EXPECT_TRUE(defauts->defaults.contains("text"));
 
-    auto catalogue = lire_catalogue_templates(lire(DONNEES / "base-templates.json"));
+    auto catalogue = lire_catalogue_templates(fichier_maison("base-templates.json"));
     ASSERT_TRUE(catalogue) << catalogue.error().to_string();
     ASSERT_GE(catalogue->templates.size(), 2u);
     EXPECT_EQ(catalogue->templates[0].key, "devis-simple");

@@ -1,14 +1,29 @@
 #pragma once
 
-// What the designer's tests share: templates written as JSON text.
+// What the designer's tests share: templates written as JSON text, and the household stand-in's
+// own data files.
 
+#include "essai_programme.hpp"
 #include "kinds/template.hpp"
 
 #include "json/reader.hpp"
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
 #include <string_view>
 
-namespace ormelis::designer::essai {
+namespace ormelis::essai {
+
+// The stand-in's data folder: the content files and the household's papers.
+inline std::filesystem::path donnees_maison() {
+    return std::filesystem::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() / "tools" /
+           "maison" / "donnees";
+}
+
+// One of the stand-in's data files, whole.
+inline std::string fichier_maison(std::string_view nom) {
+    return contenu_fichier(donnees_maison() / nom);
+}
 
 inline kinds::TemplateEntree modele_de(std::string_view texte) {
     json::TextReader lecteur(texte);
@@ -41,4 +56,4 @@ inline kinds::TemplateEntree modele_avec_pages(std::initializer_list<std::string
     return modele_de(texte);
 }
 
-} // namespace ormelis::designer::essai
+} // namespace ormelis::essai

@@ -7,6 +7,7 @@
 #include "designer/editeurs.hpp"
 #include "designer/persistance.hpp"
 #include "plateforme/cible_ouverte.hpp"
+#include "plateforme/contenu.hpp"
 #include "plateforme/ecrans.hpp"
 
 #include "json/reader.hpp"
@@ -395,8 +396,18 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
 
 } // namespace
 
-SourcesEtabli sources_etabli() {
-    return {plateforme::lire_cible, plateforme::telecharger_contenu, plateforme::charger_cible};
+SourcesEtabli sources_etabli(plateforme::Services services) {
+    // Each call hands a copy of the services to the coroutine it starts: nothing here is a
+    // coroutine that would keep a capture.
+    return {
+        plateforme::lire_cible,
+        [services](std::string nom) {
+            return plateforme::telecharger_contenu(services, std::move(nom));
+        },
+        [services](plateforme::Cible cible) {
+            return plateforme::charger_cible(services, std::move(cible));
+        },
+    };
 }
 
 asio::awaitable<void> charger_etabli(SourcesEtabli sources, EtatEtabli etat,
@@ -481,7 +492,10 @@ ui::Node Etabli(ui::Scope& s) {
     };
     const auto& suivi = s.hook<std::shared_ptr<SuiviBrouillons>>(
         [&] { return std::make_shared<SuiviBrouillons>(etat.modele); });
-    const auto sources = ui::try_use_context<SourcesEtabli>(s).value_or(sources_etabli());
+    // The household's sources are made only when no others are provided: tests that provide
+    // their own need no services.
+    const auto fournies = ui::try_use_context<SourcesEtabli>(s);
+    const auto sources = fournies ? *fournies : sources_etabli(plateforme::use_services(s));
 
     // demarrer_chargement: the effect reads nothing, so it runs once.
     ui::use_effect(

@@ -6,7 +6,8 @@
 #include "kinds/template.hpp"
 #include "piece_data.hpp"
 #include "plateforme/cible.hpp"
-#include "plateforme/mod.hpp"
+#include "plateforme/requetes.hpp"
+#include "plateforme/services.hpp"
 #include "render_data.hpp"
 #include "ui/callback.hpp"
 #include "ui/node.hpp"
@@ -17,6 +18,7 @@
 #include <asio/awaitable.hpp>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -84,15 +86,16 @@ struct RappelsEtabli {
 // Where the workbench's load reads from. The program uses sources_etabli(); tests provide their
 // own through the UI context.
 struct SourcesEtabli {
-    std::optional<plateforme::Cible> (*lire_cible)();
-    asio::awaitable<std::expected<std::string, std::string>> (*telecharger_contenu)(std::string);
-    asio::awaitable<std::expected<std::string, plateforme::ErreurRequete>> (*charger_cible)(
-        plateforme::Cible);
-
-    bool operator==(const SourcesEtabli&) const = default;
+    std::function<std::optional<plateforme::Cible>()> lire_cible;
+    std::function<asio::awaitable<std::expected<std::string, std::string>>(std::string)>
+        telecharger_contenu;
+    std::function<asio::awaitable<std::expected<std::string, plateforme::ErreurRequete>>(
+        plateforme::Cible)>
+        charger_cible;
 };
 
-[[nodiscard]] SourcesEtabli sources_etabli();
+// The opened piece's slot, and the household through these services.
+[[nodiscard]] SourcesEtabli sources_etabli(plateforme::Services services);
 
 inline constexpr std::string_view message_sans_session =
     "Cette pièce appartient à un foyer : ouvrez-la depuis votre box.";

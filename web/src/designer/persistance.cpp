@@ -1,7 +1,8 @@
 #include "designer/persistance.hpp"
 
-#include "plateforme/mod.hpp"
+#include "plateforme/dossier_donnees.hpp"
 #include "systeme/fichier.hpp"
+#include "systeme/texte.hpp"
 
 #include "json/record.hpp"
 #include "json/sink.hpp"
@@ -11,6 +12,7 @@
 #include <asio/use_awaitable.hpp>
 #include <cstdio>
 #include <openssl/evp.h>
+#include <span>
 #include <unistd.h>
 #include <utility>
 
@@ -27,13 +29,8 @@ std::string empreinte_hex(std::string_view texte) {
     unsigned int taille = 0;
     if (EVP_Digest(texte.data(), texte.size(), empreinte, &taille, EVP_sha256(), nullptr) != 1)
         return {};
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string sortie;
-    for (unsigned int i = 0; i < taille; ++i) {
-        sortie += hex[empreinte[i] >> 4];
-        sortie += hex[empreinte[i] & 0x0F];
-    }
-    return sortie;
+    return systeme::en_hexa(std::span<const unsigned char>(empreinte, taille),
+                            systeme::Casse::Minuscules);
 }
 
 void journal_erreur_standard(const std::string& ligne) {
