@@ -279,7 +279,8 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
               "</h1><p class=\"text-muted-foreground text-sm\">Foyer : Maison Rivaud</p></header>");
     EXPECT_EQ(etagere("Vos modèles"), "Devis de rénovationDevisOuvrirPDF"
                                       "Facture de situationFacture de situationOuvrirPDF"
-                                      "AvoirAvoirOuvrirPDF");
+                                      "AvoirAvoirOuvrirPDF"
+                                      "Modèle d'atelierFactureOuvrirPDF");
     EXPECT_THAT(etagere("Vos documents"),
                 StartsWith("Devis DEV-2025-0142 — Rénovation appartement VasseurDevisOuvrirPDF"));
     const auto* section = doc.find_tag("section");
@@ -297,7 +298,7 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
               "</li>");
 
     cliquer("Ouvrir", 1);
-    cliquer("PDF", 3);
+    cliquer("PDF", 4);
     cliquer("Ouvrir le catalogue de démonstration");
     EXPECT_THAT(appels.lignes,
                 ElementsAre("ouvrir modele:mdl-facture-situation",
