@@ -7,10 +7,10 @@
 // order, and give each chunk no more than its limit unless a line alone exceeds it.
 
 #include "bytes.hpp"
-#include "verdict.hpp"
-
 #include "paginate.hpp"
 #include "piece_data.hpp"
+#include "verdict.hpp"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -80,7 +80,8 @@ inline Verdict paginate_input(std::string_view input) {
     if (chunks.empty())
         return "no chunk at all";
     if (lines.empty())
-        return chunks.size() == 1 && chunks[0].empty() ? Verdict() : Verdict("no lines, not one empty chunk");
+        return chunks.size() == 1 && chunks[0].empty() ? Verdict()
+                                                       : Verdict("no lines, not one empty chunk");
 
     const ConfigDecoupe calibrated =
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;

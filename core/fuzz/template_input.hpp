@@ -9,12 +9,11 @@
 // - whatever reads is written, read again and written again to the same result, in the value
 //   form and in both text layouts.
 
-#include "verdict.hpp"
-
 #include "kinds/element.hpp"
 #include "kinds/element_writer.hpp"
 #include "kinds/template.hpp"
 #include "piece_data.hpp"
+#include "verdict.hpp"
 
 #include "json/reader.hpp"
 #include "json/record.hpp"
@@ -125,15 +124,14 @@ inline Verdict template_input(std::string_view text) {
     // The parts where a template holds them, read from the tree alone.
     if (const json::Value* pages = detail::member(value, "pages"))
         if (auto read = kinds::read_template_page(*pages))
-            if (auto v = detail::round_trip("pages of a template", *read,
-                                            kinds::read_template_page,
+            if (auto v = detail::round_trip("pages of a template", *read, kinds::read_template_page,
                                             kinds::read_template_page_text))
                 return v;
     if (const json::Value* theme = detail::member(value, "themeConfig"))
         if (auto read = kinds::read_theme_config_value(*theme))
-            if (auto v = detail::round_trip("theme of a template", *read,
-                                            kinds::read_theme_config_value,
-                                            kinds::read_theme_config))
+            if (auto v =
+                    detail::round_trip("theme of a template", *read, kinds::read_theme_config_value,
+                                       kinds::read_theme_config))
                 return v;
 
     // A page's elements.
@@ -148,7 +146,9 @@ inline Verdict template_input(std::string_view text) {
 
     // The designer's form: text only, its elements saved one by one as the designer saves them.
     if (auto entree = json::from_text<kinds::TemplateEntree>(text)) {
-        auto read_value = [](const json::Value& v) { return json::from_value<kinds::TemplateEntree>(v); };
+        auto read_value = [](const json::Value& v) {
+            return json::from_value<kinds::TemplateEntree>(v);
+        };
         if (auto v = detail::round_trip("designer template", *entree, read_value,
                                         kinds::read_template_entree))
             return v;

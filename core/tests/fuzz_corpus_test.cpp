@@ -28,7 +28,8 @@ void replay(std::string_view target, Verdict (*input)(std::string_view)) {
         std::ostringstream text;
         text << in.rdbuf();
         const Verdict verdict = input(text.str());
-        EXPECT_FALSE(verdict.has_value()) << file.filename().string() << ": " << verdict.value_or("");
+        EXPECT_FALSE(verdict.has_value())
+            << file.filename().string() << ": " << verdict.value_or("");
     }
 }
 

@@ -1,5 +1,5 @@
-// libFuzzer entry point: text read as a desktop entry and as the scheme's open command. Built and run by `make fuzz`; the inputs it keeps are replayed
-// by the ordinary tests.
+// libFuzzer entry point: text read as a desktop entry and as the scheme's open command. Built and
+// run by `make fuzz`; the inputs it keeps are replayed by the ordinary tests.
 
 #include "bureau_input.hpp"
 

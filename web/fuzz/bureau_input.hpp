@@ -8,9 +8,8 @@
 //   for it gives back, read as the desktop reads it, the very arguments of the command, and those
 //   arguments joined in the Windows form split again to themselves.
 
-#include "verdict.hpp"
-
 #include "systeme/gestionnaire_zorv.hpp"
+#include "verdict.hpp"
 
 #include <string>
 #include <string_view>
@@ -32,7 +31,8 @@ inline Verdict bureau_input(std::string_view texte) {
     }
 
     const std::vector<std::string> arguments = systeme::decouper_ligne_windows(texte);
-    const systeme::EntreeBureau notre = systeme::lire_entree_bureau(systeme::texte_entree_zorv(texte));
+    const systeme::EntreeBureau notre =
+        systeme::lire_entree_bureau(systeme::texte_entree_zorv(texte));
     if (!notre.exec || notre.cachee)
         return "our desktop entry has no Exec line, or is hidden";
     auto relus = systeme::lire_ligne_exec(*notre.exec);

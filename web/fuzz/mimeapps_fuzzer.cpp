@@ -1,5 +1,6 @@
-// libFuzzer entry point: text read as a mimeapps.list, with a desktop id made the default of zorv:// links. Built and run by `make fuzz`; the inputs it keeps are replayed
-// by the ordinary tests.
+// libFuzzer entry point: text read as a mimeapps.list, with a desktop id made the default of
+// zorv:// links. Built and run by `make fuzz`; the inputs it keeps are replayed by the ordinary
+// tests.
 
 #include "mimeapps_input.hpp"
 

@@ -5,10 +5,9 @@
 // id. With that id made the default of zorv:// links, the list names that id alone as the
 // default, stays so when made again, and keeps every line it had but the defaults it replaced.
 
-#include "verdict.hpp"
-
 #include "systeme/gestionnaire_zorv.hpp"
 #include "systeme/texte.hpp"
+#include "verdict.hpp"
 
 #include <string>
 #include <string_view>
@@ -63,8 +62,8 @@ inline Verdict mimeapps_input(std::string_view entree) {
         const auto egal = ligne.find('=');
         const bool defaut_zorv =
             egal != std::string_view::npos &&
-            systeme::egal_sans_casse(
-                systeme::sans_blancs(ligne.substr(0, egal)), systeme::type_mime_zorv);
+            systeme::egal_sans_casse(systeme::sans_blancs(ligne.substr(0, egal)),
+                                     systeme::type_mime_zorv);
         // A zorv:// default may go; whether it stayed says nothing of the other lines.
         if (defaut_zorv)
             continue;

@@ -1,5 +1,5 @@
-// libFuzzer entry point: text made a file name by the one file-name rule. Built and run by `make fuzz`; the inputs it keeps are replayed
-// by the ordinary tests.
+// libFuzzer entry point: text made a file name by the one file-name rule. Built and run by `make
+// fuzz`; the inputs it keeps are replayed by the ordinary tests.
 
 #include "nom_fichier_input.hpp"
 
@@ -8,7 +8,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    ormelis::fuzz::crash_on(
-        ormelis::fuzz::nom_fichier_input(std::string_view(reinterpret_cast<const char*>(data), size)));
+    ormelis::fuzz::crash_on(ormelis::fuzz::nom_fichier_input(
+        std::string_view(reinterpret_cast<const char*>(data), size)));
     return 0;
 }

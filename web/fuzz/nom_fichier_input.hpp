@@ -6,9 +6,8 @@
 // of the characters file systems refuse, no white space at either end, never hidden, safe to
 // write as one entry of a folder, and the same when the rule is applied again.
 
-#include "verdict.hpp"
-
 #include "systeme/texte.hpp"
+#include "verdict.hpp"
 
 #include <string>
 #include <string_view>
@@ -45,8 +44,8 @@ inline Verdict nom_fichier_input(std::string_view nom) {
         return "a hidden file";
     if (systeme::nom_de_fichier(fait) != fait)
         return "the rule applied again changes the name";
-    if (!fait.empty() && (!systeme::nom_de_fichier_sur(fait) ||
-                          !systeme::nom_de_fichier_sur(fait + ".pdf")))
+    if (!fait.empty() &&
+        (!systeme::nom_de_fichier_sur(fait) || !systeme::nom_de_fichier_sur(fait + ".pdf")))
         return "the name is not safe to write";
     return std::nullopt;
 }

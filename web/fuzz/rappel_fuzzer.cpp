@@ -1,5 +1,5 @@
-// libFuzzer entry point: bytes sent to the pairing listener, read as its request line. Built and run by `make fuzz`; the inputs it keeps are replayed
-// by the ordinary tests.
+// libFuzzer entry point: bytes sent to the pairing listener, read as its request line. Built and
+// run by `make fuzz`; the inputs it keeps are replayed by the ordinary tests.
 
 #include "rappel_input.hpp"
 

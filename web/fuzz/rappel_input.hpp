@@ -6,10 +6,9 @@
 // line is the input's first line, or its start when no line feed comes within the limit, only
 // ever valid UTF-8; a code comes only with the expected state and only well formed.
 
-#include "verdict.hpp"
-
 #include "plateforme/ecouteur.hpp"
 #include "systeme/texte.hpp"
+#include "verdict.hpp"
 
 #include <chrono>
 #include <string>
@@ -42,8 +41,9 @@ inline Verdict rappel_input(std::string_view octets) {
     const auto lf = octets.find('\n');
     const std::string_view premiere =
         lf == std::string_view::npos ? octets : octets.substr(0, lf + 1);
-    const bool attendue = premiere.size() < plateforme::taille_ligne_max + (lf != std::string_view::npos ? 1 : 0) &&
-                          systeme::est_utf8(premiere);
+    const bool attendue =
+        premiere.size() < plateforme::taille_ligne_max + (lf != std::string_view::npos ? 1 : 0) &&
+        systeme::est_utf8(premiere);
     if (!ligne)
         return attendue ? Verdict("the first line was not taken") : std::nullopt;
     if (!attendue || *ligne != premiere)
@@ -53,7 +53,8 @@ inline Verdict rappel_input(std::string_view octets) {
     if (!code)
         return std::nullopt;
     if (code->empty() || code->size() > 128 ||
-        code->find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
+        code->find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
             std::string::npos)
         return "an ill-formed code was taken: " + *code;
     if (!ligne->starts_with("GET ") ||

@@ -1,5 +1,5 @@
-// libFuzzer entry point: text read as the registry's store and as a key name. Built and run by `make fuzz`; the inputs it keeps are replayed
-// by the ordinary tests.
+// libFuzzer entry point: text read as the registry's store and as a key name. Built and run by
+// `make fuzz`; the inputs it keeps are replayed by the ordinary tests.
 
 #include "registre_input.hpp"
 

@@ -6,10 +6,9 @@
 // again and written again to the same text and keys; a key name that reads is written and read
 // again to the same parts.
 
-#include "verdict.hpp"
-
 #include "systeme/magasin_registre.hpp"
 #include "systeme/registre.hpp"
+#include "verdict.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
-// libFuzzer entry point: bytes read from the browser's pipe, cut into reads of chosen lengths. Built and run by `make fuzz`; the inputs it keeps are replayed
-// by the ordinary tests.
+// libFuzzer entry point: bytes read from the browser's pipe, cut into reads of chosen lengths.
+// Built and run by `make fuzz`; the inputs it keeps are replayed by the ordinary tests.
 
 #include "tube_input.hpp"
 

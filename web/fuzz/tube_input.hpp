@@ -7,7 +7,6 @@
 // NUL, and the unfinished rest still waiting. Each message is then read as the program reads it.
 
 #include "verdict.hpp"
-
 #include "vue/decoupeur.hpp"
 
 #include "json/reader.hpp"
@@ -54,7 +53,8 @@ inline Verdict tube_input(std::string_view input) {
     if (messages != nuls)
         return "messages: " + std::to_string(messages) + " for " + std::to_string(nuls) + " NULs";
     const std::size_t fin = input.rfind('\0');
-    const std::size_t attendu = fin == std::string_view::npos ? input.size() : input.size() - fin - 1;
+    const std::size_t attendu =
+        fin == std::string_view::npos ? input.size() : input.size() - fin - 1;
     if (decoupeur.en_attente() != attendu)
         return "bytes waiting: " + std::to_string(decoupeur.en_attente()) + " instead of " +
                std::to_string(attendu);
