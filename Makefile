@@ -57,8 +57,9 @@ format-check: deps
 # starting from its kept inputs (core/fuzz/corpus/<target>, web/fuzz/corpus/<target>): the
 # renderer, the template and piece readers, the cut from measured heights, and the web side's
 # readers of outside text. What they find goes to $(BUILD)-fuzz/found/<target>, crashes and
-# broken properties to $(BUILD)-fuzz/<target>-crash-*. `make fuzz-merge` then adds to each kept
-# corpus the found inputs that reach new code. FUZZ_TARGETS picks some of them.
+# broken properties to $(BUILD)-fuzz/<target>-crash-*; a target that finds one does not stop the
+# others, and `make fuzz` fails at the end. `make fuzz-merge` then adds to each kept corpus the
+# found inputs that reach new code. FUZZ_TARGETS picks some of them.
 FUZZ_CXX     ?= clang++-19
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS    ?= 1
@@ -70,15 +71,15 @@ fuzz:
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DORMELIS_FUZZ=ON
 	cmake --build $(BUILD)-fuzz -j$(JOBS) --target $(addsuffix _fuzzer,$(FUZZ_TARGETS))
-	set -e; for t in $(FUZZ_TARGETS); do \
+	status=0; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(BUILD)-fuzz/found/$$t; \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
 	  case " $(FUZZ_CORE) " in *" $$t "*) bin=core; corpus=core;; *) bin=web/fuzz; corpus=web;; esac; \
 	  dict=; case $$t in render|template) dict=-dict=core/fuzz/render.dict;; esac; \
 	  $(BUILD)-fuzz/$$bin/$${t}_fuzzer -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
 	      -rss_limit_mb=2048 -print_funcs=0 $$dict -artifact_prefix=$(BUILD)-fuzz/$$t- \
-	      $(BUILD)-fuzz/found/$$t $$corpus/fuzz/corpus/$$t; \
-	done
+	      $(BUILD)-fuzz/found/$$t $$corpus/fuzz/corpus/$$t || status=1; \
+	done; exit $$status
 
 fuzz-merge:
 	set -e; for t in $(FUZZ_TARGETS); do \
