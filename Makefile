@@ -58,25 +58,40 @@ format:
 format-check: deps
 	scripts/format --check
 
-# The renderer's fuzzer, run by hand: FUZZ_SECONDS of it over FUZZ_JOBS processes, starting from
-# the kept inputs; what it finds goes to $(BUILD)-fuzz/found, crashes to $(BUILD)-fuzz/crash-*.
-# `make fuzz-merge` then keeps, among the found inputs, those that reach new code.
+# The fuzzers, run by hand, one after the other, each for FUZZ_SECONDS over FUZZ_JOBS processes,
+# starting from its kept inputs (core/fuzz/corpus/<target>, web/fuzz/corpus/<target>): the
+# renderer, the template and piece readers, the cut from measured heights, and the web side's
+# readers of outside text. What they find goes to $(BUILD)-fuzz/found/<target>, crashes and
+# broken properties to $(BUILD)-fuzz/<target>-crash-*; a target that finds one does not stop the
+# others, and `make fuzz` fails at the end. `make fuzz-merge` then adds to each kept corpus the
+# found inputs that reach new code. FUZZ_TARGETS picks some of them.
 FUZZ_CXX     ?= clang++-19
-FUZZ_SECONDS ?= 600
+FUZZ_SECONDS ?= 300
 FUZZ_JOBS    ?= 1
-FUZZ_BIN     := $(BUILD)-fuzz/core/render_fuzzer
+FUZZ_CORE    := render template paginate
+FUZZ_WEB     := tube registre bureau mimeapps rappel nom_fichier
+FUZZ_TARGETS ?= $(FUZZ_CORE) $(FUZZ_WEB)
 fuzz:
 	scripts/install-fuzz-deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DORMELIS_FUZZ=ON
-	cmake --build $(BUILD)-fuzz -j$(JOBS) --target render_fuzzer
-	mkdir -p $(BUILD)-fuzz/found
-	$(FUZZ_BIN) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_funcs=0 \
-	      -dict=core/fuzz/render.dict -artifact_prefix=$(BUILD)-fuzz/ \
-	      $(BUILD)-fuzz/found core/fuzz/corpus
+	cmake --build $(BUILD)-fuzz -j$(JOBS) --target $(addsuffix _fuzzer,$(FUZZ_TARGETS))
+	status=0; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD)-fuzz/found/$$t; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  case " $(FUZZ_CORE) " in *" $$t "*) bin=core; corpus=core;; *) bin=web/fuzz; corpus=web;; esac; \
+	  dict=; case $$t in render|template) dict=-dict=core/fuzz/render.dict;; esac; \
+	  $(BUILD)-fuzz/$$bin/$${t}_fuzzer -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	      -rss_limit_mb=2048 -print_funcs=0 $$dict -artifact_prefix=$(BUILD)-fuzz/$$t- \
+	      $(BUILD)-fuzz/found/$$t $$corpus/fuzz/corpus/$$t || status=1; \
+	done; exit $$status
 
 fuzz-merge:
-	$(FUZZ_BIN) -set_cover_merge=1 -use_counters=0 core/fuzz/corpus $(BUILD)-fuzz/found
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  case " $(FUZZ_CORE) " in *" $$t "*) bin=core; corpus=core;; *) bin=web/fuzz; corpus=web;; esac; \
+	  $(BUILD)-fuzz/$$bin/$${t}_fuzzer -set_cover_merge=1 -use_counters=0 \
+	      $$corpus/fuzz/corpus/$$t $(BUILD)-fuzz/found/$$t; \
+	done
 
 # Benchmarks are run by hand; their figures are not checked by the tests.
 bench: deps

@@ -424,8 +424,12 @@ TEST(NomFichierPdf, TableDeNoms) {
          "ligne suite tab fin.pdf"},
         {"a\u0085b\u009fc\u00a0d", "a b c\u00a0d.pdf"}, // C1 controls; a no-break space stays
         {"\u00a0\u2003nom\u3000", "nom.pdf"},           // Unicode blanks are trimmed
-        {"..", "...pdf"},
-        {".", "..pdf"},
+        // Never a hidden file; never a name that reads otherwise than it is.
+        {"..", "document.pdf"},
+        {".", "document.pdf"},
+        {".bashrc", "bashrc.pdf"},
+        {"facture\u202Efdp.exe", "facturefdp.exe.pdf"},
+        {"\u200Bdevis", "devis.pdf"},
         {cent, cent.substr(0, 80) + ".pdf"},
         {cent.substr(0, 79) + " suite", cent.substr(0, 79) + " .pdf"}, // no trim after the cut
         {std::string(80, 'x'), std::string(80, 'x') + ".pdf"},
