@@ -309,9 +309,7 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
                                   .attr("href", "/")
                                   .attr("title", "Votre brouillon reste enregistré")
                                   .on("click", std::move(retour_accueil),
-                                      ui::ListenerOptions{.prevent_default = true,
-                                                          .stop_propagation = false,
-                                                          .keys = {}})
+                                      ui::ListenerOptions{.prevent_default = true})
                                   .text("← Accueil"),
                               ui::el("span")
                                   .cls("text-muted-foreground")
