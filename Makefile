@@ -33,12 +33,13 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_
 # The generated pieces of 500 and 2,000 lines run the paths of the 50-line one, only longer: the
 # plain run prints them, the sanitized one does not.
 SANITIZE_SKIP := '^Tailles/PresseGenereeParTaille\..*/(500|2000)Lignes'
+# SANITIZE_TARGET and SANITIZE_DIR narrow it to one test program and its folder.
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
 	      -DORMELIS_SANITIZE=ON
-	cmake --build $(BUILD)-sanitize -j$(JOBS)
-	$(SANITIZE_ENV) ctest --test-dir $(BUILD)-sanitize --output-on-failure --timeout 600 -j$(JOBS) \
-	      -E $(SANITIZE_SKIP)
+	cmake --build $(BUILD)-sanitize -j$(JOBS) $(if $(SANITIZE_TARGET),--target $(SANITIZE_TARGET))
+	$(SANITIZE_ENV) ctest --test-dir $(BUILD)-sanitize/$(SANITIZE_DIR) --output-on-failure \
+	      --timeout 600 -j$(JOBS) -E $(SANITIZE_SKIP)
 
 # The threaded parts under ThreadSanitizer, run by hand: the runtime, the UI layer, the web view,
 # pairing and the household requests, whose work crosses the main thread, the workers, the
