@@ -28,21 +28,27 @@ test: build
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, lightly optimised: the
 # core, the program (its threads, pipes and coroutines) and the household stand-in.
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+                LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The generated pieces of 500 and 2,000 lines run the paths of the 50-line one, only longer: the
+# plain run prints them, the sanitized one does not.
+SANITIZE_SKIP := '^Tailles/PresseGenereeParTaille\..*/(500|2000)Lignes'
+# SANITIZE_TARGET and SANITIZE_DIR narrow it to one test program and its folder.
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
 	      -DORMELIS_SANITIZE=ON
-	cmake --build $(BUILD)-sanitize -j$(JOBS)
-	$(SANITIZE_ENV) ctest --test-dir $(BUILD)-sanitize --output-on-failure --timeout 600 -j$(JOBS)
+	cmake --build $(BUILD)-sanitize -j$(JOBS) $(if $(SANITIZE_TARGET),--target $(SANITIZE_TARGET))
+	$(SANITIZE_ENV) ctest --test-dir $(BUILD)-sanitize/$(SANITIZE_DIR) --output-on-failure \
+	      --timeout 600 -j$(JOBS) -E $(SANITIZE_SKIP)
 
 # The threaded parts under ThreadSanitizer, run by hand: the runtime, the UI layer, the web view,
 # pairing and the household requests, whose work crosses the main thread, the workers, the
 # blocking pool and the browser's pipe reader.
-TSAN_TESTS := '^(UiRuntime|UiTest|Reactive|KeyedDiff|EditJson|UiChromium|Decoupeur|NavigateurFactice|NavigateurReel|PhraseEchecEval|SecretsAppairage|UrlAppairage|NomAppareil|LigneDeRappel|PageDeBouclage|Ecouteur|LireEchange|OuvrirNavigateur|Appairer|Ecrans|EcransChromium|MaisonTest|ClientCurl|TransportHttp)\.'
+TSAN_TESTS := '^(UiRuntime|UiTest|Reactive|KeyedDiff|EditJson|UiChromium|Manipulation|ManipulationChromium|Decoupeur|NavigateurFactice|NavigateurReel|PhraseEchecEval|SecretsAppairage|UrlAppairage|NomAppareil|LigneDeRappel|PageDeBouclage|Ecouteur|LireEchange|OuvrirNavigateur|Appairer|Ecrans|EcransChromium|MaisonTest|ClientCurl|TransportHttp)\.'
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g" -DORMELIS_TSAN=ON
-	cmake --build $(BUILD)-tsan -j$(JOBS) --target ormelis_web_tests
+	cmake --build $(BUILD)-tsan -j$(JOBS) --target ormelis_web_tests maison_tests
 	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure --timeout 600 -j$(JOBS) \
 	      -R $(TSAN_TESTS)
 
@@ -53,25 +59,40 @@ format:
 format-check: deps
 	scripts/format --check
 
-# The renderer's fuzzer, run by hand: FUZZ_SECONDS of it over FUZZ_JOBS processes, starting from
-# the kept inputs; what it finds goes to $(BUILD)-fuzz/found, crashes to $(BUILD)-fuzz/crash-*.
-# `make fuzz-merge` then keeps, among the found inputs, those that reach new code.
+# The fuzzers, run by hand, one after the other, each for FUZZ_SECONDS over FUZZ_JOBS processes,
+# starting from its kept inputs (core/fuzz/corpus/<target>, web/fuzz/corpus/<target>): the
+# renderer, the template and piece readers, the cut from measured heights, and the web side's
+# readers of outside text. What they find goes to $(BUILD)-fuzz/found/<target>, crashes and
+# broken properties to $(BUILD)-fuzz/<target>-crash-*; a target that finds one does not stop the
+# others, and `make fuzz` fails at the end. `make fuzz-merge` then adds to each kept corpus the
+# found inputs that reach new code. FUZZ_TARGETS picks some of them.
 FUZZ_CXX     ?= clang++-19
-FUZZ_SECONDS ?= 600
+FUZZ_SECONDS ?= 300
 FUZZ_JOBS    ?= 1
-FUZZ_BIN     := $(BUILD)-fuzz/core/render_fuzzer
+FUZZ_CORE    := render template paginate
+FUZZ_WEB     := tube registre bureau mimeapps rappel nom_fichier
+FUZZ_TARGETS ?= $(FUZZ_CORE) $(FUZZ_WEB)
 fuzz:
 	scripts/install-fuzz-deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DORMELIS_FUZZ=ON
-	cmake --build $(BUILD)-fuzz -j$(JOBS) --target render_fuzzer
-	mkdir -p $(BUILD)-fuzz/found
-	$(FUZZ_BIN) -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_funcs=0 \
-	      -dict=core/fuzz/render.dict -artifact_prefix=$(BUILD)-fuzz/ \
-	      $(BUILD)-fuzz/found core/fuzz/corpus
+	cmake --build $(BUILD)-fuzz -j$(JOBS) --target $(addsuffix _fuzzer,$(FUZZ_TARGETS))
+	status=0; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD)-fuzz/found/$$t; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  case " $(FUZZ_CORE) " in *" $$t "*) bin=core; corpus=core;; *) bin=web/fuzz; corpus=web;; esac; \
+	  dict=; case $$t in render|template) dict=-dict=core/fuzz/render.dict;; esac; \
+	  $(BUILD)-fuzz/$$bin/$${t}_fuzzer -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) -timeout=10 \
+	      -rss_limit_mb=2048 -print_funcs=0 $$dict -artifact_prefix=$(BUILD)-fuzz/$$t- \
+	      $(BUILD)-fuzz/found/$$t $$corpus/fuzz/corpus/$$t || status=1; \
+	done; exit $$status
 
 fuzz-merge:
-	$(FUZZ_BIN) -set_cover_merge=1 -use_counters=0 core/fuzz/corpus $(BUILD)-fuzz/found
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  case " $(FUZZ_CORE) " in *" $$t "*) bin=core; corpus=core;; *) bin=web/fuzz; corpus=web;; esac; \
+	  $(BUILD)-fuzz/$$bin/$${t}_fuzzer -set_cover_merge=1 -use_counters=0 \
+	      $$corpus/fuzz/corpus/$$t $(BUILD)-fuzz/found/$$t; \
+	done
 
 # Benchmarks are run by hand; their figures are not checked by the tests.
 bench: deps

@@ -95,9 +95,22 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
             ++headings;
         // Headings never end a chunk that holds something else: the whole run of them moves on
         // with the line that follows, which is then tried again against the new chunk. Each move
-        // closes a chunk holding at least one line, so the retries end.
+        // closes a chunk holding at least one line, so the retries end. The next chunk's limit
+        // may be lower than this one's: only as much of the run's end as fits there moves (the
+        // last heading at least), so that no chunk of several lines ever exceeds its limit.
         if (headings > 0 && headings < open.size()) {
-            carry(headings);
+            const double next_limit = limites.of_chunk(closed.size() + 1);
+            auto fits_next = [&](std::size_t run) {
+                double sum = 0;
+                for (std::size_t k = open.size() - run; k < open.size(); ++k)
+                    if (!(next_limit >= (sum += height(open[k]))))
+                        return false;
+                return true;
+            };
+            std::size_t run = headings;
+            while (run > 1 && !fits_next(run))
+                --run;
+            carry(run);
             continue;
         }
         // A chunk of headings only: the last one still goes with its line.

@@ -99,6 +99,13 @@ TEST(Pagination, CutsMeasuredHeightsIntoChunks) {
          {true, true, false},
          limits(100, 100, false),
          {{0}, {1}, {2}}},
+        // The next sheet's limit is lower: the whole run would not fit there, and closing all
+        // but its last heading then made a chunk of two headings over its limit.
+        {"a run moves on only as far as the next limit holds it",
+         {5, 30, 30, 30, 10, 10},
+         {false, true, true, true, false, false},
+         limits(100, 100, true, {0, 50}),
+         {{0, 1, 2}, {3, 4, 5}}},
         {"a chunk's limit lowered by what its sheet overflowed",
          {50, 50, 50, 50},
          {},

@@ -9,6 +9,7 @@
 #include "preuve_pont.hpp"
 #include "racine.hpp"
 #include "systeme/executer_reg.hpp"
+#include "systeme/lancer_detache.hpp"
 #include "systeme/texte.hpp"
 
 #include <cstdlib>
@@ -22,8 +23,8 @@ int main(int argc, char** argv) {
     std::optional<std::string> candidat;
     if (argc > 1 && systeme::est_utf8(argv[1]))
         candidat = argv[1];
-    if (demarrage::router_lien(candidat, systeme::executer_reg, demarrage::lancer_programme) ==
-        demarrage::Routage::Fin)
+    if (demarrage::router_lien(candidat, systeme::executer_reg, demarrage::lancer_programme,
+                               systeme::est_ce_programme) == demarrage::Routage::Fin)
         return 0;
 
     switch (demarrage::choisir_preuve(std::getenv)) {

@@ -1,7 +1,7 @@
 #include "racine.hpp"
 
 #include "demarrage/fenetre.hpp"
-#include "ecrans_en_attente.hpp"
+#include "designer/ecran.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_appairage.hpp"
@@ -49,7 +49,7 @@ void quitter_preuve_impression() {
 } // namespace
 
 BranchementsRacine branchements_racine() {
-    return {plateforme::Appairage, plateforme::Bibliotheque, EtabliEnAttente,
+    return {plateforme::Appairage, plateforme::Bibliotheque, designer::Etabli,
             plateforme::Impression, laissez_passer_present};
 }
 

@@ -23,11 +23,17 @@ struct CasLien {
     Routage attendu;
     std::vector<std::vector<std::string>> appels_attendus;
     std::vector<Lancement> lancements_attendus;
+    std::string erreur_attendue = "";
 };
 
 const SortieReg trouve_x{"\nHKEY_CURRENT_USER\\Software\\Zorvane\\apps\\other\n"
                          "    (Default)    REG_SZ    C:\\Apps\\x.exe\n\n",
                          "", 0};
+
+// The program the tests take for this very one.
+const SortieReg trouve_nous{"\nHKEY_CURRENT_USER\\Software\\Zorvane\\apps\\other\n"
+                            "    (Default)    REG_SZ    /opt/zorvane/ormelis\n\n",
+                            "", 0};
 
 std::vector<std::string> requete_reg(const std::string& hote) {
     return {"query", "HKCU\\Software\\Zorvane\\apps\\" + hote, "/ve"};
@@ -82,19 +88,47 @@ TEST(RoutageLien, TableDesLiens) {
          Routage::Fin,
          {requete_reg("other")},
          {}},
+        // A link that the registry sends back here would be handed on for ever, a new process
+        // each time: it ends here, said in one line.
+        {"le registre renvoie à ce programme",
+         "zorv://other/x",
+         {trouve_nous},
+         Routage::Fin,
+         {requete_reg("other")},
+         {},
+         "[ormelis] lien non transmis : le registre le renvoie à ce programme-ci\n"},
+        // The host is looked up as it was compared: the registry would drop the trailing
+        // backslash and find our own key, so nothing is looked up at all.
+        {"hôte terminé par une barre oblique inverse",
+         "zorv://ormelis\\/x",
+         {trouve_nous},
+         Routage::Fin,
+         {},
+         {}},
+        {"hôte qui descendrait dans une sous-clé",
+         "zorv://other\\sous?x=1",
+         {trouve_x},
+         Routage::Fin,
+         {},
+         {}},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         FauxReg reg;
         reg.reponses = c.reponses;
         std::vector<Lancement> lancements;
+        ::testing::internal::CaptureStderr();
         const auto routage = demarrage::router_lien(
-            c.candidat, reg.executeur(), [&](const std::string& p, const std::string& l) {
+            c.candidat, reg.executeur(),
+            [&](const std::string& p, const std::string& l) {
                 lancements.push_back({p, l});
-            });
+            },
+            [](const std::string& p) { return p == "/opt/zorvane/ormelis"; });
+        const std::string erreur = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(routage, c.attendu);
         EXPECT_EQ(reg.appels, c.appels_attendus);
         EXPECT_EQ(lancements, c.lancements_attendus);
+        EXPECT_EQ(erreur, c.erreur_attendue);
     }
 }
 

@@ -92,6 +92,38 @@ TEST_F(Maison, LienTransmisAuProgrammeDuRegistre) {
     EXPECT_EQ(zorv_reg({"query", "HKCU\\Software\\Zorvane\\apps\\ormelis", "/ve"}).code, 1);
 }
 
+// The registry names this very program for the link's host, through a symbolic link: handing the
+// link on would start it again with the same link, for ever. It ends at once, said in one line,
+// and nothing else happens.
+TEST_F(Maison, LienQuiReviendraitIciNestPasTransmis) {
+    const auto lien = dossier.chemin() / "autre-ormelis";
+    fs::create_symlink(ORMELIS_BINARY, lien);
+    ASSERT_EQ(
+        zorv_reg({"add", "HKCU\\Software\\Zorvane\\apps\\autre", "/ve", "/d", lien.string(), "/f"})
+            .code,
+        0);
+    const auto r =
+        executer_programme(dossier.chemin(), ORMELIS_BINARY, {"zorv://autre/x"}, environnement());
+    EXPECT_EQ(
+        r, (systeme::SortieReg{
+               "", "[ormelis] lien non transmis : le registre le renvoie à ce programme-ci\n", 0}));
+    // No editor started: it would have registered itself.
+    EXPECT_EQ(zorv_reg({"query", "HKCU\\Software\\Zorvane\\apps\\ormelis", "/ve"}).code, 1);
+}
+
+// The host "ormelis\" is not ours, but the registry, given that key, would read our own key:
+// the editor would start itself again and again. The host is looked up as it was compared, so
+// it finds nothing.
+TEST_F(Maison, HoteAvecBarreObliqueInverseNeRevientPas) {
+    ASSERT_EQ(zorv_reg({"add", "HKCU\\Software\\Zorvane\\apps\\ormelis", "/ve", "/d",
+                        ORMELIS_BINARY, "/f"})
+                  .code,
+              0);
+    const auto r = executer_programme(dossier.chemin(), ORMELIS_BINARY, {"zorv://ormelis\\/x"},
+                                      environnement());
+    EXPECT_EQ(r, (systeme::SortieReg{"", "", 0}));
+}
+
 TEST_F(Maison, HoteInconnuFinSansRien) {
     const auto r = executer_programme(dossier.chemin(), ORMELIS_BINARY, {"zorv://inconnu?x=1"},
                                       environnement());

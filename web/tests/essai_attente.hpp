@@ -12,8 +12,9 @@ namespace ormelis::essai {
 
 using namespace std::chrono_literals;
 
-// What a loaded machine can take to start a browser or a program: the default limit.
-inline constexpr std::chrono::milliseconds limite_par_defaut = 30s;
+// What a loaded machine can take to start a browser or a program, under the sanitizers too: the
+// default limit.
+inline constexpr std::chrono::milliseconds limite_par_defaut = 60s;
 
 // A short sleep, between two looks at something no loop of ours drives.
 inline void petite_pause() {

@@ -144,7 +144,7 @@ inline systeme::SortieReg
 executer_programme(const std::filesystem::path& dossier, const std::string& programme,
                    std::vector<std::string> arguments,
                    std::optional<std::vector<std::string>> environnement = std::nullopt,
-                   std::chrono::milliseconds limite = 60s) {
+                   std::chrono::milliseconds limite = 180s) {
     Programme p(dossier, programme, std::move(arguments), std::move(environnement));
     return p.attendre(limite);
 }

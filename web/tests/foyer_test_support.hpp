@@ -28,6 +28,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -193,15 +194,17 @@ private:
 #endif
 
 // A bare HTTP server on 127.0.0.1 for the answers the stand-in cannot give (a body cut short,
-// redirects): each request is read up to its end and answered with the raw bytes the handler
-// returns; the connection is then closed, or kept for the next request when `garder` says so.
+// redirects, a trickle): each request is read up to its end and answered with the raw bytes the
+// handler returns; the connection is then closed, or kept for the next request when `garder` says
+// so. With a `goutte`, the answer's head goes at once and its body one byte per `goutte`.
 class ServeurBrut {
 public:
     using Gestionnaire = std::function<std::string(const std::string& requete)>;
     enum class Connexion : unsigned char { Fermer, Garder };
 
-    explicit ServeurBrut(Gestionnaire gestionnaire, Connexion garder = Connexion::Fermer)
-        : gestionnaire_(std::move(gestionnaire)), garder_(garder) {
+    explicit ServeurBrut(Gestionnaire gestionnaire, Connexion garder = Connexion::Fermer,
+                         std::chrono::milliseconds goutte = std::chrono::milliseconds(0))
+        : gestionnaire_(std::move(gestionnaire)), garder_(garder), goutte_(goutte) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in adresse{};
         adresse.sin_family = AF_INET;
@@ -248,18 +251,36 @@ private:
                     requetes_.push_back(requete);
                 }
                 const std::string reponse = gestionnaire_(requete);
-                std::size_t envoye = 0;
-                while (envoye < reponse.size()) {
-                    const auto n = ::send(client, reponse.data() + envoye, reponse.size() - envoye,
-                                          MSG_NOSIGNAL);
-                    if (n <= 0)
-                        break;
-                    envoye += static_cast<std::size_t>(n);
-                }
+                envoyer(client, reponse);
                 ouvert = ouvert && garder_ == Connexion::Garder;
             }
             client_ = -1;
             ::close(client);
+        }
+    }
+
+    void envoyer(int client, std::string_view reponse) const {
+        const auto tout = [client](std::string_view octets) {
+            while (!octets.empty()) {
+                const auto n = ::send(client, octets.data(), octets.size(), MSG_NOSIGNAL);
+                if (n <= 0)
+                    return false;
+                octets.remove_prefix(static_cast<std::size_t>(n));
+            }
+            return true;
+        };
+        if (goutte_.count() == 0) {
+            (void)tout(reponse);
+            return;
+        }
+        const auto fin_tete = reponse.find("\r\n\r\n");
+        const auto tete = fin_tete == std::string_view::npos ? 0 : fin_tete + 4;
+        if (!tout(reponse.substr(0, tete)))
+            return;
+        for (std::size_t i = tete; i < reponse.size() && !arret_; ++i) {
+            std::this_thread::sleep_for(goutte_);
+            if (!tout(reponse.substr(i, 1)))
+                return;
         }
     }
 
@@ -292,6 +313,7 @@ private:
 
     Gestionnaire gestionnaire_;
     Connexion garder_;
+    std::chrono::milliseconds goutte_;
     std::atomic<int> connexions_{0};
     std::atomic<int> client_{-1};
     int fd_ = -1;

@@ -279,7 +279,8 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
               "</h1><p class=\"text-muted-foreground text-sm\">Foyer : Maison Rivaud</p></header>");
     EXPECT_EQ(etagere("Vos modèles"), "Devis de rénovationDevisOuvrirPDF"
                                       "Facture de situationFacture de situationOuvrirPDF"
-                                      "AvoirAvoirOuvrirPDF");
+                                      "AvoirAvoirOuvrirPDF"
+                                      "Modèle d'atelierFactureOuvrirPDF");
     EXPECT_THAT(etagere("Vos documents"),
                 StartsWith("Devis DEV-2025-0142 — Rénovation appartement VasseurDevisOuvrirPDF"));
     const auto* section = doc.find_tag("section");
@@ -297,7 +298,7 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
               "</li>");
 
     cliquer("Ouvrir", 1);
-    cliquer("PDF", 3);
+    cliquer("PDF", 4);
     cliquer("Ouvrir le catalogue de démonstration");
     EXPECT_THAT(appels.lignes,
                 ElementsAre("ouvrir modele:mdl-facture-situation",
@@ -423,8 +424,12 @@ TEST(NomFichierPdf, TableDeNoms) {
          "ligne suite tab fin.pdf"},
         {"a\u0085b\u009fc\u00a0d", "a b c\u00a0d.pdf"}, // C1 controls; a no-break space stays
         {"\u00a0\u2003nom\u3000", "nom.pdf"},           // Unicode blanks are trimmed
-        {"..", "...pdf"},
-        {".", "..pdf"},
+        // Never a hidden file; never a name that reads otherwise than it is.
+        {"..", "document.pdf"},
+        {".", "document.pdf"},
+        {".bashrc", "bashrc.pdf"},
+        {"facture\u202Efdp.exe", "facturefdp.exe.pdf"},
+        {"\u200Bdevis", "devis.pdf"},
         {cent, cent.substr(0, 80) + ".pdf"},
         {cent.substr(0, 79) + " suite", cent.substr(0, 79) + " .pdf"}, // no trim after the cut
         {std::string(80, 'x'), std::string(80, 'x') + ".pdf"},

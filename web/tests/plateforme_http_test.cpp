@@ -215,6 +215,23 @@ TEST(ClientCurl, ReponseTropLenteAbandonnee) {
     EXPECT_EQ(r.error().etape, ErreurHttp::Etape::Envoi);
 }
 
+// A household that trickles its answer, one byte every 100 ms, keeps above the low-speed limit
+// for ever: only the whole exchange's deadline (injected short here) ends it. Past it, the
+// transfer stops as if the household could not be reached, the head having come or not.
+TEST(ClientCurl, GoutteAGoutteArreteeParLEcheance) {
+    ServeurBrut serveur(
+        [](const std::string&) {
+            return "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'x');
+        },
+        ServeurBrut::Connexion::Fermer, std::chrono::milliseconds(100));
+    ReglagesHttp reglages;
+    reglages.total = std::chrono::milliseconds(400);
+    auto r = client(reglages)->envoyer(get(serveur.origine() + "/api/modele"));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().etape, ErreurHttp::Etape::Envoi);
+    EXPECT_FALSE(r.error().texte.empty());
+}
+
 TEST(ClientCurl, UnProxyNeVoitPasLeBouclage) {
     ServeurBrut serveur(
         [](const std::string&) { return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"; });

@@ -166,6 +166,40 @@ TEST_F(MaisonTest, ReponseLenteAbandonnee) {
     EXPECT_TRUE(r.error().message.starts_with(injoignable)) << r.error().message;
 }
 
+// A household that trickles its answer, one byte every 100 ms, stays above the low-speed limit
+// for as long as it likes: the exchange's deadline (injected short here) ends the wait, with the
+// connection's message and the transfer library's own text, for the authorised request and for a
+// content file alike.
+TEST_F(MaisonTest, MaisonGoutteAGoutteArreteeParLEcheance) {
+    essai::ServeurBrut serveur(
+        [](const std::string&) {
+            return "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, ' ');
+        },
+        essai::ServeurBrut::Connexion::Fermer, std::chrono::milliseconds(100));
+    ::setenv("ORMELIS_ORIGINE", serveur.origine().c_str(), 1);
+    services =
+        essai::services_essai([]() -> std::expected<std::unique_ptr<ClientHttp>, std::string> {
+            auto c = ClientCurl::creer({.total = std::chrono::milliseconds(400)});
+            if (!c)
+                return std::unexpected(c.error());
+            return std::unique_ptr<ClientHttp>(std::move(*c));
+        });
+    appairer();
+
+    auto r = requete("/api/modele");
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().genre, ErreurRequete::Genre::Message);
+    EXPECT_TRUE(r.error().message.starts_with(injoignable)) << r.error().message;
+    EXPECT_TRUE(r.error().message.ends_with(")"));
+    EXPECT_GT(r.error().message.size(), injoignable.size() + 1);
+    EXPECT_TRUE(lire_laissez_passer().has_value());
+
+    auto contenu = attendre(telecharger_contenu(services, "config-schema.json"));
+    ASSERT_FALSE(contenu.has_value());
+    EXPECT_TRUE(contenu.error().starts_with("config-schema.json: ")) << contenu.error();
+    EXPECT_TRUE(contenu.error().ends_with(" (aucune copie locale)")) << contenu.error();
+}
+
 TEST_F(MaisonTest, CorpsIllisibleRenduTelQuel) {
     EXIGER_MAISON();
     appairer();

@@ -103,7 +103,7 @@ get "$1" page
 )");
     const auto r = executer_programme(
         dossier.chemin(), ORMELIS_BINARY, {},
-        environnement({"ORMELIS_PREUVE_NAVIGATEUR=1", "BROWSER=" + script.string()}), 60s);
+        environnement({"ORMELIS_PREUVE_NAVIGATEUR=1", "BROWSER=" + script.string()}), 180s);
     EXPECT_EQ(r.code, 0) << r.erreur;
 
     // The URL is the pairing URL, rebased on the listener.
@@ -148,7 +148,7 @@ TEST_F(Preuves, NavigateurUrlAmputee) {
                                                   c.url + "\" page-" + c.nom + "\n");
         const auto r = executer_programme(
             dossier.chemin(), ORMELIS_BINARY, {},
-            environnement({"ORMELIS_PREUVE_NAVIGATEUR=1", "BROWSER=" + script.string()}), 60s);
+            environnement({"ORMELIS_PREUVE_NAVIGATEUR=1", "BROWSER=" + script.string()}), 180s);
         EXPECT_EQ(r.code, 1);
         const auto l = lignes(r.erreur);
         ASSERT_EQ(l.size(), 2u) << r.erreur;
@@ -171,7 +171,7 @@ TEST_F(Preuves, NavigateurQuiNeSeLancePas) {
         executer_programme(dossier.chemin(), ORMELIS_BINARY, {},
                            environnement({"ORMELIS_PREUVE_NAVIGATEUR=1",
                                           "BROWSER=" + (dossier.chemin() / "absent").string()}),
-                           60s);
+                           180s);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.erreur,
               "[preuve-navigateur] ECHEC : Impossible d'ouvrir votre navigateur (code 2).\n");

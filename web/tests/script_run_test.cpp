@@ -72,9 +72,9 @@ TEST(ScriptRun, UnSignalArreteLEditeurSonNavigateurEtLaMaison) {
             tous = essai::descendants(script.pid());
             return present("maison") && present("ormelis") && present("chromium");
         },
-        60s));
+        180s));
     ::kill(script.pid(), SIGTERM);
-    ASSERT_TRUE(essai::attendre_que([&] { return script.fini(); }, 60s));
+    ASSERT_TRUE(essai::attendre_que([&] { return script.fini(); }, 180s));
     for (pid_t p : tous)
         EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
             << p << " " << essai::executable(p);

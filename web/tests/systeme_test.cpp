@@ -8,7 +8,9 @@
 #include "systeme/dossiers_connus.hpp"
 #include "systeme/enfant.hpp"
 #include "systeme/fichier.hpp"
+#include "systeme/lancer_detache.hpp"
 #include "systeme/memoire.hpp"
+#include "systeme/repertoire_temporaire.hpp"
 
 #include <array>
 #include <cerrno>
@@ -317,6 +319,42 @@ TEST(DossiersConnus, UnDossierInconnuVideOuManquantNestPasDonne) {
     std::ofstream(ailleurs / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/DL\"\n";
     ::setenv("XDG_CONFIG_HOME", ailleurs.c_str(), 1);
     EXPECT_EQ(systeme::dossier_telechargements(), maison.chemin() / "DL");
+}
+
+// A zorv:// link is never handed to this program itself: whatever way the registry names it, a
+// symbolic link, a path through "..", a hard link or a bare name found in PATH, it is known.
+TEST(CeProgramme, ReconnuSousTousSesNoms) {
+    const auto dossier = systeme::RepertoireTemporaire::creer("ormelis-nous-").value();
+    const fs::path nous = fs::read_symlink("/proc/self/exe");
+    const fs::path lien = dossier.chemin() / "lien";
+    fs::create_symlink(nous, lien);
+    const fs::path dur = dossier.chemin() / "dur";
+    std::error_code erreur;
+    fs::create_hard_link(nous, dur, erreur); // only where the build folder shares the device
+
+    const char* ancien_path = std::getenv("PATH");
+    const std::string path_avant = ancien_path != nullptr ? ancien_path : "";
+    ::setenv("PATH", ("/nulle/part::" + dossier.chemin().string()).c_str(), 1);
+    struct Cas {
+        std::string programme;
+        bool nous;
+    };
+    std::vector<Cas> cas{
+        {nous.string(), true},
+        {lien.string(), true},
+        {(nous.parent_path() / ".." / nous.parent_path().filename() / nous.filename()).string(),
+         true},
+        {"lien", true}, // found in PATH
+        {"/bin/sh", false},
+        {"sh", false}, // PATH holds no sh here
+        {(dossier.chemin() / "absent").string(), false},
+        {"", false},
+    };
+    if (!erreur)
+        cas.push_back({dur.string(), true});
+    for (const auto& c : cas)
+        EXPECT_EQ(systeme::est_ce_programme(c.programme), c.nous) << c.programme;
+    ::setenv("PATH", path_avant.c_str(), 1);
 }
 
 } // namespace

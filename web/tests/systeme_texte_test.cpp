@@ -115,6 +115,46 @@ TEST(SegmentChemin, UnSeulSegmentMemeAvecDesPoints) {
         EXPECT_EQ(segment_chemin(std::string(entree)), sortie) << entree;
 }
 
+// Names of household items as they come: whatever they hold, the file name made of them reads
+// as it is and is never hidden.
+TEST(NomDeFichier, ListeDesNoms) {
+    const std::pair<std::string_view, std::string_view> cas[] = {
+        {"Devis DEV-2025-0142 — Rénovation", "Devis DEV-2025-0142 — Rénovation"},
+        {"Devis: client/chantier", "Devis  client chantier"},
+        {"a\"b*c<d>e?f\\g|h", "a b c d e f g h"},
+        {"ligne\nsuite\ttab\x7F\u0085fin", "ligne suite tab  fin"},
+        // Bidirectional controls: marks, embeddings, overrides, isolates, the Arabic letter mark.
+        {"facture\u202Efdp.exe", "facturefdp.exe"},
+        {"\u200Ea\u200Fb\u061Cc", "abc"},
+        {"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee", "abcde"},
+        {"\u2066a\u2067b\u2068c\u2069", "abc"},
+        // Zero-width characters.
+        {"fac\u200Btu\u200Cr\u200De", "facture"},
+        {"\uFEFFDevis\u2060", "Devis"},
+        {"\u202E\u200B", ""},
+        // Never a hidden file, ".", or "..": leading dots go, with the blanks among them.
+        {".bashrc", "bashrc"},
+        {"..", ""},
+        {".", ""},
+        {"...devis", "devis"},
+        {" . .\u00A0.\u200B. avoir", "avoir"},
+        {"\u200B.cache", "cache"},
+        {"./x", "x"},
+        // Dots elsewhere stay.
+        {"v1.2 .final.", "v1.2 .final."},
+        // Blanks inside stay, two in a row included; those at the ends go.
+        {"\u00A0 deux  blancs \u3000", "deux  blancs"},
+        {"", ""},
+        {std::string_view("\xFF\x00z", 3), "\uFFFD z"},
+    };
+    for (const auto& [nom, attendu] : cas) {
+        EXPECT_EQ(nom_de_fichier(nom), attendu) << nom;
+        if (!attendu.empty()) {
+            EXPECT_TRUE(nom_de_fichier_sur(nom_de_fichier(nom))) << nom;
+        }
+    }
+}
+
 TEST(NomDeFichierSur, UneEntreeSimpleDuDossier) {
     for (std::string_view bon : {"devis 12.pdf", "...", ".cache", "Été — avoir.pdf", "a~b"})
         EXPECT_TRUE(nom_de_fichier_sur(bon)) << bon;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <gmock/gmock.h>
+#include <memory>
 #include <thread>
 
 namespace ormelis::ui {
@@ -22,6 +23,9 @@ struct Trace {
     int started = 0;
     int resumed = 0;
     std::optional<Signal<std::string>> state; // the dropped component's signal, kept by the test
+    // Handed to a blocking job, which holds it to its very end: once it has expired, the job has
+    // run and handed on whatever it was going to hand on.
+    std::shared_ptr<int> job_token;
 };
 
 asio::awaitable<void> slow_write(Signal<std::string> state, Trace* trace) {
@@ -104,7 +108,7 @@ asio::awaitable<void> await_blocking(Runtime* rt, std::shared_future<void> gate,
     ++trace->started;
     // Named first: g++ 12 destroys a lambda temporary twice when it is an argument inside a
     // co_await expression.
-    auto job = [gate] {
+    auto job = [gate, token = std::move(trace->job_token)] {
         gate.wait();
         return 7;
     };
@@ -134,22 +138,33 @@ Node BlockingHostView(Scope&, const BlockingHost& p) {
     return el("div").child(p.shown.get() ? component(BlockingWorker, p.inner) : Node());
 }
 
+// Runs what is ready on the main loop, and nothing that would wait for the clock.
+void run_ready(asio::io_context& io) {
+    io.restart();
+    io.poll();
+}
+
+// Each step waits for the event it needs, never for a length of time: the job's result is handed
+// on from the blocking pool's thread, and only once the job is over is the main loop drained.
 TEST(UiRuntime, LateBlockingResultsNeverReachADroppedTask) {
     Runtime rt(2);
     MemoryDocument doc;
     Renderer renderer(rt.main_executor(), doc);
     std::promise<void> open;
     Trace trace;
+    trace.job_token = std::make_shared<int>(0);
+    const std::weak_ptr<int> job_running = trace.job_token;
     Signal<bool> shown(true);
     renderer.mount(
         component(BlockingHostView, BlockingHost{shown, {&rt, open.get_future().share(), &trace}}));
     auto& io = rt.main_context();
-    run_for(io, 5ms);
-    EXPECT_EQ(trace.started, 1);
+    ASSERT_TRUE(essai::attendre_que([&] { return trace.started == 1; }, essai::limite_par_defaut,
+                                    [&] { run_ready(io); }));
     shown.set(false);
-    run_for(io, 5ms);
+    run_ready(io);
     open.set_value();
-    run_for(io, 50ms);
+    ASSERT_TRUE(essai::attendre_que([&] { return job_running.expired(); }));
+    run_ready(io);
     EXPECT_EQ(trace.resumed, 0);
 }
 

@@ -492,7 +492,8 @@ class ArretParSignal : public ProgrammeReel, public ::testing::WithParamInterfac
 
 TEST_P(ArretParSignal, FermeCommeLaFenetre) {
     const auto navigateur = essai::descendants(*chromium);
-    EXPECT_EQ(programme->arreter(GetParam()).code, 0);
+    const auto fin = programme->arreter(GetParam());
+    EXPECT_EQ(fin.code, 0) << fin.erreur;
     for (pid_t p : navigateur)
         EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
             << p << " " << essai::executable(p);

@@ -68,7 +68,7 @@ TEST(DonneesTest, TheHouseholdLoadsAndEveryPieceHasItsFiles) {
     for (const auto* etagere : {"modeles", "documents"})
         for (const auto& article : manifeste[etagere])
             EXPECT_TRUE(ids.insert(article["id"].get<std::string>()).second) << article["id"];
-    EXPECT_EQ(ids.size(), 6u);
+    EXPECT_EQ(ids.size(), 7u);
 }
 
 TEST(DonneesTest, LineAmountsAreQuantityTimesUnitPriceWithTheirVat) {
@@ -205,8 +205,8 @@ TEST(DonneesTest, ColoursAreSixHexDigitsWithoutHash) {
 
 // A page save names its page by "id", and anchors name elements by "id": both must be unique.
 TEST(DonneesTest, TemplatePagesAndElementsCarryUniqueIds) {
-    for (const char* fichier :
-         {"default-quote.json", "modeles/facture-situation.json", "modeles/avoir.json"}) {
+    for (const char* fichier : {"default-quote.json", "modeles/facture-situation.json",
+                                "modeles/avoir.json", "modeles/atelier.json"}) {
         auto modele = lire_json(donnees / fichier);
         std::set<std::string> pages;
         std::set<std::string> elements;
@@ -218,6 +218,47 @@ TEST(DonneesTest, TemplatePagesAndElementsCarryUniqueIds) {
                     << fichier << " " << element["id"];
         }
     }
+}
+
+// The workshop template exists for the designer's awkward cases; each must stay in it.
+TEST(DonneesTest, TheWorkshopTemplateHoldsTheDesignersAwkwardCases) {
+    auto modele = lire_json(donnees / "modeles/atelier.json");
+    auto texte = [](const json::Value& objet, const char* cle) {
+        auto it = objet.find(cle);
+        return it != objet.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    auto vrai = [](const json::Value& objet, const char* cle) {
+        auto it = objet.find(cle);
+        return it != objet.end() && it->is_boolean() && it->get<bool>();
+    };
+    std::set<std::string> ids;
+    for (const auto& page : modele["pages"])
+        for (const auto& element : page["elements"])
+            ids.insert(texte(element, "id"));
+    const std::set<std::string> partageables = {"pageNumber", "legalFooter", "logo", "companyInfo"};
+    std::map<std::string, int> cas;
+    for (const auto& page : modele["pages"]) {
+        for (const auto& element : page["elements"]) {
+            const std::string type = texte(element, "type");
+            if (type == "linesTable")
+                ++cas["linesTable"];
+            if (ids.contains(texte(element, "anchorTo")))
+                ++cas["ancre"];
+            if (vrai(element, "fixedOnAllPages") && partageables.contains(type))
+                ++cas["partage:" + type];
+            if (vrai(element, "pinToBottom"))
+                ++cas["epingle"];
+            if (type == "tamponAtelier")
+                ++cas["inconnu"];
+        }
+    }
+    EXPECT_EQ(cas, (std::map<std::string, int>{{"ancre", 2},
+                                               {"epingle", 1},
+                                               {"inconnu", 1},
+                                               {"linesTable", 1},
+                                               {"partage:legalFooter", 1},
+                                               {"partage:logo", 1},
+                                               {"partage:pageNumber", 1}}));
 }
 
 TEST(DonneesTest, DesignerContentFilesHaveTheirRequiredKeys) {

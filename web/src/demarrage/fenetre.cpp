@@ -82,7 +82,9 @@ Fenetre* fenetre_courante = nullptr;
 asio::awaitable<void> mettre_en_place(ui::Runtime& runtime, const plateforme::Services& services,
                                       Fenetre& fenetre, ComposantRacine racine) {
     const auto echec = [&](const std::string& raison, int code) {
-        std::fprintf(stderr, "[ormelis] %s\n", raison.c_str());
+        // Asked to stop meanwhile, the browser was stopped under the opening: no failure of ours.
+        if (!fenetre.arret_demande)
+            std::fprintf(stderr, "[ormelis] %s\n", raison.c_str());
         fenetre.code = code;
         runtime.stop();
     };
@@ -160,8 +162,14 @@ int lancer_fenetre(ComposantRacine racine) {
     fenetre.backend.reset();
     fenetre.pont.reset();
     fenetre.navigateur.reset();
-    // A window whose opening never ended has no navigator to stop its browser: stopped here.
+    // A window whose opening never ended has no navigator to stop its browser: stopped here. The
+    // opening, still waiting for the browser's answers, then learns that it is gone and ends, so
+    // that nothing of it is left behind.
     fenetre.chromium->arreter();
+    auto& principal = runtime.main_context();
+    principal.restart();
+    while (!fenetre.ouverture_finie && principal.run_one() != 0) {
+    }
     return fenetre.code;
 }
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <sys/wait.h>
+#include <cstdio>
 
 namespace ormelis::demarrage {
 
@@ -48,19 +48,33 @@ std::string programme_de_sortie_reg(std::string_view sortie) {
 }
 
 Routage router_lien(const std::optional<std::string>& candidat,
-                    const systeme::ExecuteurReg& executer, const LanceurProgramme& lancer) {
+                    const systeme::ExecuteurReg& executer, const LanceurProgramme& lancer,
+                    const CeProgramme& ce_programme) {
     if (!candidat)
         return Routage::Editeur;
     const auto hote = hote_zorv(*candidat);
     if (!hote || hote->empty() || systeme::egal_sans_casse(*hote, "ormelis"))
         return Routage::Editeur;
+    // The host is looked up exactly as it was compared. A key name cannot hold a backslash: the
+    // registry would read another key than this host's ("ormelis\" would become "ormelis"), so
+    // no program is registered for it.
+    if (hote->find('\\') != std::string_view::npos)
+        return Routage::Fin;
 
     const std::array<std::string, 3> arguments{"query", cle_application(*hote), "/ve"};
     const auto sortie = executer(arguments);
     if (!sortie || sortie->code != 0)
         return Routage::Fin;
-    if (const auto programme = programme_de_sortie_reg(sortie->sortie); !programme.empty())
-        lancer(programme, *candidat);
+    const auto programme = programme_de_sortie_reg(sortie->sortie);
+    if (programme.empty())
+        return Routage::Fin;
+    if (ce_programme(programme)) {
+        // The host is outside text, control characters and all: it stays out of the line.
+        std::fputs("[ormelis] lien non transmis : le registre le renvoie à ce programme-ci\n",
+                   stderr);
+        return Routage::Fin;
+    }
+    lancer(programme, *candidat);
     return Routage::Fin;
 }
 

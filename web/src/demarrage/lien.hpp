@@ -17,6 +17,10 @@ using LanceurProgramme = std::function<void(const std::string& programme, const 
 // The real one: a detached child, no shell; a failure to start is not reported.
 void lancer_programme(const std::string& programme, const std::string& lien);
 
+// Whether a program named by the registry is this very program (the real one:
+// systeme::est_ce_programme).
+using CeProgramme = std::function<bool(const std::string& programme)>;
+
 // The host of a zorv:// link (the scheme is case-sensitive): the text after "zorv://" up to the
 // first "/", "?" or "#". Nothing when the text is not such a link.
 [[nodiscard]] std::optional<std::string_view> hote_zorv(std::string_view candidat);
@@ -34,8 +38,10 @@ enum class Routage {
 };
 
 // What the link candidate (the first argument after the program's path) makes of this process.
+// A link is never handed to this program itself: it would hand it on again, for ever. Such a
+// link ends the process with one "[ormelis]" line on standard error.
 [[nodiscard]] Routage router_lien(const std::optional<std::string>& candidat,
                                   const systeme::ExecuteurReg& executer,
-                                  const LanceurProgramme& lancer);
+                                  const LanceurProgramme& lancer, const CeProgramme& ce_programme);
 
 } // namespace ormelis::demarrage

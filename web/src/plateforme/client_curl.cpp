@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
@@ -141,10 +143,13 @@ struct ClientCurl::Etat {
         libres.push_back(h);
     }
 
-    std::expected<Echange, ErreurHttp> un_echange(const RequeteHttp& requete);
+    std::expected<Echange, ErreurHttp> un_echange(const RequeteHttp& requete,
+                                                  std::chrono::steady_clock::time_point fin);
 };
 
-std::expected<Echange, ErreurHttp> ClientCurl::Etat::un_echange(const RequeteHttp& requete) {
+std::expected<Echange, ErreurHttp>
+ClientCurl::Etat::un_echange(const RequeteHttp& requete,
+                             std::chrono::steady_clock::time_point fin) {
     auto envoi = [](std::string texte) {
         return std::unexpected(ErreurHttp{ErreurHttp::Etape::Envoi, std::move(texte)});
     };
@@ -195,6 +200,11 @@ std::expected<Echange, ErreurHttp> ClientCurl::Etat::un_echange(const RequeteHtt
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(reglages.connexion.count()));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, lenteur_s);
+    // What is left of the whole exchange's time; at least 1 ms, since 0 would mean no limit.
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+        fin - std::chrono::steady_clock::now());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(std::max<std::int64_t>(1, reste.count())));
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erreur);
@@ -234,9 +244,12 @@ std::expected<Echange, ErreurHttp> ClientCurl::Etat::un_echange(const RequeteHtt
         resultat = std::move(e);
     } else {
         std::string texte = erreur[0] != '\0' ? std::string(erreur) : curl_easy_strerror(rc);
-        resultat = std::unexpected(
-            ErreurHttp{collecte.tete_finale ? ErreurHttp::Etape::Corps : ErreurHttp::Etape::Envoi,
-                       std::move(texte), collecte.tete_finale ? collecte.statut : 0});
+        // Out of time is the connection failing, whether or not the head had come: a household
+        // that trickles its body is as unreachable as one that never answers.
+        const bool corps = collecte.tete_finale && rc != CURLE_OPERATION_TIMEDOUT;
+        resultat =
+            std::unexpected(ErreurHttp{corps ? ErreurHttp::Etape::Corps : ErreurHttp::Etape::Envoi,
+                                       std::move(texte), corps ? collecte.statut : 0});
     }
     // The reset drops every pointer into this frame (URL, headers, buffers) and keeps the
     // connections.
@@ -260,8 +273,9 @@ std::expected<std::unique_ptr<ClientCurl>, std::string> ClientCurl::creer(Reglag
 
 std::expected<ReponseHttp, ErreurHttp> ClientCurl::envoyer(const RequeteHttp& requete) {
     RequeteHttp courante = requete;
+    const auto fin = std::chrono::steady_clock::now() + etat_->reglages.total;
     for (int saut = 0;; ++saut) {
-        auto echange = etat_->un_echange(courante);
+        auto echange = etat_->un_echange(courante, fin);
         if (!echange)
             return std::unexpected(std::move(echange).error());
         const int statut = echange->reponse.statut;

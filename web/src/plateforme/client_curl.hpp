@@ -14,6 +14,11 @@ struct ReglagesHttp {
     // A transfer that moves less than one byte a second for this long is given up: a household
     // that stops answering must not hang a screen for ever.
     std::chrono::milliseconds lenteur{30'000};
+    // The whole exchange, redirects included, from the first connection to the body's last byte:
+    // a household that trickles its answer just fast enough for the limit above must not hang a
+    // screen either. Five minutes still bring a 10 MB answer over a line of 300 kbit/s, slower
+    // than the upload of the slowest line a household server sits behind.
+    std::chrono::milliseconds total{300'000};
     int redirections_max = 5;
 };
 

@@ -14,11 +14,6 @@ constexpr std::size_t caracteres_max = 80;
 // What a file name may hold on the file systems Downloads lives on, ".pdf" included.
 constexpr std::size_t octets_max = 255;
 
-bool a_remplacer(char32_t c) {
-    return c < 32 || (c >= 127 && c <= 159) || c == '"' || c == '*' || c == '/' || c == ':' ||
-           c == '<' || c == '>' || c == '?' || c == '\\' || c == '|';
-}
-
 asio::awaitable<void> charger_bibliotheque(Services services, ui::Signal<EtatEtagere> modeles,
                                            ui::Signal<EtatEtagere> documents) {
     // One after the other: a 401 on the first deletes the pass, and the second then goes out
@@ -81,18 +76,7 @@ charger_liste(Services services, std::string chemin, Liste liste) {
 }
 
 std::string nom_fichier_pdf(std::string_view nom) {
-    const std::string texte = systeme::utf8_avec_remplacement(nom);
-    std::string propre;
-    propre.reserve(texte.size());
-    for (std::size_t i = 0; i < texte.size();) {
-        const auto [c, n] = systeme::point_de_code_a(texte, i);
-        if (a_remplacer(c))
-            propre.push_back(' ');
-        else
-            propre.append(texte, i, n);
-        i += n;
-    }
-    const std::string_view net = systeme::sans_blancs(propre);
+    const std::string net = systeme::nom_de_fichier(nom);
     // Whole characters only, up to 80 and up to what fits before ".pdf".
     std::size_t fin = 0;
     for (std::size_t caracteres = 0; fin < net.size() && caracteres < caracteres_max;

@@ -30,7 +30,8 @@ struct ReponseHttp {
 
 struct ErreurHttp {
     enum class Etape : unsigned char {
-        Envoi, // the request could not be built or sent, or no response head came
+        Envoi, // the request could not be built or sent, no response head came, or the
+               // exchange ran out of time
         Corps, // the head came, the body could not be read
     };
     Etape etape = Etape::Envoi;

@@ -123,31 +123,6 @@ std::string sans_codes(std::string_view arg) {
     return r;
 }
 
-struct EntreeBureau {
-    std::optional<std::string> exec;
-    bool cachee = false;
-};
-
-EntreeBureau lire_entree(std::string_view texte) {
-    EntreeBureau entree;
-    bool dans_groupe = false;
-    for (const auto ligne : lignes(texte)) {
-        if (const auto groupe = nom_groupe(ligne)) {
-            dans_groupe = *groupe == "Desktop Entry";
-            continue;
-        }
-        if (!dans_groupe)
-            continue;
-        if (const auto kv = paire(ligne)) {
-            if (kv->first == "Exec")
-                entree.exec = sans_echappements_chaine(kv->second);
-            else if (kv->first == "Hidden")
-                entree.cachee = kv->second == "true";
-        }
-    }
-    return entree;
-}
-
 // A desktop id names a file in an applications folder, nothing else.
 bool id_acceptable(std::string_view id) {
     return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
@@ -179,7 +154,7 @@ std::optional<std::string> commande_de(const EmplacementsRegistre& ou, const std
         const auto texte = lire_fichier_si_present(dossier / id);
         if (!texte || !*texte)
             continue;
-        const auto entree = lire_entree(**texte);
+        const auto entree = lire_entree_bureau(**texte);
         if (entree.cachee || !entree.exec)
             return std::nullopt;
         const auto arguments = lire_ligne_exec(*entree.exec);
@@ -191,6 +166,26 @@ std::optional<std::string> commande_de(const EmplacementsRegistre& ou, const std
 }
 
 } // namespace
+
+EntreeBureau lire_entree_bureau(std::string_view texte) {
+    EntreeBureau entree;
+    bool dans_groupe = false;
+    for (const auto ligne : lignes(texte)) {
+        if (const auto groupe = nom_groupe(ligne)) {
+            dans_groupe = *groupe == "Desktop Entry";
+            continue;
+        }
+        if (!dans_groupe)
+            continue;
+        if (const auto kv = paire(ligne)) {
+            if (kv->first == "Exec")
+                entree.exec = sans_echappements_chaine(kv->second);
+            else if (kv->first == "Hidden")
+                entree.cachee = kv->second == "true";
+        }
+    }
+    return entree;
+}
 
 std::vector<std::string> decouper_ligne_windows(std::string_view ligne) {
     std::vector<std::string> arguments;

@@ -34,6 +34,14 @@ inline constexpr std::string_view entree_zorv = "zorvane-zorv.desktop";
 // quotes do not close.
 [[nodiscard]] std::optional<std::vector<std::string>> lire_ligne_exec(std::string_view exec);
 
+// What a desktop entry says of its program: the Exec value of its "Desktop Entry" group, the
+// file's string escapes undone, and whether it is hidden. The entry may be anybody's.
+struct EntreeBureau {
+    std::optional<std::string> exec;
+    bool cachee = false;
+};
+[[nodiscard]] EntreeBureau lire_entree_bureau(std::string_view texte);
+
 // The desktop entry that opens zorv:// links with `commande` (Windows form).
 [[nodiscard]] std::string texte_entree_zorv(std::string_view commande);
 

@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -46,6 +49,38 @@ std::expected<pid_t, ErreurSysteme> lancer_detache(const std::string& programme,
     if (code != 0)
         return std::unexpected(ErreurSysteme{"posix_spawnp", code});
     return pid;
+}
+
+std::optional<std::filesystem::path> programme_trouve(const std::string& programme) {
+    if (programme.empty())
+        return std::nullopt;
+    if (programme.find('/') != std::string::npos)
+        return std::filesystem::path(programme);
+    // posix_spawnp's search: each folder of PATH in order (an empty entry is the working folder),
+    // the system's default list when PATH is unset.
+    const char* variable = std::getenv("PATH");
+    std::string_view dossiers = variable != nullptr ? variable : "/bin:/usr/bin";
+    while (true) {
+        const auto fin = dossiers.find(':');
+        const std::string_view dossier = dossiers.substr(0, fin);
+        const std::filesystem::path chemin =
+            std::filesystem::path(dossier.empty() ? "." : std::string(dossier)) / programme;
+        if (::access(chemin.c_str(), X_OK) == 0)
+            return chemin;
+        if (fin == std::string_view::npos)
+            return std::nullopt;
+        dossiers.remove_prefix(fin + 1);
+    }
+}
+
+bool est_ce_programme(const std::string& programme) {
+    const auto chemin = programme_trouve(programme);
+    if (!chemin)
+        return false;
+    // The same file on the same device: both sides resolved by the system, so neither a symbolic
+    // link, nor "..", nor a hard link elsewhere hides it.
+    std::error_code erreur;
+    return std::filesystem::equivalent(*chemin, "/proc/self/exe", erreur) && !erreur;
 }
 
 std::optional<int> attendre_fin(pid_t pid, std::chrono::milliseconds delai) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +17,15 @@ namespace ormelis::systeme {
 // error is posix_spawnp's.
 [[nodiscard]] std::expected<pid_t, ErreurSysteme>
 lancer_detache(const std::string& programme, std::span<const std::string> arguments);
+
+// The file that lancer_detache would start for `programme`: the name itself when it holds a slash
+// (relative to the working folder), else the first executable of that name in PATH. Nothing when
+// there is none.
+[[nodiscard]] std::optional<std::filesystem::path> programme_trouve(const std::string& programme);
+
+// Whether lancer_detache would start this very program: the file it would find is the running
+// executable, whatever links, symbolic or hard, lead to it.
+[[nodiscard]] bool est_ce_programme(const std::string& programme);
 
 // Waits at most `delai` for a child started by lancer_detache to end. Once it has ended (and is
 // reaped): its exit code, or 128 and the signal's number for one that a signal killed. Nothing

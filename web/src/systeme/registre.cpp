@@ -3,11 +3,9 @@
 #include "systeme/dossiers_connus.hpp"
 #include "systeme/fichier.hpp"
 #include "systeme/gestionnaire_zorv.hpp"
+#include "systeme/magasin_registre.hpp"
 #include "systeme/texte.hpp"
 
-#include "json/reader.hpp"
-#include "json/sink.hpp"
-#include "json/value.hpp"
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -45,18 +43,6 @@ std::vector<fs::path> liste_absolue(const char* nom, std::string_view defaut) {
     return r;
 }
 
-// The store: {"cles":[{"cle":["Software",...],"valeurs":[{"nom":"","donnee":"..."}]}]}. Key
-// parts are kept as separate texts, so that no part is ever read as a separator or a path.
-struct Valeur {
-    std::string nom;
-    std::string donnee;
-};
-// A key as the store keeps it, with its values.
-struct CleStockee {
-    CleRegistre cle;
-    std::vector<Valeur> valeurs;
-};
-
 std::string illisible(const fs::path& fichier, std::string_view pourquoi) {
     std::string r = "registry store unreadable (";
     r += fichier.string();
@@ -71,43 +57,10 @@ std::expected<std::vector<CleStockee>, std::string> lire_magasin(const fs::path&
         return std::unexpected(texte.error().texte());
     if (!*texte)
         return std::vector<CleStockee>{};
-    const auto racine = json::parse(**texte);
-    if (!racine)
-        return std::unexpected(illisible(fichier, racine.error().to_string()));
-    const auto mal_forme = [&] { return std::unexpected(illisible(fichier, "unexpected shape")); };
-    if (!racine->is_object() || !racine->contains("cles") || !(*racine)["cles"].is_array())
-        return mal_forme();
-    std::vector<CleStockee> cles;
-    for (const auto& c : (*racine)["cles"]) {
-        if (!c.is_object() || !c.contains("cle") || !c["cle"].is_array() ||
-            !c.contains("valeurs") || !c["valeurs"].is_array())
-            return mal_forme();
-        CleStockee cle;
-        for (const auto& partie : c["cle"]) {
-            if (!partie.is_string())
-                return mal_forme();
-            cle.cle.parties.push_back(partie.get<std::string>());
-        }
-        for (const auto& v : c["valeurs"]) {
-            if (!v.is_object() || !v.contains("nom") || !v["nom"].is_string() ||
-                !v.contains("donnee") || !v["donnee"].is_string())
-                return mal_forme();
-            cle.valeurs.push_back({v["nom"].get<std::string>(), v["donnee"].get<std::string>()});
-        }
-        cles.push_back(std::move(cle));
-    }
+    auto cles = lire_texte_magasin(**texte);
+    if (!cles)
+        return std::unexpected(illisible(fichier, cles.error()));
     return cles;
-}
-
-std::string texte_magasin(const std::vector<CleStockee>& cles) {
-    json::Value tableau = json::Value::array();
-    for (const auto& cle : cles) {
-        json::Value valeurs = json::Value::array();
-        for (const auto& v : cle.valeurs)
-            valeurs.push_back(json::Value{{"nom", v.nom}, {"donnee", v.donnee}});
-        tableau.push_back(json::Value{{"cle", cle.cle.parties}, {"valeurs", std::move(valeurs)}});
-    }
-    return json::write_pretty(json::Value{{"cles", std::move(tableau)}}) + "\n";
 }
 
 std::optional<std::string> valeur_dans(const std::vector<CleStockee>& cles, const CleRegistre& cle,
@@ -283,8 +236,9 @@ std::expected<Ecriture, std::string> ecrire_valeur(const EmplacementsRegistre& o
         c = std::prev(cles->end());
     }
     if (nom_valeur) {
-        auto v = std::ranges::find_if(
-            c->valeurs, [&](const Valeur& val) { return egal_sans_casse(val.nom, *nom_valeur); });
+        auto v = std::ranges::find_if(c->valeurs, [&](const ValeurStockee& val) {
+            return egal_sans_casse(val.nom, *nom_valeur);
+        });
         if (v == c->valeurs.end())
             c->valeurs.push_back({std::string(*nom_valeur), std::string(donnee)});
         else

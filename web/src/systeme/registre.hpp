@@ -38,6 +38,8 @@ struct CleRegistre {
     // "Software\Zorvane\apps\ormelis"
     [[nodiscard]] std::string texte() const;
     [[nodiscard]] bool meme_cle(const CleRegistre& autre) const;
+    // The same parts, byte for byte.
+    bool operator==(const CleRegistre&) const = default;
 };
 
 // "HKCU\..." or "HKEY_CURRENT_USER\..." (root in any case, one trailing backslash allowed, no

@@ -65,6 +65,19 @@ char32_t point_de_code(std::string_view s, std::size_t i, std::size_t longueur) 
     }
 }
 
+// Characters that change how a text reads without showing: the bidirectional marks, embeddings,
+// overrides and isolates, and the zero-width space, joiners, word joiner and byte-order mark.
+bool invisible(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069) || (c >= 0x200B && c <= 0x200D) || c == 0x2060 ||
+           c == 0xFEFF;
+}
+
+bool interdit_dans_un_nom(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == '"' || c == '*' || c == '/' || c == ':' ||
+           c == '<' || c == '>' || c == '?' || c == '\\' || c == '|';
+}
+
 bool libre_dans_un_segment(unsigned char o) {
     return (o >= 'A' && o <= 'Z') || (o >= 'a' && o <= 'z') || (o >= '0' && o <= '9') || o == '-' ||
            o == '.' || o == '_' || o == '~';
@@ -226,6 +239,24 @@ std::string segment_chemin(std::string_view identifiant) {
     for (char c : identifiant)
         ajouter_pourcent(sortie, static_cast<unsigned char>(c));
     return sortie;
+}
+
+std::string nom_de_fichier(std::string_view texte) {
+    const std::string lu = utf8_avec_remplacement(texte);
+    std::string propre;
+    propre.reserve(lu.size());
+    for (std::size_t i = 0; i < lu.size();) {
+        const auto [c, n] = point_de_code_a(lu, i);
+        if (interdit_dans_un_nom(c))
+            propre.push_back(' ');
+        else if (!invisible(c))
+            propre.append(lu, i, n);
+        i += n;
+    }
+    std::string_view net = sans_blancs(propre);
+    while (net.starts_with('.'))
+        net = sans_blancs(net.substr(1));
+    return std::string(net);
 }
 
 bool nom_de_fichier_sur(std::string_view nom) {

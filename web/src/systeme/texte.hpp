@@ -74,6 +74,15 @@ enum class Casse : unsigned char { Minuscules, Majuscules };
 
 // ---- File names ----
 
+// The one rule for a file name made from outside text (a household item's name): the text read as
+// UTF-8, invalid bytes replaced; bidirectional controls and zero-width characters dropped, since
+// they make a name read otherwise than it is (a right-to-left override turns the end of a name
+// round, an extension included); control characters and the characters common file systems refuse
+// (" * / : < > ? \ |) made blanks; white space trimmed at both ends; leading dots dropped, with the
+// blanks among them, so that the name is never a hidden file, "." or "..". Empty when nothing is
+// left.
+[[nodiscard]] std::string nom_de_fichier(std::string_view texte);
+
 // A name that can only be one plain entry of the folder it is joined to: not empty, not "." or
 // "..", without "/", "\", NUL or another control character (DEL included).
 [[nodiscard]] bool nom_de_fichier_sur(std::string_view nom);

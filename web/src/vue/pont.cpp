@@ -4,6 +4,8 @@
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 
+#include <fmt/format.h>
+
 namespace ormelis::vue {
 
 namespace {
@@ -49,6 +51,13 @@ std::optional<std::uint64_t> PontNavigateur::memoire() const {
     if (!navigateur)
         return std::nullopt;
     return *navigateur + systeme::memoire_du_programme();
+}
+
+void PontNavigateur::executer(std::string script) {
+    // `void`: the page keeps no handle on the promise for us to release.
+    navigateur_.envoyer(
+        "Runtime.evaluate",
+        json::Value{{"expression", fmt::format("void (async()=>{{\n{}\n}})()", script)}});
 }
 
 Pont& use_pont(ui::Scope& scope) {

@@ -1,0 +1,113 @@
+#pragma once
+
+// One input of the cut's fuzz target, shared by the fuzzer and by the test that replays the
+// inputs it kept. The bytes choose a cutting configuration, the measurements of one pass (budget,
+// calibration, the lowering of each sheet, phantom and rendered heights) and the lines, headings
+// among them, with ids that may repeat or be missing. The cut must then hold every line once, in
+// order, and give each chunk no more than its limit unless a line alone exceeds it.
+
+#include "bytes.hpp"
+#include "paginate.hpp"
+#include "piece_data.hpp"
+#include "verdict.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ormelis::fuzz {
+
+namespace detail {
+
+inline ConfigDecoupe cut_config(Bytes& in) {
+    ConfigDecoupe config;
+    config.first_page_max_height = in.pixels();
+    config.other_pages_max_height = in.pixels();
+    config.first_page_has_own_limit = in.flag();
+    config.row_height_px = in.pixels();
+    config.line_height_px = in.pixels();
+    config.padding_v = in.pixels();
+    return config;
+}
+
+inline Mesures measurements(Bytes& in) {
+    Mesures mesures;
+    if (in.flag())
+        mesures.budget = Budget{in.pixels(), in.pixels()};
+    if (in.flag()) {
+        CalibrageTable calibrage;
+        if (in.flag())
+            calibrage.row_height_px = in.pixels();
+        calibrage.line_height_px = in.pixels();
+        calibrage.padding_v = in.pixels();
+        mesures.calibrage = calibrage;
+    }
+    for (std::size_t n = in.byte() % 8; n > 0; --n)
+        mesures.abaissements.push_back(in.pixels());
+    return mesures;
+}
+
+// The lines, each with its position as its label, so that a copy shows where it came from.
+inline std::vector<donnees::FlatLine> lines(Bytes& in, Mesures& mesures) {
+    std::vector<donnees::FlatLine> out;
+    while (!in.empty() && out.size() < 1000) {
+        const std::uint8_t shape = in.byte();
+        donnees::FlatLine line;
+        line.type = (shape & 3) == 0 ? "section" : (shape & 3) == 1 ? "Section" : "line";
+        line.label = std::to_string(out.size());
+        // Few ids, so that they repeat; 0 is none.
+        if (const int id = (shape >> 2) & 7; id != 0)
+            line.id = "l" + std::to_string(id);
+        mesures.fantome.push_back((shape & 0x20) != 0 ? std::optional(in.pixels()) : std::nullopt);
+        if (line.id && (shape & 0x40) != 0)
+            mesures.rendues[*line.id] = in.pixels();
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+} // namespace detail
+
+inline Verdict paginate_input(std::string_view input) {
+    Bytes in(input);
+    const ConfigDecoupe config = detail::cut_config(in);
+    Mesures mesures = detail::measurements(in);
+    const std::vector<donnees::FlatLine> lines = detail::lines(in, mesures);
+
+    const auto chunks = paginate_measured(lines, config, mesures);
+
+    if (chunks.empty())
+        return "no chunk at all";
+    if (lines.empty())
+        return chunks.size() == 1 && chunks[0].empty() ? Verdict()
+                                                       : Verdict("no lines, not one empty chunk");
+
+    const ConfigDecoupe calibrated =
+        mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
+    const Limites limites = limites_de_coupe(calibrated, mesures);
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        const auto& chunk = chunks[k];
+        if (chunk.empty())
+            return "empty chunk " + std::to_string(k);
+        double used = 0;
+        for (const donnees::FlatLine& line : chunk) {
+            if (next >= lines.size() || line.label != lines[next].label)
+                return "chunk " + std::to_string(k) + " holds line " + line.label.value_or("?") +
+                       " where line " + std::to_string(next) + " was due";
+            used += hauteur_ligne(mesures, calibrated, line.id, next);
+            ++next;
+        }
+        // Summed in order from zero, as the cut sums them: a chunk of several lines fits.
+        if (chunk.size() > 1 && !(used <= limites.of_chunk(k)))
+            return "chunk " + std::to_string(k) + " of " + std::to_string(chunk.size()) +
+                   " lines takes " + std::to_string(used) + " px over its limit of " +
+                   std::to_string(limites.of_chunk(k));
+    }
+    if (next != lines.size())
+        return "lines lost: " + std::to_string(lines.size() - next);
+    return std::nullopt;
+}
+
+} // namespace ormelis::fuzz

@@ -1,0 +1,14 @@
+// libFuzzer entry point: text made a file name by the one file-name rule. Built and run by `make
+// fuzz`; the inputs it keeps are replayed by the ordinary tests.
+
+#include "nom_fichier_input.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ormelis::fuzz::crash_on(ormelis::fuzz::nom_fichier_input(
+        std::string_view(reinterpret_cast<const char*>(data), size)));
+    return 0;
+}

@@ -1,0 +1,14 @@
+// libFuzzer entry point: bytes sent to the pairing listener, read as its request line. Built and
+// run by `make fuzz`; the inputs it keeps are replayed by the ordinary tests.
+
+#include "rappel_input.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ormelis::fuzz::crash_on(
+        ormelis::fuzz::rappel_input(std::string_view(reinterpret_cast<const char*>(data), size)));
+    return 0;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "kinds/template.hpp"
+#include "plateforme/cible.hpp"
+#include "ui/scope.hpp"
+#include "ui/signal.hpp"
+
+#include "json/value.hpp"
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Local drafts: for each template the designer edits, a file in the data folder's "etat" folder
+// holding the whole template after the latest change, which the next load prefers to the
+// household's or the catalogue's version. A draft is written to a temporary file renamed over
+// the old one, so that a crash leaves the old draft or the new one, never a part of either.
+namespace ormelis::designer {
+
+// The member "id" when it is a non-empty string.
+[[nodiscard]] std::optional<std::string> id_chaine(const json::Extra& membres);
+
+// The draft id, the same for writing and for looking up. A household template or piece (one
+// with an "id") opened from the library is named by the identifier it was opened with; any
+// other template by its key, so that a catalogue template chosen while a piece without an "id"
+// is open never writes over that piece's draft.
+[[nodiscard]] std::string id_brouillon(const kinds::TemplateEntree& modele,
+                                       const std::optional<plateforme::Cible>& cible);
+
+// "morvelin:brouillon:" and the draft id, unchanged.
+[[nodiscard]] std::string cle_brouillon(std::string_view id);
+
+// The draft's file: the state file of its key, or, for a key too long to make one file name,
+// the state file of a fixed-length name made from the key's SHA-256. Nothing without a data
+// folder, or for an id that would lead out of the "etat" folder.
+[[nodiscard]] std::optional<std::filesystem::path> fichier_brouillon(std::string_view id);
+
+// The draft file's content.
+struct Brouillon {
+    std::uint32_t version = 1; // any other version is ignored
+    kinds::TemplateEntree modele;
+
+    static const json::RecordDesc& json_record();
+};
+
+// The compact text of a version-1 draft of the template.
+[[nodiscard]] std::string texte_brouillon(const kinds::TemplateEntree& modele);
+// The template of a draft text; nothing for a text that is not a version-1 draft.
+[[nodiscard]] std::optional<kinds::TemplateEntree> lire_brouillon(std::string_view texte);
+
+// The stored draft of that id, when there is a readable one.
+[[nodiscard]] std::optional<kinds::TemplateEntree> charger_brouillon(std::string_view id);
+// Deletes the draft of that id; a missing draft is not an error, and a failure is silent.
+void effacer_brouillon(std::string_view id);
+// Writes the draft text (with its folder when missing); the path and the system's message when
+// it cannot.
+[[nodiscard]] std::expected<void, std::string> ecrire_fichier_brouillon(std::string_view id,
+                                                                        std::string_view texte);
+
+enum class Glissement : bool { Non, Oui };
+
+// When the workbench's drafts are written. No draft while the template equals the version it
+// was loaded as (a draft would freeze a copy that hides later changes of the household's own
+// version): the first real change writes it, and an undo back to that version deletes it.
+// During a drag, where every pointer move changes the template, one write per `cadence` at
+// most; the write held back goes out at its due time, at the release, or when the workbench
+// ends. A failed write is reported with one "[etabli]" line until a write succeeds again.
+class GardeBrouillon {
+public:
+    using Horloge = std::chrono::steady_clock;
+    using Journal = std::function<void(const std::string& ligne)>;
+
+    explicit GardeBrouillon(Journal journal = {},
+                            std::chrono::milliseconds cadence = std::chrono::milliseconds(500));
+
+    // The version of the template under that id as it was loaded (after the load's own changes).
+    void retenir_chargement(std::string id, kinds::TemplateEntree version);
+
+    // After each change of the template. Returns when the write held back is due, if one is.
+    std::optional<Horloge::time_point>
+    apres_changement(const std::optional<kinds::TemplateEntree>& modele, const std::string& id,
+                     Glissement glissement, Horloge::time_point maintenant);
+
+    // Writes now what was held back for that template.
+    void vider(const std::optional<kinds::TemplateEntree>& modele, const std::string& id,
+               Horloge::time_point maintenant);
+
+    // Deletes the draft (a save or an export took the template out) and forgets what was
+    // written, so that the next change writes it again.
+    void effacer(const std::string& id);
+
+    [[nodiscard]] bool retient() const { return retenu_.has_value(); }
+
+private:
+    void ecrire(const kinds::TemplateEntree& modele, const std::string& id,
+                Horloge::time_point maintenant);
+
+    Journal journal_;
+    std::chrono::milliseconds cadence_;
+    std::map<std::string, kinds::TemplateEntree, std::less<>> chargements_;
+    std::optional<std::string> retenu_; // the id whose write is held back
+    std::optional<Horloge::time_point> derniere_ecriture_;
+    // The text last written and its id: writing it again would change nothing.
+    std::string dernier_id_;
+    std::string dernier_texte_;
+    bool en_echec_ = false;
+};
+
+// The drafts of one showing of the workbench: the keeper, and the piece the load opened, whose
+// identifier names the draft. What is still held back goes out when the workbench ends (its
+// last owner is the workbench's scope).
+class SuiviBrouillons {
+public:
+    explicit SuiviBrouillons(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                             GardeBrouillon gardien = GardeBrouillon());
+    ~SuiviBrouillons();
+    SuiviBrouillons(const SuiviBrouillons&) = delete;
+    SuiviBrouillons& operator=(const SuiviBrouillons&) = delete;
+
+    // The draft id of the template being edited; nothing without a template.
+    [[nodiscard]] std::optional<std::string> id_courant() const;
+    // Writes now what is held back.
+    void vider();
+
+    GardeBrouillon garde;
+    std::optional<plateforme::Cible> cible; // read once by the load
+    bool minuterie_armee = false;
+
+private:
+    ui::Signal<std::optional<kinds::TemplateEntree>> modele_;
+};
+
+// The workbench's draft effect, run after every change of the template or of the drag flag:
+// the keeper writes, deletes or holds back; a write held back goes out at its due time from a
+// task bound to the workbench.
+void ecrire_brouillon(ui::Scope& scope, const std::shared_ptr<SuiviBrouillons>& suivi,
+                      ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                      ui::Signal<Glissement> glissement);
+
+} // namespace ormelis::designer

@@ -1,0 +1,386 @@
+// The workbench in the in-memory document, with its load served from memory: the load states,
+// the header, the palette, undo and redo, the template select, and the drafts on disk.
+
+#include "designer/ecran.hpp"
+#include "designer/historique.hpp"
+#include "designer/persistance.hpp"
+#include "designer_support.hpp"
+#include "plateforme/ecrans.hpp"
+#include "ui_test_support.hpp"
+
+#include "json/reader.hpp"
+#include <filesystem>
+#include <map>
+
+namespace ormelis::designer {
+namespace {
+
+namespace fs = std::filesystem;
+using plateforme::Cible;
+using plateforme::ErreurRequete;
+using ui::MemoryDocument;
+
+using essai::contenu_fichier;
+using essai::fichier_maison;
+
+// What the fake household serves.
+struct FauxFoyer {
+    std::map<std::string, std::expected<std::string, std::string>> contenus;
+    std::optional<Cible> cible;
+    std::expected<std::string, ErreurRequete> piece =
+        std::unexpected(ErreurRequete::sans_session());
+    std::vector<std::string> demandes; // content names and targets, in order
+};
+
+FauxFoyer& foyer() {
+    static FauxFoyer f;
+    return f;
+}
+
+SourcesEtabli sources_en_memoire() {
+    return {
+        [] { return foyer().cible; },
+        [](std::string nom) -> asio::awaitable<std::expected<std::string, std::string>> {
+            foyer().demandes.push_back(nom);
+            auto it = foyer().contenus.find(nom);
+            if (it == foyer().contenus.end())
+                co_return std::unexpected("La maison ne répond pas (" + nom + ")");
+            co_return it->second;
+        },
+        [](Cible cible) -> asio::awaitable<std::expected<std::string, ErreurRequete>> {
+            foyer().demandes.push_back("cible:" + cible.identifiant);
+            co_return foyer().piece;
+        },
+    };
+}
+
+ui::Node AvecSources(ui::Scope& s) {
+    ui::provide_context(s, sources_en_memoire());
+    return ui::component(Etabli);
+}
+
+constexpr std::string_view PIECE = R"({"key":"devis-42","type":"quote","id":"mdl-42",
+    "data":{"lines":[]},"pages":[{"pageType":"content","title":"Lignes","enabled":true,"id":"p1",
+    "elements":[{"id":"l","type":"linesTable","x":10,"y":50,"w":190,"h":100,"stripedRows":true}]}]})";
+
+class EtabliTest : public essai::UiTest {
+protected:
+    void SetUp() override {
+        char modele[] = "/tmp/ormelis-etabli-XXXXXX";
+        ASSERT_NE(::mkdtemp(modele), nullptr);
+        racine_ = modele;
+        const char* avant = std::getenv("XDG_DATA_HOME");
+        xdg_ = avant ? std::optional<std::string>(avant) : std::nullopt;
+        ::setenv("XDG_DATA_HOME", racine_.c_str(), 1);
+        foyer() = FauxFoyer{};
+        for (const char* nom : {"element-defaults.json", "config-schema.json", "demo-devis.json",
+                                "base-templates.json"})
+            foyer().contenus[nom] = fichier_maison(nom);
+        plateforme::compteur_accueil.set(0);
+    }
+
+    void TearDown() override {
+        renderer.unmount();
+        UiTest::TearDown();
+        if (xdg_)
+            ::setenv("XDG_DATA_HOME", xdg_->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        std::error_code e;
+        fs::remove_all(racine_, e);
+    }
+
+    void monter() {
+        renderer.mount(ui::component(AvecSources));
+        settle();
+    }
+
+    void cliquer(std::string_view testid) {
+        doc.click(by_testid(testid));
+        settle();
+    }
+
+    std::string texte(std::string_view testid) {
+        return MemoryDocument::text_content(by_testid(testid));
+    }
+
+    bool desactive(std::string_view testid) { return by_testid(testid).disabled; }
+
+    std::string contenu_page() { return MemoryDocument::text_content(doc.root()); }
+
+    // The drafts on disk, by file name.
+    std::map<std::string, std::string> brouillons() const {
+        std::map<std::string, std::string> sortie;
+        std::error_code e;
+        for (const auto& f : fs::directory_iterator(racine_ / "Zorvane" / "Ormelis" / "etat", e))
+            sortie[f.path().filename().string()] = contenu_fichier(f.path());
+        return sortie;
+    }
+
+    std::optional<kinds::TemplateEntree> brouillon(std::string_view id) {
+        return charger_brouillon(id);
+    }
+
+    fs::path racine_;
+    std::optional<std::string> xdg_;
+};
+
+TEST_F(EtabliTest, AttenteEtatPretEtEnTete) {
+    renderer.mount(ui::component(AvecSources));
+    EXPECT_NE(contenu_page().find("L'établi se prépare…"), std::string::npos);
+    EXPECT_EQ(doc.find_tag("header"), nullptr);
+    settle();
+    ASSERT_NE(doc.find_tag("header"), nullptr);
+    EXPECT_EQ(foyer().demandes,
+              (std::vector<std::string>{"element-defaults.json", "config-schema.json",
+                                        "demo-devis.json", "base-templates.json"}));
+    // A catalogue template: the select and the notice, no save button.
+    EXPECT_EQ(doc.find_testid("piece-ouverte"), nullptr);
+    EXPECT_EQ(doc.find_testid("enregistrer"), nullptr);
+    EXPECT_NE(contenu_page().find("Catalogue servi — édition en mémoire, à exporter."),
+              std::string::npos);
+    auto* choix = doc.find_tag("select");
+    ASSERT_NE(choix, nullptr);
+    EXPECT_EQ(choix->value, "devis-simple");
+    ASSERT_EQ(choix->children.size(), 2u);
+    EXPECT_TRUE(choix->children[0]->selected);
+    EXPECT_EQ(MemoryDocument::text_content(*choix->children[1]), "Page vierge");
+
+    // Both toggles start ticked; unticking stores false.
+    auto* guides = doc.find_tag("input");
+    ASSERT_NE(guides, nullptr);
+    EXPECT_TRUE(guides->checked);
+    doc.click(*guides);
+    settle();
+    EXPECT_FALSE(guides->checked);
+
+    // The palette: its buttons in label order, the rule between the two groups.
+    auto& palette = by_testid("palette");
+    std::vector<std::string> boutons;
+    for (const auto* b : palette.children)
+        boutons.push_back(b->tag == "button" ? MemoryDocument::text_content(*b) : "|");
+    EXPECT_FALSE(boutons.empty());
+    EXPECT_TRUE(std::is_sorted(boutons.begin(), std::find(boutons.begin(), boutons.end(), "|")));
+    EXPECT_EQ(std::count(boutons.begin(), boutons.end(), "|"), 1);
+}
+
+TEST_F(EtabliTest, AnnulerEtRetablirSuiventLHistorique) {
+    monter();
+    EXPECT_TRUE(desactive("annuler"));
+    EXPECT_TRUE(desactive("retablir"));
+    cliquer("palette-text");
+    EXPECT_FALSE(desactive("annuler"));
+    EXPECT_TRUE(desactive("retablir"));
+    cliquer("annuler");
+    EXPECT_TRUE(desactive("annuler"));
+    EXPECT_FALSE(desactive("retablir"));
+    cliquer("retablir");
+    EXPECT_FALSE(desactive("annuler"));
+    EXPECT_TRUE(desactive("retablir"));
+    // A new edit after an undo drops the redo step.
+    cliquer("annuler");
+    cliquer("palette-logo");
+    EXPECT_TRUE(desactive("retablir"));
+}
+
+TEST_F(EtabliTest, PasDeBrouillonTantQueRienNeChange) {
+    monter();
+    EXPECT_TRUE(brouillons().empty());
+    cliquer("palette-text");
+    auto ecrit = brouillon("devis-simple");
+    ASSERT_TRUE(ecrit);
+    EXPECT_EQ(ecrit->pages[0].elements.size(), 10u);
+    EXPECT_EQ(kinds::element_type_name(ecrit->pages[0].elements.back()), "text");
+    // Back to the catalogue's version: no draft.
+    cliquer("annuler");
+    EXPECT_TRUE(brouillons().empty());
+    // "← Accueil" goes home and leaves the draft where it is.
+    cliquer("retablir");
+    ASSERT_EQ(brouillons().size(), 1u);
+    cliquer("retour-bibliotheque");
+    EXPECT_EQ(plateforme::compteur_accueil.peek(), 1u);
+    EXPECT_EQ(brouillons().size(), 1u);
+}
+
+TEST_F(EtabliTest, LaPieceOuverteEtSonBrouillon) {
+    foyer().cible = Cible::document("mdl-42");
+    foyer().piece = std::string(PIECE);
+    monter();
+    EXPECT_EQ(texte("piece-ouverte"), "devis-42");
+    EXPECT_EQ(*by_testid("piece-ouverte").attr("title"), "devis-42");
+    EXPECT_NE(doc.find_testid("enregistrer"), nullptr);
+    EXPECT_EQ(doc.find_tag("select"), nullptr);
+    // Opened and not changed: no draft, though the lines table was migrated in memory.
+    EXPECT_TRUE(brouillons().empty());
+
+    cliquer("palette-text");
+    auto ecrit = brouillon("mdl-42");
+    ASSERT_TRUE(ecrit);
+    const auto& elements = ecrit->pages[0].elements;
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(kinds::element_type_name(elements[0]), "invoiceLinesTable");
+    EXPECT_EQ(kinds::element_type_name(elements[1]), "text");
+    EXPECT_FALSE(ecrit->extra.contains("data")); // the piece's data never reaches a draft
+    EXPECT_EQ(ecrit->extra.at("id"), "mdl-42");
+
+    // The next opening edits the draft; the household is asked all the same.
+    renderer.unmount();
+    foyer().demandes.clear();
+    monter();
+    EXPECT_NE(std::find(foyer().demandes.begin(), foyer().demandes.end(), "cible:mdl-42"),
+              foyer().demandes.end());
+    cliquer("palette-logo");
+    auto suivant = brouillon("mdl-42");
+    ASSERT_TRUE(suivant);
+    EXPECT_EQ(suivant->pages[0].elements.size(), 3u);
+}
+
+TEST_F(EtabliTest, LeBrouillonDUnePiecePorteLIdentifiantOuvert) {
+    // The household's "id" differs from the identifier the library opened it with: the draft is
+    // written and found under the latter.
+    foyer().cible = Cible::document("DOC-1");
+    foyer().piece = std::string(PIECE);
+    monter();
+    cliquer("palette-text");
+    EXPECT_TRUE(brouillon("DOC-1").has_value());
+    EXPECT_FALSE(brouillon("mdl-42").has_value());
+}
+
+TEST_F(EtabliTest, UnModeleDuCatalogueNEcritPasSurLeBrouillonDeLaPiece) {
+    // An opened piece without an "id" is shown like a catalogue template, with the select: a
+    // catalogue template chosen there keeps its drafts under its own key.
+    foyer().cible = Cible::document("DOC-1");
+    std::string piece(PIECE);
+    piece.replace(piece.find(R"("id":"mdl-42",)"), std::string_view(R"("id":"mdl-42",)").size(),
+                  "");
+    foyer().piece = piece;
+    monter();
+    ASSERT_NE(doc.find_tag("select"), nullptr);
+    cliquer("palette-text");
+    EXPECT_TRUE(brouillon("devis-42").has_value());
+    doc.change(*doc.find_tag("select"), "page-vierge");
+    settle();
+    cliquer("palette-logo");
+    auto vierge = brouillon("page-vierge");
+    ASSERT_TRUE(vierge);
+    EXPECT_EQ(vierge->pages[0].elements.size(), 1u);
+    EXPECT_EQ(brouillon("devis-42")->key, "devis-42");
+    EXPECT_FALSE(brouillon("DOC-1").has_value());
+}
+
+TEST_F(EtabliTest, ChargementsEnEchec) {
+    struct Cas {
+        const char* quoi;
+        std::optional<Cible> cible;
+        std::expected<std::string, ErreurRequete> piece;
+        std::optional<std::string> catalogue; // absent: the download fails
+        std::string attendu;
+    };
+    const Cas cas[] = {
+        {"no piece, no catalogue", std::nullopt, "", std::nullopt,
+         "L'établi ne répond pas : La maison ne répond pas (base-templates.json)"},
+        {"no piece, catalogue unreadable", std::nullopt, "", R"({"templates":{}})",
+         "L'établi ne répond pas : base-templates.json: invalid type: map, expected a sequence at "
+         "line 1 column 14"},
+        {"piece, no session", Cible::modele("m"), std::unexpected(ErreurRequete::sans_session()),
+         fichier_maison("base-templates.json"),
+         "L'établi ne répond pas : Cette pièce appartient à un foyer : ouvrez-la depuis votre "
+         "box."},
+        {"piece, household error", Cible::document("d"),
+         std::unexpected(ErreurRequete::texte("La maison a répondu 500.")),
+         fichier_maison("base-templates.json"),
+         "L'établi ne répond pas : La maison a répondu 500."},
+        {"piece not a template", Cible::modele("m"), "<html>",
+         fichier_maison("base-templates.json"),
+         "L'établi ne répond pas : expected value at line 1 column 1"},
+    };
+    for (const Cas& c : cas) {
+        foyer().cible = c.cible;
+        foyer().piece = c.piece;
+        if (c.catalogue)
+            foyer().contenus["base-templates.json"] = *c.catalogue;
+        else
+            foyer().contenus.erase("base-templates.json");
+        monter();
+        EXPECT_EQ(MemoryDocument::text_content(*doc.find_tag("p")), c.attendu) << c.quoi;
+        EXPECT_EQ(doc.find_tag("header"), nullptr) << c.quoi;
+        renderer.unmount();
+    }
+}
+
+TEST_F(EtabliTest, LaPieceOuvreMemeSansCatalogue) {
+    foyer().cible = Cible::modele("mdl-42");
+    foyer().piece = std::string(PIECE);
+    foyer().contenus.erase("base-templates.json");
+    monter();
+    EXPECT_EQ(texte("piece-ouverte"), "devis-42");
+}
+
+TEST_F(EtabliTest, SansFichiersAnnexesNiCatalogueVide) {
+    foyer().contenus.erase("element-defaults.json");
+    foyer().contenus.erase("config-schema.json");
+    foyer().contenus["demo-devis.json"] = "pas du JSON";
+    monter();
+    ASSERT_NE(doc.find_tag("header"), nullptr);
+    // An empty palette: the rule alone.
+    EXPECT_EQ(by_testid("palette").children.size(), 1u);
+    EXPECT_EQ(doc.find_tag("select")->value, "devis-simple");
+    renderer.unmount();
+
+    foyer().contenus["base-templates.json"] = R"({"templates":[]})";
+    monter();
+    auto* choix = doc.find_tag("select");
+    ASSERT_NE(choix, nullptr);
+    EXPECT_TRUE(choix->children.empty());
+    EXPECT_EQ(choix->value, "");
+    EXPECT_NE(contenu_page().find("Catalogue servi"), std::string::npos);
+}
+
+TEST_F(EtabliTest, ChoixDuModeleDuCatalogue) {
+    // A stored draft of the second template: choosing it opens the draft.
+    auto vierge = lire_catalogue_templates(fichier_maison("base-templates.json"))->templates[1];
+    vierge.label = "Page vierge, brouillon";
+    ASSERT_TRUE(ecrire_fichier_brouillon("page-vierge", texte_brouillon(vierge)));
+    monter();
+    cliquer("palette-text"); // on devis-simple
+    doc.change(*doc.find_tag("select"), "page-vierge");
+    settle();
+    EXPECT_EQ(doc.find_tag("select")->value, "page-vierge");
+    cliquer("palette-logo");
+    auto ecrit = brouillon("page-vierge");
+    ASSERT_TRUE(ecrit);
+    EXPECT_EQ(ecrit->label, "Page vierge, brouillon");
+    EXPECT_EQ(ecrit->pages[0].elements.size(), 1u);
+
+    // The history runs across the change of template: undo twice brings devis-simple back.
+    cliquer("annuler");
+    cliquer("annuler");
+    EXPECT_EQ(doc.find_tag("select")->value, "devis-simple");
+    // A key no catalogue template has changes nothing.
+    doc.change(*doc.find_tag("select"), "inconnu");
+    settle();
+    EXPECT_EQ(doc.find_tag("select")->value, "devis-simple");
+}
+
+TEST(BoutonsHistoriqueTest, AnnulerVideLaSelectionRetablirRevient) {
+    ui::Signal<std::optional<kinds::TemplateEntree>> modele(
+        essai::modele_de(R"({"key":"b","type":"q","pages":[]})"));
+    ui::Signal<Historique> historique(Historique{});
+    ui::Signal<std::optional<std::string>> selection(std::string("x"));
+    // Nothing to undo: nothing changes, the selection stays.
+    bouton_annuler(modele, historique, selection);
+    EXPECT_EQ(selection.peek(), "x");
+    historique.update(
+        [](Historique& h) { noter(h, essai::modele_de(R"({"key":"a","type":"q","pages":[]})")); });
+    bouton_annuler(modele, historique, selection);
+    EXPECT_EQ(modele.peek()->key, "a");
+    EXPECT_EQ(selection.peek(), std::nullopt);
+    selection.set("y");
+    bouton_retablir(modele, historique, selection);
+    EXPECT_EQ(modele.peek()->key, "b");
+    EXPECT_EQ(selection.peek(), std::nullopt);
+    EXPECT_EQ(historique.peek().annulations.size(), 1u);
+}
+
+} // namespace
+} // namespace ormelis::designer

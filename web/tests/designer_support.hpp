@@ -1,0 +1,59 @@
+#pragma once
+
+// What the designer's tests share: templates written as JSON text, and the household stand-in's
+// own data files.
+
+#include "essai_programme.hpp"
+#include "kinds/template.hpp"
+
+#include "json/reader.hpp"
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+
+namespace ormelis::essai {
+
+// The stand-in's data folder: the content files and the household's papers.
+inline std::filesystem::path donnees_maison() {
+    return std::filesystem::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() / "tools" /
+           "maison" / "donnees";
+}
+
+// One of the stand-in's data files, whole.
+inline std::string fichier_maison(std::string_view nom) {
+    return contenu_fichier(donnees_maison() / nom);
+}
+
+inline kinds::TemplateEntree modele_de(std::string_view texte) {
+    json::TextReader lecteur(texte);
+    auto lu = kinds::read_template_entree(lecteur);
+    EXPECT_TRUE(lu) << (lu ? "" : lu.error().to_string());
+    return lu ? std::move(*lu) : kinds::TemplateEntree{};
+}
+
+inline kinds::TemplateElement element_de(std::string_view texte) {
+    auto valeur = json::parse(texte);
+    EXPECT_TRUE(valeur) << (valeur ? "" : valeur.error().to_string());
+    auto element = kinds::parse_template_element(valeur ? *valeur : json::Value());
+    EXPECT_TRUE(element) << (element ? "" : element.error().to_string());
+    return element ? std::move(*element) : kinds::TemplateElement{};
+}
+
+// A template of one page per argument, each page holding the elements given as JSON arrays.
+inline kinds::TemplateEntree modele_avec_pages(std::initializer_list<std::string_view> pages) {
+    std::string texte = R"({"key":"k","type":"quote","pages":[)";
+    bool premiere = true;
+    for (std::string_view elements : pages) {
+        if (!premiere)
+            texte += ',';
+        premiere = false;
+        texte += R"({"pageType":"content","title":"P","enabled":true,"elements":)";
+        texte += elements;
+        texte += '}';
+    }
+    texte += "]}";
+    return modele_de(texte);
+}
+
+} // namespace ormelis::essai
