@@ -273,7 +273,7 @@ TEST_F(Convergence, ModeleSansTableDeLignes) {
 
 TEST_F(Convergence, ChargementEchoue) {
     essai::piece_en_memoire().modele = std::unexpected(std::string("default-quote.json: HTTP 500"));
-    renderer.mount(ui::component(AvecFaux, BranchementRotative{&pont}));
+    renderer.mount(ui::component(AvecFaux, BranchementRotative{&pont, std::nullopt}));
     EXPECT_EQ(texte_de("p"), "La rotative chauffe…");
     settle();
 
