@@ -8,12 +8,14 @@
 // passes), impression_ms (the press's own print call),
 // pic_programme_mo (this process's peak resident memory during the print, MB), pic_chromium_mo
 // (the largest sum of the resident memory of the browser's process group, sampled every 20 ms),
+// pic_chromium_mise_en_page_mo (the same, up to the report published),
 // moteur_ms and pic_moteur_mo (Chromium alone: the document laid with Page.setDocumentContent
 // and printed), html_mo (the size of that document). The 20,000-line run adds
 // ratio_20000_2000: its total_ms over the 2,000-line run's (linear is 10), and
 // ratio_mise_en_page_20000_2000 likewise for the layout alone. The press's limit of lines is
 // lifted, so that the largest piece is laid out; a print that never ends still gives the layout's
-// figures.
+// figures. BM_PresseReglagesDuProgramme prints the largest piece under the program's own limits
+// and patience instead, and says how long the print screen took to end and with which status.
 
 #include "maison.hpp"
 #include "piece_generee.hpp"
@@ -119,6 +121,8 @@ public:
           }) {}
     ~Echantillonneur() { arreter(); }
 
+    std::uint64_t pic() const { return pic_; }
+
     std::uint64_t arreter() {
         fin_ = true;
         if (fil_.joinable())
@@ -139,12 +143,15 @@ public:
 
     asio::awaitable<std::expected<json::Value, std::string>> evaluer(std::string script) override {
         const bool mesure = script.starts_with("const DEMANDE = ");
+        const bool regard = script == lecture_;
         if (script.starts_with("window.__ormelis = "))
             publication = Horloge::now();
         const auto debut = Horloge::now();
         auto r = co_await reel_.evaluer(std::move(script));
         if (mesure)
             mesures += Horloge::now() - debut;
+        if (regard)
+            regarde(r);
         co_return r;
     }
 
@@ -163,28 +170,57 @@ public:
     Horloge::duration impression{};
     std::optional<Horloge::time_point> publication;
     std::optional<Horloge::time_point> fin;
+    // The print screen gave up on the layout: when, and with which status.
+    std::optional<Horloge::time_point> abandon;
+    std::string statut;
 
 private:
+    // One look of the print screen at the layout's outcome. "false" ends the wait with the
+    // message that the layout did not settle; the last look without an answer, with the message
+    // that it never ended.
+    void regarde(const std::expected<json::Value, std::string>& r) {
+        ++regards_;
+        const bool faux = r && r->is_string() && r->get_ref<const std::string&>() == "false";
+        const bool repondu =
+            r && r->is_string() && (r->get_ref<const std::string&>() == "true" || faux);
+        if (faux)
+            statut = plateforme::pas_converge;
+        else if (!r)
+            statut = r.error();
+        else if (!repondu && regards_ >= essais_)
+            statut = plateforme::jamais_conclue;
+        else
+            return;
+        abandon = Horloge::now();
+    }
+
     vue::PontNavigateur reel_;
+    std::string lecture_ = plateforme::script_lecture(plateforme::pause_mise_en_page);
+    int essais_ = plateforme::essais_mise_en_page;
+    int regards_ = 0;
 };
 
 struct Branchement {
     vue::Pont* pont = nullptr;
     const plateforme::Services* services = nullptr;
     std::string nom;
+    bool du_programme = false;
     bool operator==(const Branchement&) const = default;
 };
 
-// The print screen as the program's root mounts it, under the window's bridge and services.
+// The print screen as the program's root mounts it, under the window's bridge and services. The
+// bench waits as long as the print takes, without the press's limit of lines, unless it runs
+// with the program's own limits and patience.
 ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, *b.services);
     auto limites = presse::limites_du_programme();
-    limites.lignes = 1'000'000;
-    ui::provide_context(s, limites);
     auto reglages = reglages_impression();
-    // The bench waits as long as the print takes: what it reports is that time.
-    reglages.essais = 1'000'000;
+    if (!b.du_programme) {
+        limites.lignes = 1'000'000;
+        reglages.essais = 1'000'000;
+    }
+    ui::provide_context(s, limites);
     ui::provide_context(s, reglages);
     return plateforme::monter_impression(b.nom, ui::Callback<>(std::function<void()>([] {})));
 }
@@ -257,12 +293,17 @@ public:
     struct Tirage {
         double total_ms = 0, mise_en_page_ms = 0, mesure_ms = 0, impression_ms = 0, moteur_ms = 0;
         double pic_programme_mo = 0, pic_chromium_mo = 0, pic_moteur_mo = 0, html_mo = 0;
+        double pic_chromium_mise_en_page_mo = 0;
         int passes = -1;
         bool publie = false; // the layout published its report
         bool imprime = false;
+        // Under the program's own settings: how long the print screen took to give up, and what
+        // it said.
+        std::optional<double> abandon_ms;
+        std::string statut;
     };
 
-    Tirage imprimer(std::optional<plateforme::Cible> cible) {
+    Tirage imprimer(std::optional<plateforme::Cible> cible, bool du_programme = false) {
         Tirage t;
         std::string document;
         {
@@ -274,9 +315,12 @@ public:
             remettre_le_pic();
             Echantillonneur chromium(nav.groupe);
             const auto debut = Horloge::now();
-            renderer->mount(ui::component(Fenetre, Branchement{&pont, &services_, "banc.pdf"}));
+            renderer->mount(
+                ui::component(Fenetre, Branchement{&pont, &services_, "banc.pdf", du_programme}));
             const auto limite = debut + patience;
-            while (!pont.fin && Horloge::now() < limite) {
+            while (!pont.fin && !pont.abandon && Horloge::now() < limite) {
+                if (pont.publication && t.pic_chromium_mise_en_page_mo == 0)
+                    t.pic_chromium_mise_en_page_mo = mo(chromium.pic());
                 io_.restart();
                 io_.run_for(2ms);
             }
@@ -286,6 +330,12 @@ public:
             if (pont.publication)
                 t.mise_en_page_ms = ms(*pont.publication - debut);
             t.publie = pont.publication.has_value();
+            if (pont.abandon) {
+                t.abandon_ms = ms(*pont.abandon - debut);
+                t.statut = pont.statut;
+                renderer->unmount();
+                return t;
+            }
             auto passes = executer(
                 io_, vue::evaluer(*nav.navigateur, "return window.__ormelis?.passes ?? null;"));
             if (passes && passes->is_number())
@@ -381,6 +431,8 @@ void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible, i
         somme.moteur_ms += t.moteur_ms;
         somme.pic_programme_mo = std::max(somme.pic_programme_mo, t.pic_programme_mo);
         somme.pic_chromium_mo = std::max(somme.pic_chromium_mo, t.pic_chromium_mo);
+        somme.pic_chromium_mise_en_page_mo =
+            std::max(somme.pic_chromium_mise_en_page_mo, t.pic_chromium_mise_en_page_mo);
         somme.pic_moteur_mo = std::max(somme.pic_moteur_mo, t.pic_moteur_mo);
         somme.html_mo = t.html_mo;
         somme.passes = t.passes;
@@ -394,6 +446,7 @@ void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible, i
     state.counters["impression_ms"] = somme.impression_ms / n;
     state.counters["pic_programme_mo"] = somme.pic_programme_mo;
     state.counters["pic_chromium_mo"] = somme.pic_chromium_mo;
+    state.counters["pic_chromium_mise_en_page_mo"] = somme.pic_chromium_mise_en_page_mo;
     state.counters["moteur_ms"] = somme.moteur_ms / n;
     state.counters["pic_moteur_mo"] = somme.pic_moteur_mo;
     state.counters["html_mo"] = somme.html_mo;
@@ -426,6 +479,33 @@ BENCHMARK(BM_PressePieceGeneree)
     ->Arg(500)
     ->Arg(2000)
     ->Arg(5000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The program's own limits and patience: a piece too large for them ends with a status, not a
+// screen that waits. Counters: abandon_ms (from "PDF" to the status), pic_programme_mo and
+// pic_chromium_mo up to then, and imprime (1 when it printed after all).
+void BM_PresseReglagesDuProgramme(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    banc().servir(n);
+    for (auto _ : state) {
+        const auto t =
+            banc().imprimer(plateforme::Cible::document("GEN-" + std::to_string(n)), true);
+        if (!t.imprime && !t.abandon_ms) {
+            state.SkipWithError("the print screen neither printed nor gave up");
+            return;
+        }
+        state.SetIterationTime((t.imprime ? t.total_ms : *t.abandon_ms) / 1000);
+        state.counters["imprime"] = t.imprime ? 1 : 0;
+        state.counters["abandon_ms"] = t.abandon_ms.value_or(0);
+        state.counters["pic_programme_mo"] = t.pic_programme_mo;
+        state.counters["pic_chromium_mo"] = t.pic_chromium_mo;
+        state.SetLabel(t.imprime ? "PDF" : t.statut);
+    }
+}
+BENCHMARK(BM_PresseReglagesDuProgramme)
     ->Arg(20000)
     ->UseManualTime()
     ->Iterations(1)

@@ -11,9 +11,10 @@
 // print instead of waiting while the program and its web view exhaust the machine.
 namespace ormelis::presse {
 
-// The most lines the press lays out: far beyond any paper of the trade, and still within what
-// the web view can lay out and print on an ordinary machine.
-inline constexpr std::size_t lignes_maximum = 50'000;
+// The most lines the press lays out: forty times the largest paper of the trade. The web view
+// holds some 330 KB per line while it prints (6.6 GB for this many, in two minutes and a half): a
+// larger piece would cost more memory than most machines have.
+inline constexpr std::size_t lignes_maximum = 20'000;
 
 struct LimitesPresse {
     std::size_t lignes = lignes_maximum;

@@ -175,6 +175,11 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         } else if (methode == "Target.detachedFromTarget") {
             if (!session.empty() && messages::texte(p, "sessionId") == session)
                 terminer("la page est détachée");
+        } else if (methode == "Target.targetCrashed") {
+            // A page that runs out of memory dies with its calls unanswered: they fail now
+            // instead of waiting for ever.
+            if (!cible.empty() && messages::texte(p, "targetId") == cible)
+                page_tombee();
         } else if (de.empty() || de != session) {
             return;
         } else if (methode == "Runtime.bindingCalled") {
@@ -196,6 +201,8 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
                 contextes_effaces = false;
                 asio::co_spawn(executeur, relayer(shared_from_this()), asio::detached);
             }
+        } else if (methode == "Inspector.targetCrashed") {
+            page_tombee();
         } else if (methode == "Inspector.detached") {
             terminer("inspecteur détaché : " + messages::texte(p, "reason"));
         }
@@ -217,6 +224,12 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
             if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
                 spdlog::warn("[navigateur] Fetch.failRequest : {}", r.error().texte);
         });
+    }
+
+    void page_tombee() {
+        if (!ferme)
+            spdlog::error("[navigateur] la page s'est arrêtée (mémoire épuisée ?)");
+        terminer("la page s'est arrêtée");
     }
 
     // The window is closed or the browser is gone: every waiting call fails, once.
