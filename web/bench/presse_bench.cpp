@@ -1,7 +1,7 @@
 // The print press in headless Chromium against the household stand-in: from "PDF" (the piece set
 // in the slot, the print screen mounted) to the file written, for the demonstration quote and
-// generated pieces of 500, 2,000, 5,000 and 20,000 lines, each in a browser of its own; then
-// Chromium alone, in another fresh browser, printing the settled document the press left.
+// generated pieces of 500, 2,000, 5,000, 10,000 and 20,000 lines, each in a browser of its own;
+// then Chromium alone, in another fresh browser, printing the settled document the press left.
 //
 // Counters: passes (of the measuring loop), total_ms (from "PDF" to the file written),
 // mise_en_page_ms (from "PDF" to the report published), mesure_ms (the measuring evaluations, all
@@ -479,6 +479,7 @@ BENCHMARK(BM_PressePieceGeneree)
     ->Arg(500)
     ->Arg(2000)
     ->Arg(5000)
+    ->Arg(10000)
     ->Arg(20000)
     ->UseManualTime()
     ->Iterations(1)

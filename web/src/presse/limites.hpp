@@ -11,10 +11,10 @@
 // print instead of waiting while the program and its web view exhaust the machine.
 namespace ormelis::presse {
 
-// The most lines the press lays out: forty times the largest paper of the trade. The web view
-// holds some 330 KB per line while it prints (6.6 GB for this many, in two minutes and a half): a
-// larger piece would cost more memory than most machines have.
-inline constexpr std::size_t lignes_maximum = 20'000;
+// The most lines the press lays out: ten times the largest paper of the trade. Beyond it the web
+// view's print grows past 2 GB and 40 seconds, and from 10,000 lines on its print to PDF at times
+// never answers: the print screen would wait for ever.
+inline constexpr std::size_t lignes_maximum = 5'000;
 
 struct LimitesPresse {
     std::size_t lignes = lignes_maximum;
