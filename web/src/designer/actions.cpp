@@ -2,11 +2,13 @@
 
 #include "designer/actions_pages.hpp"
 #include "designer/editeurs.hpp"
+#include "systeme/texte.hpp"
+#include "systeme/uuid.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <openssl/rand.h>
+#include <fmt/format.h>
 #include <random>
 #include <utility>
 
@@ -135,24 +137,20 @@ void poser_identifiant(kinds::TemplateElement& element, std::string id) {
 
 std::string nouvel_identifiant() {
     std::array<unsigned char, 16> o{};
-    if (RAND_bytes(o.data(), static_cast<int>(o.size())) != 1) {
-        // The system's generator stands in when OpenSSL's cannot seed itself.
+    if (auto aleatoire = systeme::uuid_aleatoire()) {
+        o = *aleatoire;
+    } else {
+        // The system's generator stands in when OpenSSL's cannot seed itself: an element id needs
+        // to be unique, not secret.
         std::random_device source;
         for (auto& octet : o)
             octet = static_cast<unsigned char>(source());
+        o[6] = static_cast<unsigned char>((o[6] & 0x0F) | 0x40);
+        o[8] = static_cast<unsigned char>((o[8] & 0x3F) | 0x80);
     }
-    o[6] = static_cast<unsigned char>((o[6] & 0x0F) | 0x40); // version 4
-    o[8] = static_cast<unsigned char>((o[8] & 0x3F) | 0x80); // variant 10
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string id;
-    id.reserve(36);
-    for (std::size_t i = 0; i < o.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            id += '-';
-        id += hex[o[i] >> 4];
-        id += hex[o[i] & 0x0F];
-    }
-    return id;
+    const std::string hex = systeme::en_hexa(o, systeme::Casse::Minuscules);
+    return fmt::format("{}-{}-{}-{}-{}", hex.substr(0, 8), hex.substr(8, 4), hex.substr(12, 4),
+                       hex.substr(16, 4), hex.substr(20));
 }
 
 void ajouter_element_palette(Edition edition, const std::optional<ElementDefaults>& defauts,

@@ -1,9 +1,9 @@
 #include "plateforme/secrets_appairage.hpp"
 
 #include "systeme/texte.hpp"
+#include "systeme/uuid.hpp"
 
 #include <array>
-#include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <span>
 
@@ -13,12 +13,10 @@ namespace {
 
 // A random version-4 UUID as 32 lower-case hex digits.
 std::optional<std::string> uuid_hex() {
-    std::array<unsigned char, 16> o{};
-    if (RAND_bytes(o.data(), static_cast<int>(o.size())) != 1)
+    auto o = systeme::uuid_aleatoire();
+    if (!o)
         return std::nullopt;
-    o[6] = static_cast<unsigned char>((o[6] & 0x0F) | 0x40);
-    o[8] = static_cast<unsigned char>((o[8] & 0x3F) | 0x80);
-    return systeme::en_hexa(o, systeme::Casse::Minuscules);
+    return systeme::en_hexa(*o, systeme::Casse::Minuscules);
 }
 
 std::string base64_url_sans_bourrage(std::span<const unsigned char> octets) {
