@@ -76,7 +76,7 @@ kinds::TemplateEntree modele_40() {
                             {"y", 20 + (i / 5) * 33},
                             {"w", 30},
                             {"h", 12},
-                            {"content", fmt::format("<p>Bloc {} du devis</p>", i)}});
+                            {"html", fmt::format("<p>Bloc {} du devis</p>", i)}});
     const json::Value modele = {
         {"key", "banc"},
         {"type", "quote"},
@@ -165,7 +165,9 @@ void DeplacerUneBoite(benchmark::State& state) {
     }
     ui::Renderer renderer(io.get_executor(), **backend);
     renderer.mount(ui::component(Banc));
-    auto evaluer = [&](std::string script) { return run(io, vue::evaluer(**nav, std::move(script))); };
+    auto evaluer = [&](std::string script) {
+        return run(io, vue::evaluer(**nav, std::move(script)));
+    };
     auto souris_attendue = [&](json::Value p) {
         (void)run(io, (*nav)->appeler("Input.dispatchMouseEvent", std::move(p)));
     };

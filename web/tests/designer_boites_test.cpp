@@ -95,11 +95,11 @@ TEST(VuesDesBoitesTest, DrapeauxEtLibelles) {
     EXPECT_TRUE(vues[4].epingle);
 }
 
-constexpr std::string_view LOGO_PARTAGE =
+constexpr std::string_view LOGO_FIXE =
     R"({"id":"logo","type":"logo","x":10,"y":10,"w":30,"h":20,"fixedOnAllPages":true})";
 
 TEST(ListesCanvasTest, VueNormaleEtVuePartagee) {
-    auto modele = modele_avec_pages({std::string("[") + std::string(LOGO_PARTAGE) +
+    auto modele = modele_avec_pages({std::string("[") + std::string(LOGO_FIXE) +
                                          R"(,{"id":"a","type":"text","x":1,"y":1,"w":1,"h":1}])",
                                      R"([{"id":"b","type":"text","x":1,"y":1,"w":1,"h":1},
              {"id":"n","type":"pageNumber","x":1,"y":280,"w":20,"h":5,"fixedOnAllPages":true},
@@ -121,7 +121,7 @@ TEST(ListesCanvasTest, VueNormaleEtVuePartagee) {
     EXPECT_EQ(ids(hors.decor), (std::vector<std::string>{"logo", "n"}));
     EXPECT_EQ(listes_canvas(std::nullopt, 0, false), ListesCanvas{});
 
-    EXPECT_TRUE(est_fixe_sur_toutes_pages(element_de(LOGO_PARTAGE)));
+    EXPECT_TRUE(est_fixe_sur_toutes_pages(element_de(LOGO_FIXE)));
     EXPECT_FALSE(est_fixe_sur_toutes_pages(
         element_de(R"({"id":"n","type":"pageNumber","x":1,"y":1,"w":1,"h":1})")));
     EXPECT_TRUE(est_fixe_sur_toutes_pages(element_de(
@@ -132,8 +132,8 @@ TEST(SituerElementTest, LaBoiteEcritSonElement) {
     // The same ids on both pages, as a duplicated page or a household's data may hold.
     auto modele =
         modele_avec_pages({std::string(R"([{"id":"a","type":"text","x":1,"y":1,"w":1,"h":1},)") +
-                               std::string(LOGO_PARTAGE) + "]",
-                           std::string("[") + std::string(LOGO_PARTAGE) +
+                               std::string(LOGO_FIXE) + "]",
+                           std::string("[") + std::string(LOGO_FIXE) +
                                R"(,{"id":"a","type":"text","x":2,"y":2,"w":2,"h":2},
                  {"id":"logo","type":"logo","x":1,"y":1,"w":1,"h":1}])"});
     using P = std::optional<PlaceElement>;
@@ -151,7 +151,7 @@ TEST(SituerElementTest, LaBoiteEcritSonElement) {
 }
 
 // The state of a workbench for the edits.
-struct Etabli {
+struct Atelier {
     Historique historique;
     std::optional<kinds::TemplateEntree> modele;
     std::size_t page_courante = 0;
@@ -169,7 +169,7 @@ constexpr std::string_view PAGE_MENU =
         {"id":"b","type":"text","x":198,"y":283,"w":200,"h":10,"anchorTo":"a","anchorGap":3},
         {"id":"c","type":"text","x":1,"y":1,"w":1,"h":1,"anchorTo":"a"}])";
 
-std::vector<std::string> ordre(const Etabli& e, std::size_t page = 0) {
+std::vector<std::string> ordre(const Atelier& e, std::size_t page = 0) {
     std::vector<std::string> ids;
     for (const auto& element : e.modele->pages[page].elements)
         ids.push_back(identifiant_element(element));
@@ -191,7 +191,7 @@ TEST(ActionMenuTest, Geometries) {
         {ActionMenu::ReinitialiserPosition, "b", {10, 10, 200, 10}},
     };
     for (const Cas& c : cas) {
-        Etabli e;
+        Atelier e;
         e.modele = modele_avec_pages({PAGE_MENU});
         e.selection = c.id;
         appliquer_action_menu(e.edition(), c.action);
@@ -203,7 +203,7 @@ TEST(ActionMenuTest, Geometries) {
 }
 
 TEST(ActionMenuTest, DupliquerPlansEtSupprimer) {
-    Etabli e;
+    Atelier e;
     e.modele = modele_avec_pages({PAGE_MENU});
     e.selection = "b";
     appliquer_action_menu(e.edition(), ActionMenu::Dupliquer);
@@ -255,8 +255,8 @@ TEST(ActionMenuTest, DupliquerPlansEtSupprimer) {
 }
 
 TEST(ActionMenuTest, VuePartageeEcritLElementPartage) {
-    Etabli e;
-    e.modele = modele_avec_pages({"[]", std::string("[") + std::string(LOGO_PARTAGE) + "]"});
+    Atelier e;
+    e.modele = modele_avec_pages({"[]", std::string("[") + std::string(LOGO_FIXE) + "]"});
     e.vue_masque = true;
     e.selection = "logo";
     appliquer_action_menu(e.edition(), ActionMenu::Centrer);
@@ -280,7 +280,7 @@ ui::Event touche(std::string cle, bool ctrl = false, bool shift = false, bool me
 }
 
 TEST(ToucheCanvasTest, FlechesAnnulerRetablirSupprimer) {
-    Etabli e;
+    Atelier e;
     e.modele = modele_avec_pages({PAGE_MENU, PAGE_MENU});
     e.page_courante = 1;
 

@@ -7,13 +7,11 @@
 #include "designer/canvas.hpp"
 #include "designer/ecran.hpp"
 #include "designer_support.hpp"
+#include "render/html.hpp"
 #include "render/page.hpp"
 #include "ui_test_support.hpp"
 
 #include "json/reader.hpp"
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace ormelis::designer {
 namespace {
@@ -65,10 +63,7 @@ ui::Node Banc(ui::Scope& s) {
 }
 
 donnees::RenderData donnees_demo() {
-    std::ifstream flux(std::filesystem::path(MAISON_DONNEES) / "demo-devis.json");
-    std::ostringstream texte;
-    texte << flux.rdbuf();
-    auto lu = json::from_text<donnees::BuildParams>(texte.str());
+    auto lu = json::from_text<donnees::BuildParams>(essai::fichier_maison("demo-devis.json"));
     EXPECT_TRUE(lu);
     return donnees::build_render_data(lu ? *lu : donnees::BuildParams{});
 }
@@ -255,6 +250,8 @@ TEST_F(CanvasTest, GlisserRedimensionnerRelacher) {
     EXPECT_EQ(geometrie(0, 1), (Geometrie{105, 104.5, 40, 20}));
     EXPECT_TRUE(doc.find_all_testid("guide-magnetique").empty());
     EXPECT_EQ(feuille().attr("class")->find("cursor-grabbing"), std::string::npos);
+    // (The in-memory document still holds the capture, which only a release ends there.)
+    envoyer(feuille(), MemoryDocument::pointer("pointerup", 300, 300, 0));
 
     // The east handle with Control: both edges move, the width grows twice.
     envoyer(*doc.find_testid("poignee-e"), MemoryDocument::pointer("pointerdown", 300, 300, 1));
@@ -300,8 +297,14 @@ TEST_F(CanvasTest, ClavierDuBloc) {
 
 TEST_F(CanvasTest, MenuContextuel) {
     monter();
-    envoyer(boite("a"), MemoryDocument::pointer("contextmenu", 120.5, 80, 0));
+    // A right press selects the box and takes no capture; the contextmenu follows on the box.
+    auto droite = MemoryDocument::pointer("pointerdown", 120.5, 80, 2);
+    droite.button = 2;
+    envoyer(boite("a"), droite);
+    EXPECT_EQ(doc.capturing(1), nullptr);
+    envoyer(boite("a"), MemoryDocument::pointer("contextmenu", 120.5, 80, 2));
     EXPECT_EQ(etat().selection.peek(), "a");
+    envoyer(boite("a"), MemoryDocument::pointer("pointerup", 120.5, 80, 0));
     Element* panneau = doc.find_testid("menu-contextuel");
     ASSERT_NE(panneau, nullptr);
     EXPECT_EQ(*panneau->attr("style"), "left: 120.5px; top: 80px;");
@@ -325,7 +328,7 @@ TEST_F(CanvasTest, MenuContextuel) {
     settle();
     EXPECT_EQ(doc.find_testid("menu-contextuel"), nullptr);
     EXPECT_EQ(geometrie(0, 0), (Geometrie{75, 20, 60, 10}));
-    EXPECT_EQ(etat().historique.peek().annulations.size(), 1u);
+    EXPECT_EQ(etat().historique.peek().annulations.size(), 2u); // the press, the action
 
     // A right click on the overlay closes it without acting.
     envoyer(boite("b"), MemoryDocument::pointer("contextmenu", 10, 10, 0));
@@ -334,7 +337,7 @@ TEST_F(CanvasTest, MenuContextuel) {
         doc.dispatch(*voile, MemoryDocument::pointer("contextmenu", 1, 1, 0)).default_prevented);
     settle();
     EXPECT_EQ(doc.find_testid("menu-contextuel"), nullptr);
-    EXPECT_EQ(etat().historique.peek().annulations.size(), 1u);
+    EXPECT_EQ(etat().historique.peek().annulations.size(), 2u);
 
     envoyer(boite("b"), MemoryDocument::pointer("contextmenu", 10, 10, 0));
     doc.click(*doc.find_testid("menu-supprimer"));

@@ -184,5 +184,12 @@ TEST(DecalerTest, FlechesArrondiesPuisBornees) {
     EXPECT_EQ(decaler({0, 291.8, 5, 5}, 0, 1, true), (Geometrie{0, 292, 5, 5}));
 }
 
+TEST(CapturerPointeurTest, ScriptDeCapture) {
+    EXPECT_EQ(script_capture_pointeur("etabli-canvas", 7),
+              R"(document.getElementById("etabli-canvas")?.setPointerCapture(7);)");
+    EXPECT_EQ(script_capture_pointeur("a\"b", -1),
+              R"(document.getElementById("a\"b")?.setPointerCapture(-1);)");
+}
+
 } // namespace
 } // namespace ormelis::designer

@@ -12,6 +12,7 @@
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/services.hpp"
+#include "render/html.hpp"
 
 #include "json/sink.hpp"
 #include <algorithm>
@@ -27,7 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using designer::Geometrie;
 
-constexpr const char* jeton = "jeton-toile";
+constexpr const char* jeton_toile = "jeton-toile";
 constexpr const char* id_toile = "toile-40";
 
 // 40 text blocks on a grid of 5 × 8 on the first page, "e05" anchored below "e00"; the second
@@ -41,7 +42,7 @@ std::string modele_toile() {
                          {"y", 20 + (i / 5) * 33},
                          {"w", 30},
                          {"h", 12},
-                         {"content", fmt::format("<p>Bloc {}</p>", i)}};
+                         {"html", fmt::format("<p>Bloc {}</p>", i)}};
         if (i == 5) {
             e["anchorTo"] = "e00";
             e["anchorGap"] = 21;
@@ -55,7 +56,7 @@ std::string modele_toile() {
                      {"y", 40},
                      {"w", 50},
                      {"h", 20},
-                     {"content", "<p>Page 2</p>"}});
+                     {"html", "<p>Page 2</p>"}});
     autre.push_back({{"id", "p2"}, {"type", "text"}, {"x", 120}, {"y", 200}, {"w", 50}, {"h", 20}});
     json::Value modele = {
         {"key", "toile"},
@@ -104,7 +105,7 @@ protected:
         ORMELIS_EXIGER_MAISON(foyer);
         ::setenv("ORMELIS_ORIGINE", foyer.origine().c_str(), 1);
         ::setenv("ORMELIS_MAISON", foyer.origine().c_str(), 1);
-        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({jeton, "Maison Rivaud"}));
+        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({jeton_toile, "Maison Rivaud"}));
         foyer.regle("chemin=/api/modele/" + std::string(id_toile) +
                     "&corps=" + encoder_formulaire(modele_toile()));
         plateforme::poser_cible(plateforme::Cible::modele(id_toile));
@@ -117,9 +118,9 @@ protected:
     }
 
     // The workbench on the template, its 40 boxes drawn over the preview.
-    void monter(ui::Node (*racine)(ui::Scope&)) {
-        renderer->mount(
-            ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services, racine}));
+    void monter(ui::Node (*composant)(ui::Scope&)) {
+        renderer->mount(ui::component(essai::AvecServices,
+                                      essai::ProprietesAvecServices{&services, composant}));
         ASSERT_TRUE(attendre_la_page(
             "return document.querySelectorAll('[data-testid=\"boite-element\"]').length >= 2 && "
             "!!document.querySelector('[data-testid=\"apercu-fidele\"]') && "
@@ -143,6 +144,20 @@ return [b.dataset.x, b.dataset.y, b.dataset.w, b.dataset.h].map(Number);)",
         if (!v.is_array())
             return {-1, -1, -1, -1};
         return {v[0].get<double>(), v[1].get<double>(), v[2].get<double>(), v[3].get<double>()};
+    }
+
+    // The stored geometries of every other box of the page, in its order.
+    std::vector<Geometrie> geometries_sauf(const std::string& id) {
+        const json::Value v = page(fmt::format(
+            R"(return [...document.querySelectorAll('[data-testid="boite-element"]')]
+  .filter(b => b.dataset.elementId !== "{}")
+  .map(b => [b.dataset.x, b.dataset.y, b.dataset.w, b.dataset.h].map(Number));)",
+            id));
+        std::vector<Geometrie> g;
+        for (const auto& b : v)
+            g.push_back(
+                {b[0].get<double>(), b[1].get<double>(), b[2].get<double>(), b[3].get<double>()});
+        return g;
     }
 
     bool boite_existe(const std::string& id) {
@@ -197,19 +212,10 @@ return [r.x + r.width / 2, r.y + r.height / 2];)",
         return {r[0].get<double>(), r[1].get<double>()};
     }
 
-    essai::MaisonLancee foyer{{"--jeton", jeton}};
+    essai::MaisonLancee foyer{{"--jeton", jeton_toile}};
     plateforme::Services services = essai::services_essai();
     Feuille feuille;
 };
-
-// The other elements of the first page, for the expected snapping.
-std::vector<Geometrie> autres_que(const std::string& id) {
-    std::vector<Geometrie> g;
-    for (int i = 0; i < 40; ++i)
-        if (fmt::format("e{:02}", i) != id)
-            g.push_back({12.0 + (i % 5) * 38, 20.0 + (i / 5) * 33, 30, 12});
-    return g;
-}
 
 TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     monter(designer::Etabli);
@@ -219,6 +225,8 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     // A drag of e12 by ten moves of 3 px right and 2 px down, then the release.
     const Geometrie e12 = boite("e12");
     ASSERT_EQ(e12, (Geometrie{88, 86, 30, 12}));
+    const auto autres_que_e12 = geometries_sauf("e12");
+    ASSERT_EQ(autres_que_e12.size(), 39u);
     const double x0 = feuille.px_x(e12.x + 15), y0 = feuille.px_y(e12.y + 6);
     appuyer(x0, y0);
     for (int i = 1; i <= 10; ++i)
@@ -227,7 +235,7 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     const designer::Saisie saisie{"e12", std::nullopt, x0, y0, e12};
     const auto attendu =
         designer::calculer_saisie(saisie, 30 / feuille.largeur * 210, 20 / feuille.hauteur * 297,
-                                  true, false, autres_que("e12"))
+                                  true, false, autres_que_e12)
             .geometrie;
     EXPECT_NEAR(attendu.x, e12.x + 30 / feuille.largeur * 210, 3);
     ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e12") == attendu; }))
@@ -271,22 +279,26 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
         return e05 && !dans_le_brouillon(0, "e00") && !designer::ancre_element(*e05);
     }));
 
-    // A right click on e20, then "Centrer": x = (210 − w) / 2.
-    const Geometrie e20 = boite("e20");
-    clic_droit(feuille.px_x(e20.x + 15), feuille.px_y(e20.y + 6));
+    // A right click on e03, then "Centrer": x = (210 − w) / 2. The right press selects the box
+    // without capturing the pointer, so the page's contextmenu reaches the box. (A box of the
+    // first row: the menu opens at the pointer as it is, and lower down it would leave the
+    // window.)
+    const Geometrie e03 = boite("e03");
+    clic_droit(feuille.px_x(e03.x + 15), feuille.px_y(e03.y + 6));
     ASSERT_TRUE(
         attendre_la_page("return !!document.querySelector('[data-testid=\"menu-contextuel\"]');"));
     const auto [cx, cy] = centre_du_bouton("Centrer");
     cliquer(cx, cy);
-    const Geometrie centree{(210 - e20.w) / 2, e20.y, e20.w, e20.h};
-    ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e20") == centree; }));
-    EXPECT_TRUE(brouillon_tient(0, "e20", centree));
+    const Geometrie centree{(210 - e03.w) / 2, e03.y, e03.w, e03.h};
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e03") == centree; }));
+    EXPECT_TRUE(brouillon_tient(0, "e03", centree));
     EXPECT_EQ(page("return !!document.querySelector('[data-testid=\"menu-contextuel\"]');"),
               json::Value(false));
 
-    // e30 selected, its east handle pulled 20 px right: the width grows, snapped and rounded.
-    const Geometrie e30 = boite("e30");
-    cliquer(feuille.px_x(e30.x + 15), feuille.px_y(e30.y + 6));
+    // e07 selected, its east handle pulled 20 px right: the width grows, snapped and rounded.
+    const Geometrie e07 = boite("e07");
+    const auto autres = geometries_sauf("e07");
+    cliquer(feuille.px_x(e07.x + 15), feuille.px_y(e07.y + 6));
     ASSERT_TRUE(
         attendre_la_page("return !!document.querySelector('[data-testid=\"poignee-e\"]');"));
     const auto [hx, hy] = centre("poignee-e");
@@ -295,16 +307,17 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     glisser(hx + 20, hy);
     relacher(hx + 20, hy);
     const auto redim =
-        designer::calculer_saisie(designer::Saisie{"e30", "e", hx, hy, e30},
-                                  20 / feuille.largeur * 210, 0, true, false, autres_que("e30"));
-    ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e30") == redim.geometrie; })) << boite("e30").w;
-    EXPECT_GT(redim.geometrie.w, e30.w);
-    EXPECT_TRUE(brouillon_tient(0, "e30", redim.geometrie));
+        designer::calculer_saisie(designer::Saisie{"e07", "e", hx, hy, e07},
+                                  20 / feuille.largeur * 210, 0, true, false, autres);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e07") == redim.geometrie; })) << boite("e07").w;
+    EXPECT_GT(redim.geometrie.w, e07.w);
+    EXPECT_TRUE(brouillon_tient(0, "e07", redim.geometrie));
 
-    // The preview settles on the final template.
-    EXPECT_TRUE(attendre_la_page(
-        "return document.querySelector('[data-testid=\"apercu-fidele\"]').innerHTML"
-        ".includes('Bloc 30');"));
+    // The preview settles on the final template: the resized block at its new width.
+    EXPECT_TRUE(attendre_la_page(fmt::format(
+        "const h = document.querySelector('[data-testid=\"apercu-fidele\"]').innerHTML; "
+        "return h.includes('Bloc 7<') && h.includes('width:{}');",
+        render::pct_of_page(redim.geometrie.w, 210))));
 }
 
 // The canvas alone on the template's second page, over the workbench's state and load: the

@@ -96,7 +96,7 @@ constexpr std::array<PlacePoignee, 8> PLACES_POIGNEES = {{
 // The press of a box or a handle: nothing else in the page reacts to it (no text selection, no
 // press on the background), the sheet captures the pointer and the canvas block takes the focus,
 // all in the page, before the event reaches the program.
-ui::ListenerOptions options(bool empecher, bool arreter) {
+ui::ListenerOptions options_boite(bool empecher, bool arreter) {
     ui::ListenerOptions o;
     o.prevent_default = empecher;
     o.stop_propagation = arreter;
@@ -104,7 +104,7 @@ ui::ListenerOptions options(bool empecher, bool arreter) {
 }
 
 ui::ListenerOptions options_de_pression() {
-    ui::ListenerOptions o = options(true, true);
+    ui::ListenerOptions o = options_boite(true, true);
     o.capture_pointer = std::string(ID_FEUILLE);
     o.focus = std::string(ID_BLOC_CANVAS);
     return o;
@@ -250,8 +250,8 @@ ui::Node Boite(ui::Scope&, const ProprietesBoite& p) {
         .style(style_de_boite(v, z))
         .on("pointerdown", pression(v.id, std::nullopt, g, p.on_saisir), options_de_pression())
         .on(
-            "click", [](const ui::Event&) {}, options(false, true))
-        .on("contextmenu", std::move(menu), options(true, true))
+            "click", [](const ui::Event&) {}, options_boite(false, true))
+        .on("contextmenu", std::move(menu), options_boite(true, true))
         .children(std::move(enfants));
 }
 

@@ -170,7 +170,7 @@ asio::awaitable<void> degeler_a_la_pause(std::shared_ptr<Veille> veille,
 }
 
 template <class F>
-void editer(const EtatEtabli& etat, F&& edition) {
+void editer_canvas(const EtatEtabli& etat, F&& edition) {
     etat.historique.update([&](Historique& historique) {
         etat.modele.update([&](Modele& modele) {
             etat.selection.update([&](std::optional<std::string>& selection) {
@@ -288,7 +288,7 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
                                 }));
     auto appliquer =
         ui::use_callback(s, std::function<void(ActionMenu)>([etat](ActionMenu a) {
-                             editer(etat, [&](Edition e) { appliquer_action_menu(e, a); });
+                             editer_canvas(etat, [&](Edition e) { appliquer_action_menu(e, a); });
                          }));
     auto fermer =
         ui::use_callback(s, std::function<void()>([c] {
@@ -314,7 +314,8 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
     };
     auto deselectionner = [etat](const ui::Event&) { etat.selection.set(std::nullopt); };
     auto touche = [etat](const ui::Event& e) {
-        editer(etat, [&](Edition edition) { touche_canvas(edition, etat.guides.peek(), e); });
+        editer_canvas(etat,
+                      [&](Edition edition) { touche_canvas(edition, etat.guides.peek(), e); });
     };
 
     const ListesCanvas& l = listes.get();

@@ -208,6 +208,13 @@ void editer(const EtatEtabli& etat, F&& edition) {
     });
 }
 
+// A link's click that must not navigate the document.
+ui::ListenerOptions sans_navigation() {
+    ui::ListenerOptions options;
+    options.prevent_default = true;
+    return options;
+}
+
 ui::Node ecran_d_attente(ui::Node message) {
     return ui::el("main")
         .cls("flex min-h-screen items-center justify-center")
@@ -309,10 +316,7 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
                                   .testid("retour-bibliotheque")
                                   .attr("href", "/")
                                   .attr("title", "Votre brouillon reste enregistré")
-                                  .on("click", std::move(retour_accueil),
-                                      ui::ListenerOptions{.prevent_default = true,
-                                                          .stop_propagation = false,
-                                                          .keys = {}})
+                                  .on("click", std::move(retour_accueil), sans_navigation())
                                   .text("← Accueil"),
                               ui::el("span")
                                   .cls("text-muted-foreground")

@@ -8,7 +8,7 @@ namespace ormelis::designer {
 
 namespace {
 
-ui::ListenerOptions options(bool empecher, bool arreter) {
+ui::ListenerOptions options_menu(bool empecher, bool arreter) {
     ui::ListenerOptions o;
     o.prevent_default = empecher;
     o.stop_propagation = arreter;
@@ -51,14 +51,14 @@ ui::Node MenuContextuel(ui::Scope&, const ProprietesMenu& p) {
     return ui::el("div")
         .cls("fixed inset-0 z-[400]")
         .on("click", fermer)
-        .on("contextmenu", fermer, options(true, false))
+        .on("contextmenu", fermer, options_menu(true, false))
         .child(ui::el("div")
                    .testid("menu-contextuel")
                    .cls("absolute w-52 rounded-md border border-border bg-background py-1 "
                         "shadow-lg")
                    .style(fmt::format("left: {}px; top: {}px;", donnees::js_number_to_string(p.x),
                                       donnees::js_number_to_string(p.y)))
-                   .on("click", garder, options(false, true))
+                   .on("click", garder, options_menu(false, true))
                    .children(std::move(boutons)));
 }
 

@@ -1,7 +1,9 @@
 #include "designer/saisie.hpp"
 
+#include "json/sink.hpp"
 #include <algorithm>
 #include <cmath>
+#include <fmt/format.h>
 
 namespace ormelis::designer {
 
@@ -142,6 +144,16 @@ ResultatSaisie calculer_saisie(const Saisie& saisie, double dx, double dy, bool 
     if (!saisie.poignee)
         return deplacer(saisie.geometrie, dx, dy, guides, autres);
     return redimensionner(saisie.geometrie, *saisie.poignee, dx, dy, symetrique, autres);
+}
+
+std::string script_capture_pointeur(std::string_view id, std::int32_t p) {
+    std::string litteral;
+    json::append_string(litteral, id);
+    return fmt::format("document.getElementById({})?.setPointerCapture({});", litteral, p);
+}
+
+void capturer_pointeur(vue::Pont& pont, std::string_view id, std::int32_t p) {
+    pont.executer(script_capture_pointeur(id, p));
 }
 
 Geometrie decaler(Geometrie g, double dx, double dy, bool guides) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "designer/actions.hpp"
+#include "vue/pont.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Dragging a box on the page canvas: the state held from the press to the release, and the
@@ -76,6 +79,15 @@ struct ResultatSaisie {
 [[nodiscard]] ResultatSaisie calculer_saisie(const Saisie& saisie, double dx, double dy,
                                              bool guides, bool symetrique,
                                              std::span<const Geometrie> autres);
+
+// The script that routes every later event of pointer `p` to the element of that id; a missing
+// element does nothing.
+[[nodiscard]] std::string script_capture_pointeur(std::string_view id, std::int32_t p);
+
+// Runs that script in the page without waiting for it. A press that captures should rather
+// declare the capture on its listener (the page then captures before the button can be
+// released); this serves a capture decided later, such as a tab dragged past a threshold.
+void capturer_pointeur(vue::Pont& pont, std::string_view id, std::int32_t p);
 
 // An arrow key's move of the geometry by (dx, dy) mm: rounded to 0.5 mm with the guides on,
 // 1 mm with them off, then kept on the page.
