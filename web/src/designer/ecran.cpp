@@ -201,7 +201,8 @@ void editer(const EtatEtabli& etat, F&& edition) {
     etat.historique.update([&](Historique& historique) {
         etat.modele.update([&](Modele& modele) {
             etat.selection.update([&](std::optional<std::string>& selection) {
-                edition(Edition{historique, modele, etat.page_courante.peek(), selection});
+                edition(Edition{historique, modele, etat.page_courante.peek(), selection,
+                                etat.vue_masque.peek()});
             });
         });
     });
@@ -400,17 +401,18 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
     ordre_palette(entrees);
     return ui::el("main")
         .cls("flex h-screen flex-col overflow-hidden")
-        .children(
-            entete(etat, modele, catalogue, suivi, commandes),
-            ui::el("div")
-                .cls("flex min-h-0 flex-1")
-                .children(
-                    ui::el("div")
-                        .cls("flex min-w-0 flex-1 flex-col")
-                        .children(ui::component(BarrePalette,
-                                                ProprietesPalette{std::move(entrees),
-                                                                  rappels.ajouter_element_palette}),
-                                  ui::el("div").cls("flex-1 overflow-auto bg-muted/40 p-4"))));
+        .children(entete(etat, modele, catalogue, suivi, commandes),
+                  ui::el("div")
+                      .cls("flex min-h-0 flex-1")
+                      .children(ui::el("div")
+                                    .cls("flex min-w-0 flex-1 flex-col")
+                                    .children(ui::component(BarrePalette,
+                                                            ProprietesPalette{
+                                                                std::move(entrees),
+                                                                rappels.ajouter_element_palette}),
+                                              ui::el("div")
+                                                  .cls("flex-1 overflow-auto bg-muted/40 p-4")
+                                                  .child(ui::component(Canvas, etat)))));
 }
 
 // The save reaches the household through the services above, unless a test provides its own
