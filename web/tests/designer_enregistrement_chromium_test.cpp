@@ -1,12 +1,13 @@
 // The page save and the export in headless Chromium, driven by real mouse events against the
-// household stand-in: the piece opened from the library, edited from the palette, saved, saved
-// again while the user keeps working, and exported. What the household, the draft and the
-// exported file hold is read back, not only what the page shows.
+// household stand-in: the piece opened from the library, a box dragged and a text added from the
+// palette, saved, saved again while the user keeps working, and exported. What the household, the
+// draft and the exported file hold is read back, not only what the page shows.
 
 #include "designer/persistance.hpp"
 #include "designer_support.hpp"
 #include "essai_chromium.hpp"
 #include "foyer_test_support.hpp"
+#include "kinds/element_writer.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/ecrans.hpp"
 #include "plateforme/requetes.hpp"
@@ -107,6 +108,16 @@ return b && b.nextElementSibling ? b.nextElementSibling.textContent : null;)");
         });
     }
 
+    // The y of the element of that id on the first page.
+    static double y_de(const kinds::TemplateEntree& modele, std::string_view id) {
+        for (const auto& e : modele.pages.at(0).elements) {
+            const json::Value v = kinds::serialize_element(e);
+            if (v.value("id", std::string()) == id)
+                return v.value("y", -1.0);
+        }
+        return -1.0;
+    }
+
     // From the library to the workbench on the piece, by its row's "Ouvrir".
     void ouvrir_la_piece() {
         renderer->mount(
@@ -134,7 +145,21 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     const std::size_t textes_avant = textes(chargee.pages[0]);
     EXPECT_FALSE(charger_brouillon(PIECE_DU_FOYER)); // nothing edited yet
 
-    // An edit from the palette, then the save of that page.
+    // A box dragged down the sheet by the pointer, a text added from the palette, then the save
+    // of that page.
+    ASSERT_TRUE(attendre_la_page(
+        R"(return !!document.querySelector('[data-element-id="courrier-garde"]');)"));
+    const auto [x0, y0] = centre_de(
+        R"(document.querySelector('[data-testid="boite-element"][data-element-id="courrier-garde"]'))");
+    appuyer(x0, y0);
+    for (int i = 1; i <= 8; ++i)
+        glisser(x0, y0 + 5 * i);
+    relacher(x0, y0 + 40);
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        const auto b = charger_brouillon(PIECE_DU_FOYER);
+        return b && y_de(*b, "courrier-garde") != y_de(chargee, "courrier-garde");
+    }));
+    const double y_deplace = y_de(*charger_brouillon(PIECE_DU_FOYER), "courrier-garde");
     cliquer_sur("palette-text");
     ASSERT_TRUE(tourner_jusqu_a([&] { return charger_brouillon(PIECE_DU_FOYER).has_value(); }));
     cliquer_sur("enregistrer");
@@ -148,6 +173,7 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     EXPECT_TRUE(corps.ends_with(R"("pageId":"page-garde"})")) << corps;
     const auto enregistree = piece_de_la_maison();
     EXPECT_EQ(textes(enregistree.pages[0]), textes_avant + 1);
+    EXPECT_EQ(y_de(enregistree, "courrier-garde"), y_deplace);
     EXPECT_EQ(enregistree.pages[1], chargee.pages[1]);
     // The household holds everything the workbench holds: the draft is gone.
     EXPECT_FALSE(charger_brouillon(PIECE_DU_FOYER));
