@@ -185,6 +185,19 @@ TEST_F(MaisonTest, EachStatusSwitchAnswersItsStatusOnItsPathOnly) {
     }
 }
 
+// A 204 that carried the error body was read by the client as the start of its next answer on
+// the kept connection.
+TEST_F(MaisonTest, NoContentSwitchSendsNoBodyAndTheConnectionServesOn) {
+    regle({{"chemin", "/api/modele"}, {"statut", "204"}});
+    auto res = get("/api/modele");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 204);
+    EXPECT_EQ(res->body, "");
+    res = get("/api/document");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+}
+
 TEST_F(MaisonTest, InvalidJsonSwitchAnswers200WithABodyThatDoesNotRead) {
     regle({{"chemin", "/api/document"}, {"illisible", "1"}});
     auto res = get("/api/document");
