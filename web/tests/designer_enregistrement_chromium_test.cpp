@@ -159,9 +159,13 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
         const auto b = charger_brouillon(PIECE_DU_FOYER);
         return b && y_de(*b, "courrier-garde") != y_de(chargee, "courrier-garde");
     }));
-    const double y_deplace = y_de(*charger_brouillon(PIECE_DU_FOYER), "courrier-garde");
     cliquer_sur("palette-text");
-    ASSERT_TRUE(tourner_jusqu_a([&] { return charger_brouillon(PIECE_DU_FOYER).has_value(); }));
+    // The draft that holds the added text was written after the release: the box's last place.
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        const auto b = charger_brouillon(PIECE_DU_FOYER);
+        return b && textes(b->pages[0]) == textes_avant + 1;
+    }));
+    const double y_deplace = y_de(*charger_brouillon(PIECE_DU_FOYER), "courrier-garde");
     cliquer_sur("enregistrer");
     ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
 
