@@ -280,7 +280,8 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
     EXPECT_EQ(etagere("Vos modèles"), "Devis de rénovationDevisOuvrirPDF"
                                       "Facture de situationFacture de situationOuvrirPDF"
                                       "AvoirAvoirOuvrirPDF"
-                                      "Modèle d'atelierFactureOuvrirPDF");
+                                      "Modèle d'atelierFactureOuvrirPDF"
+                                      "Cahier en quatre pagesDevisOuvrirPDF");
     EXPECT_THAT(etagere("Vos documents"),
                 StartsWith("Devis DEV-2025-0142 — Rénovation appartement VasseurDevisOuvrirPDF"));
     const auto* section = doc.find_tag("section");
