@@ -299,7 +299,7 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
               "</li>");
 
     cliquer("Ouvrir", 1);
-    cliquer("PDF", 4);
+    cliquer("PDF", 5);
     cliquer("Ouvrir le catalogue de démonstration");
     EXPECT_THAT(appels.lignes,
                 ElementsAre("ouvrir modele:mdl-facture-situation",
