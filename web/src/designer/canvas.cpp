@@ -1,5 +1,8 @@
 #include "designer/canvas.hpp"
 
+#include "json/sink.hpp"
+#include <fmt/format.h>
+
 namespace ormelis::designer {
 
 kinds::ThemeConfig theme_par_defaut() {
@@ -16,6 +19,16 @@ kinds::ThemeConfig theme_par_defaut() {
     theme.page_margin_left = 10;
     theme.page_margin_right = 10;
     return theme;
+}
+
+std::string script_capture_pointeur(std::string_view id, std::int32_t pointeur) {
+    std::string litteral;
+    json::append_string(litteral, id);
+    return fmt::format("document.getElementById({})?.setPointerCapture({});", litteral, pointeur);
+}
+
+void capturer_pointeur(vue::Pont& pont, std::string_view id, std::int32_t pointeur) {
+    pont.executer(script_capture_pointeur(id, pointeur));
 }
 
 } // namespace ormelis::designer

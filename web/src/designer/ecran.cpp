@@ -5,6 +5,7 @@
 #include "designer/barre_palette.hpp"
 #include "designer/canvas.hpp"
 #include "designer/editeurs.hpp"
+#include "designer/pages.hpp"
 #include "designer/persistance.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/contenu.hpp"
@@ -309,9 +310,7 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
                                   .attr("href", "/")
                                   .attr("title", "Votre brouillon reste enregistré")
                                   .on("click", std::move(retour_accueil),
-                                      ui::ListenerOptions{.prevent_default = true,
-                                                          .stop_propagation = false,
-                                                          .keys = {}})
+                                      ui::ListenerOptions{.prevent_default = true})
                                   .text("← Accueil"),
                               ui::el("span")
                                   .cls("text-muted-foreground")
@@ -371,6 +370,11 @@ RappelsEtabli rappels(ui::Scope& s, const EtatEtabli& etat) {
         ui::use_callback(s, std::function<void()>([selection = etat.selection] {
                              selection.update([](auto& choisi) { fermer_panneau(choisi); });
                          })),
+        ui::use_callback(s, std::function<void(std::size_t, ActionPage)>(
+                                [etat](std::size_t page, ActionPage action) {
+                                    action_page(etat.historique, etat.modele, etat.page_courante,
+                                                etat.selection, page, action);
+                                })),
     };
 }
 
@@ -386,6 +390,10 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
             ui::el("div")
                 .cls("flex min-h-0 flex-1")
                 .children(
+                    ui::component(BarrePages,
+                                  ProprietesBarrePages{resume_pages(modele), etat.page_courante,
+                                                       etat.selection, etat.vue_masque,
+                                                       rappels.action_page}),
                     ui::el("div")
                         .cls("flex min-w-0 flex-1 flex-col")
                         .children(ui::component(BarrePalette,
