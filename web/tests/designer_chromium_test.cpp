@@ -1,0 +1,254 @@
+// The workbench as the program shows it: the root in headless Chromium with the program's style
+// sheet, the household stand-in behind it, a stored pass; the clicks go through the page, the
+// drafts are read back from the data folder.
+#include "designer/persistance.hpp"
+#include "designer_support.hpp"
+#include "essai_chromium.hpp"
+#include "foyer_test_support.hpp"
+#include "kinds/element.hpp"
+#include "plateforme/bureau.hpp"
+#include "plateforme/ecrans.hpp"
+#include "racine.hpp"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace ormelis {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* jeton = "jeton-etabli";
+constexpr const char* atelier = "Modèle d'atelier";
+// What the library opens the workshop template with, and so the name of its draft.
+constexpr const char* id_atelier = "mdl-atelier";
+// Set in the environment of the child that the crash test kills.
+constexpr const char* variable_enfant = "ORMELIS_ESSAI_ETABLI_ENFANT";
+
+// What both fixtures below do in the page.
+template <class Base>
+class EtabliEnPage : public essai::ChromiumSansTete<Base> {
+protected:
+    using essai::ChromiumSansTete<Base>::attendre_la_page;
+    using essai::ChromiumSansTete<Base>::page;
+    using essai::ChromiumSansTete<Base>::renderer;
+
+    // The root under the services, on the library once its shelves are filled.
+    void monter() {
+        renderer->mount(
+            ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services, Racine}));
+        ASSERT_TRUE(attendre_la_page(ligne(atelier) + "return !!l;"));
+    }
+
+    // "Ouvrir" on the library's row of that name, then the workbench ready.
+    void ouvrir(const std::string& nom) {
+        ASSERT_TRUE(attendre_la_page(
+            ligne(nom) +
+            "if (!l) return false; [...l.querySelectorAll('button')].find(b => b.textContent "
+            "=== 'Ouvrir').click(); return true;"));
+        ASSERT_TRUE(attendre_la_page("return !!document.querySelector('header h1');"))
+            << page("return document.body.textContent;");
+    }
+
+    // A click on the element of that test id; whether it was there.
+    bool cliquer(const std::string& testid) {
+        return page("const e = document.querySelector('[data-testid=\"" + testid +
+                    "\"]'); if (!e) return false; e.click(); return true;") == json::Value(true);
+    }
+
+    // The elements of the stored draft of `id` with that kind name, over all pages.
+    static std::size_t nombre_dans_le_brouillon(const std::string& id, std::string_view genre) {
+        const auto brouillon = designer::charger_brouillon(id);
+        if (!brouillon)
+            return 0;
+        std::size_t n = 0;
+        for (const auto& p : brouillon->pages)
+            n += static_cast<std::size_t>(
+                std::ranges::count_if(p.elements, [&](const kinds::TemplateElement& e) {
+                    return kinds::element_type_name(e) == genre;
+                }));
+        return n;
+    }
+
+    plateforme::Services services = essai::services_essai();
+
+private:
+    static std::string ligne(const std::string& nom) {
+        return "const l = [...document.querySelectorAll('li')].find(e => "
+               "e.textContent.startsWith(" +
+               json::write_compact(json::Value(nom)) + "));";
+    }
+};
+
+class EtabliChromium : public EtabliEnPage<essai::FoyerTemporaire> {
+protected:
+    void SetUp() override {
+        EtabliEnPage::SetUp();
+        if (HasFatalFailure())
+            return;
+        ORMELIS_EXIGER_MAISON(foyer);
+        // FoyerTemporaire gives the earlier values back at the end.
+        ::setenv("ORMELIS_ORIGINE", foyer.origine().c_str(), 1);
+        ::setenv("ORMELIS_MAISON", foyer.origine().c_str(), 1);
+        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({jeton, "Maison Rivaud"}));
+        plateforme::compteur_accueil.set(0);
+    }
+
+    std::vector<std::string> fichiers_etat() const {
+        std::vector<std::string> noms;
+        std::error_code e;
+        for (const auto& f : fs::directory_iterator(dossier_donnees_attendu() / "etat", e))
+            noms.push_back(f.path().filename().string());
+        return noms;
+    }
+
+    essai::MaisonLancee foyer{{"--jeton", jeton}};
+};
+
+TEST_F(EtabliChromium, OuvrirMontreLaPieceEtNEcritAucunBrouillon) {
+    monter();
+    ouvrir(atelier);
+    EXPECT_EQ(page(R"(
+        const p = document.querySelector('[data-testid="piece-ouverte"]');
+        const e = document.querySelector('[data-testid="enregistrer"]');
+        return [p.textContent, p.title, p.getAttribute('aria-current'), !!e,
+                !!document.querySelector('select'),
+                document.querySelector('[data-testid="annuler"]').disabled];)"),
+              json::Value({"atelier", "atelier", "page", true, false, true}));
+    // The palette drawn with the program's style sheet: a toolbar, buttons in a row.
+    EXPECT_EQ(page(R"(
+        const p = document.querySelector('[data-testid="palette"]');
+        return [p.getAttribute('role'), getComputedStyle(p).display,
+                p.querySelector('[data-testid="palette-text"]').textContent];)"),
+              json::Value({"toolbar", "flex", "Texte"}));
+    // Opened, its lines table migrated in memory, nothing changed by the user: no draft.
+    EXPECT_TRUE(fichiers_etat().empty());
+}
+
+TEST_F(EtabliChromium, LeBrouillonSuitLaPaletteEtLAnnulation) {
+    monter();
+    ouvrir(atelier);
+    ASSERT_TRUE(cliquer("palette-text"));
+    ASSERT_TRUE(
+        tourner_jusqu_a([] { return designer::charger_brouillon(id_atelier).has_value(); }));
+    EXPECT_EQ(fichiers_etat(), std::vector<std::string>{"morvelin:brouillon:mdl-atelier.json"});
+
+    const auto brouillon = designer::charger_brouillon(id_atelier);
+    ASSERT_TRUE(brouillon);
+    EXPECT_EQ(brouillon->extra.at("id"), id_atelier);
+    // The new text on the current (first) page, the obsolete lines table saved as its successor,
+    // the element of an unknown kind as it was read.
+    const auto& couverture = brouillon->pages.at(0).elements;
+    EXPECT_EQ(kinds::element_type_name(couverture.back()), "text");
+    EXPECT_EQ(nombre_dans_le_brouillon(id_atelier, "text"), 1u);
+    EXPECT_EQ(nombre_dans_le_brouillon(id_atelier, "invoiceLinesTable"), 1u);
+    EXPECT_EQ(nombre_dans_le_brouillon(id_atelier, "linesTable"), 0u);
+    const auto source = essai::modele_de(essai::fichier_maison("modeles/atelier.json"));
+    const auto inconnu = std::ranges::find_if(
+        couverture, [](const kinds::TemplateElement& e) { return !e.is_known(); });
+    ASSERT_NE(inconnu, couverture.end());
+    EXPECT_EQ(inconnu->raw(), source.pages.at(0).elements.at(5).raw());
+
+    // The workbench follows: undo is offered, and undoing to the template as opened deletes the
+    // draft.
+    ASSERT_TRUE(
+        attendre_la_page("return !document.querySelector('[data-testid=\"annuler\"]').disabled;"));
+    ASSERT_TRUE(cliquer("annuler"));
+    ASSERT_TRUE(tourner_jusqu_a([this] { return fichiers_etat().empty(); }));
+    EXPECT_EQ(page("return [document.querySelector('[data-testid=\"annuler\"]').disabled, "
+                   "document.querySelector('[data-testid=\"retablir\"]').disabled];"),
+              json::Value({true, false}));
+}
+
+TEST_F(EtabliChromium, LaPieceOuvreQuandLeCatalogueRepond500) {
+    foyer.regle("chemin=/api/contenu/base-templates.json&statut=500");
+    monter();
+    ouvrir("Devis DEV-2025-0142");
+    EXPECT_EQ(page("return document.querySelector('[data-testid=\"piece-ouverte\"]').textContent;"),
+              json::Value("devis-renovation"));
+    // A document's data never reaches its draft.
+    ASSERT_TRUE(cliquer("palette-logo"));
+    ASSERT_TRUE(
+        tourner_jusqu_a([] { return designer::charger_brouillon("DEV-2025-0142").has_value(); }));
+    EXPECT_FALSE(designer::charger_brouillon("DEV-2025-0142")->extra.contains("data"));
+
+    // "← Accueil" goes back to the library and leaves the draft.
+    ASSERT_TRUE(cliquer("retour-bibliotheque"));
+    ASSERT_TRUE(attendre_la_page("return !document.querySelector('[data-testid=\"palette\"]') "
+                                 "&& document.querySelectorAll('li').length > 0;"));
+    EXPECT_TRUE(designer::charger_brouillon("DEV-2025-0142").has_value());
+}
+
+// The crash: a child runs the same workbench, adds a text and is killed the moment its draft is
+// on disk. The draft must read whole, and the next opening must edit it.
+TEST_F(EtabliChromium, UnArretBrutalApresUneModificationLaisseUnBrouillonEntierQuiGagne) {
+    fs::create_directories(racine() / "tmp");
+    std::vector<std::string> environnement;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view v(*e);
+        if (!v.starts_with("TMPDIR="))
+            environnement.emplace_back(v);
+    }
+    // Its browser's profile goes with this test's home.
+    environnement.push_back("TMPDIR=" + (racine() / "tmp").string());
+    environnement.push_back(std::string(variable_enfant) + "=1");
+    essai::Programme enfant(racine(), fs::read_symlink("/proc/self/exe").string(),
+                            {"--gtest_filter=EtabliEnfant.AjouteUnTextePuisAttend"}, environnement);
+    ASSERT_TRUE(essai::attendre_que(
+        [&] {
+            return enfant.sortie().find("[enfant] modifié") != std::string::npos || enfant.fini();
+        },
+        90s))
+        << enfant.erreur();
+    ASSERT_NE(enfant.sortie().find("[enfant] modifié"), std::string::npos)
+        << enfant.sortie() << enfant.erreur();
+    EXPECT_EQ(enfant.arreter(SIGKILL).code, 128 + SIGKILL);
+
+    // Whole, and alone: no temporary file left beside it.
+    EXPECT_EQ(fichiers_etat(), std::vector<std::string>{"morvelin:brouillon:mdl-atelier.json"});
+    const auto avant = designer::charger_brouillon(id_atelier);
+    ASSERT_TRUE(avant);
+    EXPECT_EQ(nombre_dans_le_brouillon(id_atelier, "text"), 1u);
+
+    // The next opening edits the draft: a logo added now joins the text added before the crash.
+    monter();
+    ouvrir(atelier);
+    ASSERT_TRUE(cliquer("palette-logo"));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return nombre_dans_le_brouillon(id_atelier, "logo") == 2; }));
+    EXPECT_EQ(nombre_dans_le_brouillon(id_atelier, "text"), 1u);
+}
+
+// The child of the crash test, run only by it: the home, the stand-in and the pass are the
+// parent's, through the environment it inherits.
+class SansFoyer : public ::testing::Test {};
+
+class EtabliEnfant : public EtabliEnPage<SansFoyer> {
+protected:
+    void SetUp() override {
+        if (std::getenv(variable_enfant) == nullptr)
+            GTEST_SKIP() << "run by EtabliChromium.UnArretBrutal… as its child";
+        EtabliEnPage::SetUp();
+    }
+};
+
+TEST_F(EtabliEnfant, AjouteUnTextePuisAttend) {
+    monter();
+    ouvrir(atelier);
+    ASSERT_TRUE(cliquer("palette-text"));
+    ASSERT_TRUE(tourner_jusqu_a([] { return nombre_dans_le_brouillon(id_atelier, "text") == 1; }));
+    std::fputs("[enfant] modifié\n", stdout);
+    std::fflush(stdout);
+    // Working on until the parent kills it.
+    (void)tourner_jusqu_a([] { return false; }, 120s);
+}
+
+} // namespace
+} // namespace ormelis
