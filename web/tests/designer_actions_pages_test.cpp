@@ -17,7 +17,7 @@ using essai::element_de;
 using essai::modele_de;
 
 // The workbench's values, held by the test.
-struct Etabli {
+struct EtabliPages {
     Historique historique;
     std::optional<kinds::TemplateEntree> modele;
     std::size_t page_courante = 0;
@@ -94,7 +94,7 @@ TEST(ActionPageTest, TableDesActions) {
         {"glisser une page absente", "ABCD", 0, 4, A::deplacer(0), {"A", "B", "C", "D"}, 0, 0},
     };
     for (const Cas& c : cas) {
-        Etabli etabli;
+        EtabliPages etabli;
         etabli.modele = pages_titrees(c.pages);
         etabli.page_courante = c.courante;
         const auto avant = etabli.modele;
@@ -112,7 +112,7 @@ TEST(ActionPageTest, TableDesActions) {
 }
 
 TEST(ActionPageTest, LaNouvellePageEtLaBascule) {
-    Etabli etabli;
+    EtabliPages etabli;
     etabli.modele = pages_titrees("A");
     etabli.agir(0, ActionPage::AjouterPage);
     const kinds::PageEntree& nouvelle = etabli.modele->pages[1];
@@ -131,7 +131,7 @@ TEST(ActionPageTest, LaNouvellePageEtLaBascule) {
 }
 
 TEST(ActionPageTest, SupprimerLUniquePageSAnnuleSurLeMemeModele) {
-    Etabli etabli;
+    EtabliPages etabli;
     etabli.modele = pages_titrees("A");
     const auto avant = etabli.modele;
     etabli.agir(0, ActionPage::SupprimerPage);
@@ -142,7 +142,7 @@ TEST(ActionPageTest, SupprimerLUniquePageSAnnuleSurLeMemeModele) {
 }
 
 TEST(ActionPageTest, UnDeplacementVideRetireSonEtapeMemeHistoriquePlein) {
-    Etabli etabli;
+    EtabliPages etabli;
     etabli.modele = pages_titrees("ABCD");
     for (std::size_t k = 0; k < PROFONDEUR_HISTORIQUE; ++k) {
         auto m = pages_titrees("ABCD");
@@ -166,7 +166,7 @@ TEST(ActionPageTest, UnDeplacementVideRetireSonEtapeMemeHistoriquePlein) {
 
 TEST(ActionPageTest, SansModeleSeulLEtapeEstNotee) {
     for (ActionPage action : {ActionPage(ActionPage::AjouterPage), ActionPage::deplacer(1)}) {
-        Etabli etabli;
+        EtabliPages etabli;
         etabli.page_courante = 4;
         etabli.agir(0, action);
         EXPECT_FALSE(etabli.modele);
@@ -244,7 +244,7 @@ TEST(CopieDePageTest, AncresRepriseOuDetachees) {
 }
 
 TEST(CopieDePageTest, LaDuplicationInsereLaCopieApresLaSource) {
-    Etabli etabli;
+    EtabliPages etabli;
     etabli.modele = modele_de(AVEC_ANCRES);
     etabli.agir(1, ActionPage::DupliquerPage);
     ASSERT_EQ(etabli.modele->pages.size(), 3u);

@@ -23,15 +23,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view jeton = "jeton-de-la-barre";
+constexpr std::string_view jeton_barre = "jeton-de-la-barre";
 
-struct Branchement {
+struct BranchementBarre {
     vue::Pont* pont = nullptr;
     const plateforme::Services* services = nullptr;
-    bool operator==(const Branchement&) const = default;
+    bool operator==(const BranchementBarre&) const = default;
 };
 
-ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
+ui::Node FenetreBarre(ui::Scope& s, const BranchementBarre& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, *b.services);
     return ui::component(Etabli);
@@ -41,7 +41,7 @@ const std::vector<std::string> ORDRE_SERVI = {"Page de garde", "Détail des trav
                                               "Récapitulatif", "Conditions générales"};
 
 // A tab's box in viewport px.
-struct Boite {
+struct BoiteOnglet {
     double gauche = 0;
     double droite = 0;
     double haut = 0;
@@ -56,9 +56,10 @@ protected:
         ChromiumSansTete::SetUp();
         ORMELIS_EXIGER_MAISON(maison);
         ::setenv("ORMELIS_ORIGINE", maison.origine().c_str(), 1);
-        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({std::string(jeton), "Maison Rivaud"}));
+        ASSERT_TRUE(
+            plateforme::enregistrer_laissez_passer({std::string(jeton_barre), "Maison Rivaud"}));
         plateforme::poser_cible(cible);
-        renderer->mount(ui::component(Fenetre, Branchement{pont.get(), &services}));
+        renderer->mount(ui::component(FenetreBarre, BranchementBarre{pont.get(), &services}));
         ASSERT_TRUE(attendre_la_page(
             "return document.querySelectorAll('[data-testid=\"page-onglet\"]').length === 4;"));
     }
@@ -81,17 +82,17 @@ protected:
         return tourner_jusqu_a([&] { return titres() == attendus; });
     }
 
-    std::vector<Boite> onglets() {
+    std::vector<BoiteOnglet> onglets() {
         const auto t = page(R"(return [...document.querySelectorAll('[data-testid="page-onglet"]')]
             .map((o) => { const r = o.getBoundingClientRect();
                           return [r.left, r.right, r.top, r.bottom]; });)");
-        std::vector<Boite> boites;
+        std::vector<BoiteOnglet> boites;
         for (const auto& b : t)
             boites.push_back(
                 {b[0].get<double>(), b[1].get<double>(), b[2].get<double>(), b[3].get<double>()});
         return boites;
     }
-    Boite bande() {
+    BoiteOnglet bande() {
         const auto r = page("const r = document.getElementById('bande-pages')"
                             ".getBoundingClientRect(); return [r.left, r.right, r.top, r.bottom];");
         return {r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>()};
@@ -135,7 +136,7 @@ protected:
     }
 
     const plateforme::Cible cible = plateforme::Cible::modele("mdl-cahier");
-    essai::MaisonLancee maison{{"--jeton", std::string(jeton)}};
+    essai::MaisonLancee maison{{"--jeton", std::string(jeton_barre)}};
     plateforme::Services services = essai::services_essai();
 };
 
@@ -199,7 +200,7 @@ TEST_F(BarreChromium, CeQuiNeRangeRien) {
     EXPECT_EQ(titres(), ORDRE_SERVI);
 
     // Released left of the strip: no move. The click that follows is handled after the drop.
-    const Boite b = bande();
+    const BoiteOnglet b = bande();
     tirer(o[1].x(), o[1].haut + 5, b.gauche - 20, o[0].haut + 2);
     ASSERT_TRUE(tourner_jusqu_a([&] { return !un_onglet_tire(); }));
     cliquer(o[0].x(), o[0].haut + o[0].hauteur() / 2);

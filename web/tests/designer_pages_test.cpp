@@ -73,7 +73,7 @@ TEST(CapturePointeurTest, Script) {
 }
 
 // A bridge whose measure is scripted, and which keeps the scripts run without waiting.
-class PontFactice final : public vue::Pont {
+class PontDeLaBarre final : public vue::Pont {
 public:
     asio::awaitable<std::expected<json::Value, std::string>> evaluer(std::string script) override {
         evalues.push_back(std::move(script));
@@ -90,29 +90,29 @@ public:
 };
 
 // The workbench's values as the bar sees them, and the actions it sends.
-struct Banc {
+struct BancBarre {
     std::vector<ResumePage> resumes;
     ui::Signal<std::size_t> page_courante;
     ui::Signal<std::optional<std::string>> selection;
     ui::Signal<bool> vue_masque;
     std::vector<std::pair<std::size_t, ActionPage>> actions;
-    PontFactice pont;
+    PontDeLaBarre pont;
 };
 
-Banc& banc() {
-    static Banc b;
+BancBarre& banc_barre() {
+    static BancBarre b;
     return b;
 }
 
 ui::Node AvecBarre(ui::Scope& s) {
-    Banc& b = banc();
+    BancBarre& b = banc_barre();
     ui::provide_context(s, vue::ContextePont{&b.pont});
     b.page_courante = ui::use_signal(s, std::size_t{1});
     b.selection = ui::use_signal(s, std::optional<std::string>("choisi"));
     b.vue_masque = ui::use_signal(s, false);
     const auto envoyer = ui::use_callback(
         s, std::function<void(std::size_t, ActionPage)>([](std::size_t page, ActionPage action) {
-            banc().actions.emplace_back(page, action);
+            banc_barre().actions.emplace_back(page, action);
         }));
     return ui::component(BarrePages, ProprietesBarrePages{b.resumes, b.page_courante, b.selection,
                                                           b.vue_masque, envoyer});
@@ -121,11 +121,11 @@ ui::Node AvecBarre(ui::Scope& s) {
 class BarrePagesTest : public essai::UiTest {
 protected:
     void SetUp() override {
-        banc() = Banc{};
-        banc().resumes = {{"Couverture", "cover", 2, true},
-                          {"Lignes", "content", 0, true},
-                          {"Annexe", "cgv", 0, false},
-                          {"Fin", "recap", 1, true}};
+        banc_barre() = BancBarre{};
+        banc_barre().resumes = {{"Couverture", "cover", 2, true},
+                                {"Lignes", "content", 0, true},
+                                {"Annexe", "cgv", 0, false},
+                                {"Fin", "recap", 1, true}};
         renderer.mount(ui::component(AvecBarre));
         settle();
     }
@@ -224,7 +224,7 @@ TEST_F(BarrePagesTest, OngletsEtActions) {
     doc.click(*tous("page-dupliquer")[0]);
     doc.click(by_testid("page-ajouter"));
     settle();
-    EXPECT_EQ(banc().actions,
+    EXPECT_EQ(banc_barre().actions,
               (std::vector<std::pair<std::size_t, ActionPage>>{{2, ActionPage::DescendrePage},
                                                                {0, ActionPage::DupliquerPage},
                                                                {1, ActionPage::AjouterPage}}));
@@ -236,8 +236,8 @@ TEST_F(BarrePagesTest, LaVueDesElementsPartages) {
     EXPECT_EQ(texte(&vue), "Éléments partagéssur toutes les pages");
     doc.click(vue);
     settle();
-    EXPECT_TRUE(banc().vue_masque.peek());
-    EXPECT_FALSE(banc().selection.peek());
+    EXPECT_TRUE(banc_barre().vue_masque.peek());
+    EXPECT_FALSE(banc_barre().selection.peek());
     EXPECT_EQ(attr(&by_testid("vue-masque"), "aria-current"), "true");
     EXPECT_EQ(attr(&by_testid("vue-masque"), "class"),
               "mt-3 w-full rounded bg-primary/10 px-2 py-1.5 text-left font-medium text-primary "
@@ -246,37 +246,37 @@ TEST_F(BarrePagesTest, LaVueDesElementsPartages) {
         EXPECT_EQ(attr(o, "aria-current"), "false");
 
     // A tab brings the page back, and ends the selection.
-    banc().selection.set("autre");
+    banc_barre().selection.set("autre");
     doc.click(*tous("page-onglet")[3]);
     settle();
-    EXPECT_FALSE(banc().vue_masque.peek());
-    EXPECT_EQ(banc().page_courante.peek(), 3u);
-    EXPECT_FALSE(banc().selection.peek());
+    EXPECT_FALSE(banc_barre().vue_masque.peek());
+    EXPECT_EQ(banc_barre().page_courante.peek(), 3u);
+    EXPECT_FALSE(banc_barre().selection.peek());
     EXPECT_EQ(attr(tous("page-onglet")[3], "aria-current"), "true");
-    EXPECT_TRUE(banc().actions.empty()); // activating a page is no page action
+    EXPECT_TRUE(banc_barre().actions.empty()); // activating a page is no page action
 }
 
 TEST_F(BarrePagesTest, GlisserUnOngletEtLeDeposer) {
     appuyer(1, 150);
     bouger(50, 154); // 4 px: still a press
     EXPECT_EQ(attr(tous("page-rangee")[1], "class"), "group relative");
-    EXPECT_TRUE(banc().pont.executes.empty());
+    EXPECT_TRUE(banc_barre().pont.executes.empty());
 
     bouger(50, 112.5);
     const auto* rangee = tous("page-rangee")[1];
     EXPECT_EQ(attr(rangee, "class"), "group relative z-10 opacity-80");
     EXPECT_EQ(attr(rangee, "style"), "transform: translateY(-37.5px);");
-    EXPECT_EQ(banc().pont.executes,
+    EXPECT_EQ(banc_barre().pont.executes,
               (std::vector<std::string>{script_capture_pointeur("bande-pages", 3)}));
     bouger(50, 110);
-    EXPECT_EQ(banc().pont.executes.size(), 1u); // one capture per drag
+    EXPECT_EQ(banc_barre().pont.executes.size(), 1u); // one capture per drag
 
     relacher(50, 110);
     // The tab is back in its place before the strip is measured; the drop lands above tab 1.
     EXPECT_EQ(attr(tous("page-rangee")[1], "class"), "group relative");
     EXPECT_EQ(attr(tous("page-rangee")[1], "style"), "");
-    ASSERT_EQ(banc().pont.evalues.size(), 1u);
-    EXPECT_EQ(banc().actions,
+    ASSERT_EQ(banc_barre().pont.evalues.size(), 1u);
+    EXPECT_EQ(banc_barre().actions,
               (std::vector<std::pair<std::size_t, ActionPage>>{{1, ActionPage::deplacer(0)}}));
 }
 
@@ -285,33 +285,33 @@ TEST_F(BarrePagesTest, CeQuiNeDeplaceRien) {
     appuyer(2, 190);
     bouger(50, 186);
     relacher(50, 186);
-    EXPECT_TRUE(banc().pont.evalues.empty());
+    EXPECT_TRUE(banc_barre().pont.evalues.empty());
 
     // Released beside the strip.
     appuyer(2, 190);
     bouger(50, 120);
     relacher(300, 120);
-    EXPECT_EQ(banc().pont.evalues.size(), 1u);
+    EXPECT_EQ(banc_barre().pont.evalues.size(), 1u);
 
     // A failed or unusable measure.
-    banc().pont.reponse = std::unexpected(std::string("eval « … » : perdu"));
+    banc_barre().pont.reponse = std::unexpected(std::string("eval « … » : perdu"));
     appuyer(2, 190);
     bouger(50, 120);
     relacher(50, 120);
-    banc().pont.reponse = json::Value::parse(R"({"gauche":0,"droite":"loin","lignes":[]})");
+    banc_barre().pont.reponse = json::Value::parse(R"({"gauche":0,"droite":"loin","lignes":[]})");
     appuyer(2, 190);
     bouger(50, 120);
     relacher(50, 120);
-    EXPECT_EQ(banc().pont.evalues.size(), 3u);
-    EXPECT_TRUE(banc().actions.empty());
+    EXPECT_EQ(banc_barre().pont.evalues.size(), 3u);
+    EXPECT_TRUE(banc_barre().actions.empty());
 
     // Pressing an action button starts no drag.
     doc.dispatch(*tous("page-supprimer")[2], pointeur("pointerdown", 50, 190));
     settle();
     bouger(50, 120);
     relacher(50, 120);
-    EXPECT_EQ(banc().pont.evalues.size(), 3u);
-    EXPECT_TRUE(banc().actions.empty());
+    EXPECT_EQ(banc_barre().pont.evalues.size(), 3u);
+    EXPECT_TRUE(banc_barre().actions.empty());
 }
 
 TEST_F(BarrePagesTest, UnGlissementPerduSEfface) {
@@ -323,7 +323,7 @@ TEST_F(BarrePagesTest, UnGlissementPerduSEfface) {
     for (const Cas& c :
          {Cas{"survol sans bouton", "pointermove", 0},
           Cas{"capture perdue", "lostpointercapture", 0}, Cas{"annulation", "pointercancel", 0}}) {
-        banc().pont.executes.clear();
+        banc_barre().pont.executes.clear();
         appuyer(1, 150);
         bouger(50, 120);
         ASSERT_EQ(attr(tous("page-rangee")[1], "class"), "group relative z-10 opacity-80") << c.nom;
@@ -334,10 +334,10 @@ TEST_F(BarrePagesTest, UnGlissementPerduSEfface) {
         relacher(50, 110);
         bouger(50, 90);
         EXPECT_EQ(attr(tous("page-rangee")[1], "class"), "group relative") << c.nom;
-        EXPECT_TRUE(banc().pont.evalues.empty()) << c.nom;
-        EXPECT_EQ(banc().pont.executes.size(), 1u) << c.nom;
+        EXPECT_TRUE(banc_barre().pont.evalues.empty()) << c.nom;
+        EXPECT_EQ(banc_barre().pont.executes.size(), 1u) << c.nom;
     }
-    EXPECT_TRUE(banc().actions.empty());
+    EXPECT_TRUE(banc_barre().actions.empty());
 }
 
 } // namespace
