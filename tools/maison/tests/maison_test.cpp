@@ -70,7 +70,7 @@ TEST_F(MaisonTest, ListsTheTemplatesAndPiecesOfTheHousehold) {
     for (auto [chemin, cle, ids] :
          {std::tuple{"/api/modele", "modeles",
                      std::vector<std::string>{"mdl-devis-renovation", "mdl-facture-situation",
-                                              "mdl-avoir", "mdl-atelier"}},
+                                              "mdl-avoir", "mdl-atelier", "mdl-cahier"}},
           std::tuple{"/api/document", "documents",
                      std::vector<std::string>{"DEV-2025-0142", "FAC-2025-0318", "AV-2025-0021"}}}) {
         auto res = get(chemin);

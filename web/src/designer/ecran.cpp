@@ -5,6 +5,7 @@
 #include "designer/barre_palette.hpp"
 #include "designer/canvas.hpp"
 #include "designer/editeurs.hpp"
+#include "designer/pages.hpp"
 #include "designer/persistance.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/contenu.hpp"
@@ -390,6 +391,11 @@ RappelsEtabli rappels(ui::Scope& s, const EtatEtabli& etat) {
         ui::use_callback(s, std::function<void()>([selection = etat.selection] {
                              selection.update([](auto& choisi) { fermer_panneau(choisi); });
                          })),
+        ui::use_callback(s, std::function<void(std::size_t, ActionPage)>(
+                                [etat](std::size_t page, ActionPage action) {
+                                    action_page(etat.historique, etat.modele, etat.page_courante,
+                                                etat.selection, page, action);
+                                })),
     };
 }
 
@@ -401,18 +407,23 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
     ordre_palette(entrees);
     return ui::el("main")
         .cls("flex h-screen flex-col overflow-hidden")
-        .children(entete(etat, modele, catalogue, suivi, commandes),
-                  ui::el("div")
-                      .cls("flex min-h-0 flex-1")
-                      .children(ui::el("div")
-                                    .cls("flex min-w-0 flex-1 flex-col")
-                                    .children(ui::component(BarrePalette,
-                                                            ProprietesPalette{
-                                                                std::move(entrees),
-                                                                rappels.ajouter_element_palette}),
-                                              ui::el("div")
-                                                  .cls("flex-1 overflow-auto bg-muted/40 p-4")
-                                                  .child(ui::component(Canvas, etat)))));
+        .children(
+            entete(etat, modele, catalogue, suivi, commandes),
+            ui::el("div")
+                .cls("flex min-h-0 flex-1")
+                .children(
+                    ui::component(BarrePages,
+                                  ProprietesBarrePages{resume_pages(modele), etat.page_courante,
+                                                       etat.selection, etat.vue_masque,
+                                                       rappels.action_page}),
+                    ui::el("div")
+                        .cls("flex min-w-0 flex-1 flex-col")
+                        .children(ui::component(BarrePalette,
+                                                ProprietesPalette{std::move(entrees),
+                                                                  rappels.ajouter_element_palette}),
+                                  ui::el("div")
+                                      .cls("flex-1 overflow-auto bg-muted/40 p-4")
+                                      .child(ui::component(Canvas, etat)))));
 }
 
 // The save reaches the household through the services above, unless a test provides its own
