@@ -298,5 +298,39 @@ TEST_F(BarreChromium, AjouterDupliquerBasculerSupprimer) {
     ASSERT_TRUE(attendre_titres(ORDRE_SERVI));
 }
 
+// The switch at the bottom of the bar: the canvas then edits the elements shared by all pages
+// (the two page numbers) and nothing else; a tab brings its page back, the shared ones drawn
+// read-only over it.
+TEST_F(BarreChromium, LaVueDesElementsPartagesSuitLeBouton) {
+    const auto boites = [&] {
+        return page(R"(const ids = (t) => [...document.querySelectorAll(`[data-testid="${t}"]`)]
+                           .map((b) => b.getAttribute('data-element-id')).sort();
+                       return [ids('boite-element'), ids('boite-partagee')];)");
+    };
+    const json::Value partages = {"folio-cahier-conditions", "folio-cahier-detail"};
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boites()[1] == partages; }));
+    EXPECT_EQ(boites()[0].size(), 5u); // the cover's own elements
+
+    const auto [x, y] = centre("vue-masque");
+    cliquer(x, y);
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        return boites() == json::Value{partages, json::Value::array()};
+    }));
+    EXPECT_EQ(page(R"(return document.querySelector('[data-testid="vue-masque"]')
+                         .getAttribute('aria-current');)"),
+              "true");
+    EXPECT_EQ(onglet_actif(), -1);
+
+    const auto o = onglets();
+    cliquer(o[2].x(), o[2].haut + o[2].hauteur() / 2);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return onglet_actif() == 2; }));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boites()[1] == partages; }));
+    EXPECT_EQ(boites()[0], json::Value({"signatures-cahier", "totaux-cahier", "tva-cahier"}));
+    EXPECT_EQ(page(R"(return document.querySelector('[data-testid="vue-masque"]')
+                         .getAttribute('aria-current');)"),
+              "false");
+    EXPECT_EQ(titres(), ORDRE_SERVI);
+}
+
 } // namespace
 } // namespace ormelis::designer
