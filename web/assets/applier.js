@@ -6,11 +6,21 @@
 
   const nodes = new Map([[0, document.getElementById('main')]]);
   const ids = new WeakMap(); // node -> id, to forget a removed subtree
-  const listening = new WeakMap(); // element -> Map(event -> {h, flags, keys})
+  // element -> Map(event -> {h, flags, rules, capture, focus}), as the listener declared them
+  const listening = new WeakMap();
   // The sequence number of the last input event sent from an element. While it is newer than
   // the batch's ack, the program has not seen that typing yet: writing its older value back
   // would eat the characters typed since.
   const lastInput = new WeakMap();
+  // Fields typed into since they were last changed or left. While such a field has the focus,
+  // the value the program writes waits (heldValue) until change or blur: the program's answer
+  // to what is being typed (a clamped number, a number field left empty) must not rewrite the
+  // text under the user's fingers.
+  const editing = new WeakSet();
+  const heldValue = new WeakMap();
+  // Per handler of pointermove: the sequence number of the last move sent, and the newest move
+  // held while that one is unanswered. A slow handler thus sees fewer moves, never stale ones.
+  const moves = new Map();
   let seq = 0;
   let ack = 0;
 
@@ -25,38 +35,95 @@
     }
   }
 
+  // Held moves go before any later event, so a pointerup never overtakes the last move; with
+  // `answeredOnly`, only those whose previous move the program has answered.
+  function sendHeldMoves(answeredOnly) {
+    for (const m of moves.values()) {
+      if (m.held === null || (answeredOnly && m.sent > ack)) {
+        continue;
+      }
+      const payload = m.held;
+      m.held = null;
+      payload.s = ++seq;
+      m.sent = payload.s;
+      send(payload);
+    }
+  }
+
+  function sendMove(payload) {
+    let m = moves.get(payload.h);
+    if (m === undefined) {
+      m = {sent: 0, held: null};
+      moves.set(payload.h, m);
+    }
+    if (m.sent > ack) {
+      m.held = payload;
+      return;
+    }
+    payload.s = ++seq;
+    m.sent = payload.s;
+    send(payload);
+  }
+
+  function matchingRule(rules, event) {
+    for (const r of rules) {
+      if (r[0] === event.key && (r[1] !== 1 || event.ctrlKey || event.metaKey)) {
+        return r;
+      }
+    }
+    return null;
+  }
+
   function onEvent(event) {
     const element = event.currentTarget;
     const info = listening.get(element)?.get(event.type);
     if (!info) {
       return;
     }
-    if (info.keys && !info.keys.includes(event.key)) {
-      return;
+    let rule = null;
+    if (info.rules !== null) {
+      rule = matchingRule(info.rules, event);
+      if (rule === null) {
+        return;
+      }
     }
-    if (info.flags & 1) {
+    // Here, inside the pointerdown, while the button is still held: asked for later, the
+    // capture would come after a quick release and the pointerup would be lost outside.
+    if (info.capture !== null && event.buttons !== 0 && 'pointerId' in event) {
+      try {
+        document.getElementById(info.capture)?.setPointerCapture(event.pointerId);
+      } catch (error) {
+        // The pointer is no longer active: nothing to capture.
+      }
+    }
+    // A pointerdown whose default is prevented does not focus by itself.
+    if (info.focus !== null) {
+      document.getElementById(info.focus)?.focus({preventScroll: true});
+    }
+    // Tab always leaves: the focus must never be trapped.
+    const tab = event.type === 'keydown' && event.key === 'Tab';
+    if (!tab && ((info.flags & 1) || (rule !== null && rule[2] === 1))) {
       event.preventDefault();
     }
     if (info.flags & 2) {
       event.stopPropagation();
     }
-    const payload = {h: info.h, s: ++seq, t: event.type};
+    const payload = {h: info.h, s: 0, t: event.type};
     const target = event.target;
-    if (target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ||
-        target instanceof HTMLSelectElement) {
+    const field = target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement ||
+        target instanceof HTMLSelectElement;
+    if (field) {
       payload.value = target.value;
       if (target instanceof HTMLInputElement &&
           (target.type === 'checkbox' || target.type === 'radio')) {
         payload.checked = target.checked;
-      }
-      if (event.type === 'input') {
-        lastInput.set(target, payload.s);
       }
     }
     if ('clientX' in event) {
       payload.x = event.clientX;
       payload.y = event.clientY;
       payload.button = event.button;
+      payload.buttons = event.buttons;
     }
     if ('pointerId' in event) {
       payload.pointerId = event.pointerId;
@@ -70,8 +137,32 @@
       payload.shift = event.shiftKey;
       payload.meta = event.metaKey;
     }
+    if (event.type === 'pointermove') {
+      sendMove(payload);
+      return;
+    }
+    sendHeldMoves(false);
+    payload.s = ++seq;
+    if (field && event.type === 'input') {
+      lastInput.set(target, payload.s);
+    }
     send(payload);
   }
+
+  // The "resize" pseudo-event: sent when the element starts being observed and on each change
+  // of its size, with its box in viewport px.
+  const resizes = new ResizeObserver((entries) => {
+    for (const entry of entries) {
+      const info = listening.get(entry.target)?.get('resize');
+      if (!info) {
+        continue;
+      }
+      const r = entry.target.getBoundingClientRect();
+      sendHeldMoves(false);
+      send({h: info.h, s: ++seq, t: 'resize',
+            rect: {x: r.x, y: r.y, width: r.width, height: r.height}});
+    }
+  });
 
   function node(id) {
     const n = nodes.get(id);
@@ -86,6 +177,14 @@
     if (id !== undefined) {
       nodes.delete(id);
     }
+    const table = listening.get(n);
+    if (table?.has('resize')) {
+      resizes.unobserve(n);
+    }
+    const move = table?.get('pointermove');
+    if (move) {
+      moves.delete(move.h);
+    }
     for (let c = n.firstChild; c !== null; c = c.nextSibling) {
       forget(c);
     }
@@ -93,13 +192,40 @@
 
   function setProperty(n, name, value) {
     if (name === 'value') {
-      if (!((lastInput.get(n) ?? 0) > ack) && n.value !== value) {
+      if ((lastInput.get(n) ?? 0) > ack) {
+        return;
+      }
+      if (n === document.activeElement && editing.has(n)) {
+        heldValue.set(n, value);
+      } else if (n.value !== value) {
         n.value = value;
       }
     } else {
       n[name] = value;
     }
   }
+
+  // The field's typing is over: the value the program holds for it shows, once it answers the
+  // last typing (otherwise that answer is on its way and is written when it lands).
+  function endEditing(n) {
+    editing.delete(n);
+    if (!heldValue.has(n)) {
+      return;
+    }
+    const value = heldValue.get(n);
+    heldValue.delete(n);
+    if (!((lastInput.get(n) ?? 0) > ack) && n.value !== value) {
+      n.value = value;
+    }
+  }
+  document.addEventListener('input', (event) => editing.add(event.target), true);
+  // After the event's own listeners, which read the value the user gave.
+  const typingOver = (event) => {
+    const n = event.target;
+    setTimeout(() => endEditing(n), 0);
+  };
+  document.addEventListener('change', typingOver, true);
+  document.addEventListener('focusout', typingOver, true);
 
   // Household HTML comes in without what could take the page elsewhere or load another
   // document into it: refresh and base tags, links, frames, plugins and forms. It is parsed in a
@@ -117,21 +243,40 @@
     n.replaceChildren(range.extractContents());
   }
 
-  function listen(n, type, h, flags, keys) {
+  // `more` holds what few listeners declare: k, key rules [key, Control or Meta held, prevent];
+  // c, the id of the element that captures the pointer; f, the id of the element to focus.
+  function listen(n, type, h, flags, more) {
     let table = listening.get(n);
     if (!table) {
       table = new Map();
       listening.set(n, table);
     }
     if (!table.has(type)) {
-      n.addEventListener(type, onEvent);
+      if (type === 'resize') {
+        resizes.observe(n);
+      } else {
+        n.addEventListener(type, onEvent);
+      }
     }
-    table.set(type, {h, flags, keys: keys ?? null});
+    const old = table.get(type);
+    if (old && old.h !== h) {
+      moves.delete(old.h);
+    }
+    table.set(type, {h, flags, rules: more?.k ?? null, capture: more?.c ?? null,
+                     focus: more?.f ?? null});
   }
 
   function unlisten(n, type) {
     const table = listening.get(n);
-    if (table?.delete(type)) {
+    const old = table?.get(type);
+    if (old === undefined) {
+      return;
+    }
+    table.delete(type);
+    moves.delete(old.h);
+    if (type === 'resize') {
+      resizes.unobserve(n);
+    } else {
       n.removeEventListener(type, onEvent);
     }
   }
@@ -181,6 +326,8 @@
         fault ??= error;
       }
     }
+    // The moves this batch answers let the newest held ones go.
+    sendHeldMoves(true);
     if (fault) {
       throw fault;
     }

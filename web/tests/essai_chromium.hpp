@@ -6,6 +6,7 @@
 // default, or a base fixture's own (FoyerTemporaire).
 
 #include "essai_attente.hpp"
+#include "essai_saisie.hpp"
 #include "outils_navigateur.hpp"
 #include "ui/renderer.hpp"
 #include "vue/chromium.hpp"
@@ -20,9 +21,12 @@
 #include <asio/io_context.hpp>
 #include <chrono>
 #include <expected>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace ormelis::essai {
 
@@ -31,6 +35,9 @@ class EssaiEnMaisonTemporaire : public ::testing::Test {
 protected:
     MaisonTemporaire maison;
 };
+
+// How an input event goes to the browser: waited for, or sent in a burst without waiting.
+enum class Envoi : unsigned char { Attendu, EnRafale };
 
 enum class Monture : unsigned char {
     NavigateurSeul, // the browser and its page shell, nothing of ours in the page
@@ -87,6 +94,72 @@ protected:
     bool attendre_la_page(const std::string& script,
                           std::chrono::milliseconds limite = limite_par_defaut) {
         return tourner_jusqu_a([&] { return page(script) == json::Value(true); }, limite);
+    }
+
+    // --- real input (essai_saisie.hpp) ---------------------------------------------------------
+    // Each call waits for the browser to have dispatched the event in the page, turning the
+    // loop meanwhile, so the page's events reach their handlers; EnRafale sends without waiting,
+    // for bursts faster than the program answers. The page's answers to a burst come as the
+    // loop turns (tourner_jusqu_a).
+
+    // The left button pressed at (x, y), the pointer brought there first.
+    void appuyer(double x, double y, Modificateurs m = {}) {
+        saisie("Input.dispatchMouseEvent",
+               evenement_souris("mouseMoved", x, y, BoutonSouris::Aucun, m));
+        saisie("Input.dispatchMouseEvent",
+               evenement_souris("mousePressed", x, y, BoutonSouris::Gauche, m));
+    }
+    // A move with the left button held.
+    void glisser(double x, double y, Envoi envoi = Envoi::Attendu) {
+        saisie("Input.dispatchMouseEvent",
+               evenement_souris("mouseMoved", x, y, BoutonSouris::Gauche), envoi);
+    }
+    void relacher(double x, double y) {
+        saisie("Input.dispatchMouseEvent",
+               evenement_souris("mouseReleased", x, y, BoutonSouris::Gauche));
+    }
+    // A move with no button held.
+    void survoler(double x, double y, Envoi envoi = Envoi::Attendu) {
+        saisie("Input.dispatchMouseEvent",
+               evenement_souris("mouseMoved", x, y, BoutonSouris::Aucun), envoi);
+    }
+    // A press and release of the left button at (x, y).
+    void cliquer(double x, double y) {
+        appuyer(x, y);
+        relacher(x, y);
+    }
+    // One key pressed and released, with its default action (moving the focus, editing text).
+    void touche(std::string_view key, Modificateurs m = {}) {
+        for (auto& e : evenements_touche(key, m))
+            saisie("Input.dispatchKeyEvent", std::move(e));
+    }
+    // Text typed into the focused field, as an input method commits it.
+    void inserer_texte(std::string texte, Envoi envoi = Envoi::Attendu) {
+        saisie("Input.insertText", json::Value{{"text", std::move(texte)}}, envoi);
+    }
+
+    // The viewport centre of the element with this data-testid.
+    std::pair<double, double> centre(std::string_view testid) {
+        const json::Value r =
+            page(fmt::format(R"(const e = document.querySelector('[data-testid="{}"]');
+if (e === null) return null;
+const r = e.getBoundingClientRect();
+return [r.x + r.width / 2, r.y + r.height / 2];)",
+                             testid));
+        if (!r.is_array() || r.size() != 2) {
+            ADD_FAILURE() << "no element with data-testid " << testid;
+            return {0, 0};
+        }
+        return {r[0].get<double>(), r[1].get<double>()};
+    }
+
+    void saisie(std::string methode, json::Value parametres, Envoi envoi = Envoi::Attendu) {
+        if (envoi == Envoi::EnRafale) {
+            navigateur->envoyer(methode, parametres);
+            return;
+        }
+        auto r = executer(io, navigateur->appeler(std::move(methode), std::move(parametres)));
+        EXPECT_TRUE(r) << r.error().texte;
     }
 
     asio::io_context io;

@@ -316,7 +316,14 @@ TEST(EditJson, BatchesRoundTripThroughTheirJsonForm) {
     add(Edit::Op::SetHtml, 1, "", "<b>x</b>");
     auto* l = add(Edit::Op::Listen, 1, "keydown", "");
     l->handler = 9;
-    l->options = {true, true, {"Delete", "Backspace"}};
+    l->options = {
+        .prevent_default = true,
+        .stop_propagation = true,
+        .key_rules = {{"Delete"}, {"z", KeyRule::Held::ControlOrMeta, KeyRule::Default::Prevent}},
+        .capture_pointer = "feuille",
+        .focus = "bloc"};
+    auto* bare = add(Edit::Op::Listen, 2, "click", "");
+    bare->handler = 10;
     add(Edit::Op::Unlisten, 1, "keydown", "");
     auto* i = add(Edit::Op::Insert, 2, "", "");
     i->parent = 1;
@@ -331,7 +338,8 @@ TEST(EditJson, BatchesRoundTripThroughTheirJsonForm) {
 
 TEST(EditJson, PageEventsAreReadAndMalformedOnesRefused) {
     auto ok = event_from_json(nlohmann::json::parse(
-        R"({"h":3,"s":12,"t":"input","value":"abc","checked":true,"x":1.5,"key":"a","shift":true})"));
+        R"({"h":3,"s":12,"t":"input","value":"abc","checked":true,"x":1.5,"key":"a","shift":true,)"
+        R"("buttons":1,"rect":{"x":1,"y":2,"width":300.5,"height":40}})"));
     ASSERT_TRUE(ok.has_value());
     EXPECT_EQ(ok->handler, 3U);
     EXPECT_EQ(ok->seq, 12U);
@@ -340,6 +348,13 @@ TEST(EditJson, PageEventsAreReadAndMalformedOnesRefused) {
     EXPECT_EQ(ok->event.checked, true);
     EXPECT_EQ(ok->event.client_x, 1.5);
     EXPECT_TRUE(ok->event.shift);
+    EXPECT_EQ(ok->event.buttons, 1);
+    EXPECT_EQ(ok->event.rect, (Rect{1, 2, 300.5, 40}));
+    // A box with a side missing is no box.
+    auto partial = event_from_json(
+        nlohmann::json::parse(R"({"h":3,"s":12,"t":"resize","rect":{"x":1,"y":2,"width":3}})"));
+    ASSERT_TRUE(partial.has_value());
+    EXPECT_FALSE(partial->event.rect.has_value());
 
     for (const char* bad : {R"([])", R"({"s":1,"t":"click"})", R"({"h":-1,"s":1,"t":"click"})",
                             R"({"h":1,"s":1,"t":5})"}) {

@@ -292,7 +292,7 @@ Node Nested(Scope&, const StopProps& p) {
                       .testid("lien")
                       .attr("href", "#x")
                       .on("click", [log = p.log](const Event&) { log->push_back("stop"); },
-                          {.prevent_default = true, .stop_propagation = true, .keys = {}}),
+                          {.prevent_default = true, .stop_propagation = true}),
                   el("span").testid("libre").on(
                       "click", [log = p.log](const Event&) { log->push_back("inner"); }));
 }

@@ -20,6 +20,51 @@ unsigned listener_flags(const ListenerOptions& o) {
     return (o.prevent_default ? 1U : 0U) | (o.stop_propagation ? 2U : 0U);
 }
 
+// What few listeners declare, as an object that only holds what is declared: key rules as
+// [key, Control or Meta held, prevent], the capturing element's id, the id to focus.
+nlohmann::json listener_extras(const ListenerOptions& o) {
+    auto more = nlohmann::json::object();
+    if (!o.key_rules.empty()) {
+        auto rules = nlohmann::json::array();
+        for (const auto& r : o.key_rules) {
+            rules.push_back({r.key, r.held == KeyRule::Held::ControlOrMeta ? 1 : 0,
+                             r.on_default == KeyRule::Default::Prevent ? 1 : 0});
+        }
+        more["k"] = std::move(rules);
+    }
+    if (!o.capture_pointer.empty()) {
+        more["c"] = o.capture_pointer;
+    }
+    if (!o.focus.empty()) {
+        more["f"] = o.focus;
+    }
+    return more;
+}
+
+void read_listener_extras(const nlohmann::json& more, ListenerOptions& o) {
+    if (!more.is_object()) {
+        return;
+    }
+    if (auto k = more.find("k"); k != more.end() && k->is_array()) {
+        for (const auto& r : *k) {
+            if (!r.is_array() || r.size() != 3 || !r[0].is_string()) {
+                continue;
+            }
+            KeyRule rule;
+            rule.key = r[0].get<std::string>();
+            rule.held = r[1] == 1 ? KeyRule::Held::ControlOrMeta : KeyRule::Held::Any;
+            rule.on_default = r[2] == 1 ? KeyRule::Default::Prevent : KeyRule::Default::Keep;
+            o.key_rules.push_back(std::move(rule));
+        }
+    }
+    if (auto c = more.find("c"); c != more.end() && c->is_string()) {
+        o.capture_pointer = c->get<std::string>();
+    }
+    if (auto f = more.find("f"); f != more.end() && f->is_string()) {
+        o.focus = f->get<std::string>();
+    }
+}
+
 } // namespace
 
 std::string describe(const Edit& e) {
@@ -94,8 +139,8 @@ nlohmann::json to_json(const EditBatch& batch) {
         case Op::Listen: {
             auto item =
                 nlohmann::json::array({code, e.id, e.name, e.handler, listener_flags(e.options)});
-            if (!e.options.keys.empty()) {
-                item.push_back(e.options.keys);
+            if (auto more = listener_extras(e.options); !more.empty()) {
+                item.push_back(std::move(more));
             }
             edits.push_back(std::move(item));
             break;
@@ -175,12 +220,8 @@ std::expected<EditBatch, std::string> batch_from_json(const nlohmann::json& valu
             auto flags = num(4);
             e.options.prevent_default = (flags & 1U) != 0;
             e.options.stop_propagation = (flags & 2U) != 0;
-            if (item.size() > 5 && item[5].is_array()) {
-                for (const auto& k : item[5]) {
-                    if (k.is_string()) {
-                        e.options.keys.push_back(k.get<std::string>());
-                    }
-                }
+            if (item.size() > 5) {
+                read_listener_extras(item[5], e.options);
             }
             break;
         }
@@ -242,6 +283,24 @@ std::expected<PageEvent, std::string> event_from_json(const nlohmann::json& v) {
     double button = 0;
     number("button", button);
     pe.event.button = static_cast<int>(button);
+    double buttons = 0;
+    number("buttons", buttons);
+    pe.event.buttons = static_cast<int>(buttons);
+    if (auto it = v.find("rect"); it != v.end() && it->is_object()) {
+        Rect r;
+        auto side = [&](const char* k, double& out) {
+            auto found = it->find(k);
+            if (found == it->end() || !found->is_number()) {
+                return false;
+            }
+            out = found->get<double>();
+            return true;
+        };
+        if (side("x", r.x) && side("y", r.y) && side("width", r.width) &&
+            side("height", r.height)) {
+            pe.event.rect = r;
+        }
+    }
     text("key", pe.event.key);
     flag("alt", pe.event.alt);
     flag("ctrl", pe.event.ctrl);

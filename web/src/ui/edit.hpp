@@ -41,7 +41,9 @@ struct Edit {
 };
 
 // The edits of one render pass. `ack` is the sequence number of the last page event handled
-// before the pass: the page uses it to tell whether typed input is still unanswered.
+// before the pass: the page uses it to tell whether typed input or a pointer move is still
+// unanswered. A pass that follows a pointer move is sent even without edits, as the answer the
+// page waits for before it sends the next move.
 struct EditBatch {
     std::uint64_t ack = 0;
     std::vector<Edit> edits;

@@ -40,7 +40,10 @@ void MemoryDocument::apply(EditBatch batch) {
     for (const auto& e : batch.edits) {
         apply_one(e, batch.ack);
     }
+    ack_ = batch.ack;
     batches_.push_back(std::move(batch));
+    // As the page does when a batch lands: the moves it answers let the newest held ones go.
+    send_held_moves(true);
 }
 
 void MemoryDocument::release() {
@@ -65,6 +68,10 @@ void MemoryDocument::forget(Element& e) {
     for (auto* c : e.children) {
         forget(*c);
     }
+    if (focused_ == &e) {
+        focused_ = nullptr;
+    }
+    std::erase_if(captures_, [&](const auto& c) { return c.second == e.id; });
     nodes_.erase(e.id); // destroys e
 }
 
@@ -110,8 +117,14 @@ void MemoryDocument::apply_one(const Edit& e, std::uint64_t ack) {
         break;
     case Op::SetProp:
         if (e.name == "value") {
-            // Same rule as the page's applier: never overwrite typing that is still unanswered.
-            if (n->last_input <= ack && n->value != e.value) {
+            // Same rules as the page's applier: never overwrite typing that is still unanswered,
+            // nor the field being typed into.
+            if (n->last_input > ack) {
+                break;
+            }
+            if (n == focused_ && n->editing) {
+                n->held_value = e.value;
+            } else if (n->value != e.value) {
                 n->value = e.value;
             }
         } else if (e.name == "checked") {
@@ -136,7 +149,10 @@ void MemoryDocument::apply_one(const Edit& e, std::uint64_t ack) {
         n->listeners[e.name] = Element::Listening{e.handler, e.options};
         break;
     case Op::Unlisten:
-        n->listeners.erase(e.name);
+        if (auto it = n->listeners.find(e.name); it != n->listeners.end()) {
+            moves_.erase(it->second.handler);
+            n->listeners.erase(it);
+        }
         break;
     case Op::Insert: {
         Element* parent = node(e.parent);
@@ -252,53 +268,121 @@ std::string MemoryDocument::html() const {
     return out;
 }
 
-MemoryDocument::Dispatched MemoryDocument::dispatch(Element& target, Event event) {
-    Dispatched result;
-    const std::uint64_t seq = ++seq_;
-    if (!event.value && !target.is_text &&
-        (target.tag == "input" || target.tag == "textarea" || target.tag == "select")) {
-        event.value = target.value;
-        if (const auto* type = target.attr("type");
-            type != nullptr && (*type == "checkbox" || *type == "radio")) {
-            event.checked = target.checked;
+MemoryDocument::Element* MemoryDocument::find_id(std::string_view id) {
+    Element* found = nullptr;
+    walk(*root_, [&](Element& e) {
+        if (const auto* v = e.attr("id"); found == nullptr && v != nullptr && *v == id) {
+            found = &e;
         }
+    });
+    return found;
+}
+
+MemoryDocument::Element* MemoryDocument::capturing(std::int64_t pointer_id) {
+    auto it = captures_.find(pointer_id);
+    return it == captures_.end() ? nullptr : node(it->second);
+}
+
+void MemoryDocument::send_held_moves(bool answered_only) {
+    for (auto& [handler, move] : moves_) {
+        if (!move.held || (answered_only && move.sent > ack_)) {
+            continue;
+        }
+        Event event = std::move(*move.held);
+        move.held.reset();
+        move.sent = ++seq_;
+        deliver(handler, move.sent, event);
     }
+}
+
+void MemoryDocument::send(std::uint32_t handler, Element& target, const Event& event) {
+    if (event.type == "pointermove") {
+        auto& move = moves_[handler];
+        if (move.sent > ack_) {
+            move.held = event;
+            return;
+        }
+        move.sent = ++seq_;
+        deliver(handler, move.sent, event);
+        return;
+    }
+    // A held move goes first: the program sees the pointer where it was before this event.
+    send_held_moves(false);
+    const std::uint64_t seq = ++seq_;
     if (event.type == "input") {
         target.last_input = seq;
     }
-    // The path is fixed before any handler runs, as in the page.
-    std::vector<Element*> path;
-    for (Element* e = &target; e != nullptr; e = e->parent) {
-        path.push_back(e);
+    deliver(handler, seq, event);
+}
+
+MemoryDocument::Dispatched MemoryDocument::dispatch(Element& origin, Event event) {
+    Dispatched result;
+    Element* target = &origin;
+    const bool pointer_event = event.type.starts_with("pointer");
+    if (pointer_event) {
+        if (Element* c = capturing(event.pointer_id)) {
+            target = c;
+        }
     }
+    if (!event.value && !target->is_text &&
+        (target->tag == "input" || target->tag == "textarea" || target->tag == "select")) {
+        event.value = target->value;
+        if (const auto* type = target->attr("type");
+            type != nullptr && (*type == "checkbox" || *type == "radio")) {
+            event.checked = target->checked;
+        }
+    }
+    if (event.type == "input") {
+        target->editing = true;
+    }
+    // The path is fixed before any handler runs, as in the page.
     std::vector<std::uint32_t> ids;
-    for (auto* e : path) {
+    for (Element* e = target; e != nullptr; e = e->parent) {
         ids.push_back(e->id);
     }
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        Element* e = node(ids[i]);
+    for (auto id : ids) {
+        Element* e = node(id);
         if (e == nullptr) {
             break;
         }
         auto it = e->listeners.find(event.type);
-        if (it == e->listeners.end()) {
+        if (it == e->listeners.end() || !hears(it->second.options, event)) {
             continue;
         }
-        const auto& opts = it->second.options;
-        if (!opts.keys.empty() &&
-            std::find(opts.keys.begin(), opts.keys.end(), event.key) == opts.keys.end()) {
-            continue;
+        const auto opts = it->second.options;
+        const auto handler = it->second.handler;
+        if (!opts.capture_pointer.empty() && pointer_event && event.buttons != 0) {
+            if (Element* c = find_id(opts.capture_pointer)) {
+                captures_[event.pointer_id] = c->id;
+            }
         }
-        result.default_prevented = result.default_prevented || opts.prevent_default;
+        if (!opts.focus.empty()) {
+            if (Element* f = find_id(opts.focus)) {
+                focus(*f);
+            }
+        }
+        result.default_prevented = result.default_prevented || prevents_default(opts, event);
         ++result.handlers;
-        deliver(it->second.handler, seq, event);
+        send(handler, *target, event);
         if (opts.stop_propagation) {
             break;
         }
     }
+    // The capture ends with the press, after the event, and says so to the element that had it.
+    if (event.type == "pointerup" || event.type == "pointercancel") {
+        if (auto it = captures_.find(event.pointer_id); it != captures_.end()) {
+            const auto holder = it->second;
+            captures_.erase(it);
+            if (Element* h = node(holder)) {
+                Event lost = event;
+                lost.type = "lostpointercapture";
+                lost.buttons = 0;
+                dispatch(*h, std::move(lost));
+            }
+        }
+    }
     return result;
 }
-
 MemoryDocument::Dispatched MemoryDocument::click(Element& target) {
     if (const auto* type = target.attr("type");
         target.tag == "input" && type != nullptr && *type == "checkbox") {
@@ -326,7 +410,68 @@ MemoryDocument::Dispatched MemoryDocument::change(Element& target, std::string v
     target.value = std::move(value);
     Event e;
     e.type = "change";
-    return dispatch(target, std::move(e));
+    auto result = dispatch(target, std::move(e));
+    end_editing(target);
+    return result;
+}
+
+MemoryDocument::Dispatched MemoryDocument::resize(Element& target, Rect rect) {
+    Dispatched result;
+    auto it = target.listeners.find("resize");
+    if (it == target.listeners.end()) {
+        return result;
+    }
+    Event e;
+    e.type = "resize";
+    e.rect = rect;
+    ++result.handlers;
+    send(it->second.handler, target, e);
+    return result;
+}
+
+Event MemoryDocument::pointer(std::string type, double x, double y, int buttons) {
+    Event e;
+    e.type = std::move(type);
+    e.client_x = x;
+    e.client_y = y;
+    e.pointer_id = 1;
+    e.buttons = buttons;
+    return e;
+}
+
+Event MemoryDocument::keydown(std::string key, bool ctrl) {
+    Event e;
+    e.type = "keydown";
+    e.key = std::move(key);
+    e.ctrl = ctrl;
+    return e;
+}
+
+void MemoryDocument::end_editing(Element& e) {
+    e.editing = false;
+    auto held = std::move(e.held_value);
+    e.held_value.reset();
+    // Written only when it answers the last typing; otherwise that answer is on its way and
+    // lands as the field is no longer being typed into.
+    if (held && e.last_input <= ack_) {
+        e.value = std::move(*held);
+    }
+}
+
+void MemoryDocument::focus(Element& target) {
+    if (focused_ == &target) {
+        return;
+    }
+    blur();
+    focused_ = &target;
+}
+
+void MemoryDocument::blur() {
+    if (focused_ != nullptr) {
+        Element* left = focused_;
+        focused_ = nullptr;
+        end_editing(*left);
+    }
 }
 
 } // namespace ormelis::ui

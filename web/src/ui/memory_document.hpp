@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,13 @@ namespace ormelis::ui {
 // dispatches events through it, bubbling from the target as the page does. Screens and their
 // state machines are tested on it. An edit that a real page could not apply (an unknown node, an
 // anchor that is not a child of the parent) is recorded in `errors()`.
+//
+// It follows the page's rules for what listeners declare (ListenerOptions): key rules, pointer
+// capture (later events of the pointer go to the capturing element; pointerup or pointercancel
+// ends it with "lostpointercapture"), focus, and coalesced pointer moves (a move of a handler
+// whose last move is unanswered waits, only the newest kept, until a batch acknowledges it). A
+// value the program writes into the focused field while the user is typing there waits until
+// change or blur, as in the page. There is no layout: a test sends "resize" with resize().
 class MemoryDocument : public Backend {
 public:
     struct Element {
@@ -41,6 +49,9 @@ public:
         // The last input event sent from this element, against the batches' ack: a value write is
         // skipped while newer typing is unanswered.
         std::uint64_t last_input = 0;
+        // Typed into since it was last changed or left; the value written meanwhile, held.
+        bool editing = false;
+        std::optional<std::string> held_value;
         // A mark a test can set to see whether the node survives an update.
         std::string mark;
 
@@ -66,7 +77,8 @@ public:
     static std::string html_of(const Element& e);
     std::string html() const;
 
-    // Events, as the page would send them.
+    // Events, as the page would send them. `handlers` counts the listeners that heard the
+    // event, a held pointer move included.
     struct Dispatched {
         bool default_prevented = false;
         std::size_t handlers = 0;
@@ -77,17 +89,41 @@ public:
     Dispatched input(Element& target, std::string value);
     // Types one character at a time, each an input event.
     void type(Element& target, std::string_view chars);
+    // Replaces the value and sends "change"; the field's typing is then over.
     Dispatched change(Element& target, std::string value);
+    // The element's "resize" listener hears its new box.
+    Dispatched resize(Element& target, Rect rect);
+
+    // A pointer event of the mouse (pointer 1) at (x, y) with these buttons held (1: left).
+    static Event pointer(std::string type, double x, double y, int buttons);
+    // A keydown of this key, with Control held or not.
+    static Event keydown(std::string key, bool ctrl = false);
+
+    // The focus: focus() moves it (the field left ends its typing), blur() drops it.
+    void focus(Element& target);
+    void blur();
+    Element* focused() { return focused_; }
+    // The element capturing this pointer, if any.
+    Element* capturing(std::int64_t pointer_id);
 
     const std::vector<EditBatch>& batches() const { return batches_; }
     void clear_batches() { batches_.clear(); }
     const std::vector<std::string>& errors() const { return errors_; }
 
 private:
+    struct Move {
+        std::uint64_t sent = 0;
+        std::optional<Event> held;
+    };
+
     void apply_one(const Edit& e, std::uint64_t ack);
     void detach(Element& e);
     void forget(Element& e);
     void error(std::string what);
+    Element* find_id(std::string_view id);
+    void send(std::uint32_t handler, Element& target, const Event& event);
+    void send_held_moves(bool answered_only);
+    void end_editing(Element& e);
 
     std::unordered_map<std::uint32_t, std::unique_ptr<Element>> nodes_;
     Element* root_;
@@ -95,7 +131,11 @@ private:
     std::vector<EditBatch> held_;
     std::vector<std::string> errors_;
     std::uint64_t seq_ = 0;
+    std::uint64_t ack_ = 0;
     bool holding_ = false;
+    Element* focused_ = nullptr;
+    std::map<std::int64_t, std::uint32_t> captures_; // pointer id -> element id
+    std::map<std::uint32_t, Move> moves_;            // by handler
 };
 
 } // namespace ormelis::ui

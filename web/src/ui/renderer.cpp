@@ -9,19 +9,44 @@
 
 namespace ormelis::ui {
 
+namespace {
+// The renderers of this thread, for after_render(). Only the main thread renders.
+thread_local std::vector<Renderer*> renderers_here;
+} // namespace
+
 Renderer::Renderer(asio::any_io_executor executor, Backend& backend)
     : executor_(std::move(executor)), backend_(backend), alive_(std::make_shared<bool>(true)) {
     backend_.connect([this](std::uint32_t handler, std::uint64_t seq,
                             const Event& event) { dispatch(handler, seq, event); },
                      [this] { redraw(); });
+    renderers_here.push_back(this);
 }
 
 Renderer::~Renderer() {
+    std::erase(renderers_here, this);
     *alive_ = false;
     backend_.connect(nullptr);
     if (root_) {
+        // Components dropped with the window still run their use_unmount functions.
         dispose(*root_);
         root_.reset();
+    }
+}
+
+asio::awaitable<void> after_render() {
+    // A copy: a pass may run code that makes or drops a renderer.
+    auto renderers = renderers_here;
+    for (Renderer* r : renderers) {
+        if (std::find(renderers_here.begin(), renderers_here.end(), r) != renderers_here.end()) {
+            r->flush_if_due();
+        }
+    }
+    co_return;
+}
+
+void Renderer::flush_if_due() {
+    if (flush_scheduled_ && !in_flush_) {
+        flush();
     }
 }
 
@@ -155,9 +180,10 @@ void Renderer::resync_controlled() {
 }
 
 void Renderer::send() {
-    if (edits_.empty()) {
+    if (edits_.empty() && !answer_due_) {
         return;
     }
+    answer_due_ = false;
     EditBatch batch;
     batch.ack = ack_;
     batch.edits = std::move(edits_);
@@ -178,6 +204,12 @@ void Renderer::run_effects() {
 
 void Renderer::dispatch(std::uint32_t handler, std::uint64_t seq, const Event& event) {
     ack_ = seq;
+    if (event.type == "pointermove") {
+        // The page holds the next moves of this handler until a batch acknowledges this one,
+        // even one without edits (or for a handler already gone).
+        answer_due_ = true;
+        schedule_flush();
+    }
     auto it = handlers_.find(handler);
     if (it == handlers_.end()) {
         return;

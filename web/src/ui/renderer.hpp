@@ -7,6 +7,7 @@
 #include "ui/signal.hpp"
 
 #include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,8 +55,10 @@ public:
     // The page lost its DOM (a reload): lays the whole mounted tree again in one batch.
     void redraw();
 
-    // Runs a pass now if one is due (tests; the executor runs it otherwise).
+    // Runs a pass now (tests; the executor runs it otherwise).
     void flush();
+    // Runs a pass now if one is scheduled and none is under way.
+    void flush_if_due();
 
     // A page event: runs its handler, if still mounted. Events of removed nodes are dropped.
     void dispatch(std::uint32_t handler, std::uint64_t seq, const Event& event);
@@ -117,6 +120,8 @@ private:
     std::uint64_t render_count_ = 0;
     bool flush_scheduled_ = false;
     bool in_flush_ = false;
+    // A pointer move was handled: the next pass is sent even without edits.
+    bool answer_due_ = false;
 
     std::unordered_map<std::uint32_t, HandlerEntry> handlers_;
     // Elements that declare `value` or `checked`, by DOM id: after an event on one of them the
@@ -127,5 +132,11 @@ private:
     std::map<std::uint64_t, std::weak_ptr<MemoBase>> stale_memos_;
     std::map<std::uint64_t, std::weak_ptr<Effect>> pending_effects_;
 };
+
+// In a task: `co_await after_render();` after writing signals renders what those writes made
+// due and sends it to the page now, instead of in the pass the executor would run next. A
+// script evaluated afterwards (a measure, a capture) then sees the page with those writes, since
+// the page takes batches and evaluations in the order they are sent.
+asio::awaitable<void> after_render();
 
 } // namespace ormelis::ui

@@ -71,6 +71,19 @@ void Scope::dispose() {
     for (auto& c : cells_) {
         c->inert = true;
     }
+    auto drops = std::move(drops_);
+    drops_.clear();
+    for (auto& fn : drops) {
+        if (!*fn) {
+            continue;
+        }
+        Tracking untracked(nullptr);
+        try {
+            (*fn)();
+        } catch (const std::exception& e) {
+            spdlog::error("[ui] fin d'un composant : {}", e.what());
+        }
+    }
     // Cancelling lets pending operations give back what they hold now; the guarded executor
     // already makes sure none of these tasks runs again.
     auto tasks = std::move(tasks_);
@@ -105,6 +118,15 @@ void use_effect(Scope& scope, std::function<void()> fn) {
         scope.renderer().effect_pending(e);
         return e;
     });
+}
+
+void use_unmount(Scope& scope, std::function<void()> fn) {
+    auto& slot = scope.hook<std::shared_ptr<std::function<void()>>>([&] {
+        auto made = std::make_shared<std::function<void()>>();
+        scope.on_drop(made);
+        return made;
+    });
+    *slot = std::move(fn);
 }
 
 void MemoBase::invalidate() {

@@ -66,6 +66,8 @@ public:
     // What is made inert or dead when the component is dropped.
     void own(std::shared_ptr<Cell> cell) { cells_.push_back(std::move(cell)); }
     void own(std::shared_ptr<Observer> observer) { observers_.push_back(std::move(observer)); }
+    // What runs when the component is dropped (use_unmount).
+    void on_drop(std::shared_ptr<std::function<void()>> fn) { drops_.push_back(std::move(fn)); }
 
 private:
     friend class Renderer;
@@ -104,6 +106,7 @@ private:
     std::vector<std::shared_ptr<Observer>> observers_;
     std::shared_ptr<Lifetime> life_;
     std::vector<std::shared_ptr<Task>> tasks_;
+    std::vector<std::shared_ptr<std::function<void()>>> drops_;
 };
 
 template <class T, class Init>
@@ -157,6 +160,14 @@ auto use_memo(Scope& scope, F compute) -> Memo<std::invoke_result_t<F&>> {
 
 // An effect registered at the first render; later renders do not replace its function.
 void use_effect(Scope& scope, std::function<void()> fn);
+
+// Runs `fn` once, when the component is dropped: when its parent stops rendering it, when the
+// tree is unmounted, and when the window closes (the renderer goes, every component with it).
+// The function given at the latest render is the one that runs. It runs synchronously, after
+// the component's signals went inert and before its tasks are cancelled, children before
+// parents; a task spawned then never runs, so work that must not be lost (a pending write to a
+// file, say) is done right there.
+void use_unmount(Scope& scope, std::function<void()> fn);
 
 // A callback handle that stays the same across renders while the function behind it is the one
 // given at the latest render.

@@ -3,6 +3,8 @@
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 
+#include <fmt/format.h>
+
 namespace ormelis::vue {
 
 namespace {
@@ -41,6 +43,13 @@ PontNavigateur::evaluer(std::string script) {
 asio::awaitable<std::expected<std::string, std::string>>
 PontNavigateur::imprimer_pdf(std::string nom) {
     co_return co_await vue::imprimer_pdf(navigateur_, std::move(nom));
+}
+
+void PontNavigateur::executer(std::string script) {
+    // `void`: the page keeps no handle on the promise for us to release.
+    navigateur_.envoyer(
+        "Runtime.evaluate",
+        json::Value{{"expression", fmt::format("void (async()=>{{\n{}\n}})()", script)}});
 }
 
 Pont& use_pont(ui::Scope& scope) {

@@ -25,6 +25,11 @@ public:
     // The full path of the PDF written under `nom`, or the failure sentence of `imprimer_pdf`.
     [[nodiscard]] virtual asio::awaitable<std::expected<std::string, std::string>>
     imprimer_pdf(std::string nom) = 0;
+
+    // Runs `script` in the displayed document (as the body of an async function, like
+    // `evaluer`) without waiting for it or its outcome, which is ignored. It goes out after the
+    // edits sent before it, so it sees them. A bridge with no web view does nothing.
+    virtual void executer(std::string script) { (void)script; }
 };
 
 // The bridge to a live web view. The navigator must outlive it.
@@ -34,6 +39,7 @@ public:
 
     asio::awaitable<std::expected<json::Value, std::string>> evaluer(std::string script) override;
     asio::awaitable<std::expected<std::string, std::string>> imprimer_pdf(std::string nom) override;
+    void executer(std::string script) override;
 
 private:
     Navigateur& navigateur_;
