@@ -5,6 +5,7 @@
 #include "designer/barre_palette.hpp"
 #include "designer/canvas.hpp"
 #include "designer/editeurs.hpp"
+#include "designer/panneaux.hpp"
 #include "designer/persistance.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/contenu.hpp"
@@ -309,9 +310,7 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
                                   .attr("href", "/")
                                   .attr("title", "Votre brouillon reste enregistré")
                                   .on("click", std::move(retour_accueil),
-                                      ui::ListenerOptions{.prevent_default = true,
-                                                          .stop_propagation = false,
-                                                          .keys = {}})
+                                      ui::ListenerOptions{.prevent_default = true})
                                   .text("← Accueil"),
                               ui::el("span")
                                   .cls("text-muted-foreground")
@@ -374,6 +373,29 @@ RappelsEtabli rappels(ui::Scope& s, const EtatEtabli& etat) {
     };
 }
 
+// The selected element of the current page, if there is one.
+const kinds::TemplateElement* element_choisi(const EtatEtabli& etat, const Modele& modele) {
+    const auto& choisi = etat.selection.get();
+    const std::size_t page = etat.page_courante.get();
+    if (!choisi || !modele || page >= modele->pages.size())
+        return nullptr;
+    for (const kinds::TemplateElement& element : modele->pages[page].elements)
+        if (identifiant_element(element) == *choisi)
+            return &element;
+    return nullptr;
+}
+
+ui::Node panneau(const EtatEtabli& etat, const RappelsEtabli& rappels, const Modele& modele) {
+    const kinds::TemplateElement* element = element_choisi(etat, modele);
+    if (!element)
+        return ui::Node();
+    const auto& schemas = etat.schemas.get();
+    return ui::component(PanneauElement, ProprietesPanneau{schemas ? *schemas : ConfigSchemas{},
+                                                           *element, rappels.modifier_element,
+                                                           rappels.supprimer_element_selectionne,
+                                                           rappels.fermer_panneau});
+}
+
 ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
                      const Catalogue& catalogue, const std::shared_ptr<SuiviBrouillons>& suivi) {
     const auto& modele = etat.modele.get();
@@ -391,7 +413,8 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
                         .children(ui::component(BarrePalette,
                                                 ProprietesPalette{std::move(entrees),
                                                                   rappels.ajouter_element_palette}),
-                                  ui::el("div").cls("flex-1 overflow-auto bg-muted/40 p-4"))));
+                                  ui::el("div").cls("flex-1 overflow-auto bg-muted/40 p-4")),
+                    panneau(etat, rappels, modele)));
 }
 
 } // namespace
