@@ -21,6 +21,10 @@ class Node;
 // An attribute as declared, in order. `value`, `checked`, `selected` and `disabled` are set as
 // DOM properties, since the attribute only gives the initial state; for other names a boolean
 // means present (empty value) or absent.
+// A field declaring `value` shows what the program holds, sent again after each of its events;
+// but while the user types in it (it has the focus and an input came since its last change),
+// what the program declares waits and is written at change or blur. So a number field can be
+// emptied or typed through a clamped value, and shows the model's value once left.
 struct Attr {
     using Value = std::variant<std::string, bool>;
     std::string name;
