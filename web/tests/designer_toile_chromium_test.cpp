@@ -127,6 +127,12 @@ protected:
             "document.querySelector('[data-testid=\"apercu-fidele\"]').style.transform !== "
             "'scale(0)';"))
             << page("return document.body.innerHTML.slice(0, 2000);");
+        mesurer_feuille();
+    }
+
+    // The sheet as laid out now: the element panel, shown beside the canvas once a box is
+    // selected, narrows the canvas column and so the sheet.
+    void mesurer_feuille() {
         const json::Value r = page("const r = document.getElementById('etabli-canvas')"
                                    ".getBoundingClientRect(); return [r.x, r.y, r.width, "
                                    "r.height];");
@@ -246,6 +252,9 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
         json::Value(0));
 
     // Released outside the sheet: the drag ends there, a later hover moves nothing.
+    ASSERT_TRUE(
+        attendre_la_page("return !!document.querySelector('[data-testid=\"panneau-fermer\"]');"));
+    mesurer_feuille();
     const Geometrie e13 = boite("e13");
     appuyer(feuille.px_x(e13.x + 15), feuille.px_y(e13.y + 6));
     glisser(feuille.px_x(e13.x + 20), feuille.px_y(e13.y + 6));
@@ -270,6 +279,8 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     EXPECT_TRUE(brouillon_tient(0, "e13", relachee));
 
     // A click on e00, then Delete: it goes, and e05 is no longer anchored to it.
+    // The undo ended the selection and the panel with it: the sheet is back where it was.
+    mesurer_feuille();
     const Geometrie e00 = boite("e00");
     cliquer(feuille.px_x(e00.x + 15), feuille.px_y(e00.y + 6));
     touche("Delete");
@@ -283,6 +294,7 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     // without capturing the pointer, so the page's contextmenu reaches the box. (A box of the
     // first row: the menu opens at the pointer as it is, and lower down it would leave the
     // window.)
+    mesurer_feuille();
     const Geometrie e03 = boite("e03");
     clic_droit(feuille.px_x(e03.x + 15), feuille.px_y(e03.y + 6));
     ASSERT_TRUE(
@@ -296,11 +308,13 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
               json::Value(false));
 
     // e07 selected, its east handle pulled 20 px right: the width grows, snapped and rounded.
+    mesurer_feuille(); // e03 is selected: the panel stands beside the canvas
     const Geometrie e07 = boite("e07");
     const auto autres = geometries_sauf("e07");
     cliquer(feuille.px_x(e07.x + 15), feuille.px_y(e07.y + 6));
     ASSERT_TRUE(
         attendre_la_page("return !!document.querySelector('[data-testid=\"poignee-e\"]');"));
+    mesurer_feuille();
     const auto [hx, hy] = centre("poignee-e");
     appuyer(hx, hy);
     glisser(hx + 10, hy);

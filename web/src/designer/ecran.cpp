@@ -6,6 +6,7 @@
 #include "designer/canvas.hpp"
 #include "designer/editeurs.hpp"
 #include "designer/pages.hpp"
+#include "designer/panneaux.hpp"
 #include "designer/persistance.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/contenu.hpp"
@@ -399,6 +400,28 @@ RappelsEtabli rappels(ui::Scope& s, const EtatEtabli& etat) {
     };
 }
 
+// The selected element as the canvas's boxes resolve it: in the shared-elements view, the
+// shared element on whichever page holds it.
+const kinds::TemplateElement* element_choisi(const EtatEtabli& etat, const Modele& modele) {
+    const auto& choisi = etat.selection.get();
+    if (!choisi)
+        return nullptr;
+    const auto place =
+        situer_element(modele, etat.page_courante.get(), etat.vue_masque.get(), *choisi);
+    return place ? &modele->pages[place->page].elements[place->rang] : nullptr;
+}
+
+ui::Node panneau(const EtatEtabli& etat, const RappelsEtabli& rappels, const Modele& modele) {
+    const kinds::TemplateElement* element = element_choisi(etat, modele);
+    if (!element)
+        return ui::Node();
+    const auto& schemas = etat.schemas.get();
+    return ui::component(PanneauElement, ProprietesPanneau{schemas ? *schemas : ConfigSchemas{},
+                                                           *element, rappels.modifier_element,
+                                                           rappels.supprimer_element_selectionne,
+                                                           rappels.fermer_panneau});
+}
+
 ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
                      const Catalogue& catalogue, const std::shared_ptr<SuiviBrouillons>& suivi,
                      const CommandesEntete& commandes) {
@@ -423,7 +446,8 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
                                                                   rappels.ajouter_element_palette}),
                                   ui::el("div")
                                       .cls("flex-1 overflow-auto bg-muted/40 p-4")
-                                      .child(ui::component(Canvas, etat)))));
+                                      .child(ui::component(Canvas, etat))),
+                    panneau(etat, rappels, modele)));
 }
 
 // The save reaches the household through the services above, unless a test provides its own
