@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -126,7 +127,7 @@ std::string piece_de(std::size_t n) {
                 break;
             auto copie = l;
             if (copie.contains("id"))
-                copie["id"] = copie["id"].get<std::string>() + "-" + std::to_string(tour);
+                copie["id"] = copie["id"].get<std::string>() + fmt::format("-{}", tour);
             toutes.push_back(std::move(copie));
         }
     donnees["lines"] = std::move(toutes);
@@ -154,7 +155,7 @@ public:
                       .value();
         for (std::size_t n : {50, 500, 2000}) {
             maison::Regle grand;
-            grand.chemin = "/api/document/GRAND-" + std::to_string(n);
+            grand.chemin = fmt::format("/api/document/GRAND-{}", n);
             grand.statut = 200;
             grand.corps = piece_de(n);
             maison_->ajouter_regle(std::move(grand));
@@ -275,7 +276,7 @@ BENCHMARK(BM_PresseDevisDemonstration)
     ->Unit(benchmark::kMillisecond);
 
 void BM_PressePiece(benchmark::State& state) {
-    imprimer(state, plateforme::Cible::document("GRAND-" + std::to_string(state.range(0))));
+    imprimer(state, plateforme::Cible::document(fmt::format("GRAND-{}", state.range(0))));
 }
 BENCHMARK(BM_PressePiece)
     ->Arg(50)
