@@ -5,59 +5,22 @@
 // memoire_mo (heap held by 50 snapshots, from mallinfo2), octets_brouillon (the draft text), and
 // EcrireBrouillon (the text built, written to a temporary file, fsync, renamed over the draft).
 
+#include "banc.hpp"
 #include "designer/historique.hpp"
 #include "designer/persistance.hpp"
-#include "designer/schema.hpp"
-#include "kinds/element.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
-#include <fmt/format.h>
-#include <fstream>
 #include <malloc.h>
-#include <sstream>
 
 namespace ormelis::designer {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string lire(const fs::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    std::ostringstream texte;
-    texte << flux.rdbuf();
-    return texte.str();
-}
-
 kinds::TemplateEntree grand_modele() {
-    auto defauts = lire_element_defaults(lire(fs::path(MAISON_DONNEES) / "element-defaults.json"));
-    if (!defauts)
-        std::abort();
-    kinds::TemplateEntree modele;
-    modele.key = "grand";
-    modele.type = "quote";
-    int n = 0;
-    for (int p = 0; p < 5; ++p) {
-        kinds::PageEntree page;
-        page.page_type = "content";
-        page.title = fmt::format("Page {}", p + 1);
-        page.enabled = true;
-        page.extra["id"] = fmt::format("page-{}", p);
-        while (page.elements.size() < 40) {
-            for (const auto& [genre, defaut] : defauts->defaults) {
-                if (page.elements.size() == 40)
-                    break;
-                json::Value objet = defaut;
-                objet["id"] = fmt::format("e{}", n++);
-                auto element = kinds::parse_template_element(std::move(objet));
-                if (element)
-                    page.elements.push_back(std::move(*element));
-            }
-        }
-        modele.pages.push_back(std::move(page));
-    }
-    return modele;
+    return banc::modele_des_defauts("grand", 5, 40);
 }
 
 void Noter(benchmark::State& etat) {

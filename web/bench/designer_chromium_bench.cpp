@@ -5,6 +5,7 @@
 //
 // Counter: ouverture_ms (mean of the iterations).
 
+#include "banc.hpp"
 #include "maison.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/ecrans.hpp"
@@ -122,14 +123,7 @@ public:
 private:
     template <class T>
     T executer(asio::awaitable<T> tache) {
-        std::optional<T> sortie;
-        auto garde = asio::make_work_guard(io_);
-        asio::co_spawn(io_, std::move(tache),
-                       [&](std::exception_ptr, T v) { sortie.emplace(std::move(v)); });
-        io_.restart();
-        while (!sortie && io_.run_one() != 0) {
-        }
-        return std::move(*sortie);
+        return banc::run(io_, std::move(tache));
     }
 
     // Turns the loop until the page script returns true, for at most a minute.

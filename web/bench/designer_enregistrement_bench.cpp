@@ -5,8 +5,8 @@
 // with the pass read from disk, the answer); the client's connection is kept between saves, as
 // in the program.
 
+#include "banc.hpp"
 #include "designer/persistance.hpp"
-#include "designer/schema.hpp"
 #include "maison.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/client_curl.hpp"
@@ -19,51 +19,16 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
-#include <fmt/format.h>
-#include <fstream>
-#include <sstream>
 
 namespace ormelis::designer {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string lire_texte(const fs::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    std::ostringstream texte;
-    texte << flux.rdbuf();
-    return texte.str();
-}
-
 // 5 pages of 40 elements, every kind of the stand-in's element defaults in turn.
 kinds::TemplateEntree modele_de_cinq_pages() {
-    auto defauts =
-        lire_element_defaults(lire_texte(fs::path(MAISON_DONNEES) / "element-defaults.json"));
-    if (!defauts)
-        std::abort();
-    kinds::TemplateEntree modele;
-    modele.key = "grand";
-    modele.type = "quote";
+    kinds::TemplateEntree modele = banc::modele_des_defauts("grand", 5, 40);
     modele.extra["id"] = "DEV-2025-0142";
-    int n = 0;
-    for (int p = 0; p < 5; ++p) {
-        kinds::PageEntree page;
-        page.page_type = "content";
-        page.title = fmt::format("Page {}", p + 1);
-        page.enabled = true;
-        page.extra["id"] = fmt::format("page-{}", p);
-        while (page.elements.size() < 40) {
-            for (const auto& [genre, defaut] : defauts->defaults) {
-                if (page.elements.size() == 40)
-                    break;
-                json::Value objet = defaut;
-                objet["id"] = fmt::format("e{}", n++);
-                if (auto element = kinds::parse_template_element(std::move(objet)))
-                    page.elements.push_back(std::move(*element));
-            }
-        }
-        modele.pages.push_back(std::move(page));
-    }
     return modele;
 }
 

@@ -8,70 +8,28 @@
 // (the drop measures the strip in the page once the drag state is cleared, then the page moves).
 // Counters: p50_ms, p95_ms, max_ms.
 
+#include "banc.hpp"
 #include "designer/actions_pages.hpp"
 #include "designer/ecran.hpp"
 #include "designer/pages.hpp"
-#include "designer/schema.hpp"
-#include "kinds/element.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
-#include "vue/chromium.hpp"
-#include "vue/configuration_fenetre.hpp"
-#include "vue/evaluer.hpp"
-#include "vue/navigateur.hpp"
 #include "vue/pont.hpp"
-#include "vue/web_view_backend.hpp"
 
-#include <algorithm>
-#include <asio/co_spawn.hpp>
-#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fmt/format.h>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace ormelis::designer {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string lire(const fs::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    std::ostringstream texte;
-    texte << flux.rdbuf();
-    return texte.str();
-}
-
 kinds::TemplateEntree trente_pages() {
-    auto defauts = lire_element_defaults(lire(fs::path(MAISON_DONNEES) / "element-defaults.json"));
-    if (!defauts)
-        std::abort();
-    kinds::TemplateEntree modele;
-    modele.key = "trente";
-    modele.type = "quote";
-    int n = 0;
-    for (std::size_t p = 0; p < 30; ++p) {
-        kinds::PageEntree page;
-        page.page_type = TYPES_DE_PAGE_DEFAUTS[p % TYPES_DE_PAGE_DEFAUTS.size()].page_type;
-        page.title = fmt::format("Page {}", p + 1);
-        page.enabled = true;
-        page.extra["id"] = fmt::format("page-{}", p);
-        for (const auto& [genre, defaut] : defauts->defaults) {
-            if (page.elements.size() == 20)
-                break;
-            json::Value objet = defaut;
-            objet["id"] = fmt::format("e{}", n++);
-            if (auto element = kinds::parse_template_element(std::move(objet)))
-                page.elements.push_back(std::move(*element));
-        }
-        modele.pages.push_back(std::move(page));
-    }
+    kinds::TemplateEntree modele = banc::modele_des_defauts("trente", 30, 20);
+    for (std::size_t p = 0; p < modele.pages.size(); ++p)
+        modele.pages[p].page_type =
+            TYPES_DE_PAGE_DEFAUTS[p % TYPES_DE_PAGE_DEFAUTS.size()].page_type;
     return modele;
 }
 
@@ -93,24 +51,6 @@ void DeplacerUnePageTrentePages(benchmark::State& etat) {
 }
 BENCHMARK(DeplacerUnePageTrentePages)->Unit(benchmark::kMicrosecond);
 
-template <class T>
-T run(asio::io_context& io, asio::awaitable<T> task) {
-    std::optional<T> out;
-    auto guard = asio::make_work_guard(io);
-    asio::co_spawn(io, std::move(task),
-                   [&](std::exception_ptr, T v) { out.emplace(std::move(v)); });
-    io.restart();
-    while (!out && io.run_one() != 0) {
-    }
-    return std::move(*out);
-}
-
-void tourner(asio::io_context& io, std::chrono::milliseconds duree) {
-    auto guard = asio::make_work_guard(io);
-    io.restart();
-    io.run_for(duree);
-}
-
 // The bar over the workbench's values, its page actions applied as the workbench applies them.
 ui::Node BancBarre(ui::Scope& s, const vue::ContextePont& pont) {
     ui::provide_context(s, pont);
@@ -127,21 +67,6 @@ ui::Node BancBarre(ui::Scope& s, const vue::ContextePont& pont) {
         .cls("flex h-[600px]")
         .child(ui::component(BarrePages, ProprietesBarrePages{resume_pages(modele.get()), courante,
                                                               selection, masque, on_action}));
-}
-
-json::Value souris(const char* type, double x, double y, bool gauche) {
-    return {{"type", type},
-            {"x", x},
-            {"y", y},
-            {"button", gauche ? "left" : "none"},
-            {"buttons", gauche && std::string_view(type) != "mouseReleased" ? 1 : 0},
-            {"clickCount", gauche && std::string_view(type) != "mouseMoved" ? 1 : 0},
-            {"pointerType", "mouse"}};
-}
-
-double centile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
 }
 
 constexpr const char* ARMER = R"(
@@ -167,35 +92,18 @@ return [r[1].left + r[1].width / 2, r[1].top + r[1].height / 4, r[0].top + 2];)"
 
 void GlisserUnOngletTrentePages(benchmark::State& state) {
     asio::io_context io;
-    auto nav = run(io, vue::Navigateur::ouvrir(io.get_executor(),
-                                               std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                                   .affichage = vue::Affichage::SansTete}),
-                                               vue::configuration_fenetre()));
-    if (!nav) {
-        state.SkipWithError(nav.error().c_str());
+    auto chromium = banc::ouvrir_chromium(io, state);
+    if (!chromium)
         return;
-    }
-    auto backend = run(io, vue::WebViewBackend::attach(**nav));
-    if (!backend) {
-        state.SkipWithError(backend.error().c_str());
-        return;
-    }
-    vue::PontNavigateur pont(**nav);
-    ui::Renderer renderer(io.get_executor(), **backend);
+    vue::PontNavigateur pont(*chromium->navigateur);
+    ui::Renderer renderer(io.get_executor(), *chromium->backend);
     renderer.mount(ui::component(BancBarre, vue::ContextePont{&pont}));
-    auto evaluer = [&](std::string script) {
-        return run(io, vue::evaluer(**nav, std::move(script)));
-    };
+    auto evaluer = [&](std::string script) { return chromium->evaluer(std::move(script)); };
     auto souris_attendue = [&](json::Value p) {
-        (void)run(io, (*nav)->appeler("Input.dispatchMouseEvent", std::move(p)));
+        chromium->appeler("Input.dispatchMouseEvent", std::move(p));
     };
-    for (int i = 0; i < 500; ++i) {
-        auto pret = evaluer("return document.querySelectorAll('[data-testid=\"page-onglet\"]')"
-                            ".length === 30;");
-        if (pret && *pret == json::Value(true))
-            break;
-        tourner(io, std::chrono::milliseconds(10));
-    }
+    chromium->attendre("return document.querySelectorAll('[data-testid=\"page-onglet\"]')"
+                       ".length === 30;");
 
     for (auto _ : state) {
         std::vector<double> durees;
@@ -207,22 +115,20 @@ void GlisserUnOngletTrentePages(benchmark::State& state) {
             }
             const double x = (*r)[0].get<double>(), y0 = (*r)[1].get<double>(),
                          y1 = (*r)[2].get<double>();
-            souris_attendue(souris("mouseMoved", x, y0, false));
-            souris_attendue(souris("mousePressed", x, y0, true));
+            souris_attendue(banc::souris("mouseMoved", x, y0, false));
+            souris_attendue(banc::souris("mousePressed", x, y0, true));
             for (int k = 1; k <= 10; ++k)
-                souris_attendue(souris("mouseMoved", x, y0 + (y1 - y0) * k / 10, true));
-            souris_attendue(souris("mouseReleased", x, y1, true));
+                souris_attendue(banc::souris("mouseMoved", x, y0 + (y1 - y0) * k / 10, true));
+            souris_attendue(banc::souris("mouseReleased", x, y1, true));
             auto d = evaluer("return await window.__mesure;");
             if (!d || !d->is_number() || d->get<double>() < 0) {
                 state.SkipWithError("la barre n'a pas été rangée");
                 return;
             }
             durees.push_back(d->get<double>());
-            tourner(io, std::chrono::milliseconds(50));
+            banc::tourner(io, std::chrono::milliseconds(50));
         }
-        state.counters["p50_ms"] = centile(durees, 0.5);
-        state.counters["p95_ms"] = centile(durees, 0.95);
-        state.counters["max_ms"] = centile(durees, 1.0);
+        banc::noter_centiles(state, durees);
     }
     renderer.unmount();
 }

@@ -11,7 +11,7 @@
 // (apercu_noeuds); apercu_ms: after 10 keys in a burst, from the last keydown to the preview's
 // last change.
 
-#include "build_render_data.hpp"
+#include "banc.hpp"
 #include "designer/actions.hpp"
 #include "designer/canvas.hpp"
 #include "designer/ecran.hpp"
@@ -20,25 +20,15 @@
 #include "designer/schema.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
-#include "vue/chromium.hpp"
-#include "vue/configuration_fenetre.hpp"
-#include "vue/evaluer.hpp"
-#include "vue/navigateur.hpp"
-#include "vue/web_view_backend.hpp"
 
-#include "json/reader.hpp"
 #include <algorithm>
-#include <asio/co_spawn.hpp>
-#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,65 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <class T>
-T run(asio::io_context& io, asio::awaitable<T> task) {
-    std::optional<T> out;
-    auto guard = asio::make_work_guard(io);
-    asio::co_spawn(io, std::move(task),
-                   [&](std::exception_ptr, T v) { out.emplace(std::move(v)); });
-    io.restart();
-    while (!out && io.run_one() != 0) {
-    }
-    return std::move(*out);
-}
-
-void tourner(asio::io_context& io, std::chrono::milliseconds duree) {
-    auto guard = asio::make_work_guard(io);
-    io.restart();
-    io.run_for(duree);
-}
-
-std::string lire(const fs::path& chemin) {
-    std::ifstream flux(chemin, std::ios::binary);
-    std::ostringstream texte;
-    texte << flux.rdbuf();
-    return texte.str();
-}
-
-donnees::RenderData donnees_demo() {
-    auto lu =
-        json::from_text<donnees::BuildParams>(lire(fs::path(MAISON_DONNEES) / "demo-devis.json"));
-    if (!lu)
-        std::abort();
-    return donnees::build_render_data(*lu);
-}
-
 ConfigSchemas schemas_maison() {
-    auto lu = lire_config_schemas(lire(fs::path(MAISON_DONNEES) / "config-schema.json"));
-    if (!lu)
-        std::abort();
-    return *lu;
-}
-
-kinds::TemplateEntree modele_40() {
-    json::Value elements = json::Value::array();
-    for (int i = 0; i < 40; ++i)
-        elements.push_back({{"id", fmt::format("e{:02}", i)},
-                            {"type", "text"},
-                            {"x", 12 + (i % 5) * 38},
-                            {"y", 20 + (i / 5) * 33},
-                            {"w", 30},
-                            {"h", 12},
-                            {"html", fmt::format("<p>Bloc {} du devis</p>", i)}});
-    const json::Value modele = {
-        {"key", "banc"},
-        {"type", "quote"},
-        {"pages",
-         {{{"pageType", "content"}, {"title", "P"}, {"enabled", true}, {"elements", elements}}}}};
-    // The reader reads the text in place: it must outlive it.
-    const std::string texte = json::write_compact(modele);
-    json::TextReader lecteur(texte);
-    auto lu = kinds::read_template_entree(lecteur);
+    auto lu = lire_config_schemas(banc::lire(fs::path(MAISON_DONNEES) / "config-schema.json"));
     if (!lu)
         std::abort();
     return *lu;
@@ -115,7 +48,7 @@ kinds::TemplateEntree modele_40() {
 ui::Node Banc(ui::Scope& s) {
     EtatEtabli etat{
         ui::use_signal(s, EtatChargement{}),
-        ui::use_signal(s, std::optional<kinds::TemplateEntree>(modele_40())),
+        ui::use_signal(s, std::optional<kinds::TemplateEntree>(banc::modele_quarante_blocs())),
         ui::use_signal(s, std::size_t{0}),
         ui::use_signal(s, std::optional<std::string>("e12")),
         ui::use_signal(s, false),
@@ -123,7 +56,7 @@ ui::Node Banc(ui::Scope& s) {
         ui::use_signal(s, std::optional<ElementDefaults>{}),
         ui::use_signal(s, std::optional<ConfigSchemas>(schemas_maison())),
         ui::use_signal(s, false),
-        ui::use_signal(s, std::optional<donnees::RenderData>(donnees_demo())),
+        ui::use_signal(s, std::optional<donnees::RenderData>(banc::donnees_demo())),
         ui::use_signal(s, true),
         ui::use_signal(s, std::optional<std::string>{}),
         ui::use_signal(s, Glissement::Non),
@@ -178,11 +111,6 @@ std::vector<json::Value> touche(std::string_view cle) {
     return {bas, haut};
 }
 
-double centile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
-}
-
 // The nodes changed, by region, kept in window.__zones; the next keydown's time in __t.
 constexpr const char* OBSERVER = R"(
 const boite = () => document.querySelector('[data-testid="boite-element"][data-element-id="e12"]');
@@ -224,36 +152,19 @@ return true;)";
 
 void TaperDansLePanneau(benchmark::State& state) {
     asio::io_context io;
-    auto nav = run(io, vue::Navigateur::ouvrir(io.get_executor(),
-                                               std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                                   .affichage = vue::Affichage::SansTete}),
-                                               vue::configuration_fenetre()));
-    if (!nav) {
-        state.SkipWithError(nav.error().c_str());
+    auto chromium = banc::ouvrir_chromium(io, state);
+    if (!chromium)
         return;
-    }
-    auto backend = run(io, vue::WebViewBackend::attach(**nav));
-    if (!backend) {
-        state.SkipWithError(backend.error().c_str());
-        return;
-    }
-    ui::Renderer renderer(io.get_executor(), **backend);
+    ui::Renderer renderer(io.get_executor(), *chromium->backend);
     renderer.mount(ui::component(Banc));
-    auto evaluer = [&](std::string script) {
-        return run(io, vue::evaluer(**nav, std::move(script)));
-    };
+    auto evaluer = [&](std::string script) { return chromium->evaluer(std::move(script)); };
     auto taper = [&](std::string_view cle) {
         for (auto& e : touche(cle))
-            (void)run(io, (*nav)->appeler("Input.dispatchKeyEvent", std::move(e)));
+            chromium->appeler("Input.dispatchKeyEvent", std::move(e));
     };
-    for (int i = 0; i < 500; ++i) {
-        auto pret = evaluer("const a = document.querySelector('[data-testid=\"apercu-fidele\"]');"
-                            "return !!a && a.style.transform !== 'scale(0)' && "
-                            "!!document.querySelector('[data-testid=\"position-y\"]');");
-        if (pret && *pret == json::Value(true))
-            break;
-        tourner(io, std::chrono::milliseconds(10));
-    }
+    chromium->attendre("const a = document.querySelector('[data-testid=\"apercu-fidele\"]');"
+                       "return !!a && a.style.transform !== 'scale(0)' && "
+                       "!!document.querySelector('[data-testid=\"position-y\"]');");
     auto place = evaluer("const c = document.querySelector('[data-testid=\"position-y\"]');"
                          "c.focus(); return c.value;");
     if (!place || *place != json::Value("86")) {
@@ -284,10 +195,8 @@ void TaperDansLePanneau(benchmark::State& state) {
             return;
         }
         state.counters["mesures"] = static_cast<double>(durees.size());
-        state.counters["p50_ms"] = centile(durees, 0.5);
-        state.counters["p95_ms"] = centile(durees, 0.95);
-        state.counters["max_ms"] = centile(durees, 1.0);
-        tourner(io, std::chrono::milliseconds(200));
+        banc::noter_centiles(state, durees);
+        banc::tourner(io, std::chrono::milliseconds(200));
         auto zones = evaluer("const z = window.__zones; return [z.panneau.size, z.boite.size, "
                              "z.autres.size, z.apercu.size];");
         if (zones && zones->is_array()) {
@@ -301,8 +210,8 @@ void TaperDansLePanneau(benchmark::State& state) {
         (void)evaluer("window.__derniere = null; return true;");
         for (int i = 0; i < 10; ++i)
             for (auto& e : touche(i % 2 == 0 ? "Backspace" : "6"))
-                (*nav)->envoyer("Input.dispatchKeyEvent", std::move(e));
-        tourner(io, std::chrono::milliseconds(1000));
+                chromium->navigateur->envoyer("Input.dispatchKeyEvent", std::move(e));
+        banc::tourner(io, std::chrono::milliseconds(1000));
         auto apercu = evaluer("return window.__derniere === null ? -1 : window.__derniere - "
                               "window.__t;");
         if (apercu && apercu->is_number())

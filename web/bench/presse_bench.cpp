@@ -17,6 +17,7 @@
 // figures. BM_PresseReglagesDuProgramme prints the largest piece under the program's own limits
 // and patience instead, and says how long the print screen took to end and with which status.
 
+#include "banc.hpp"
 #include "maison.hpp"
 #include "piece_generee.hpp"
 #include "plateforme/bureau.hpp"
@@ -66,18 +67,6 @@ using namespace std::chrono_literals;
 // The longest a print may take here before it counts as one that never ends.
 constexpr auto patience = 1800s;
 
-template <class T>
-T executer(asio::io_context& io, asio::awaitable<T> tache) {
-    std::optional<T> sortie;
-    auto garde = asio::make_work_guard(io);
-    asio::co_spawn(io, std::move(tache),
-                   [&](std::exception_ptr, T v) { sortie.emplace(std::move(v)); });
-    io.restart();
-    while (!sortie && io.run_one() != 0) {
-    }
-    return std::move(*sortie);
-}
-
 double ms(Horloge::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -86,16 +75,9 @@ double mo(std::uint64_t octets) {
     return static_cast<double>(octets) / (1024.0 * 1024.0);
 }
 
-std::string lire(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // This process's peak resident memory (VmHWM), in bytes.
 std::uint64_t pic_du_programme() {
-    std::istringstream s(lire("/proc/self/status"));
+    std::istringstream s(banc::lire("/proc/self/status"));
     for (std::string ligne; std::getline(s, ligne);)
         if (ligne.starts_with("VmHWM:"))
             return std::stoull(ligne.substr(6)) * 1024;
@@ -227,7 +209,8 @@ ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
 
 // The quote template with a generated piece of `n` lines as its data.
 std::string piece_de(int n) {
-    auto modele = json::parse(lire(essai::donnees_de_la_maison() / "default-quote.json")).value();
+    auto modele =
+        json::parse(banc::lire(essai::donnees_de_la_maison() / "default-quote.json")).value();
     modele["id"] = "GEN";
     modele["data"] = essai::piece_generee(n, static_cast<std::uint64_t>(n));
     return json::write_compact(modele);
@@ -244,8 +227,8 @@ Navigation ouvrir(asio::io_context& io) {
         vue::OptionsChromium{.affichage = vue::Affichage::SansTete});
     auto* c = chromium.get();
     Navigation n;
-    n.navigateur = executer(io, vue::Navigateur::ouvrir(io.get_executor(), std::move(chromium),
-                                                        vue::configuration_fenetre()))
+    n.navigateur = banc::run(io, vue::Navigateur::ouvrir(io.get_executor(), std::move(chromium),
+                                                         vue::configuration_fenetre()))
                        .value();
     n.groupe = c->groupe().value_or(-1);
     return n;
@@ -308,7 +291,7 @@ public:
         std::string document;
         {
             auto nav = ouvrir(io_);
-            auto backend = executer(io_, vue::WebViewBackend::attach(*nav.navigateur)).value();
+            auto backend = banc::run(io_, vue::WebViewBackend::attach(*nav.navigateur)).value();
             auto renderer = std::make_unique<ui::Renderer>(io_.get_executor(), *backend);
             PontChronometre pont(*nav.navigateur);
             plateforme::poser_cible(std::move(cible));
@@ -336,15 +319,15 @@ public:
                 renderer->unmount();
                 return t;
             }
-            auto passes = executer(
+            auto passes = banc::run(
                 io_, vue::evaluer(*nav.navigateur, "return window.__ormelis?.passes ?? null;"));
             if (passes && passes->is_number())
                 t.passes = passes->get<int>();
             if (!pont.fin) {
                 auto etat =
-                    executer(io_, vue::evaluer(*nav.navigateur, "return document.querySelector("
-                                                                "'.morvelin-impression > div > p')"
-                                                                "?.textContent ?? null;"));
+                    banc::run(io_, vue::evaluer(*nav.navigateur, "return document.querySelector("
+                                                                 "'.morvelin-impression > div > p')"
+                                                                 "?.textContent ?? null;"));
                 std::fprintf(stderr, "the print did not end: %s\n",
                              etat ? json::write_compact(*etat).c_str() : etat.error().c_str());
                 renderer->unmount();
@@ -353,7 +336,7 @@ public:
             t.imprime = true;
             t.total_ms = ms(*pont.fin - debut);
             t.impression_ms = ms(pont.impression);
-            auto html = executer(
+            auto html = banc::run(
                 io_, vue::evaluer(*nav.navigateur, "return document.documentElement.outerHTML;"));
             if (html && html->is_string())
                 document = "<!DOCTYPE html>" + html->get<std::string>();
@@ -370,19 +353,19 @@ private:
     // Chromium alone: the settled document laid in a fresh browser and printed.
     void imprimer_seul(std::string document, Tirage& t) {
         auto nav = ouvrir(io_);
-        auto arbre = executer(io_, nav.navigateur->appeler("Page.getFrameTree"));
+        auto arbre = banc::run(io_, nav.navigateur->appeler("Page.getFrameTree"));
         if (!arbre)
             return;
         const auto cadre = (*arbre)["frameTree"]["frame"]["id"].get<std::string>();
         Echantillonneur chromium(nav.groupe);
         const auto debut = Horloge::now();
         auto pose =
-            executer(io_, nav.navigateur->appeler(
-                              "Page.setDocumentContent",
-                              json::Value{{"frameId", cadre}, {"html", std::move(document)}}));
+            banc::run(io_, nav.navigateur->appeler(
+                               "Page.setDocumentContent",
+                               json::Value{{"frameId", cadre}, {"html", std::move(document)}}));
         if (!pose)
             return;
-        (void)executer(io_, vue::imprimer_pdf(*nav.navigateur, "moteur.pdf"));
+        (void)banc::run(io_, vue::imprimer_pdf(*nav.navigateur, "moteur.pdf"));
         t.moteur_ms = ms(Horloge::now() - debut);
         t.pic_moteur_mo = mo(chromium.arreter());
     }

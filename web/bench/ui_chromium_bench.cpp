@@ -2,39 +2,18 @@
 // on a list of 1,000 keyed rows changes one row; the page times from the click to the row's
 // new text.
 
+#include "banc.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
-#include "vue/chromium.hpp"
-#include "vue/configuration_fenetre.hpp"
-#include "vue/evaluer.hpp"
-#include "vue/navigateur.hpp"
-#include "vue/web_view_backend.hpp"
 
-#include <asio/co_spawn.hpp>
-#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace ormelis::ui {
 namespace {
-
-// One handler at a time until the task ends: a live Navigateur keeps the context busy, so
-// run() would not return.
-template <class T>
-T run(asio::io_context& io, asio::awaitable<T> task) {
-    std::optional<T> out;
-    auto guard = asio::make_work_guard(io);
-    asio::co_spawn(io, std::move(task),
-                   [&](std::exception_ptr, T v) { out.emplace(std::move(v)); });
-    io.restart();
-    while (!out && io.run_one() != 0) {
-    }
-    return std::move(*out);
-}
 
 struct Row {
     int id;
@@ -71,20 +50,10 @@ Node TableView(Scope&, const TableProps& p) {
 
 void ClickToEditInChromium(benchmark::State& state) {
     asio::io_context io;
-    auto nav = run(io, vue::Navigateur::ouvrir(io.get_executor(),
-                                               std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                                   .affichage = vue::Affichage::SansTete}),
-                                               vue::configuration_fenetre()));
-    if (!nav) {
-        state.SkipWithError(nav.error().c_str());
+    auto chromium = banc::ouvrir_chromium(io, state);
+    if (!chromium)
         return;
-    }
-    auto backend = run(io, vue::WebViewBackend::attach(**nav));
-    if (!backend) {
-        state.SkipWithError(backend.error().c_str());
-        return;
-    }
-    Renderer renderer(io.get_executor(), **backend);
+    Renderer renderer(io.get_executor(), *chromium->backend);
     std::vector<Row> rows;
     for (int i = 0; i < 1000; ++i) {
         rows.push_back({i, fmt::format("ligne {}", i)});
@@ -105,7 +74,7 @@ await new Promise((resolve) => {
 });
 return performance.now() - t0;)";
     for (auto _ : state) {
-        auto ms = run(io, vue::evaluer(**nav, script));
+        auto ms = chromium->evaluer(script);
         if (!ms || !ms->is_number()) {
             state.SkipWithError("mesure impossible");
             break;

@@ -6,41 +6,20 @@
 // Counters: p50_ms and p95_ms over the iterations (200), and charge_1min, the machine's load
 // average when the run ended.
 
+#include "banc.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
-#include "vue/chromium.hpp"
-#include "vue/configuration_fenetre.hpp"
-#include "vue/evaluer.hpp"
-#include "vue/navigateur.hpp"
-#include "vue/web_view_backend.hpp"
 
 #include <algorithm>
-#include <asio/co_spawn.hpp>
-#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fmt/format.h>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace ormelis::ui::banc_manipulation {
 namespace {
-
-// One handler at a time until the task ends: a live Navigateur keeps the context busy, so
-// run() would not return.
-template <class T>
-T run(asio::io_context& io, asio::awaitable<T> task) {
-    std::optional<T> out;
-    auto guard = asio::make_work_guard(io);
-    asio::co_spawn(io, std::move(task),
-                   [&](std::exception_ptr, T v) { out.emplace(std::move(v)); });
-    io.restart();
-    while (!out && io.run_one() != 0) {
-    }
-    return std::move(*out);
-}
 
 struct BoxProps {
     int index;
@@ -106,35 +85,25 @@ json::Value mouse(std::string_view type, double x, double y, bool held) {
 
 void PointerMoveToEditInChromium(benchmark::State& state) {
     asio::io_context io;
-    auto nav = run(io, vue::Navigateur::ouvrir(io.get_executor(),
-                                               std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                                   .affichage = vue::Affichage::SansTete}),
-                                               vue::configuration_fenetre()));
-    if (!nav) {
-        state.SkipWithError(nav.error().c_str());
+    auto chromium = banc::ouvrir_chromium(io, state);
+    if (!chromium)
         return;
-    }
-    auto backend = run(io, vue::WebViewBackend::attach(**nav));
-    if (!backend) {
-        state.SkipWithError(backend.error().c_str());
-        return;
-    }
-    Renderer renderer(io.get_executor(), **backend);
+    Renderer renderer(io.get_executor(), *chromium->backend);
     renderer.mount(component(Board));
 
-    auto centre = run(io, vue::evaluer(**nav, R"(
+    auto centre = chromium->evaluer(R"(
 window.moveAt = 0;
 document.addEventListener('pointermove', () => { window.moveAt = performance.now(); }, true);
 const r = document.querySelector('[data-testid="mobile"]').getBoundingClientRect();
-return [r.x + r.width / 2, r.y + r.height / 2];)"));
+return [r.x + r.width / 2, r.y + r.height / 2];)");
     if (!centre || !centre->is_array()) {
         state.SkipWithError("la boîte mobile est introuvable");
         return;
     }
     double x = (*centre)[0].get<double>();
     const double y = (*centre)[1].get<double>();
-    run(io, (*nav)->appeler("Input.dispatchMouseEvent", mouse("mouseMoved", x, y, false)));
-    run(io, (*nav)->appeler("Input.dispatchMouseEvent", mouse("mousePressed", x, y, true)));
+    chromium->appeler("Input.dispatchMouseEvent", mouse("mouseMoved", x, y, false));
+    chromium->appeler("Input.dispatchMouseEvent", mouse("mousePressed", x, y, true));
 
     const std::string arm = R"(
 const box = document.querySelector('[data-testid="mobile"]');
@@ -148,13 +117,13 @@ window.applied = new Promise((resolve) => {
 return null;)";
     std::vector<double> times;
     for (auto _ : state) {
-        if (!run(io, vue::evaluer(**nav, arm))) {
+        if (!chromium->evaluer(arm)) {
             state.SkipWithError("observateur impossible");
             break;
         }
         x += 1;
-        (*nav)->envoyer("Input.dispatchMouseEvent", mouse("mouseMoved", x, y, true));
-        auto ms = run(io, vue::evaluer(**nav, "return await window.applied;"));
+        chromium->navigateur->envoyer("Input.dispatchMouseEvent", mouse("mouseMoved", x, y, true));
+        auto ms = chromium->evaluer("return await window.applied;");
         if (!ms || !ms->is_number()) {
             state.SkipWithError("mesure impossible");
             break;
@@ -162,7 +131,7 @@ return null;)";
         times.push_back(ms->get<double>());
         state.SetIterationTime(times.back() / 1000.0);
     }
-    run(io, (*nav)->appeler("Input.dispatchMouseEvent", mouse("mouseReleased", x, y, false)));
+    chromium->appeler("Input.dispatchMouseEvent", mouse("mouseReleased", x, y, false));
     if (!times.empty()) {
         std::sort(times.begin(), times.end());
         auto at = [&](double q) {

@@ -2,6 +2,7 @@
 // shell laid (with its 0.4 MB style sheet), then a first evaluation answered. Headless, in a
 // fresh profile each time, as every run of the program has.
 
+#include "banc.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
@@ -18,23 +19,11 @@ namespace {
 
 using namespace ormelis;
 
-template <class T>
-T executer(asio::io_context& io, asio::awaitable<T> tache) {
-    std::optional<T> resultat;
-    auto garde = asio::make_work_guard(io);
-    asio::co_spawn(io, std::move(tache),
-                   [&](std::exception_ptr, T v) { resultat.emplace(std::move(v)); });
-    io.restart();
-    while (!resultat && io.run_one() != 0) {
-    }
-    return std::move(*resultat);
-}
-
 void BM_DemarrageJusquAuPremierEvaluer(benchmark::State& etat) {
     for (auto _ : etat) {
         const auto debut = std::chrono::steady_clock::now();
         asio::io_context io;
-        auto navigateur = executer(
+        auto navigateur = banc::run(
             io, vue::Navigateur::ouvrir(io.get_executor(),
                                         std::make_unique<vue::Chromium>(vue::OptionsChromium{
                                             .affichage = vue::Affichage::SansTete}),
@@ -43,7 +32,7 @@ void BM_DemarrageJusquAuPremierEvaluer(benchmark::State& etat) {
             etat.SkipWithError(navigateur.error().c_str());
             break;
         }
-        auto reponse = executer(io, vue::evaluer(**navigateur, "return document.title"));
+        auto reponse = banc::run(io, vue::evaluer(**navigateur, "return document.title"));
         const auto fin = std::chrono::steady_clock::now();
         if (!reponse) {
             etat.SkipWithError(reponse.error().c_str());

@@ -1,0 +1,151 @@
+#include "banc.hpp"
+
+#include "designer/schema.hpp"
+#include "kinds/element.hpp"
+#include "vue/chromium.hpp"
+#include "vue/configuration_fenetre.hpp"
+#include "vue/evaluer.hpp"
+
+#include "json/reader.hpp"
+#include <algorithm>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace ormelis::banc {
+
+namespace fs = std::filesystem;
+
+std::string lire(const fs::path& chemin) {
+    std::ifstream flux(chemin, std::ios::binary);
+    std::ostringstream texte;
+    texte << flux.rdbuf();
+    return texte.str();
+}
+
+donnees::RenderData donnees_demo() {
+    auto lu =
+        json::from_text<donnees::BuildParams>(lire(fs::path(MAISON_DONNEES) / "demo-devis.json"));
+    if (!lu)
+        std::abort();
+    return donnees::build_render_data(*lu);
+}
+
+kinds::TemplateEntree modele_quarante_blocs() {
+    json::Value elements = json::Value::array();
+    for (int i = 0; i < 40; ++i)
+        elements.push_back({{"id", fmt::format("e{:02}", i)},
+                            {"type", "text"},
+                            {"x", 12 + (i % 5) * 38},
+                            {"y", 20 + (i / 5) * 33},
+                            {"w", 30},
+                            {"h", 12},
+                            {"html", fmt::format("<p>Bloc {} du devis</p>", i)}});
+    const json::Value modele = {
+        {"key", "banc"},
+        {"type", "quote"},
+        {"pages",
+         {{{"pageType", "content"}, {"title", "P"}, {"enabled", true}, {"elements", elements}}}}};
+    // The reader reads the text in place: it must outlive it.
+    const std::string texte = json::write_compact(modele);
+    json::TextReader lecteur(texte);
+    auto lu = kinds::read_template_entree(lecteur);
+    if (!lu)
+        std::abort();
+    return *lu;
+}
+
+kinds::TemplateEntree modele_des_defauts(std::string cle, std::size_t pages, std::size_t par_page) {
+    auto defauts =
+        designer::lire_element_defaults(lire(fs::path(MAISON_DONNEES) / "element-defaults.json"));
+    if (!defauts || defauts->defaults.empty())
+        std::abort();
+    kinds::TemplateEntree modele;
+    modele.key = std::move(cle);
+    modele.type = "quote";
+    int n = 0;
+    for (std::size_t p = 0; p < pages; ++p) {
+        kinds::PageEntree page;
+        page.page_type = "content";
+        page.title = fmt::format("Page {}", p + 1);
+        page.enabled = true;
+        page.extra["id"] = fmt::format("page-{}", p);
+        while (page.elements.size() < par_page) {
+            for (const auto& [genre, defaut] : defauts->defaults) {
+                if (page.elements.size() == par_page)
+                    break;
+                json::Value objet = defaut;
+                objet["id"] = fmt::format("e{}", n++);
+                if (auto element = kinds::parse_template_element(std::move(objet)))
+                    page.elements.push_back(std::move(*element));
+            }
+        }
+        modele.pages.push_back(std::move(page));
+    }
+    return modele;
+}
+
+double centile(std::vector<double> durees, double q) {
+    std::sort(durees.begin(), durees.end());
+    return durees[static_cast<std::size_t>(q * static_cast<double>(durees.size() - 1))];
+}
+
+void noter_centiles(benchmark::State& etat, const std::vector<double>& durees) {
+    etat.counters["p50_ms"] = centile(durees, 0.5);
+    etat.counters["p95_ms"] = centile(durees, 0.95);
+    etat.counters["max_ms"] = centile(durees, 1.0);
+}
+
+void tourner(asio::io_context& io, std::chrono::milliseconds duree) {
+    auto guard = asio::make_work_guard(io);
+    io.restart();
+    io.run_for(duree);
+}
+
+std::expected<json::Value, std::string> Chromium::evaluer(std::string script) {
+    return run(*io, vue::evaluer(*navigateur, std::move(script)));
+}
+
+void Chromium::attendre(const std::string& script) {
+    for (int i = 0; i < 500; ++i) {
+        auto pret = evaluer(script);
+        if (pret && *pret == json::Value(true))
+            return;
+        tourner(*io, std::chrono::milliseconds(10));
+    }
+}
+
+void Chromium::appeler(std::string methode, json::Value parametres) {
+    (void)run(*io, navigateur->appeler(std::move(methode), std::move(parametres)));
+}
+
+std::optional<Chromium> ouvrir_chromium(asio::io_context& io, benchmark::State& etat) {
+    auto nav = run(io, vue::Navigateur::ouvrir(io.get_executor(),
+                                               std::make_unique<vue::Chromium>(vue::OptionsChromium{
+                                                   .affichage = vue::Affichage::SansTete}),
+                                               vue::configuration_fenetre()));
+    if (!nav) {
+        etat.SkipWithError(nav.error().c_str());
+        return std::nullopt;
+    }
+    auto backend = run(io, vue::WebViewBackend::attach(**nav));
+    if (!backend) {
+        etat.SkipWithError(backend.error().c_str());
+        return std::nullopt;
+    }
+    return Chromium{&io, std::move(*nav), std::move(*backend)};
+}
+
+json::Value souris(const char* type, double x, double y, bool gauche) {
+    return {{"type", type},
+            {"x", x},
+            {"y", y},
+            {"button", gauche ? "left" : "none"},
+            {"buttons", gauche && std::string_view(type) != "mouseReleased" ? 1 : 0},
+            {"clickCount", gauche && std::string_view(type) != "mouseMoved" ? 1 : 0},
+            {"pointerType", "mouse"}};
+}
+
+} // namespace ormelis::banc
