@@ -46,6 +46,17 @@ protected:
         return attendre(requete_authentifiee(services, std::move(chemin), std::move(corps)));
     }
 
+    // The services over a client of these settings, in place of the test's own.
+    static Services services_curl(ReglagesHttp reglages) {
+        return essai::services_essai(
+            [reglages]() -> std::expected<std::unique_ptr<ClientHttp>, std::string> {
+                auto c = ClientCurl::creer(reglages);
+                if (!c)
+                    return std::unexpected(c.error());
+                return std::unique_ptr<ClientHttp>(std::move(*c));
+            });
+    }
+
     fs::path cache(std::string_view nom) const {
         return dossier_donnees_attendu() / "contenu" / nom;
     }
@@ -152,13 +163,7 @@ TEST_F(MaisonTest, OrigineVide) {
 
 TEST_F(MaisonTest, ReponseLenteAbandonnee) {
     EXIGER_MAISON();
-    services =
-        essai::services_essai([]() -> std::expected<std::unique_ptr<ClientHttp>, std::string> {
-            auto c = ClientCurl::creer({.lenteur = std::chrono::milliseconds(1000)});
-            if (!c)
-                return std::unexpected(c.error());
-            return std::unique_ptr<ClientHttp>(std::move(*c));
-        });
+    services = services_curl({.lenteur = std::chrono::milliseconds(1000)});
     appairer();
     maison_->regle("chemin=/api/modele&delai=3000");
     auto r = requete("/api/modele");
@@ -177,13 +182,7 @@ TEST_F(MaisonTest, MaisonGoutteAGoutteArreteeParLEcheance) {
         },
         essai::ServeurBrut::Connexion::Fermer, std::chrono::milliseconds(100));
     ::setenv("ORMELIS_ORIGINE", serveur.origine().c_str(), 1);
-    services =
-        essai::services_essai([]() -> std::expected<std::unique_ptr<ClientHttp>, std::string> {
-            auto c = ClientCurl::creer({.total = std::chrono::milliseconds(400)});
-            if (!c)
-                return std::unexpected(c.error());
-            return std::unique_ptr<ClientHttp>(std::move(*c));
-        });
+    services = services_curl({.total = std::chrono::milliseconds(400)});
     appairer();
 
     auto r = requete("/api/modele");

@@ -92,6 +92,14 @@ protected:
         return n;
     }
 
+    // The print's two publications: this whole report, then the page's attribute.
+    void publie(std::string_view rapport, bool converge) {
+        const auto publications = pont.publications();
+        ASSERT_EQ(publications.size(), 2u);
+        EXPECT_EQ(rapport_publie(publications[0]), json_de(rapport));
+        EXPECT_EQ(publications[1], attribut(converge));
+    }
+
     std::string texte_de(std::string_view balise) {
         auto* e = doc.find_tag(balise);
         return e ? ui::MemoryDocument::text_content(*e) : std::string();
@@ -219,13 +227,10 @@ TEST_F(Convergence, UnePageQuiEchoueAChaquePasse) {
     imprimer(modele_avec_table, cinq_lignes);
 
     EXPECT_EQ(pont.passes_mesurees(), 9u);
-    const auto publications = pont.publications();
-    ASSERT_EQ(publications.size(), 2u);
-    EXPECT_EQ(
-        rapport_publie(publications[0]),
-        json_de(R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
-                R"("passes":8})"));
-    EXPECT_EQ(publications[1], attribut(false));
+    ASSERT_NO_FATAL_FAILURE(
+        publie(R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
+               R"("passes":8})",
+               false));
     // The pages measured are the first cut's: nothing was learnt to cut again.
     EXPECT_EQ(feuilles(), 2u);
 }
@@ -243,13 +248,10 @@ TEST_F(Convergence, PieceSansLignes) {
 
     // Nothing measured equals nothing known: settled at once, one empty chunk.
     EXPECT_EQ(pont.passes_mesurees(), 1u);
-    const auto publications = pont.publications();
-    ASSERT_EQ(publications.size(), 2u);
-    EXPECT_EQ(
-        rapport_publie(publications[0]),
-        json_de(R"({"budget":null,"controle":[],"converge":true,"decoupage":[[]],"hauteurs":{},)"
-                R"("passes":0})"));
-    EXPECT_EQ(publications[1], attribut(true));
+    ASSERT_NO_FATAL_FAILURE(
+        publie(R"({"budget":null,"controle":[],"converge":true,"decoupage":[[]],"hauteurs":{},)"
+               R"("passes":0})",
+               true));
     // The content page is printed once all the same.
     EXPECT_EQ(feuilles(), 2u);
 }
@@ -258,13 +260,10 @@ TEST_F(Convergence, ModeleSansTableDeLignes) {
     imprimer(modele_sans_table, cinq_lignes);
 
     EXPECT_EQ(pont.passes_mesurees(), 0u);
-    const auto publications = pont.publications();
-    ASSERT_EQ(publications.size(), 2u);
-    EXPECT_EQ(
-        rapport_publie(publications[0]),
-        json_de(R"({"budget":null,"controle":[],"converge":true,"decoupage":[],"hauteurs":{},)"
-                R"("passes":0})"));
-    EXPECT_EQ(publications[1], attribut(true));
+    ASSERT_NO_FATAL_FAILURE(
+        publie(R"({"budget":null,"controle":[],"converge":true,"decoupage":[],"hauteurs":{},)"
+               R"("passes":0})",
+               true));
     EXPECT_EQ(feuilles(), 2u);
     EXPECT_EQ(texte_de("h1"), "La rotative imprime la pièce");
     EXPECT_EQ(texte_de("p"), "2 page(s) — sans table de lignes, il n'y a rien à découper : le "
@@ -294,13 +293,10 @@ TEST_F(Convergence, UnePieceAuDelaDesLignesNEstPasMiseEnPage) {
     EXPECT_EQ(feuilles(), 0u);
     EXPECT_EQ(texte_de("p"), "La rotative ne répond pas : cette pièce compte 6 lignes, la "
                              "rotative en met au plus 5 en page");
-    const auto publications = pont.publications();
-    ASSERT_EQ(publications.size(), 2u);
-    EXPECT_EQ(
-        rapport_publie(publications[0]),
-        json_de(R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
-                R"("passes":0})"));
-    EXPECT_EQ(publications[1], attribut(false));
+    ASSERT_NO_FATAL_FAILURE(
+        publie(R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
+               R"("passes":0})",
+               false));
 
     pont.scripts.clear();
     renderer.unmount();
