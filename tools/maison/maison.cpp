@@ -194,6 +194,7 @@ struct Maison::Etat {
     mutable std::mutex verrou;
     std::condition_variable reveil;
     bool arret = false;
+    std::size_t retenues = 0;
     Foyer foyer;
     std::vector<Regle> regles;
     std::vector<std::string> jetons;
@@ -262,9 +263,19 @@ bool Maison::Etat::appliquer_regle(std::string_view methode, std::string_view ch
             regles.erase(std::next(it).base());
     }
     if (regle.delai.count() > 0) {
-        // Woken early when the server stops, so that stopping never waits on a slow answer.
-        std::unique_lock attente(verrou);
-        reveil.wait_for(attente, regle.delai, [this] { return arret; });
+        {
+            std::lock_guard garde(verrou);
+            ++retenues;
+        }
+        if (options.attente) {
+            options.attente(regle.delai);
+        } else {
+            // Woken early when the server stops, so that stopping never waits on a slow answer.
+            std::unique_lock attente(verrou);
+            reveil.wait_for(attente, regle.delai, [this] { return arret; });
+        }
+        std::lock_guard garde(verrou);
+        --retenues;
     }
     if (!regle.remplace_la_reponse())
         return false;
@@ -542,6 +553,11 @@ std::expected<void, std::string> Maison::remise() {
 std::vector<Trace> Maison::journal() const {
     std::lock_guard garde(etat_->verrou);
     return etat_->journal;
+}
+
+std::size_t Maison::reponses_retenues() const {
+    std::lock_guard garde(etat_->verrou);
+    return etat_->retenues;
 }
 
 void Maison::arreter() {

@@ -160,7 +160,8 @@ TEST_F(MaisonTest, ReponseLenteAbandonnee) {
             return std::unique_ptr<ClientHttp>(std::move(*c));
         });
     appairer();
-    maison_->regle("chemin=/api/modele&delai=3000");
+    // Held for ten minutes: the client's own limit is what ends the wait.
+    maison_->regle("chemin=/api/modele&delai=600000");
     auto r = requete("/api/modele");
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().message.starts_with(injoignable)) << r.error().message;
