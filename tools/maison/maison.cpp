@@ -280,6 +280,11 @@ bool Maison::Etat::appliquer_regle(std::string_view methode, std::string_view ch
     if (!regle.remplace_la_reponse())
         return false;
     res.status = *regle.statut;
+    // A 1xx, 204 or 304 answer has no body: a client takes one sent anyway for the start of the
+    // next answer on the connection.
+    const bool sans_corps = res.status < 200 || res.status == 204 || res.status == 304;
+    if (sans_corps)
+        return true;
     if (regle.corps)
         res.set_content(*regle.corps, regle.type);
     else

@@ -88,8 +88,10 @@
       }
     }
     // Here, inside the pointerdown, while the button is still held: asked for later, the
-    // capture would come after a quick release and the pointerup would be lost outside.
-    if (info.capture !== null && event.buttons !== 0 && 'pointerId' in event) {
+    // capture would come after a quick release and the pointerup would be lost outside. The
+    // main button only: a captured right press sends its contextmenu to the capturing element.
+    if (info.capture !== null && event.buttons !== 0 && event.button === 0 &&
+        'pointerId' in event) {
       try {
         document.getElementById(info.capture)?.setPointerCapture(event.pointerId);
       } catch (error) {

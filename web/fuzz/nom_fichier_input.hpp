@@ -44,7 +44,9 @@ inline Verdict nom_fichier_input(std::string_view nom) {
         return "a hidden file";
     if (systeme::nom_de_fichier(fait) != fait)
         return "the rule applied again changes the name";
-    if (!fait.empty() &&
+    // The length is cut by the caller that adds the extension; only a name short enough to
+    // carry one must come out safe as it stands.
+    if (!fait.empty() && fait.size() + 4 <= systeme::NOM_MAX &&
         (!systeme::nom_de_fichier_sur(fait) || !systeme::nom_de_fichier_sur(fait + ".pdf")))
         return "the name is not safe to write";
     return std::nullopt;

@@ -1,6 +1,8 @@
 // The workbench as the program shows it: the root in headless Chromium with the program's style
 // sheet, the household stand-in behind it, a stored pass; the clicks go through the page, the
 // drafts are read back from the data folder.
+#include "designer/actions.hpp"
+#include "designer/editeurs.hpp"
 #include "designer/persistance.hpp"
 #include "designer_support.hpp"
 #include "essai_chromium.hpp"
@@ -228,6 +230,68 @@ TEST_F(EtabliChromium, UnArretBrutalApresUneModificationLaisseUnBrouillonEntierQ
 
 // The child of the crash test, run only by it: the home, the stand-in and the pass are the
 // parent's, through the environment it inherits.
+// The panel of the text the palette added, typed into with the keyboard: a width is bounded only
+// once the field is left, and a numeric choice is stored as a number.
+TEST_F(EtabliChromium, LePanneauEcritCeQuOnTapeDansLeBrouillon) {
+    monter();
+    ouvrir(atelier);
+    ASSERT_TRUE(cliquer("palette-text"));
+    ASSERT_TRUE(
+        attendre_la_page("return !!document.querySelector('[data-testid=\"position-w\"]');"));
+    // The text the palette added, as the last draft holds it.
+    auto texte_du_brouillon = [] {
+        const auto brouillon = designer::charger_brouillon(id_atelier);
+        std::optional<kinds::TemplateElement> e;
+        if (brouillon && !brouillon->pages.empty() && !brouillon->pages[0].elements.empty())
+            e = brouillon->pages[0].elements.back();
+        return e;
+    };
+    auto largeur_du_brouillon = [&] {
+        auto e = texte_du_brouillon();
+        return e ? designer::geometrie_element(*e).w : -1.0;
+    };
+
+    auto taper_largeur = [&](std::string_view chiffres) {
+        const auto [x, y] = centre("position-w");
+        appuyer(x, y);
+        relacher(x, y);
+        // Emptied from the end: an empty field sends nothing.
+        touche("End");
+        for (int i = 0; i < 4; ++i)
+            touche("Backspace");
+        for (char c : chiffres)
+            touche(std::string(1, c));
+    };
+    taper_largeur("25");
+    // "2" is below the minimum of 5 and held back; "25" goes out whole.
+    ASSERT_TRUE(tourner_jusqu_a([&] { return largeur_du_brouillon() == 25; }));
+    EXPECT_EQ(page("return document.querySelector('[data-testid=\"position-w\"]').value;"),
+              json::Value("25"));
+    touche("Tab");
+    taper_largeur("1");
+    touche("Tab");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return largeur_du_brouillon() == 5; }));
+    ASSERT_TRUE(attendre_la_page(
+        "return document.querySelector('[data-testid=\"position-w\"]').value === '5';"))
+        << page(R"(const a = document.activeElement;
+                   return [document.querySelector('[data-testid="position-w"]').value,
+                           a.outerHTML.slice(0, 300)];)");
+
+    // The size select shows the stored 9 as its option "9"; two steps down choose "12".
+    ASSERT_TRUE(attendre_la_page(
+        "return document.querySelector('[data-testid=\"champ-fontSize\"]')?.value === '9';"));
+    page("document.querySelector('[data-testid=\"champ-fontSize\"]').focus(); return true;");
+    touche("ArrowDown");
+    touche("ArrowDown");
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        auto e = texte_du_brouillon();
+        auto taille = e ? designer::lire_config(*e, "fontSize") : std::nullopt;
+        return taille && taille->is_number() && taille->get<double>() == 12;
+    }));
+    ASSERT_TRUE(attendre_la_page(
+        "return document.querySelector('[data-testid=\"champ-fontSize\"]').value === '12';"));
+}
+
 class SansFoyer : public ::testing::Test {};
 
 class EtabliEnfant : public EtabliEnPage<SansFoyer> {

@@ -68,7 +68,7 @@ TEST_F(EcransChromium, AppairageDansLaPagePuisBibliotheque) {
         const t = [...document.querySelectorAll('section h2')].map(e => e.textContent);
         return [h.textContent, t, document.querySelectorAll('li').length];)"),
         json::Value(
-            {"Les ormelis MorvelinFoyer : Maison Rivaud", {"Vos modèles", "Vos documents"}, 7}));
+            {"Les ormelis MorvelinFoyer : Maison Rivaud", {"Vos modèles", "Vos documents"}, 8}));
     EXPECT_TRUE(plateforme::lire_laissez_passer());
     EXPECT_NE(navigateur_factice.page().find("Appareil autorisé"), std::string::npos);
 

@@ -280,7 +280,8 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
     EXPECT_EQ(etagere("Vos modèles"), "Devis de rénovationDevisOuvrirPDF"
                                       "Facture de situationFacture de situationOuvrirPDF"
                                       "AvoirAvoirOuvrirPDF"
-                                      "Modèle d'atelierFactureOuvrirPDF");
+                                      "Modèle d'atelierFactureOuvrirPDF"
+                                      "Cahier en quatre pagesDevisOuvrirPDF");
     EXPECT_THAT(etagere("Vos documents"),
                 StartsWith("Devis DEV-2025-0142 — Rénovation appartement VasseurDevisOuvrirPDF"));
     const auto* section = doc.find_tag("section");
@@ -298,7 +299,7 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
               "</li>");
 
     cliquer("Ouvrir", 1);
-    cliquer("PDF", 4);
+    cliquer("PDF", 5);
     cliquer("Ouvrir le catalogue de démonstration");
     EXPECT_THAT(appels.lignes,
                 ElementsAre("ouvrir modele:mdl-facture-situation",

@@ -1,5 +1,6 @@
 #include "demarrage/enregistrement.hpp"
 #include "demarrage_support.hpp"
+#include "essai_programme.hpp"
 #include "systeme/gestionnaire_zorv.hpp"
 #include "systeme/reg.hpp"
 
@@ -19,13 +20,6 @@ const std::string introuvable =
     "ERROR: The system was unable to find the specified registry key or value.\n";
 const std::string fait = "The operation completed successfully.\n";
 const std::string syntaxe = "ERROR: Invalid syntax.\nType \"zorv-reg /?\" for usage.\n";
-
-std::string lire(const fs::path& p) {
-    std::ifstream f(p);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 void ecrire(const fs::path& p, const std::string& texte) {
     fs::create_directories(p.parent_path());
@@ -148,7 +142,7 @@ TEST_F(RegEssai, MagasinIllisibleJamaisEcrase) {
     const auto ajout = reg({"add", "HKCU\\Software\\x", "/ve", "/d", "v", "/f"});
     EXPECT_EQ(ajout.code, 1);
     EXPECT_TRUE(ajout.erreur.starts_with("ERROR: registry store unreadable (")) << ajout.erreur;
-    EXPECT_EQ(lire(ou.fichier()), "{pas du json");
+    EXPECT_EQ(essai::contenu_fichier(ou.fichier()), "{pas du json");
     EXPECT_EQ(reg({"query", "HKCU\\Software\\x", "/ve"}).code, 1);
 }
 
@@ -162,10 +156,11 @@ TEST_F(RegEssai, CommandeDuSchemaEcritLeBureau) {
                   .code,
               0);
     const auto entree = ou.donnees / "applications" / "zorvane-zorv.desktop";
-    EXPECT_EQ(lire(entree), "[Desktop Entry]\nType=Application\nName=Zorvane\n"
-                            "Exec=\"/opt/z/ormelis\" %u\nNoDisplay=true\nTerminal=false\n"
-                            "MimeType=x-scheme-handler/zorv;\n");
-    EXPECT_EQ(lire(ou.config / "mimeapps.list"),
+    EXPECT_EQ(essai::contenu_fichier(entree),
+              "[Desktop Entry]\nType=Application\nName=Zorvane\n"
+              "Exec=\"/opt/z/ormelis\" %u\nNoDisplay=true\nTerminal=false\n"
+              "MimeType=x-scheme-handler/zorv;\n");
+    EXPECT_EQ(essai::contenu_fichier(ou.config / "mimeapps.list"),
               "[Added Associations]\ntext/plain=editeur.desktop;\n\n[Default Applications]\n"
               "text/html=navigateur.desktop\nx-scheme-handler/zorv=zorvane-zorv.desktop\n");
     EXPECT_EQ(reg({"query", "HKCU\\Software\\Classes\\zorv\\shell\\open\\command", "/ve"}).sortie,

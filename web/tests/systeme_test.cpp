@@ -236,6 +236,21 @@ TEST(RemplacerFichier, EcritRemplaceEtNeLaisseRienDerriere) {
     EXPECT_EQ(sans_dossier.error().code, ENOENT);
 }
 
+// The temporary file beside the target is named after it: for a target of the longest name,
+// its name is cut so that it stays a name the file system takes.
+TEST(RemplacerFichier, NomLePlusLong) {
+    essai::MaisonTemporaire maison;
+    const auto cible = maison.chemin() / std::string(255, 'x');
+    ASSERT_TRUE(systeme::remplacer_fichier(cible, "premier"));
+    ASSERT_TRUE(systeme::remplacer_fichier(cible, "second"));
+    EXPECT_EQ(contenu(cible), "second");
+    std::vector<std::string> fichiers;
+    for (const auto& e : fs::directory_iterator(maison.chemin()))
+        if (e.is_regular_file())
+            fichiers.push_back(e.path().filename());
+    EXPECT_EQ(fichiers, std::vector<std::string>{cible.filename()});
+}
+
 TEST(ValeurUserDirs, LitLeFichierCommeLeShell) {
     const fs::path profil = "/home/u";
     struct Cas {

@@ -161,6 +161,9 @@ TEST(NomDeFichierSur, UneEntreeSimpleDuDossier) {
     for (std::string_view mauvais : {"", ".", "..", "a/b", "a\\b", "/", "\x01", "a\x7F"})
         EXPECT_FALSE(nom_de_fichier_sur(mauvais)) << mauvais;
     EXPECT_FALSE(nom_de_fichier_sur("a\0b"s));
+    // The file systems' limit, in bytes.
+    EXPECT_TRUE(nom_de_fichier_sur(std::string(255, 'x')));
+    EXPECT_FALSE(nom_de_fichier_sur(std::string(256, 'x')));
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST(DonneesTest, TheHouseholdLoadsAndEveryPieceHasItsFiles) {
     for (const auto* etagere : {"modeles", "documents"})
         for (const auto& article : manifeste[etagere])
             EXPECT_TRUE(ids.insert(article["id"].get<std::string>()).second) << article["id"];
-    EXPECT_EQ(ids.size(), 7u);
+    EXPECT_EQ(ids.size(), 8u);
 }
 
 TEST(DonneesTest, LineAmountsAreQuantityTimesUnitPriceWithTheirVat) {
@@ -205,8 +205,9 @@ TEST(DonneesTest, ColoursAreSixHexDigitsWithoutHash) {
 
 // A page save names its page by "id", and anchors name elements by "id": both must be unique.
 TEST(DonneesTest, TemplatePagesAndElementsCarryUniqueIds) {
-    for (const char* fichier : {"default-quote.json", "modeles/facture-situation.json",
-                                "modeles/avoir.json", "modeles/atelier.json"}) {
+    for (const char* fichier :
+         {"default-quote.json", "modeles/facture-situation.json", "modeles/avoir.json",
+          "modeles/atelier.json", "modeles/cahier.json"}) {
         auto modele = lire_json(donnees / fichier);
         std::set<std::string> pages;
         std::set<std::string> elements;

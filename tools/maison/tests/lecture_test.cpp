@@ -27,8 +27,8 @@ void lire_elements(const json::Value& elements, const std::string& ou) {
 }
 
 TEST(LectureTest, EveryTemplateElementReadsAsAKnownElement) {
-    for (const char* fichier :
-         {"default-quote.json", "modeles/facture-situation.json", "modeles/avoir.json"}) {
+    for (const char* fichier : {"default-quote.json", "modeles/facture-situation.json",
+                                "modeles/avoir.json", "modeles/cahier.json"}) {
         auto modele = lire_json(donnees / fichier);
         for (const auto& page : modele["pages"])
             lire_elements(page["elements"], std::string(fichier) + " " + page["id"].dump());

@@ -88,7 +88,7 @@ TEST_F(MaisonTest, ListsTheTemplatesAndPiecesOfTheHousehold) {
     for (auto [chemin, cle, ids] :
          {std::tuple{"/api/modele", "modeles",
                      std::vector<std::string>{"mdl-devis-renovation", "mdl-facture-situation",
-                                              "mdl-avoir", "mdl-atelier"}},
+                                              "mdl-avoir", "mdl-atelier", "mdl-cahier"}},
           std::tuple{"/api/document", "documents",
                      std::vector<std::string>{"DEV-2025-0142", "FAC-2025-0318", "AV-2025-0021"}}}) {
         auto res = get(chemin);
@@ -201,6 +201,19 @@ TEST_F(MaisonTest, EachStatusSwitchAnswersItsStatusOnItsPathOnly) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200) << "the other shelf is untouched";
     }
+}
+
+// A 204 that carried the error body was read by the client as the start of its next answer on
+// the kept connection.
+TEST_F(MaisonTest, NoContentSwitchSendsNoBodyAndTheConnectionServesOn) {
+    regle({{"chemin", "/api/modele"}, {"statut", "204"}});
+    auto res = get("/api/modele");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 204);
+    EXPECT_EQ(res->body, "");
+    res = get("/api/document");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
 }
 
 TEST_F(MaisonTest, InvalidJsonSwitchAnswers200WithABodyThatDoesNotRead) {

@@ -1,5 +1,6 @@
 #include "designer/actions.hpp"
 
+#include "designer/actions_pages.hpp"
 #include "designer/editeurs.hpp"
 #include "systeme/texte.hpp"
 #include "systeme/uuid.hpp"
@@ -43,6 +44,22 @@ std::vector<kinds::TemplateElement>* elements_courants(Edition& edition) {
     if (!edition.modele || edition.page_courante >= edition.modele->pages.size())
         return nullptr;
     return &edition.modele->pages[edition.page_courante].elements;
+}
+
+kinds::TemplateElement* element_situe(Edition& edition, const std::optional<PlaceElement>& place) {
+    if (!place)
+        return nullptr;
+    return &edition.modele->pages[place->page].elements[place->rang];
+}
+
+// The list a removal of the selection works on: the page holding the selected element; in the
+// normal view the current page even when it does not hold it (its anchors to the id still go).
+std::vector<kinds::TemplateElement>* elements_de_la_selection(Edition& edition) {
+    auto place = situer_element(edition.modele, edition.page_courante, edition.vue_masque,
+                                *edition.selection);
+    if (place)
+        return &edition.modele->pages[place->page].elements;
+    return edition.vue_masque ? nullptr : elements_courants(edition);
 }
 
 void noter_modele(Edition& edition) {
@@ -157,17 +174,52 @@ void ajouter_element_palette(Edition edition, const std::optional<ElementDefault
     edition.selection = std::move(id);
 }
 
+std::optional<PlaceElement> situer_element(const std::optional<kinds::TemplateEntree>& modele,
+                                           std::size_t page_courante, bool vue_masque,
+                                           std::string_view id) {
+    if (!modele)
+        return std::nullopt;
+    const auto& pages = modele->pages;
+    if (vue_masque) {
+        for (std::size_t p = 0; p < pages.size(); ++p)
+            for (std::size_t r = 0; r < pages[p].elements.size(); ++r)
+                if (est_fixe_sur_toutes_pages(pages[p].elements[r]) &&
+                    identifiant_element(pages[p].elements[r]) == id)
+                    return PlaceElement{p, r};
+        return std::nullopt;
+    }
+    if (page_courante >= pages.size())
+        return std::nullopt;
+    const auto& elements = pages[page_courante].elements;
+    std::optional<PlaceElement> partage;
+    for (std::size_t r = 0; r < elements.size(); ++r) {
+        if (identifiant_element(elements[r]) != id)
+            continue;
+        if (!est_fixe_sur_toutes_pages(elements[r]))
+            return PlaceElement{page_courante, r};
+        if (!partage)
+            partage = PlaceElement{page_courante, r};
+    }
+    return partage;
+}
+
+const kinds::TemplateElement* element_selectionne(const Edition& edition) {
+    if (!edition.selection)
+        return nullptr;
+    auto place = situer_element(edition.modele, edition.page_courante, edition.vue_masque,
+                                *edition.selection);
+    if (!place)
+        return nullptr;
+    return &edition.modele->pages[place->page].elements[place->rang];
+}
+
 void modifier_element(Edition edition, std::string_view cle, std::optional<json::Value> valeur) {
     if (!edition.selection)
         return;
     noter_modele(edition);
-    auto* elements = elements_courants(edition);
-    if (!elements)
-        return;
-    auto element = std::ranges::find_if(*elements, [&](const kinds::TemplateElement& e) {
-        return identifiant_element(e) == *edition.selection;
-    });
-    if (element != elements->end())
+    auto place = situer_element(edition.modele, edition.page_courante, edition.vue_masque,
+                                *edition.selection);
+    if (auto* element = element_situe(edition, place))
         poser_config(*element, cle, std::move(valeur));
 }
 
@@ -175,7 +227,7 @@ void supprimer_element_selectionne(Edition edition) {
     if (!edition.selection)
         return;
     noter_modele(edition);
-    if (auto* elements = elements_courants(edition)) {
+    if (auto* elements = elements_de_la_selection(edition)) {
         std::erase_if(*elements, [&](const kinds::TemplateElement& e) {
             return identifiant_element(e) == *edition.selection;
         });
@@ -194,6 +246,93 @@ void retirer_element(std::vector<kinds::TemplateElement>& elements, std::string_
         auto ancre = ancre_element(element);
         if (ancre && *ancre == id)
             detacher_ancre(element);
+    }
+}
+
+void changer_plan(std::vector<kinds::TemplateElement>& elements, std::string_view id, bool devant) {
+    auto trouve = std::ranges::find_if(
+        elements, [&](const kinds::TemplateElement& e) { return identifiant_element(e) == id; });
+    if (trouve == elements.end())
+        return;
+    kinds::TemplateElement element = std::move(*trouve);
+    elements.erase(trouve);
+    if (devant)
+        elements.push_back(std::move(element));
+    else
+        elements.insert(elements.begin(), std::move(element));
+}
+
+void appliquer_action_menu(Edition edition, ActionMenu action) {
+    if (!edition.selection)
+        return;
+    const std::string id = *edition.selection;
+    noter_modele(edition);
+    const auto place =
+        situer_element(edition.modele, edition.page_courante, edition.vue_masque, id);
+    auto* elements = place ? &edition.modele->pages[place->page].elements : nullptr;
+    auto* element = element_situe(edition, place);
+
+    auto geometrie = [&](auto&& changer) {
+        if (!element)
+            return;
+        Geometrie g = geometrie_element(*element);
+        changer(g);
+        poser_geometrie(*element, g);
+    };
+    switch (action) {
+    case ActionMenu::PleineLargeur:
+        geometrie([](Geometrie& g) {
+            g.x = 15;
+            g.w = 180;
+        });
+        break;
+    case ActionMenu::PleineHauteur:
+        geometrie([](Geometrie& g) {
+            g.y = 15;
+            g.h = 267;
+        });
+        break;
+    case ActionMenu::AlignerGauche:
+        geometrie([](Geometrie& g) { g.x = 15; });
+        break;
+    case ActionMenu::Centrer:
+        geometrie([](Geometrie& g) { g.x = (210 - g.w) * 0.5; });
+        break;
+    case ActionMenu::AlignerDroite:
+        geometrie([](Geometrie& g) { g.x = 195 - g.w; });
+        break;
+    case ActionMenu::ReinitialiserPosition:
+        geometrie([](Geometrie& g) {
+            g.x = 10;
+            g.y = 10;
+        });
+        break;
+    case ActionMenu::MettreDevant:
+    case ActionMenu::MettreDerriere:
+        if (elements)
+            changer_plan(*elements, id, action == ActionMenu::MettreDevant);
+        break;
+    case ActionMenu::Dupliquer: {
+        std::optional<std::string> copie_id;
+        if (element) {
+            kinds::TemplateElement copie = *element;
+            Geometrie g = geometrie_element(copie);
+            g.x = std::min(g.x + 5, 200.0);
+            g.y = std::min(g.y + 5, 285.0);
+            poser_geometrie(copie, g);
+            detacher_ancre(copie);
+            copie_id = nouvel_identifiant();
+            poser_identifiant(copie, *copie_id);
+            elements->push_back(std::move(copie));
+        }
+        edition.selection = std::move(copie_id);
+        break;
+    }
+    case ActionMenu::Supprimer:
+        if (auto* liste = elements_de_la_selection(edition))
+            retirer_element(*liste, id);
+        edition.selection.reset();
+        break;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/historique.hpp"
+#include "designer/menu.hpp"
 #include "designer/schema.hpp"
 #include "designer/tri.hpp"
 #include "kinds/element.hpp"
@@ -52,7 +53,28 @@ struct Edition {
     std::optional<kinds::TemplateEntree>& modele;
     std::size_t page_courante;
     std::optional<std::string>& selection;
+    bool vue_masque = false; // the shared-elements view: see situer_element
 };
+
+// Where an element lives: its page and its place in that page's list.
+struct PlaceElement {
+    std::size_t page = 0;
+    std::size_t rang = 0;
+
+    bool operator==(const PlaceElement&) const = default;
+};
+
+// The element that a box of the canvas, and so the selection, stands for. In the normal view,
+// an element of the current page (one of its own before a shared one); in the shared-elements
+// view, the first shared element with that id, on whichever page holds it. Ids may repeat across
+// pages (a duplicated page, a household's data): looking over all pages would edit an element
+// the user does not see.
+[[nodiscard]] std::optional<PlaceElement>
+situer_element(const std::optional<kinds::TemplateEntree>& modele, std::size_t page_courante,
+               bool vue_masque, std::string_view id);
+
+// The selected element as situer_element finds it; null when there is none.
+[[nodiscard]] const kinds::TemplateElement* element_selectionne(const Edition& edition);
 
 // A new element of the kind from its defaults, with a fresh id, appended to the current page and
 // selected. Nothing at all (not even an undo step) when the kind is not offered, has no defaults
@@ -61,12 +83,13 @@ struct Edition {
 void ajouter_element_palette(Edition edition, const std::optional<ElementDefaults>& defauts,
                              std::string_view genre);
 
-// One setting of the selected element of the current page (the first with that id); no value
-// removes the key. Without a selection nothing happens.
+// One setting of the selected element (situer_element); no value removes the key. Without a
+// selection nothing happens.
 void modifier_element(Edition edition, std::string_view cle, std::optional<json::Value> valeur);
 
-// The panel's delete: every element of the current page with the selected id goes; the anchors
-// that pointed to it are left for the renderer to treat as unanchored.
+// The panel's delete: every element with the selected id goes from the page that holds the
+// selected element (the current page in the normal view); the anchors that pointed to it are
+// left for the renderer to treat as unanchored.
 void supprimer_element_selectionne(Edition edition);
 
 void fermer_panneau(std::optional<std::string>& selection);
@@ -74,5 +97,13 @@ void fermer_panneau(std::optional<std::string>& selection);
 // The delete of the keyboard and the context menu: every element with that id goes, and the
 // elements anchored to it lose their anchor and gap.
 void retirer_element(std::vector<kinds::TemplateElement>& elements, std::string_view id);
+
+// Moves the first element with that id to the end of the list (drawn on top) or to its start;
+// the others keep their order. Nothing without such an element.
+void changer_plan(std::vector<kinds::TemplateElement>& elements, std::string_view id, bool devant);
+
+// A context-menu action on the selected element (situer_element), after an undo step; nothing at
+// all without a selection. A duplicate is selected; a delete clears the selection.
+void appliquer_action_menu(Edition edition, ActionMenu action);
 
 } // namespace ormelis::designer

@@ -1,5 +1,21 @@
 #include "designer/canvas.hpp"
 
+#include "designer/actions_pages.hpp"
+#include "designer/boites.hpp"
+#include "designer/menu.hpp"
+#include "designer/saisie.hpp"
+#include "format.hpp"
+#include "render/page.hpp"
+
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <chrono>
+#include <fmt/format.h>
+#include <memory>
+#include <string_view>
+
 namespace ormelis::designer {
 
 kinds::ThemeConfig theme_par_defaut() {
@@ -16,6 +32,371 @@ kinds::ThemeConfig theme_par_defaut() {
     theme.page_margin_left = 10;
     theme.page_margin_right = 10;
     return theme;
+}
+
+ListesCanvas listes_canvas(const std::optional<kinds::TemplateEntree>& modele,
+                           std::size_t page_courante, bool vue_masque) {
+    ListesCanvas listes;
+    if (!modele)
+        return listes;
+    std::vector<kinds::TemplateElement> partages;
+    for (const auto& page : modele->pages)
+        for (const auto& element : page.elements)
+            if (est_fixe_sur_toutes_pages(element))
+                partages.push_back(element);
+    if (vue_masque) {
+        listes.editables = std::move(partages);
+        return listes;
+    }
+    if (page_courante < modele->pages.size())
+        for (const auto& element : modele->pages[page_courante].elements)
+            if (!est_fixe_sur_toutes_pages(element))
+                listes.editables.push_back(element);
+    listes.decor = std::move(partages);
+    return listes;
+}
+
+namespace {
+
+// A key's text is a character (not a named key such as "ArrowLeft") when it is one code point.
+bool est_caractere(std::string_view cle) {
+    if (cle.empty())
+        return false;
+    const auto tete = static_cast<unsigned char>(cle[0]);
+    const std::size_t longueur = tete < 0x80 ? 1 : tete >= 0xF0 ? 4 : tete >= 0xE0 ? 3 : 2;
+    return cle.size() == longueur;
+}
+
+bool egal_sans_casse(std::string_view cle, char lettre) {
+    return cle.size() == 1 && (cle[0] == lettre || cle[0] == lettre - 'a' + 'A');
+}
+
+void revenir(Edition& edition, bool retablir) {
+    auto instantane = retablir ? retablir_etape(edition.historique, edition.modele)
+                               : annuler_etape(edition.historique, edition.modele);
+    if (!instantane)
+        return;
+    edition.modele = std::move(*instantane);
+    edition.selection.reset();
+}
+
+void decaler_selection(Edition& edition, double dx, double dy, bool guides) {
+    if (!edition.selection)
+        return;
+    noter(edition.historique, edition.modele);
+    auto place = situer_element(edition.modele, edition.page_courante, edition.vue_masque,
+                                *edition.selection);
+    if (!place)
+        return;
+    auto& element = edition.modele->pages[place->page].elements[place->rang];
+    poser_geometrie(element, decaler(geometrie_element(element), dx, dy, guides));
+}
+
+} // namespace
+
+void touche_canvas(Edition edition, bool guides, const ui::Event& touche) {
+    const std::string& cle = touche.key;
+    if ((touche.ctrl || touche.meta) && est_caractere(cle)) {
+        if (egal_sans_casse(cle, 'z') && !touche.shift)
+            revenir(edition, false);
+        else if (egal_sans_casse(cle, 'y') || egal_sans_casse(cle, 'z'))
+            revenir(edition, true);
+        return;
+    }
+    if (cle == "ArrowLeft")
+        decaler_selection(edition, -1, 0, guides);
+    else if (cle == "ArrowRight")
+        decaler_selection(edition, 1, 0, guides);
+    else if (cle == "ArrowUp")
+        decaler_selection(edition, 0, -1, guides);
+    else if (cle == "ArrowDown")
+        decaler_selection(edition, 0, 1, guides);
+    else if (cle == "Delete")
+        appliquer_action_menu(edition, ActionMenu::Supprimer);
+    else if (cle == "Escape")
+        edition.selection.reset();
+}
+
+ui::ListenerOptions regles_touches_canvas() {
+    using ui::KeyRule;
+    ui::ListenerOptions o;
+    for (const char* fleche : {"ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"})
+        o.key_rules.push_back({fleche, KeyRule::Held::Any, KeyRule::Default::Prevent});
+    for (const char* lettre : {"z", "Z", "y", "Y"})
+        o.key_rules.push_back({lettre, KeyRule::Held::ControlOrMeta, KeyRule::Default::Prevent});
+    o.key_rules.push_back({"Delete", KeyRule::Held::Any, KeyRule::Default::Keep});
+    o.key_rules.push_back({"Escape", KeyRule::Held::Any, KeyRule::Default::Keep});
+    return o;
+}
+
+namespace {
+
+using Modele = std::optional<kinds::TemplateEntree>;
+using Horloge = std::chrono::steady_clock;
+
+constexpr double LARGEUR_APERCU_PX = 793.7007874015748; // 210 mm at 96 px per inch
+constexpr double HAUTEUR_APERCU_PX = 1122.51968503937;
+// The preview follows a drag once the pointer rests this long, and at the release: drawing the
+// whole page at every move would hold the boxes back.
+constexpr auto PAUSE_APERCU = std::chrono::milliseconds(120);
+
+// The canvas's own state.
+struct EtatCanvas {
+    ui::Signal<std::optional<Saisie>> saisie;
+    ui::Signal<std::vector<Repere>> reperes;
+    ui::Signal<double> largeur_page;
+    ui::Signal<std::optional<MenuOuvert>> menu_ouvert;
+    ui::Signal<std::optional<ui::Rect>> rect_page;
+    // The preview keeps its page while a drag moves; see PAUSE_APERCU.
+    ui::Signal<bool> apercu_gele;
+};
+
+struct Veille {
+    Horloge::time_point dernier_mouvement;
+    bool armee = false;
+};
+
+asio::awaitable<void> degeler_a_la_pause(std::shared_ptr<Veille> veille,
+                                         ui::Signal<bool> apercu_gele) {
+    asio::steady_timer minuterie(co_await asio::this_coro::executor);
+    do {
+        minuterie.expires_at(veille->dernier_mouvement + PAUSE_APERCU);
+        std::error_code erreur;
+        co_await minuterie.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
+    } while (Horloge::now() < veille->dernier_mouvement + PAUSE_APERCU);
+    veille->armee = false;
+    if (apercu_gele.peek())
+        apercu_gele.set(false);
+}
+
+template <class F>
+void editer_canvas(const EtatEtabli& etat, F&& edition) {
+    etat.historique.update([&](Historique& historique) {
+        etat.modele.update([&](Modele& modele) {
+            etat.selection.update([&](std::optional<std::string>& selection) {
+                edition(Edition{historique, modele, etat.page_courante.peek(), selection,
+                                etat.vue_masque.peek()});
+            });
+        });
+    });
+}
+
+void relacher(const EtatEtabli& etat, const EtatCanvas& c) {
+    if (!c.saisie.peek())
+        return;
+    c.saisie.set(std::nullopt);
+    c.reperes.set({});
+    c.apercu_gele.set(false);
+    etat.glissement.set(Glissement::Non);
+}
+
+void deplacer(const EtatEtabli& etat, const EtatCanvas& c, const ui::Event& e) {
+    const auto& saisie = c.saisie.peek();
+    if (!saisie)
+        return;
+    // The button came up where the sheet could not hear it (the capture lost): the drag is over.
+    if (e.buttons == 0) {
+        relacher(etat, c);
+        return;
+    }
+    const auto& rect = c.rect_page.peek();
+    if (!rect || !(rect->width > 0) || !(rect->height > 0))
+        return;
+    const double dx = (e.client_x - saisie->depart_x) / rect->width * LARGEUR_PAGE_MM;
+    const double dy = (e.client_y - saisie->depart_y) / rect->height * HAUTEUR_PAGE_MM;
+
+    const Modele& modele = etat.modele.peek();
+    const std::size_t page = etat.page_courante.peek();
+    std::vector<Geometrie> autres;
+    if (modele && page < modele->pages.size())
+        for (const auto& element : modele->pages[page].elements)
+            if (identifiant_element(element) != saisie->element)
+                autres.push_back(geometrie_element(element));
+
+    auto resultat = calculer_saisie(*saisie, dx, dy, etat.guides.peek(), e.ctrl || e.meta, autres);
+    c.reperes.set(std::move(resultat.reperes));
+    const std::string id = saisie->element;
+    const bool vue_masque = etat.vue_masque.peek();
+    etat.modele.update([&](Modele& m) {
+        if (auto place = situer_element(m, page, vue_masque, id))
+            poser_geometrie(m->pages[place->page].elements[place->rang], resultat.geometrie);
+    });
+    if (!c.apercu_gele.peek())
+        c.apercu_gele.set(true);
+}
+
+std::string style_repere(const Repere& r) {
+    if (r.axe == Axe::X)
+        return fmt::format("top: 0; bottom: 0; width: 1px; left: {}%; z-index: 300;",
+                           donnees::js_number_to_string(r.position / LARGEUR_PAGE_MM * 100));
+    return fmt::format("left: 0; right: 0; height: 1px; top: {}%; z-index: 300;",
+                       donnees::js_number_to_string(r.position / HAUTEUR_PAGE_MM * 100));
+}
+
+} // namespace
+
+ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
+    const EtatCanvas c{
+        ui::use_signal(s, std::optional<Saisie>{}),
+        ui::use_signal(s, std::vector<Repere>{}),
+        ui::use_signal(s, 0.0),
+        ui::use_signal(s, std::optional<MenuOuvert>{}),
+        ui::use_signal(s, std::optional<ui::Rect>{}),
+        ui::use_signal(s, false),
+    };
+    auto& veille = s.hook<std::shared_ptr<Veille>>([] { return std::make_shared<Veille>(); });
+
+    auto listes = ui::use_memo(s, [etat] {
+        return listes_canvas(etat.modele.get(), etat.page_courante.get(), etat.vue_masque.get());
+    });
+    // The page HTML of the preview; while a drag moves it keeps the page it had, reading only
+    // the freeze, so that the moves do not draw it again.
+    auto apercu = ui::use_memo(s,
+                               [etat, c, dernier = std::make_shared<std::optional<std::string>>(),
+                                listes]() -> std::optional<std::string> {
+                                   if (c.apercu_gele.get() && *dernier)
+                                       return *dernier;
+                                   const auto& donnees = etat.donnees_demo.get();
+                                   if (!etat.apercu_fidele.get() || !donnees) {
+                                       dernier->reset();
+                                       return std::nullopt;
+                                   }
+                                   const ListesCanvas& l = listes.get();
+                                   std::vector<kinds::TemplateElement> elements = l.editables;
+                                   elements.insert(elements.end(), l.decor.begin(), l.decor.end());
+                                   const auto& modele = etat.modele.peek();
+                                   const kinds::ThemeConfig theme = modele && modele->theme_config
+                                                                        ? *modele->theme_config
+                                                                        : theme_par_defaut();
+                                   *dernier = render::render_page(elements, theme, *donnees);
+                                   return *dernier;
+                               });
+
+    auto saisir_element = ui::use_callback(
+        s, std::function<void(Saisie, std::int32_t)>([etat, c](Saisie saisie, std::int32_t) {
+            // The page captured the pointer on the sheet and focused the canvas already.
+            etat.selection.set(saisie.element);
+            etat.historique.update([&](Historique& h) { noter(h, etat.modele.peek()); });
+            c.saisie.set(std::move(saisie));
+            etat.glissement.set(Glissement::Oui);
+        }));
+    auto ouvrir_menu_contextuel =
+        ui::use_callback(s, std::function<void(std::string, double, double)>(
+                                [etat, c](std::string id, double x, double y) {
+                                    etat.selection.set(id);
+                                    c.menu_ouvert.set(MenuOuvert{std::move(id), x, y});
+                                }));
+    auto appliquer =
+        ui::use_callback(s, std::function<void(ActionMenu)>([etat](ActionMenu a) {
+                             editer_canvas(etat, [&](Edition e) { appliquer_action_menu(e, a); });
+                         }));
+    auto fermer =
+        ui::use_callback(s, std::function<void()>([c] {
+                             c.menu_ouvert.update([](auto& m) { fermer_menu_contextuel(m); });
+                         }));
+
+    auto deplacer_pointeur = [etat, c, veille, &s](const ui::Event& e) {
+        deplacer(etat, c, e);
+        if (c.saisie.peek()) {
+            veille->dernier_mouvement = Horloge::now();
+            if (!veille->armee) {
+                veille->armee = true;
+                ui::spawn(s, degeler_a_la_pause(veille, c.apercu_gele));
+            }
+        }
+    };
+    auto relacher_pointeur = [etat, c](const ui::Event&) { relacher(etat, c); };
+    auto mesurer_canvas = [c](const ui::Event& e) {
+        if (!e.rect)
+            return;
+        c.rect_page.set(*e.rect);
+        c.largeur_page.set(e.rect->width);
+    };
+    auto deselectionner = [etat](const ui::Event&) { etat.selection.set(std::nullopt); };
+    auto touche = [etat](const ui::Event& e) {
+        editer_canvas(etat,
+                      [&](Edition edition) { touche_canvas(edition, etat.guides.peek(), e); });
+    };
+
+    const ListesCanvas& l = listes.get();
+    const auto& html = apercu.get();
+    const auto vues = vues_des_boites(l.editables);
+    const auto decors = vues_des_boites(l.decor);
+    const auto& saisie = c.saisie.get();
+    const auto& selection = etat.selection.get();
+    const std::string couleur = etat.theme_courant.get();
+
+    std::vector<ui::Node> feuille;
+    feuille.push_back(
+        ui::el("div").cls("absolute inset-0").style("z-index: 0;").on("click", deselectionner));
+    if (html) {
+        const double largeur = c.largeur_page.get();
+        const double echelle = largeur > 0 ? largeur / LARGEUR_APERCU_PX : 0;
+        feuille.push_back(
+            ui::el("div")
+                .testid("apercu-fidele")
+                .style(fmt::format("position: absolute; top: 0; left: 0; width: {}px; height: "
+                                   "{}px; transform: scale({}); transform-origin: top left; "
+                                   "pointer-events: none; z-index: 0;",
+                                   donnees::js_number_to_string(LARGEUR_APERCU_PX),
+                                   donnees::js_number_to_string(HAUTEUR_APERCU_PX),
+                                   donnees::js_number_to_string(echelle)))
+                .inner_html(*html));
+    }
+    for (const VueBoite& v : decors)
+        feuille.push_back(ui::component(BoiteDecor, ProprietesBoiteDecor{v}).key("decor-" + v.id));
+    for (std::size_t rang = 0; rang < vues.size(); ++rang) {
+        const VueBoite& v = vues[rang];
+        feuille.push_back(ui::component(Boite,
+                                        ProprietesBoite{
+                                            .vue = v,
+                                            .couleur = couleur,
+                                            .on_saisir = saisir_element,
+                                            .on_menu = ouvrir_menu_contextuel,
+                                            .rang = rang,
+                                            .selectionnee = selection == v.id,
+                                            .en_saisie = saisie && saisie->element == v.id,
+                                            .apercu = html.has_value(),
+                                        })
+                              .key(v.id));
+    }
+    const auto& reperes = c.reperes.get();
+    for (std::size_t i = 0; i < reperes.size(); ++i)
+        feuille.push_back(ui::el("div")
+                              .testid("guide-magnetique")
+                              .cls("pointer-events-none absolute bg-accent")
+                              .style(style_repere(reperes[i]))
+                              .key(fmt::format("guide-{}", i)));
+    if (vues.empty())
+        feuille.push_back(ui::el("div")
+                              .cls("absolute inset-0 flex items-center justify-center "
+                                   "text-muted-foreground text-sm")
+                              .text("Cette page n'a pas encore d'élément"));
+
+    ui::Node bloc =
+        ui::el("div")
+            .id(std::string(ID_BLOC_CANVAS))
+            .cls("mx-auto w-full max-w-2xl outline-none")
+            .attr("role", "application")
+            .attr("aria-label", "Canvas de design de document")
+            .attr("tabindex", "0")
+            .on("keydown", touche, regles_touches_canvas())
+            .child(ui::el("div")
+                       .id(std::string(ID_FEUILLE))
+                       .cls(std::string("relative overflow-hidden rounded-sm border border-border "
+                                        "bg-white shadow-md") +
+                            (saisie ? " cursor-grabbing" : ""))
+                       .style("aspect-ratio: 210 / 297;")
+                       .on("resize", mesurer_canvas)
+                       .on("pointermove", deplacer_pointeur)
+                       .on("pointerup", relacher_pointeur)
+                       .on("pointercancel", relacher_pointeur)
+                       .on("lostpointercapture", relacher_pointeur)
+                       .children(std::move(feuille)));
+    if (const auto& menu = c.menu_ouvert.get())
+        bloc = std::move(bloc).child(
+            ui::component(MenuContextuel, ProprietesMenu{appliquer, fermer, menu->x, menu->y}));
+    return bloc;
 }
 
 } // namespace ormelis::designer

@@ -5,6 +5,8 @@
 #include "designer/barre_palette.hpp"
 #include "designer/canvas.hpp"
 #include "designer/editeurs.hpp"
+#include "designer/pages.hpp"
+#include "designer/panneaux.hpp"
 #include "designer/persistance.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/contenu.hpp"
@@ -201,10 +203,18 @@ void editer(const EtatEtabli& etat, F&& edition) {
     etat.historique.update([&](Historique& historique) {
         etat.modele.update([&](Modele& modele) {
             etat.selection.update([&](std::optional<std::string>& selection) {
-                edition(Edition{historique, modele, etat.page_courante.peek(), selection});
+                edition(Edition{historique, modele, etat.page_courante.peek(), selection,
+                                etat.vue_masque.peek()});
             });
         });
     });
+}
+
+// A link's click that must not navigate the document.
+ui::ListenerOptions sans_navigation() {
+    ui::ListenerOptions options;
+    options.prevent_default = true;
+    return options;
 }
 
 ui::Node ecran_d_attente(ui::Node message) {
@@ -261,25 +271,37 @@ ui::Node indicateur_modele(const EtatEtabli& etat, const Modele& modele, const C
                              .children(std::move(options))});
 }
 
-ui::Node zone_enregistrement(const EtatEtabli& etat, const Modele& modele) {
-    if (!id_du_modele(modele)) {
-        return ui::el("p")
-            .cls("text-muted-foreground text-xs")
-            .text("Catalogue servi — édition en mémoire, à exporter.");
-    }
+// The header's two ways out of the designer: the file export and the household save.
+struct CommandesEntete {
+    ui::Callback<> exporter;
+    ui::Callback<> enregistrer;
+};
+
+ui::Node zone_enregistrement(const EtatEtabli& etat, const Modele& modele,
+                             const CommandesEntete& commandes) {
     const auto& statut = etat.statut_enregistrement.get();
-    return ui::fragment(
-        {ui::el("button")
-             .attr("type", "button")
-             .testid("enregistrer")
-             .cls(classes_bouton)
-             .attr("disabled", statut == "en cours")
-             .text("Enregistrer la page"),
-         ui::el("p").cls("text-muted-foreground text-xs").text(statut.value_or(std::string()))});
+    // Shown for catalogue templates too: the export, their only way out, reports here.
+    auto ligne_statut =
+        ui::el("p").cls("text-muted-foreground text-xs").text(statut.value_or(std::string()));
+    if (!id_du_modele(modele)) {
+        return ui::fragment({ui::el("p")
+                                 .cls("text-muted-foreground text-xs")
+                                 .text("Catalogue servi — édition en mémoire, à exporter."),
+                             std::move(ligne_statut)});
+    }
+    auto enregistrer = [rappel = commandes.enregistrer](const ui::Event&) { rappel(); };
+    return ui::fragment({ui::el("button")
+                             .attr("type", "button")
+                             .testid("enregistrer")
+                             .cls(classes_bouton)
+                             .attr("disabled", statut == statut_en_cours)
+                             .on("click", std::move(enregistrer))
+                             .text("Enregistrer la page"),
+                         std::move(ligne_statut)});
 }
 
 ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& catalogue,
-                const std::shared_ptr<SuiviBrouillons>& suivi) {
+                const std::shared_ptr<SuiviBrouillons>& suivi, const CommandesEntete& commandes) {
     auto retour_accueil = [](const ui::Event&) {
         // The draft stays on disk: the next load of this template starts from it.
         plateforme::compteur_accueil.update([](std::uint32_t& n) { ++n; });
@@ -291,6 +313,7 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
     auto retablir = [etat](const ui::Event&) {
         bouton_retablir(etat.modele, etat.historique, etat.selection);
     };
+    auto exporter = [rappel = commandes.exporter](const ui::Event&) { rappel(); };
     auto gauche =
         ui::el("div")
             .cls("flex items-center gap-3")
@@ -308,8 +331,7 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
                                   .testid("retour-bibliotheque")
                                   .attr("href", "/")
                                   .attr("title", "Votre brouillon reste enregistré")
-                                  .on("click", std::move(retour_accueil),
-                                      ui::ListenerOptions{.prevent_default = true})
+                                  .on("click", std::move(retour_accueil), sans_navigation())
                                   .text("← Accueil"),
                               ui::el("span")
                                   .cls("text-muted-foreground")
@@ -340,8 +362,9 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
                                     .attr("type", "button")
                                     .testid("exporter")
                                     .cls(classes_bouton)
+                                    .on("click", std::move(exporter))
                                     .text("Exporter"),
-                                zone_enregistrement(etat, modele));
+                                zone_enregistrement(etat, modele, commandes));
     return ui::el("header")
         .cls("flex items-center justify-between gap-3 border-border border-b px-4 py-3")
         .children(std::move(gauche), std::move(droite));
@@ -369,27 +392,83 @@ RappelsEtabli rappels(ui::Scope& s, const EtatEtabli& etat) {
         ui::use_callback(s, std::function<void()>([selection = etat.selection] {
                              selection.update([](auto& choisi) { fermer_panneau(choisi); });
                          })),
+        ui::use_callback(s, std::function<void(std::size_t, ActionPage)>(
+                                [etat](std::size_t page, ActionPage action) {
+                                    action_page(etat.historique, etat.modele, etat.page_courante,
+                                                etat.selection, page, action);
+                                })),
     };
 }
 
+// The selected element as the canvas's boxes resolve it: in the shared-elements view, the
+// shared element on whichever page holds it.
+const kinds::TemplateElement* element_choisi(const EtatEtabli& etat, const Modele& modele) {
+    const auto& choisi = etat.selection.get();
+    if (!choisi)
+        return nullptr;
+    const auto place =
+        situer_element(modele, etat.page_courante.get(), etat.vue_masque.get(), *choisi);
+    return place ? &modele->pages[place->page].elements[place->rang] : nullptr;
+}
+
+ui::Node panneau(const EtatEtabli& etat, const RappelsEtabli& rappels, const Modele& modele) {
+    const kinds::TemplateElement* element = element_choisi(etat, modele);
+    if (!element)
+        return ui::Node();
+    const auto& schemas = etat.schemas.get();
+    return ui::component(PanneauElement, ProprietesPanneau{schemas ? *schemas : ConfigSchemas{},
+                                                           *element, rappels.modifier_element,
+                                                           rappels.supprimer_element_selectionne,
+                                                           rappels.fermer_panneau});
+}
+
 ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
-                     const Catalogue& catalogue, const std::shared_ptr<SuiviBrouillons>& suivi) {
+                     const Catalogue& catalogue, const std::shared_ptr<SuiviBrouillons>& suivi,
+                     const CommandesEntete& commandes) {
     const auto& modele = etat.modele.get();
     auto entrees = entrees_palette(etat.defauts.get());
     ordre_palette(entrees);
     return ui::el("main")
         .cls("flex h-screen flex-col overflow-hidden")
         .children(
-            entete(etat, modele, catalogue, suivi),
+            entete(etat, modele, catalogue, suivi, commandes),
             ui::el("div")
                 .cls("flex min-h-0 flex-1")
                 .children(
+                    ui::component(BarrePages,
+                                  ProprietesBarrePages{resume_pages(modele), etat.page_courante,
+                                                       etat.selection, etat.vue_masque,
+                                                       rappels.action_page}),
                     ui::el("div")
                         .cls("flex min-w-0 flex-1 flex-col")
                         .children(ui::component(BarrePalette,
                                                 ProprietesPalette{std::move(entrees),
                                                                   rappels.ajouter_element_palette}),
-                                  ui::el("div").cls("flex-1 overflow-auto bg-muted/40 p-4"))));
+                                  ui::el("div")
+                                      .cls("flex-1 overflow-auto bg-muted/40 p-4")
+                                      .child(ui::component(Canvas, etat))),
+                    panneau(etat, rappels, modele)));
+}
+
+// The save reaches the household through the services above, unless a test provides its own
+// way; a workbench mounted with neither (the in-memory tests) saves nothing.
+CommandesEntete commandes_entete(ui::Scope& s, const EtatEtabli& etat,
+                                 const std::shared_ptr<SuiviBrouillons>& suivi) {
+    auto sorties = ui::try_use_context<SortiesEnregistrement>(s);
+    if (!sorties) {
+        if (auto services = ui::try_use_context<plateforme::Services>(s))
+            sorties = sorties_enregistrement(std::move(*services));
+    }
+    return {
+        ui::use_callback(s, std::function<void()>([etat] {
+                             exporter_modele(etat.modele, etat.statut_enregistrement);
+                         })),
+        ui::use_callback(s, std::function<void()>([&s, etat, suivi, sorties] {
+                             if (sorties)
+                                 lancer_enregistrement(s, *sorties, etat.modele, etat.page_courante,
+                                                       etat.statut_enregistrement, suivi);
+                         })),
+    };
 }
 
 } // namespace
@@ -503,6 +582,7 @@ ui::Node Etabli(ui::Scope& s) {
     etat.theme_courant =
         ui::use_memo(s, [modele = etat.modele] { return couleur_principale(modele.get()); });
     const RappelsEtabli r = rappels(s, etat);
+    const CommandesEntete commandes = commandes_entete(s, etat, suivi);
     ui::provide_context(s, etat);
     ui::provide_context(s, r);
 
@@ -513,7 +593,8 @@ ui::Node Etabli(ui::Scope& s) {
     if (const auto* echec = std::get_if<EtatChargement::Echec>(&chargement.etat))
         return ecran_d_attente(
             ui::el("p").cls("text-destructive").text("L'établi ne répond pas : " + echec->message));
-    return etabli_pret(etat, r, std::get<EtatChargement::Pret>(chargement.etat).catalogue, suivi);
+    return etabli_pret(etat, r, std::get<EtatChargement::Pret>(chargement.etat).catalogue, suivi,
+                       commandes);
 }
 
 } // namespace ormelis::designer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/actions_pages.hpp"
 #include "designer/historique.hpp"
 #include "designer/persistance.hpp"
 #include "designer/schema.hpp"
@@ -79,6 +80,7 @@ struct RappelsEtabli {
     ui::Callback<std::string, std::optional<json::Value>> modifier_element; // key, value
     ui::Callback<> supprimer_element_selectionne;
     ui::Callback<> fermer_panneau;
+    ui::Callback<std::size_t, ActionPage> action_page; // the pages bar's: a page index, an action
 
     bool operator==(const RappelsEtabli&) const = default;
 };

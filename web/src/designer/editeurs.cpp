@@ -3,6 +3,9 @@
 #include "kinds/element_writer.hpp"
 
 #include "json/number_text.hpp"
+#include <charconv>
+#include <cmath>
+#include <set>
 #include <utility>
 
 namespace ormelis::designer {
@@ -67,6 +70,546 @@ void poser_config(kinds::TemplateElement& element, std::string_view cle,
 
 bool meme_element(const kinds::TemplateElement& a, const kinds::TemplateElement& b) {
     return kinds::serialize_element(a) == kinds::serialize_element(b);
+}
+
+const BaseChamp* base_du_champ(const FieldSpec& spec) {
+    return std::visit(
+        [](const auto& v) -> const BaseChamp* {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, FieldSpec::Group>)
+                return nullptr;
+            else
+                return &v.base;
+        },
+        spec.variante);
+}
+
+const std::string& cle(const FieldSpec& spec) {
+    return std::visit(
+        [](const auto& v) -> const std::string& {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, FieldSpec::Group>)
+                return v.key;
+            else
+                return v.base.key;
+        },
+        spec.variante);
+}
+
+Rubrique categorie(const FieldSpec& spec) {
+    return std::visit(
+        [](const auto& v) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, FieldSpec::Group>)
+                return v.resolved_section;
+            else
+                return v.base.resolved_section;
+        },
+        spec.variante);
+}
+
+std::vector<const FieldSpec*> champs_de_categorie(const std::vector<FieldSpec>& champs,
+                                                  Rubrique rubrique) {
+    std::vector<const FieldSpec*> retenus;
+    for (auto it = champs.begin(); it != champs.end(); ++it) {
+        if (base_du_champ(*it)) {
+            if (categorie(*it) == rubrique)
+                retenus.push_back(&*it);
+            continue;
+        }
+        for (auto suite = std::next(it); suite != champs.end() && base_du_champ(*suite); ++suite)
+            if (categorie(*suite) == rubrique) {
+                retenus.push_back(&*it);
+                break;
+            }
+    }
+    return retenus;
+}
+
+namespace {
+
+// JSON equality that tells the kinds of number apart, as the schema's conditions are written.
+bool egal_strict(const json::Value& a, const json::Value& b) {
+    if (a.is_number_float() != b.is_number_float())
+        return false;
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!egal_strict(a[i], b[i]))
+                return false;
+        return true;
+    }
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size())
+            return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            auto autre = b.find(it.key());
+            if (autre == b.end() || !egal_strict(*it, *autre))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+} // namespace
+
+bool filtre_show_if(const FieldSpec& spec, const kinds::TemplateElement& element) {
+    const BaseChamp* base = base_du_champ(spec);
+    if (!base || !base->show_if)
+        return true;
+    auto valeur = lire_config(element, base->show_if->key);
+    if (!valeur)
+        return base->show_if->match_undefined.value_or(false);
+    return egal_strict(*valeur, base->show_if->equals);
+}
+
+json::Value poser_variable(const std::optional<json::Value>& correspondances,
+                           std::string_view variable, std::optional<bool> visible,
+                           std::optional<std::string> libelle) {
+    json::Value copie =
+        correspondances && correspondances->is_object() ? *correspondances : json::Value::object();
+    const std::string nom(variable);
+    if (!copie.contains(nom))
+        copie[nom] = json::Value{{"visible", true}};
+    json::Value& entree = copie[nom];
+    if (entree.is_object()) {
+        if (visible)
+            entree["visible"] = *visible;
+        if (libelle) {
+            if (libelle->empty())
+                entree.erase("label");
+            else
+                entree["label"] = std::move(*libelle);
+        }
+    }
+    return copie;
+}
+
+namespace {
+
+// The code point at `i` and its length in bytes; a stray byte counts as itself.
+std::pair<char32_t, std::size_t> point_de_code(std::string_view t, std::size_t i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    auto suite = [&](std::size_t n, char32_t debut) -> std::pair<char32_t, std::size_t> {
+        if (i + n > t.size())
+            return {c, 1};
+        char32_t cp = debut;
+        for (std::size_t k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+        return {cp, n};
+    };
+    if (c < 0x80)
+        return {c, 1};
+    if ((c & 0xE0) == 0xC0)
+        return suite(2, c & 0x1F);
+    if ((c & 0xF0) == 0xE0)
+        return suite(3, c & 0x0F);
+    if ((c & 0xF8) == 0xF0)
+        return suite(4, c & 0x07);
+    return {c, 1};
+}
+
+bool est_blanc(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
+}
+
+} // namespace
+
+std::string apercu_html(std::string_view html) {
+    std::string resultat;
+    std::size_t caracteres = 0;
+    bool dans_balise = false;
+    bool blanc_en_attente = false;
+    for (std::size_t i = 0; i < html.size();) {
+        auto [cp, n] = point_de_code(html, i);
+        const std::string_view octets = html.substr(i, n);
+        i += n;
+        if (dans_balise) {
+            dans_balise = cp != '>';
+            continue;
+        }
+        if (cp == '<') {
+            dans_balise = true;
+            continue;
+        }
+        if (cp == '>')
+            continue;
+        if (est_blanc(cp)) {
+            blanc_en_attente = !resultat.empty();
+            continue;
+        }
+        if (blanc_en_attente) {
+            if (++caracteres > 60)
+                return resultat + "\u2026";
+            resultat += ' ';
+            blanc_en_attente = false;
+        }
+        if (++caracteres > 60)
+            return resultat + "\u2026";
+        resultat += octets;
+    }
+    return resultat;
+}
+
+std::string repere_champ(std::string_view id, std::string_view chemin) {
+    std::string repere(id);
+    repere += "::";
+    repere += chemin;
+    return repere;
+}
+
+std::string nombre_court(double valeur) {
+    if (!std::isfinite(valeur))
+        return {};
+    if (valeur == 0)
+        return "0";
+    const json::ShortestDigits d = json::shortest_digits(valeur);
+    std::string texte = d.negative ? "-" : "";
+    const int chiffres = static_cast<int>(d.digits.size());
+    const int entiers = d.exponent + 1; // digits before the point
+    if (entiers <= 0) {
+        texte += "0.";
+        texte.append(static_cast<std::size_t>(-entiers), '0');
+        texte += d.digits;
+    } else if (entiers >= chiffres) {
+        texte += d.digits;
+        texte.append(static_cast<std::size_t>(entiers - chiffres), '0');
+    } else {
+        texte += d.digits.substr(0, static_cast<std::size_t>(entiers));
+        texte += '.';
+        texte += d.digits.substr(static_cast<std::size_t>(entiers));
+    }
+    return texte;
+}
+
+std::optional<double> lire_nombre(std::string_view texte) {
+    if (texte.empty())
+        return std::nullopt;
+    double valeur = 0;
+    const char* fin = texte.data() + texte.size();
+    auto [ptr, ec] = std::from_chars(texte.data(), fin, valeur);
+    if (ec != std::errc{} || ptr != fin || !std::isfinite(valeur))
+        return std::nullopt;
+    return valeur;
+}
+
+} // namespace ormelis::designer
+
+namespace ormelis::designer {
+
+namespace {
+
+constexpr std::string_view CLASSE_SAISIE =
+    "h-7 w-full rounded-md border border-border bg-background px-2 text-xs";
+
+// The text of a JSON number for a form attribute: an integer as written, a double in its JSON
+// text (the schema's bounds keep the kind they were given in).
+std::string texte_json(const std::optional<json::Value>& v) {
+    if (!v)
+        return {};
+    if (v->is_number_float())
+        return json::double_text(v->get<double>());
+    return v->dump();
+}
+
+// The option a select shows: the stored text, or for a stored number the option that reads as
+// that same number (a choice "12" is stored as 12.0, whose text matches no option).
+std::string choix_courant(const kinds::TemplateElement& element, const std::string& cle_champ,
+                          const std::vector<SelectOption>& options) {
+    auto valeur = lire_config(element, cle_champ);
+    if (valeur && valeur->is_number()) {
+        const double n = valeur->get<double>();
+        for (const SelectOption& o : options)
+            if (auto lu = lire_nombre(o.value); lu && *lu == n)
+                return o.value;
+    }
+    return lire_config_texte(element, cle_champ);
+}
+
+ui::Node options_de(const std::vector<SelectOption>& options, const std::string& courant) {
+    std::vector<ui::Node> noeuds;
+    for (const SelectOption& o : options)
+        noeuds.push_back(ui::el("option")
+                             .attr("value", o.value)
+                             .attr("selected", o.value == courant)
+                             .text(o.label));
+    return ui::fragment(std::move(noeuds));
+}
+
+} // namespace
+
+ui::Node ChampsDuSchema(ui::Scope&, const ProprietesChamps& p) {
+    std::vector<ui::Node> champs;
+    std::set<std::string> vues;
+    for (const FieldSpec* spec : champs_de_categorie(p.champs, p.rubrique)) {
+        if (!filtre_show_if(*spec, p.element))
+            continue;
+        // Two fields sharing a key still need keys of their own.
+        std::string cle_rangee = cle(*spec);
+        while (!vues.insert(cle_rangee).second)
+            cle_rangee += '\'';
+        champs.push_back(ui::component(Champ, ProprietesChamp{*spec, p.element, p.envoyer})
+                             .key(std::move(cle_rangee)));
+    }
+    return ui::el("div").cls("space-y-2.5").children(std::move(champs));
+}
+
+ui::Node Champ(ui::Scope&, const ProprietesChamp& p) {
+    const BaseChamp* base = base_du_champ(p.spec);
+    if (!base)
+        return ui::el("div")
+            .cls("pt-1 font-semibold text-[11px] text-muted-foreground uppercase tracking-wide")
+            .text(std::get<FieldSpec::Group>(p.spec.variante).label);
+    const std::string id = "champ-" + base->key;
+    auto libelle = ui::el("label").cls("text-xs").attr("for", id).text(base->label);
+    auto controle = ui::component(Controle, ProprietesControle{p.spec, id, p.element, p.envoyer});
+    std::vector<ui::Node> enfants;
+    if (std::holds_alternative<FieldSpec::Switch>(p.spec.variante)) {
+        enfants.push_back(ui::el("div")
+                              .cls("flex items-center justify-between gap-3")
+                              .children(std::move(libelle), std::move(controle)));
+    } else {
+        enfants.push_back(ui::el("div").cls("").child(std::move(libelle)));
+        enfants.push_back(std::move(controle));
+    }
+    if (base->help)
+        enfants.push_back(ui::el("p").cls("text-[10px] text-muted-foreground").text(*base->help));
+    return ui::el("div").cls("space-y-1").children(std::move(enfants));
+}
+
+ui::Node Controle(ui::Scope&, const ProprietesControle& p) {
+    const std::string& k = cle(p.spec);
+    const auto& e = p.element;
+    auto envoyer = p.envoyer;
+    return std::visit(
+        [&](const auto& v) -> ui::Node {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, FieldSpec::Switch>) {
+                return ui::el("input")
+                    .attr("type", "checkbox")
+                    .id(p.id)
+                    .testid(p.id)
+                    .cls("size-3.5 accent-primary")
+                    .attr("checked", lire_config_booleen(e, k))
+                    .on("change", [envoyer, k](const ui::Event& ev) {
+                        envoyer(k, json::Value(ev.checked.value_or(false)));
+                    });
+            } else if constexpr (std::is_same_v<V, FieldSpec::Text>) {
+                return ui::el("input")
+                    .attr("type", "text")
+                    .id(p.id)
+                    .testid(p.id)
+                    .cls(std::string(CLASSE_SAISIE))
+                    .attr("placeholder", v.placeholder.value_or(""))
+                    .attr("value", lire_config_texte(e, k))
+                    .on("input", [envoyer, k](const ui::Event& ev) {
+                        const std::string texte = ev.value.value_or("");
+                        if (texte.empty())
+                            envoyer(k, std::nullopt);
+                        else
+                            envoyer(k, json::Value(texte));
+                    });
+            } else if constexpr (std::is_same_v<V, FieldSpec::Color>) {
+                const std::string stocke = lire_config_texte(e, k);
+                return ui::el("div")
+                    .cls("flex items-center gap-2")
+                    .children(ui::el("input")
+                                  .attr("type", "color")
+                                  .id(p.id)
+                                  .testid(p.id)
+                                  .cls("h-7 w-10 rounded border border-border bg-background")
+                                  .attr("value", stocke.empty() ? "#000000" : "#" + stocke)
+                                  .on("input",
+                                      [envoyer, k](const ui::Event& ev) {
+                                          std::string couleur = ev.value.value_or("");
+                                          couleur.erase(0, couleur.find_first_not_of('#') ==
+                                                                   std::string::npos
+                                                               ? couleur.size()
+                                                               : couleur.find_first_not_of('#'));
+                                          envoyer(k, json::Value(couleur));
+                                      }),
+                              ui::el("span")
+                                  .cls("font-mono text-[10px] text-muted-foreground")
+                                  .text(stocke));
+            } else if constexpr (std::is_same_v<V, FieldSpec::Select>) {
+                const std::string courant = choix_courant(e, k, v.options);
+                return ui::el("select")
+                    .id(p.id)
+                    .testid(p.id)
+                    .cls(std::string(CLASSE_SAISIE))
+                    .attr("value", courant)
+                    .on("change",
+                        [envoyer, k, element = e](const ui::Event& ev) {
+                            const std::string choisi = ev.value.value_or("");
+                            auto stocke = lire_config(element, k);
+                            auto n = lire_nombre(choisi);
+                            if (stocke && stocke->is_number() && n)
+                                envoyer(k, json::Value(*n));
+                            else
+                                envoyer(k, json::Value(choisi));
+                        })
+                    .child(options_de(v.options, courant));
+            } else if constexpr (std::is_same_v<V, FieldSpec::Radio>) {
+                std::string courant = lire_config_texte(e, k);
+                if (courant.empty() && !v.options.empty())
+                    courant = v.options.front().value;
+                std::vector<ui::Node> boutons;
+                for (const SelectOption& o : v.options)
+                    boutons.push_back(
+                        ui::el("label")
+                            .cls("flex cursor-pointer items-center gap-2 text-xs")
+                            .children(ui::el("input")
+                                          .attr("type", "radio")
+                                          .cls("accent-primary")
+                                          .attr("name", p.id)
+                                          .attr("value", o.value)
+                                          .attr("checked", o.value == courant)
+                                          .on("change",
+                                              [envoyer, k, valeur = o.value](const ui::Event&) {
+                                                  envoyer(k, json::Value(valeur));
+                                              }),
+                                      ui::text(o.label)));
+                return ui::el("div").cls("space-y-1").testid(p.id).children(std::move(boutons));
+            } else if constexpr (std::is_same_v<V, FieldSpec::Number>) {
+                auto stocke = lire_config(e, k);
+                const std::string valeur = stocke && stocke->is_number()
+                                               ? nombre_court(stocke->get<double>())
+                                               : std::string();
+                auto champ = ui::el("input")
+                                 .attr("type", "number")
+                                 .id(p.id)
+                                 .testid(p.id)
+                                 .cls("h-7 w-full rounded-md border border-border bg-background "
+                                      "px-2 pr-10 text-xs")
+                                 .attr("min", texte_json(v.min))
+                                 .attr("max", texte_json(v.max))
+                                 .attr("step", v.step ? texte_json(v.step) : "1")
+                                 .attr("value", valeur)
+                                 .on("input", [envoyer, k](const ui::Event& ev) {
+                                     auto n = lire_nombre(ev.value.value_or(""));
+                                     if (n)
+                                         envoyer(k, json::Value(*n));
+                                     else
+                                         envoyer(k, std::nullopt);
+                                 });
+                auto racine = ui::el("div").cls("relative").child(std::move(champ));
+                if (v.suffix && !v.suffix->empty())
+                    racine = std::move(racine).child(
+                        ui::el("span")
+                            .cls("pointer-events-none absolute inset-y-0 right-2 flex "
+                                 "items-center text-[10px] text-muted-foreground")
+                            .text(*v.suffix));
+                return racine;
+            } else if constexpr (std::is_same_v<V, FieldSpec::VariableMapping>) {
+                return ui::component(ChampVariables,
+                                     ProprietesVariables{k, v.variables, e, envoyer});
+            } else {
+                return ui::Node();
+            }
+        },
+        p.spec.variante);
+}
+
+ui::Node ChampVariables(ui::Scope&, const ProprietesVariables& p) {
+    std::optional<json::Value> correspondances = lire_config(p.element, p.cle);
+    if (correspondances && !correspondances->is_object())
+        correspondances.reset();
+    const bool vide = !correspondances || correspondances->empty();
+    std::vector<ui::Node> enfants;
+    enfants.push_back(
+        ui::el("div")
+            .cls("flex justify-end")
+            .child(ui::el("button")
+                       .attr("type", "button")
+                       .testid("variables-reset")
+                       .cls("text-[10px] text-muted-foreground underline-offset-2 hover:underline "
+                            "disabled:cursor-not-allowed disabled:opacity-40 disabled:no-underline")
+                       .attr("disabled", vide)
+                       .on("click", [envoyer = p.envoyer, k = p.cle](
+                                        const ui::Event&) { envoyer(k, json::Value::object()); })
+                       .text("Réinitialiser aux défauts")));
+    for (const VariableSpec& variable : p.variables) {
+        bool visible = true;
+        std::string libelle;
+        if (correspondances)
+            if (const json::Value* entree = json::member(*correspondances, variable.key);
+                entree && entree->is_object()) {
+                if (const json::Value* v = json::member(*entree, "visible"); v && v->is_boolean())
+                    visible = v->get<bool>();
+                if (const json::Value* l = json::member(*entree, "label"); l && l->is_string())
+                    libelle = l->get<std::string>();
+            }
+        enfants.push_back(
+            ui::el("div")
+                .key(variable.key)
+                .cls("flex items-center gap-2")
+                .children(ui::el("input")
+                              .attr("type", "checkbox")
+                              .testid("variable-" + variable.key)
+                              .cls("size-3.5 accent-primary")
+                              .attr("checked", visible)
+                              .on("change",
+                                  [envoyer = p.envoyer, k = p.cle, correspondances,
+                                   nom = variable.key](const ui::Event& ev) {
+                                      envoyer(k, poser_variable(correspondances, nom,
+                                                                ev.checked.value_or(false),
+                                                                std::nullopt));
+                                  }),
+                          ui::el("span")
+                              .cls("w-20 shrink-0 font-mono text-[10px] text-muted-foreground")
+                              .attr("title", variable.help_text.value_or(""))
+                              .text(variable.key),
+                          ui::el("input")
+                              .attr("type", "text")
+                              .testid("variable-label-" + variable.key)
+                              .cls("h-6 flex-1 rounded border border-border bg-background px-1.5 "
+                                   "text-[11px]")
+                              .attr("placeholder", variable.default_label.empty()
+                                                       ? std::string("Sans préfixe")
+                                                       : variable.default_label)
+                              .attr("disabled", !visible)
+                              .attr("value", libelle)
+                              .on("input", [envoyer = p.envoyer, k = p.cle, correspondances,
+                                            nom = variable.key](const ui::Event& ev) {
+                                  envoyer(k, poser_variable(correspondances, nom, std::nullopt,
+                                                            ev.value.value_or("")));
+                              })));
+    }
+    return ui::el("div")
+        .cls("space-y-1.5 rounded-md border border-border p-2")
+        .testid("champ-" + p.cle)
+        .children(std::move(enfants));
+}
+
+ui::Node Bascule(ui::Scope&, const ProprietesBascule& p) {
+    return ui::el("label")
+        .cls("flex cursor-pointer items-center gap-2 text-xs")
+        .children(ui::el("input")
+                      .attr("type", "checkbox")
+                      .testid("bascule-" + p.cle)
+                      .cls("size-3.5 accent-primary")
+                      .attr("checked", p.coche)
+                      .on("change",
+                          [envoyer = p.envoyer, k = p.cle](const ui::Event& ev) {
+                              envoyer(k, json::Value(ev.checked.value_or(false)));
+                          }),
+                  ui::el("span").text(p.libelle));
+}
+
+ui::Node ChampRiche(ui::Scope&, const ProprietesRiche& p) {
+    const std::string apercu = apercu_html(lire_config_texte(p.element, p.cle));
+    auto cadre =
+        ui::el("div")
+            .testid("champ-riche")
+            .cls(
+                "w-full rounded-md border border-border bg-muted/40 px-2 py-1.5 text-left text-xs");
+    cadre = apercu.empty() ? std::move(cadre).child(
+                                 ui::el("span").cls("text-muted-foreground").text("Aucun contenu"))
+                           : std::move(cadre).text(apercu);
+    return ui::el("div")
+        .cls("space-y-1")
+        .children(ui::el("label").cls("text-xs").text(p.libelle), std::move(cadre));
 }
 
 } // namespace ormelis::designer

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "designer/schema.hpp"
 #include "kinds/element.hpp"
+#include "ui/callback.hpp"
+#include "ui/node.hpp"
+#include "ui/scope.hpp"
 
 #include "json/value.hpp"
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // An element's settings as the designer's controls see them: one key of the element's JSON form,
 // read or written, whatever the element's kind and whether the model knows the key or keeps it
@@ -31,5 +36,106 @@ void poser_config(kinds::TemplateElement& element, std::string_view cle,
 
 // The same JSON form: what the panel's components compare their element props with.
 [[nodiscard]] bool meme_element(const kinds::TemplateElement& a, const kinds::TemplateElement& b);
+
+// One edit of the selected element: a key and its new value, no value removing the key.
+using EnvoiEdition = ui::Callback<std::string, std::optional<json::Value>>;
+
+// The common part of a field; none for a group heading.
+[[nodiscard]] const BaseChamp* base_du_champ(const FieldSpec& spec);
+[[nodiscard]] const std::string& cle(const FieldSpec& spec);
+[[nodiscard]] Rubrique categorie(const FieldSpec& spec);
+
+// The fields of one block, in the form's order. A group heading is kept when a field of the
+// block follows it before the next heading: its own block is not what decides.
+[[nodiscard]] std::vector<const FieldSpec*>
+champs_de_categorie(const std::vector<FieldSpec>& champs, Rubrique rubrique);
+
+// Whether the field shows for the element: its condition's key must equal its value exactly
+// (same JSON type: 1 is not 1.0, "true" is not true); an absent key shows it only when asked.
+[[nodiscard]] bool filtre_show_if(const FieldSpec& spec, const kinds::TemplateElement& element);
+
+// The mapping with one variable's visibility or label changed; a variable without an entry gets
+// one, visible. An empty label removes the member. An entry that is not an object stays as it is.
+[[nodiscard]] json::Value poser_variable(const std::optional<json::Value>& correspondances,
+                                         std::string_view variable, std::optional<bool> visible,
+                                         std::optional<std::string> libelle);
+
+// A one-line preview of some HTML: the tags dropped, runs of white space made one space, at most
+// 60 characters and then an ellipsis.
+[[nodiscard]] std::string apercu_html(std::string_view html);
+
+// "id::path": the reference a list row gives its field.
+[[nodiscard]] std::string repere_champ(std::string_view id, std::string_view chemin);
+
+// A number as the panel's fields show it: the shortest decimal digits, never an exponent.
+[[nodiscard]] std::string nombre_court(double valeur);
+// The whole text read as a decimal number; nothing when it does not read or does not fit.
+[[nodiscard]] std::optional<double> lire_nombre(std::string_view texte);
+
+struct ProprietesChamps {
+    std::vector<FieldSpec> champs;
+    kinds::TemplateElement element;
+    EnvoiEdition envoyer;
+    Rubrique rubrique = Rubrique::Contenu;
+    bool operator==(const ProprietesChamps& o) const {
+        return champs == o.champs && envoyer == o.envoyer && rubrique == o.rubrique &&
+               meme_element(element, o.element);
+    }
+};
+
+struct ProprietesChamp {
+    FieldSpec spec;
+    kinds::TemplateElement element;
+    EnvoiEdition envoyer;
+    bool operator==(const ProprietesChamp& o) const {
+        return spec == o.spec && envoyer == o.envoyer && meme_element(element, o.element);
+    }
+};
+
+struct ProprietesControle {
+    FieldSpec spec;
+    std::string id;
+    kinds::TemplateElement element;
+    EnvoiEdition envoyer;
+    bool operator==(const ProprietesControle& o) const {
+        return spec == o.spec && id == o.id && envoyer == o.envoyer &&
+               meme_element(element, o.element);
+    }
+};
+
+struct ProprietesVariables {
+    std::string cle;
+    std::vector<VariableSpec> variables;
+    kinds::TemplateElement element;
+    EnvoiEdition envoyer;
+    bool operator==(const ProprietesVariables& o) const {
+        return cle == o.cle && variables == o.variables && envoyer == o.envoyer &&
+               meme_element(element, o.element);
+    }
+};
+
+struct ProprietesBascule {
+    std::string cle;
+    std::string libelle;
+    EnvoiEdition envoyer;
+    bool coche = false;
+    bool operator==(const ProprietesBascule&) const = default;
+};
+
+struct ProprietesRiche {
+    kinds::TemplateElement element;
+    std::string cle;
+    std::string libelle;
+    bool operator==(const ProprietesRiche& o) const {
+        return cle == o.cle && libelle == o.libelle && meme_element(element, o.element);
+    }
+};
+
+ui::Node ChampsDuSchema(ui::Scope& scope, const ProprietesChamps& p);
+ui::Node Champ(ui::Scope& scope, const ProprietesChamp& p);
+ui::Node Controle(ui::Scope& scope, const ProprietesControle& p);
+ui::Node ChampVariables(ui::Scope& scope, const ProprietesVariables& p);
+ui::Node Bascule(ui::Scope& scope, const ProprietesBascule& p);
+ui::Node ChampRiche(ui::Scope& scope, const ProprietesRiche& p);
 
 } // namespace ormelis::designer

@@ -1,6 +1,9 @@
 #include "designer/persistance.hpp"
 
+#include "kinds/element_writer.hpp"
+#include "plateforme/cible_ouverte.hpp"
 #include "plateforme/dossier_donnees.hpp"
+#include "systeme/dossiers_connus.hpp"
 #include "systeme/fichier.hpp"
 #include "systeme/texte.hpp"
 
@@ -179,6 +182,18 @@ void GardeBrouillon::effacer(const std::string& id) {
         dernier_texte_.clear();
 }
 
+void GardeBrouillon::page_enregistree(const std::string& id, std::string_view id_page,
+                                      const std::vector<kinds::TemplateElement>& elements,
+                                      const std::optional<kinds::TemplateEntree>& modele) {
+    auto charge = chargements_.find(id);
+    if (charge == chargements_.end())
+        return;
+    if (!remplacer_elements_page(charge->second, id_page, elements))
+        return;
+    if (modele && *modele == charge->second)
+        effacer(id);
+}
+
 void GardeBrouillon::ecrire(const kinds::TemplateEntree& modele, const std::string& id,
                             Horloge::time_point maintenant) {
     std::string texte = texte_brouillon(modele);
@@ -220,6 +235,12 @@ void SuiviBrouillons::vider() {
     garde.vider(modele_.peek(), id.value_or(std::string()), GardeBrouillon::Horloge::now());
 }
 
+void SuiviBrouillons::page_enregistree(const kinds::TemplateEntree& enregistre,
+                                       std::string_view id_page,
+                                       const std::vector<kinds::TemplateElement>& elements) {
+    garde.page_enregistree(id_brouillon(enregistre, cible), id_page, elements, modele_.peek());
+}
+
 namespace {
 
 asio::awaitable<void> vider_a_echeance(std::shared_ptr<SuiviBrouillons> suivi,
@@ -244,6 +265,137 @@ void ecrire_brouillon(ui::Scope& scope, const std::shared_ptr<SuiviBrouillons>& 
         suivi->minuterie_armee = true;
         ui::spawn(scope, vider_a_echeance(suivi, *echeance));
     }
+}
+
+std::optional<std::string> id_page(const kinds::PageEntree& page) {
+    return id_chaine(page.extra);
+}
+
+std::string corps_enregistrement(const kinds::PageEntree& page, std::string_view id_page) {
+    // Written member by member, in byte order of the names, rather than through a value tree:
+    // the elements are those the designer holds, each in the form it edits.
+    std::string corps;
+    json::TextWriter ecrivain(corps, json::Layout::Compact);
+    ecrivain.begin_object();
+    ecrivain.key("elements");
+    ecrivain.begin_array();
+    for (const kinds::TemplateElement& element : page.elements)
+        ecrivain.value(kinds::serialize_element(element));
+    ecrivain.end_array();
+    ecrivain.key("pageId");
+    ecrivain.string(id_page);
+    ecrivain.end_object();
+    return corps;
+}
+
+std::string chemin_enregistrement(plateforme::Cible::Genre genre, std::string_view id_modele) {
+    const char* etagere =
+        genre == plateforme::Cible::Genre::Document ? "/api/document/" : "/api/modele/";
+    return etagere + systeme::segment_chemin(id_modele);
+}
+
+bool remplacer_elements_page(kinds::TemplateEntree& modele, std::string_view id,
+                             const std::vector<kinds::TemplateElement>& elements) {
+    for (kinds::PageEntree& page : modele.pages) {
+        if (id_page(page) == id) {
+            page.elements = elements;
+            return true;
+        }
+    }
+    return false;
+}
+
+SortiesEnregistrement sorties_enregistrement(plateforme::Services services) {
+    return {
+        plateforme::lire_cible,
+        [services](std::string chemin, std::string corps) {
+            return plateforme::requete_authentifiee(services, std::move(chemin), std::move(corps));
+        },
+    };
+}
+
+void lancer_enregistrement(ui::Scope& scope, const SortiesEnregistrement& sorties,
+                           ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                           ui::Signal<std::size_t> page_courante,
+                           ui::Signal<std::optional<std::string>> statut,
+                           const std::shared_ptr<SuiviBrouillons>& suivi) {
+    const auto& courant = modele.peek();
+    if (!courant)
+        return;
+    const std::size_t page = page_courante.peek();
+    if (page >= courant->pages.size())
+        return;
+    statut.set(std::string(statut_en_cours));
+    ui::spawn(scope, enregistrer_page(sorties, *courant, courant->pages[page], statut, suivi));
+}
+
+asio::awaitable<void> enregistrer_page(SortiesEnregistrement sorties, kinds::TemplateEntree modele,
+                                       kinds::PageEntree page,
+                                       ui::Signal<std::optional<std::string>> statut,
+                                       std::shared_ptr<SuiviBrouillons> suivi) {
+    const auto id_modele = id_chaine(modele.extra);
+    const auto id = id_page(page);
+    if (!id_modele || !id) {
+        statut.set(std::string(statut_rien_a_enregistrer));
+        co_return;
+    }
+    std::string corps = corps_enregistrement(page, *id);
+    const auto cible = sorties.lire_cible();
+    if (!cible) {
+        statut.set(std::string(statut_sans_cible));
+        co_return;
+    }
+    auto reponse =
+        co_await sorties.envoyer(chemin_enregistrement(cible->genre, *id_modele), std::move(corps));
+    if (!reponse) {
+        statut.set(reponse.error().est_sans_session() ? std::string(statut_sans_session)
+                                                      : std::move(reponse.error().message));
+        co_return;
+    }
+    if (suivi)
+        suivi->page_enregistree(modele, *id, page.elements);
+    statut.set(std::string(statut_page_enregistree));
+}
+
+std::string texte_export(const kinds::TemplateEntree& modele) {
+    return json::to_text(modele, json::Layout::Indented);
+}
+
+std::optional<std::filesystem::path> dossier_export() {
+    if (auto documents = systeme::dossier_documents())
+        return documents;
+    return systeme::dossier_profil();
+}
+
+std::expected<std::filesystem::path, std::string>
+ecrire_export(const std::filesystem::path& dossier, std::string_view cle, std::string_view texte) {
+    const std::string nom = std::string(cle) + ".json";
+    // Both: the key alone must not be "." or "..", nor empty (a hidden ".json").
+    if (!systeme::nom_de_fichier_sur(cle) || !systeme::nom_de_fichier_sur(nom))
+        return std::unexpected("la clé du modèle ne peut pas servir de nom de fichier");
+    const auto chemin = dossier / nom;
+    if (auto ecrit = systeme::remplacer_fichier(chemin, texte); !ecrit)
+        return std::unexpected(chemin.string() + " : " + ecrit.error().texte());
+    return chemin;
+}
+
+void exporter_modele(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                     ui::Signal<std::optional<std::string>> statut) {
+    const auto& courant = modele.peek();
+    if (!courant)
+        return;
+    const std::string texte = texte_export(*courant);
+    const auto dossier = dossier_export();
+    if (!dossier) {
+        statut.set("Export impossible : aucun dossier Documents sur cette machine");
+        return;
+    }
+    auto chemin = ecrire_export(*dossier, courant->key, texte);
+    if (!chemin) {
+        statut.set("Export impossible : " + chemin.error());
+        return;
+    }
+    statut.set("Modèle exporté : " + chemin->string());
 }
 
 } // namespace ormelis::designer

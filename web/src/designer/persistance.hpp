@@ -2,11 +2,15 @@
 
 #include "kinds/template.hpp"
 #include "plateforme/cible.hpp"
+#include "plateforme/requetes.hpp"
+#include "plateforme/services.hpp"
 #include "ui/scope.hpp"
 #include "ui/signal.hpp"
 
 #include "json/value.hpp"
+#include <asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Local drafts: for each template the designer edits, a file in the data folder's "etat" folder
 // holding the whole template after the latest change, which the next load prefers to the
@@ -91,9 +96,16 @@ public:
     void vider(const std::optional<kinds::TemplateEntree>& modele, const std::string& id,
                Horloge::time_point maintenant);
 
-    // Deletes the draft (a save or an export took the template out) and forgets what was
-    // written, so that the next change writes it again.
+    // Deletes the draft and forgets what was written, so that the next change writes it again.
     void effacer(const std::string& id);
+
+    // The household took the elements of one page: its version is now the loaded one with that
+    // page's elements replaced. The draft goes only when the template in memory equals it; edits
+    // of other pages, or made while the save was on its way, keep it. A page the loaded version
+    // does not have leaves the household's version unknown: the draft stays.
+    void page_enregistree(const std::string& id, std::string_view id_page,
+                          const std::vector<kinds::TemplateElement>& elements,
+                          const std::optional<kinds::TemplateEntree>& modele);
 
     [[nodiscard]] bool retient() const { return retenu_.has_value(); }
 
@@ -127,6 +139,9 @@ public:
     [[nodiscard]] std::optional<std::string> id_courant() const;
     // Writes now what is held back.
     void vider();
+    // A page of that template reached the household (see GardeBrouillon::page_enregistree).
+    void page_enregistree(const kinds::TemplateEntree& enregistre, std::string_view id_page,
+                          const std::vector<kinds::TemplateElement>& elements);
 
     GardeBrouillon garde;
     std::optional<plateforme::Cible> cible; // read once by the load
@@ -142,5 +157,76 @@ private:
 void ecrire_brouillon(ui::Scope& scope, const std::shared_ptr<SuiviBrouillons>& suivi,
                       ui::Signal<std::optional<kinds::TemplateEntree>> modele,
                       ui::Signal<Glissement> glissement);
+
+// ---- Saving a page to the household ----
+
+inline constexpr std::string_view statut_en_cours = "en cours";
+inline constexpr std::string_view statut_rien_a_enregistrer = "rien à enregistrer ici";
+inline constexpr std::string_view statut_sans_cible =
+    "Cette page ne peut être enregistrée que depuis l'écran qui l'a ouverte, sur votre box.";
+inline constexpr std::string_view statut_sans_session =
+    "Aucune session : cette page ne peut être enregistrée que depuis votre box.";
+inline constexpr std::string_view statut_page_enregistree = "page enregistrée";
+
+// A page's "id": the member "id" when it is a non-empty string.
+[[nodiscard]] std::optional<std::string> id_page(const kinds::PageEntree& page);
+
+// The save's body, compact, members in byte order: the page's elements, then its id.
+[[nodiscard]] std::string corps_enregistrement(const kinds::PageEntree& page,
+                                               std::string_view id_page);
+
+// "/api/document/" or "/api/modele/" by the opened piece's kind, then the template's own "id" as
+// one path segment: an id such as "x/../../document/Y" must not reach another piece.
+[[nodiscard]] std::string chemin_enregistrement(plateforme::Cible::Genre genre,
+                                                std::string_view id_modele);
+
+// The elements of the page of that id replaced; false when the template has no such page.
+bool remplacer_elements_page(kinds::TemplateEntree& modele, std::string_view id_page,
+                             const std::vector<kinds::TemplateElement>& elements);
+
+// What a save reaches: the opened piece's slot, and the household's authorised PUT.
+struct SortiesEnregistrement {
+    std::function<std::optional<plateforme::Cible>()> lire_cible;
+    std::function<asio::awaitable<std::expected<std::string, plateforme::ErreurRequete>>(
+        std::string chemin, std::string corps)>
+        envoyer;
+};
+
+// The program's: the slot, and requete_authentifiee on these services.
+[[nodiscard]] SortiesEnregistrement sorties_enregistrement(plateforme::Services services);
+
+// "Enregistrer la page": the current page of the template in memory goes to the household from
+// a task bound to the workbench; nothing without a template or past its last page.
+void lancer_enregistrement(ui::Scope& scope, const SortiesEnregistrement& sorties,
+                           ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                           ui::Signal<std::size_t> page_courante,
+                           ui::Signal<std::optional<std::string>> statut,
+                           const std::shared_ptr<SuiviBrouillons>& suivi);
+
+// The save of one page of a copy of the template; it writes its outcome to the status line.
+asio::awaitable<void> enregistrer_page(SortiesEnregistrement sorties, kinds::TemplateEntree modele,
+                                       kinds::PageEntree page,
+                                       ui::Signal<std::optional<std::string>> statut,
+                                       std::shared_ptr<SuiviBrouillons> suivi);
+
+// ---- Exporting the template ----
+
+// The template as an indented JSON text, members in the draft's order.
+[[nodiscard]] std::string texte_export(const kinds::TemplateEntree& modele);
+
+// Where exports go: Documents, else the profile folder.
+[[nodiscard]] std::optional<std::filesystem::path> dossier_export();
+
+// Writes the text to the folder's file named after the key and ".json", through a temporary
+// file renamed over it, so that a failure leaves an earlier export whole. The key comes from the
+// household or the catalogue: it is refused unless the name is one plain entry of the folder.
+// The file's path, or the reason.
+[[nodiscard]] std::expected<std::filesystem::path, std::string>
+ecrire_export(const std::filesystem::path& dossier, std::string_view cle, std::string_view texte);
+
+// "Exporter": the template in memory to its file, reported on the status line. The draft stays:
+// nothing went to the household, and the piece reopened must still find its edits.
+void exporter_modele(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
+                     ui::Signal<std::optional<std::string>> statut);
 
 } // namespace ormelis::designer

@@ -2,6 +2,7 @@
 
 #include "systeme/appels.hpp"
 #include "systeme/descripteur.hpp"
+#include "systeme/texte.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -35,10 +36,12 @@ std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path
     Descripteur fd;
     // O_EXCL with a fresh random name: another writer's temporary file is never reused.
     for (int essai = 0; !fd; ++essai) {
+        // Cut so that the temporary name stays a valid one however long the target's is.
+        const std::string suffixe = suffixe_aleatoire();
         std::string nom = ".";
-        nom += cible.filename().string();
+        nom += cible.filename().string().substr(0, NOM_MAX - 2 - suffixe.size());
         nom += '.';
-        nom += suffixe_aleatoire();
+        nom += suffixe;
         provisoire = cible;
         provisoire.replace_filename(nom);
         fd = Descripteur(::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));

@@ -260,10 +260,11 @@ std::string nom_de_fichier(std::string_view texte) {
 }
 
 bool nom_de_fichier_sur(std::string_view nom) {
-    return !nom.empty() && nom != "." && nom != ".." && std::ranges::none_of(nom, [](char c) {
-        const auto o = static_cast<unsigned char>(c);
-        return c == '/' || c == '\\' || o < 0x20 || o == 0x7F;
-    });
+    return !nom.empty() && nom.size() <= NOM_MAX && nom != "." && nom != ".." &&
+           std::ranges::none_of(nom, [](char c) {
+               const auto o = static_cast<unsigned char>(c);
+               return c == '/' || c == '\\' || o < 0x20 || o == 0x7F;
+           });
 }
 
 } // namespace ormelis::systeme

@@ -83,8 +83,12 @@ enum class Casse : unsigned char { Minuscules, Majuscules };
 // left.
 [[nodiscard]] std::string nom_de_fichier(std::string_view texte);
 
-// A name that can only be one plain entry of the folder it is joined to: not empty, not "." or
-// "..", without "/", "\", NUL or another control character (DEL included).
+// The longest file name the file systems take, in bytes.
+inline constexpr std::size_t NOM_MAX = 255;
+
+// A name that can only be one plain entry of the folder it is joined to: not empty, at most
+// NOM_MAX bytes, not "." or "..", without "/", "\", NUL or another control character (DEL
+// included).
 [[nodiscard]] bool nom_de_fichier_sur(std::string_view nom);
 
 } // namespace ormelis::systeme

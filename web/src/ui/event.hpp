@@ -82,10 +82,12 @@ struct ListenerOptions {
     // focus can always leave.
     std::vector<KeyRule> key_rules{};
     // The id of an element that captures the pointer, in the page, when this event fires with
-    // a button held: every later event of that pointer goes to that element, until release,
-    // even outside it or the window. Doing it here rather than from the handler matters: a
-    // capture asked for by the program lands after a quick release, when no button is held
-    // any more, and the pointerup is then lost outside the element.
+    // the main button pressed: every later event of that pointer goes to that element, until
+    // release, even outside it or the window. Doing it here rather than from the handler
+    // matters: a capture asked for by the program lands after a quick release, when no button
+    // is held any more, and the pointerup is then lost outside the element. A right press does
+    // not capture: the page would send its "contextmenu" to the capturing element instead of
+    // the one pressed.
     std::string capture_pointer{};
     // The id of an element the page focuses before the event is sent. A pointerdown whose
     // default is prevented does not move the focus by itself.

@@ -351,7 +351,8 @@ MemoryDocument::Dispatched MemoryDocument::dispatch(Element& origin, Event event
         }
         const auto opts = it->second.options;
         const auto handler = it->second.handler;
-        if (!opts.capture_pointer.empty() && pointer_event && event.buttons != 0) {
+        if (!opts.capture_pointer.empty() && pointer_event && event.buttons != 0 &&
+            event.button == 0) {
             if (Element* c = find_id(opts.capture_pointer)) {
                 captures_[event.pointer_id] = c->id;
             }

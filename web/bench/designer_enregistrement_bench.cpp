@@ -1,0 +1,131 @@
+// The two ways out of the designer. ExporterModele: the export of a 5-page template of 200
+// elements as the click does it on the user-interface thread (indented text built, written to a
+// temporary file, fsync, renamed over the earlier export). EnregistrerPage: one page save against
+// the household stand-in on loopback, from the task's start to its status (the body, the PUT
+// with the pass read from disk, the answer); the client's connection is kept between saves, as
+// in the program.
+
+#include "designer/persistance.hpp"
+#include "designer/schema.hpp"
+#include "maison.hpp"
+#include "plateforme/bureau.hpp"
+#include "plateforme/client_curl.hpp"
+#include "plateforme/services.hpp"
+#include "ui/runtime.hpp"
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_future.hpp>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <sstream>
+
+namespace ormelis::designer {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lire_texte(const fs::path& chemin) {
+    std::ifstream flux(chemin, std::ios::binary);
+    std::ostringstream texte;
+    texte << flux.rdbuf();
+    return texte.str();
+}
+
+// 5 pages of 40 elements, every kind of the stand-in's element defaults in turn.
+kinds::TemplateEntree modele_de_cinq_pages() {
+    auto defauts =
+        lire_element_defaults(lire_texte(fs::path(MAISON_DONNEES) / "element-defaults.json"));
+    if (!defauts)
+        std::abort();
+    kinds::TemplateEntree modele;
+    modele.key = "grand";
+    modele.type = "quote";
+    modele.extra["id"] = "DEV-2025-0142";
+    int n = 0;
+    for (int p = 0; p < 5; ++p) {
+        kinds::PageEntree page;
+        page.page_type = "content";
+        page.title = fmt::format("Page {}", p + 1);
+        page.enabled = true;
+        page.extra["id"] = fmt::format("page-{}", p);
+        while (page.elements.size() < 40) {
+            for (const auto& [genre, defaut] : defauts->defaults) {
+                if (page.elements.size() == 40)
+                    break;
+                json::Value objet = defaut;
+                objet["id"] = fmt::format("e{}", n++);
+                if (auto element = kinds::parse_template_element(std::move(objet)))
+                    page.elements.push_back(std::move(*element));
+            }
+        }
+        modele.pages.push_back(std::move(page));
+    }
+    return modele;
+}
+
+std::string dossier_temporaire() {
+    char dossier[] = "/tmp/ormelis-banc-XXXXXX";
+    if (::mkdtemp(dossier) == nullptr)
+        std::abort();
+    return dossier;
+}
+
+void ExporterModele(benchmark::State& etat) {
+    const fs::path dossier = dossier_temporaire();
+    ::setenv("HOME", dossier.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dossier / "config").c_str(), 1);
+    const ui::Signal<std::optional<kinds::TemplateEntree>> modele(modele_de_cinq_pages());
+    const ui::Signal<std::optional<std::string>> statut(std::nullopt);
+    for (auto _ : etat) {
+        exporter_modele(modele, statut);
+        if (!statut.peek() || !statut.peek()->starts_with("Modèle exporté"))
+            etat.SkipWithError("export impossible");
+    }
+    etat.counters["octets"] = static_cast<double>(fs::file_size(dossier / "grand.json"));
+    fs::remove_all(dossier);
+}
+BENCHMARK(ExporterModele)->Unit(benchmark::kMillisecond);
+
+void EnregistrerPage(benchmark::State& etat) {
+    const fs::path dossier = dossier_temporaire();
+    ::setenv("HOME", dossier.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dossier / "donnees").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dossier / "config").c_str(), 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    auto maison =
+        maison::Maison::demarrer({.donnees = MAISON_DONNEES, .jetons = {"jeton"}, .regles = {}});
+    if (!maison || !plateforme::enregistrer_laissez_passer({"jeton", "Banc"})) {
+        etat.SkipWithError("pas de maison");
+        return;
+    }
+    ::setenv("ORMELIS_ORIGINE", (*maison)->origine().c_str(), 1);
+    ui::Runtime runtime(2);
+    const plateforme::Services services(plateforme::nouveau_client_curl, runtime.worker_executor(),
+                                        runtime);
+    // The household's piece, its second page ("page-detail") with a text added.
+    auto piece = modele_de_cinq_pages();
+    piece.pages[1].extra["id"] = "page-detail";
+    auto sorties = sorties_enregistrement(services);
+    sorties.lire_cible = [] { return std::optional(plateforme::Cible::document("DEV-2025-0142")); };
+    const ui::Signal<std::optional<std::string>> statut(std::nullopt);
+    for (auto _ : etat) {
+        asio::io_context principal;
+        auto fin = asio::co_spawn(principal,
+                                  enregistrer_page(sorties, piece, piece.pages[1], statut, nullptr),
+                                  asio::use_future);
+        principal.run();
+        fin.get();
+        if (statut.peek() != statut_page_enregistree)
+            etat.SkipWithError(statut.peek().value_or("pas de statut").c_str());
+    }
+    (*maison)->arreter();
+    fs::remove_all(dossier);
+}
+BENCHMARK(EnregistrerPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+} // namespace ormelis::designer

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "designer/saisie.hpp"
+#include "kinds/element.hpp"
+#include "ui/callback.hpp"
+#include "ui/node.hpp"
+#include "ui/scope.hpp"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The element boxes of the page canvas: what the canvas knows of each element it draws, the
+// anchors resolved to the y a box is drawn at, the editable box with its resize handles, and the
+// read-only box of an element shared by every page.
+namespace ormelis::designer {
+
+struct VueBoite {
+    std::string id;
+    std::string type;
+    std::string libelle;
+    double x = 0; // stored geometry: `y` is not the resolved one
+    double y = 0;
+    double w = 0;
+    double h = 0;
+    double y_resolu = 0; // where the box is drawn
+    bool ancre = false;  // it names an anchor, found or not
+    bool epingle = false;
+    bool suite = false; // continues on the next page ("carry" or "split")
+    bool pleine_hauteur = false;
+
+    bool operator==(const VueBoite&) const = default;
+};
+
+// One view per element, in the input order; anchors are resolved within this list only.
+[[nodiscard]] std::vector<VueBoite>
+vues_des_boites(std::span<const kinds::TemplateElement> elements);
+
+using IndexElements = std::map<std::string, const kinds::TemplateElement*, std::less<>>;
+
+// The y an element is drawn at: below its anchor (the anchor's drawn top, its height, then the
+// gap, 2 mm unless given) when the anchor is in the list, else its own y. An id seen again in
+// `visites` keeps its own y, which ends every cycle.
+[[nodiscard]] double resoudre_ancres(const std::string& id, const IndexElements& index,
+                                     std::map<std::string, double, std::less<>>& cache,
+                                     std::set<std::string, std::less<>>& visites);
+
+// The handles in drawing order; a name says which edges it moves (n, s, w, e).
+inline constexpr std::array<std::string_view, 8> POIGNEES = {"nw", "n",  "ne", "w",
+                                                             "e",  "sw", "s",  "se"};
+
+// The box's press: the drag to start, and the pointer id.
+using RappelSaisie = ui::Callback<Saisie, std::int32_t>;
+// The box's right click: the element id and the pointer's client coordinates (px).
+using RappelMenu = ui::Callback<std::string, double, double>;
+
+// Where the press of a box or handle sends the pointer and the focus: the sheet keeps every
+// later event of the pointer, and the canvas block gets the keys.
+inline constexpr std::string_view ID_FEUILLE = "etabli-canvas";
+inline constexpr std::string_view ID_BLOC_CANVAS = "etabli-canvas-bloc";
+
+struct ProprietesBoite {
+    VueBoite vue;
+    std::string couleur; // six hexadecimal digits
+    RappelSaisie on_saisir;
+    RappelMenu on_menu;
+    std::size_t rang = 0; // place among the editable boxes
+    bool selectionnee = false;
+    bool en_saisie = false;
+    bool apercu = false; // the faithful preview lies under the boxes
+
+    bool operator==(const ProprietesBoite&) const = default;
+};
+
+struct ProprietesPoignee {
+    std::string element;
+    std::string poignee;
+    RappelSaisie on_saisir;
+    Geometrie geometrie;
+
+    bool operator==(const ProprietesPoignee&) const = default;
+};
+
+struct ProprietesBoiteDecor {
+    VueBoite vue;
+
+    bool operator==(const ProprietesBoiteDecor&) const = default;
+};
+
+ui::Node Boite(ui::Scope& scope, const ProprietesBoite& p);
+ui::Node Poignee(ui::Scope& scope, const ProprietesPoignee& p);
+ui::Node BoiteDecor(ui::Scope& scope, const ProprietesBoiteDecor& p);
+
+} // namespace ormelis::designer

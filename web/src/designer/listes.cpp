@@ -1,0 +1,439 @@
+#include "designer/listes.hpp"
+
+#include "designer/actions.hpp"
+
+#include <array>
+#include <cmath>
+#include <fmt/format.h>
+#include <span>
+#include <utility>
+
+namespace ormelis::designer {
+
+namespace {
+
+struct Choix {
+    std::string_view valeur;
+    std::string_view libelle;
+};
+
+constexpr std::array<Choix, 3> ALIGNEMENTS{{
+    {"left", "Gauche"},
+    {"center", "Centre"},
+    {"right", "Droite"},
+}};
+
+constexpr std::array<Choix, 5> FORMATS{{
+    {"auto", "Automatique"},
+    {"text", "Texte"},
+    {"number", "Nombre"},
+    {"currency", "Monnaie"},
+    {"percent", "Pourcentage"},
+}};
+
+bool est_colonnes(GenreListe genre) {
+    return genre == GenreListe::Colonnes || genre == GenreListe::ColonnesDonnees;
+}
+
+std::string_view titre_de(GenreListe genre) {
+    switch (genre) {
+    case GenreListe::Lignes:
+        return "Lignes";
+    case GenreListe::Blocs:
+        return "Blocs de signature";
+    default:
+        return "Colonnes";
+    }
+}
+
+std::string_view membre_libelle(GenreListe genre) {
+    switch (genre) {
+    case GenreListe::Blocs:
+        return "title";
+    case GenreListe::ColonnesDonnees:
+        return "header";
+    default:
+        return "label";
+    }
+}
+
+const json::Value* membre_de(const json::Value& entree, std::string_view nom) {
+    return json::member(entree, nom);
+}
+
+std::string texte_de(const json::Value& entree, std::string_view nom, std::string_view defaut) {
+    const json::Value* v = membre_de(entree, nom);
+    return v && v->is_string() ? v->get<std::string>() : std::string(defaut);
+}
+
+double nombre_de(const json::Value& entree, std::string_view nom, double defaut) {
+    const json::Value* v = membre_de(entree, nom);
+    return v && v->is_number() ? v->get<double>() : defaut;
+}
+
+// A typed number, or the member removed; a number that is not finite is written as null.
+std::optional<json::Value> nombre_saisi(const ui::Event& e) {
+    auto n = lire_nombre(e.value.value_or(""));
+    if (!n)
+        return std::nullopt;
+    return json::Value(*n);
+}
+
+ui::Node select_de(std::span<const Choix> choix, const std::string& courant, std::string testid,
+                   std::string classes, ui::Handler quand) {
+    std::vector<ui::Node> options;
+    for (const Choix& c : choix)
+        options.push_back(ui::el("option")
+                              .attr("value", std::string(c.valeur))
+                              .attr("selected", c.valeur == courant)
+                              .text(std::string(c.libelle)));
+    return ui::el("select")
+        .testid(std::move(testid))
+        .cls(std::move(classes))
+        .attr("value", courant)
+        .on("change", std::move(quand))
+        .children(std::move(options));
+}
+
+} // namespace
+
+std::string_view cle_de_liste(GenreListe genre) {
+    switch (genre) {
+    case GenreListe::Lignes:
+        return "rows";
+    case GenreListe::Blocs:
+        return "blocks";
+    default:
+        return "columns";
+    }
+}
+
+bool est_visible(const json::Value& entree) {
+    const json::Value* v = membre_de(entree, "visible");
+    return !(v && v->is_boolean() && !v->get<bool>());
+}
+
+double somme_largeurs(const Liste& liste) {
+    double somme = 0;
+    for (const json::Value& entree : liste)
+        if (est_visible(entree))
+            somme += nombre_de(entree, "width", 0);
+    return somme;
+}
+
+void poser_champ_entree(Liste& liste, std::size_t index, std::string_view membre,
+                        std::optional<json::Value> valeur) {
+    if (index >= liste.size())
+        return;
+    json::Value& entree = liste[index];
+    if (!entree.is_object())
+        entree = json::Value::object();
+    if (valeur)
+        entree[std::string(membre)] = std::move(*valeur);
+    else
+        entree.erase(std::string(membre));
+}
+
+Liste liste_avec_champ(Liste liste, std::size_t index, std::string_view membre,
+                       std::optional<json::Value> valeur) {
+    poser_champ_entree(liste, index, membre, std::move(valeur));
+    return liste;
+}
+
+Liste ajouter_colonne(Liste liste, GenreListe genre) {
+    switch (genre) {
+    case GenreListe::Colonnes:
+        liste.push_back({{"key", ""},
+                         {"label", "Nouvelle colonne"},
+                         {"visible", true},
+                         {"width", 20.0},
+                         {"align", "left"}});
+        break;
+    case GenreListe::Lignes:
+        liste.push_back({{"label", ""}, {"variable", ""}, {"visible", true}});
+        break;
+    case GenreListe::Blocs:
+        liste.push_back({{"title", "Nouveau bloc"}, {"showDate", true}});
+        break;
+    case GenreListe::ColonnesDonnees:
+        liste.push_back({{"header", "Nouvelle colonne"},
+                         {"width", 30.0},
+                         {"align", "left"},
+                         {"cellTemplate", ""}});
+        break;
+    }
+    return liste;
+}
+
+Liste repartir_largeurs(Liste liste, double largeur) {
+    std::size_t visibles = 0;
+    for (const json::Value& entree : liste)
+        visibles += est_visible(entree) ? 1 : 0;
+    if (visibles == 0)
+        return liste;
+    const double part = std::round(largeur / static_cast<double>(visibles) * 10) / 10;
+    for (std::size_t i = 0; i < liste.size(); ++i)
+        if (est_visible(liste[i]))
+            poser_champ_entree(liste, i, "width", json::Value(part));
+    return liste;
+}
+
+Liste retirer_entree(Liste liste, std::size_t index) {
+    if (index < liste.size())
+        liste.erase(liste.begin() + static_cast<std::ptrdiff_t>(index));
+    return liste;
+}
+
+std::optional<Liste> deplacer_entree(Liste liste, std::size_t index, Sens sens) {
+    if (index >= liste.size())
+        return std::nullopt;
+    if (sens == Sens::Haut) {
+        if (index == 0)
+            return std::nullopt;
+        std::swap(liste[index], liste[index - 1]);
+    } else {
+        if (index + 1 >= liste.size())
+            return std::nullopt;
+        std::swap(liste[index], liste[index + 1]);
+    }
+    return liste;
+}
+
+void publier_liste(const EnvoiEdition& envoyer, std::string_view cle, Liste liste) {
+    envoyer(std::string(cle), json::Value(std::move(liste)));
+}
+
+ui::Node EditeurDeListe(ui::Scope&, const ProprietesEditeurListe& p) {
+    const std::string cle(cle_de_liste(p.genre));
+    Liste liste;
+    if (auto valeur = lire_config(p.element, cle); valeur && valeur->is_array())
+        liste = valeur->get<Liste>();
+    const double largeur = geometrie_element(p.element).w;
+    const std::string id = identifiant_element(p.element);
+    ui::Callback<Liste> changer([envoyer = p.envoyer, cle](Liste nouvelle) {
+        publier_liste(envoyer, cle, std::move(nouvelle));
+    });
+
+    std::vector<ui::Node> enfants;
+    auto entete = ui::el("div")
+                      .cls("flex items-center justify-between")
+                      .child(ui::el("p")
+                                 .cls("font-bold text-[10px] text-muted-foreground uppercase "
+                                      "tracking-wider")
+                                 .text(std::string(titre_de(p.genre))));
+    if (est_colonnes(p.genre))
+        entete = std::move(entete).child(
+            ui::el("button")
+                .attr("type", "button")
+                .testid("colonnes-auto")
+                .cls("font-medium text-[10px] text-primary hover:underline")
+                .attr("title", "Répartir équitablement parmi les colonnes visibles")
+                .on("click", [liste, largeur, changer](
+                                 const ui::Event&) { changer(repartir_largeurs(liste, largeur)); })
+                .text("Auto"));
+    enfants.push_back(std::move(entete));
+    if (est_colonnes(p.genre)) {
+        const double somme = somme_largeurs(liste);
+        const bool juste = std::abs(somme - largeur) < 0.5;
+        enfants.push_back(
+            ui::el("p")
+                .testid("colonnes-somme")
+                .cls(juste ? "text-[10px] text-emerald-600" : "text-[10px] text-amber-600")
+                .text(juste ? fmt::format("Total {:.1f} mm ✓", somme)
+                            : fmt::format("Total {:.1f} mm (cible {:.1f} mm)", somme, largeur)));
+    }
+    for (std::size_t i = 0; i < liste.size(); ++i)
+        enfants.push_back(
+            ui::component(LigneListe, ProprietesLigneListe{liste, id, liste[i], i,
+                                                           i + 1 == liste.size(), p.genre, changer})
+                .key(std::to_string(i)));
+    enfants.push_back(
+        ui::el("button")
+            .attr("type", "button")
+            .testid("liste-ajouter")
+            .cls("w-full rounded-md border border-border border-dashed px-2 py-1 "
+                 "text-muted-foreground text-xs hover:bg-muted")
+            .on("click", [liste, genre = p.genre,
+                          changer](const ui::Event&) { changer(ajouter_colonne(liste, genre)); })
+            .text("+ Ajouter"));
+    return ui::el("div").cls("space-y-2").testid("editeur-" + cle).children(std::move(enfants));
+}
+
+ui::Node LigneListe(ui::Scope&, const ProprietesLigneListe& p) {
+    const json::Value& e = p.entree;
+    // Each control writes one member of this entry into a copy of the list as rendered.
+    auto ecrire = [liste = p.liste, index = p.index,
+                   changer = p.changer](std::string membre, std::optional<json::Value> valeur) {
+        changer(liste_avec_champ(liste, index, membre, std::move(valeur)));
+    };
+    const std::string libelle_membre(membre_libelle(p.genre));
+
+    std::vector<ui::Node> rangee;
+    rangee.push_back(
+        ui::el("div")
+            .cls("flex flex-col")
+            .children(
+                ui::component(BoutonOrdre,
+                              ProprietesBoutonOrdre{p.liste, "ligne-monter", "Monter", "▲", p.index,
+                                                    Sens::Haut, p.index == 0, p.changer}),
+                ui::component(BoutonOrdre,
+                              ProprietesBoutonOrdre{p.liste, "ligne-descendre", "Descendre", "▼",
+                                                    p.index, Sens::Bas, p.derniere, p.changer})));
+    if (p.genre == GenreListe::Colonnes || p.genre == GenreListe::Lignes)
+        rangee.push_back(ui::el("input")
+                             .attr("type", "checkbox")
+                             .testid("ligne-visible")
+                             .cls("size-3.5 accent-primary")
+                             .attr("checked", est_visible(e))
+                             .on("change", [ecrire](const ui::Event& ev) {
+                                 ecrire("visible", json::Value(ev.checked.value_or(false)));
+                             }));
+    rangee.push_back(ui::el("input")
+                         .attr("type", "text")
+                         .testid("ligne-libelle")
+                         .cls("h-6 flex-1 rounded border border-border bg-background px-1.5 "
+                              "text-[11px]")
+                         .attr("value", texte_de(e, libelle_membre, ""))
+                         .on("input", [ecrire, libelle_membre](const ui::Event& ev) {
+                             ecrire(libelle_membre, json::Value(ev.value.value_or("")));
+                         }));
+    rangee.push_back(
+        ui::el("button")
+            .attr("type", "button")
+            .testid("ligne-retirer")
+            .cls("rounded px-1 text-[11px] text-destructive hover:bg-destructive/10")
+            .attr("aria-label", "Retirer")
+            .on("click", [liste = p.liste, index = p.index, changer = p.changer](
+                             const ui::Event&) { changer(retirer_entree(liste, index)); })
+            .text("✕"));
+
+    std::vector<ui::Node> enfants;
+    enfants.push_back(ui::el("div").cls("flex items-center gap-1.5").children(std::move(rangee)));
+
+    auto largeur = [&] {
+        return ui::el("input")
+            .attr("type", "number")
+            .testid("ligne-largeur")
+            .cls("h-6 w-16 rounded border border-border bg-background px-1.5 text-[11px]")
+            .attr("step", "0.5")
+            .attr("min", "0")
+            .attr("value", nombre_court(nombre_de(e, "width", 0)))
+            .on("input", [ecrire](const ui::Event& ev) { ecrire("width", nombre_saisi(ev)); });
+    };
+    auto mm = [] { return ui::el("span").cls("text-[10px] text-muted-foreground").text("mm"); };
+    auto alignement = [&](std::string classes) {
+        return select_de(
+            ALIGNEMENTS, texte_de(e, "align", "left"), "ligne-alignement", std::move(classes),
+            [ecrire](const ui::Event& ev) { ecrire("align", json::Value(ev.value.value_or(""))); });
+    };
+
+    switch (p.genre) {
+    case GenreListe::Colonnes: {
+        const std::string format = texte_de(e, "format", "auto");
+        std::vector<ui::Node> ligne;
+        ligne.push_back(largeur());
+        ligne.push_back(mm());
+        ligne.push_back(
+            alignement("h-6 rounded border border-border bg-background px-1 text-[11px]"));
+        ligne.push_back(
+            select_de(FORMATS, format, "ligne-format",
+                      "h-6 flex-1 rounded border border-border bg-background px-1 text-[11px]",
+                      [ecrire](const ui::Event& ev) {
+                          ecrire("format", json::Value(ev.value.value_or("")));
+                      }));
+        if (format == "currency" || format == "percent" || format == "number")
+            ligne.push_back(
+                ui::el("input")
+                    .attr("type", "number")
+                    .testid("ligne-decimales")
+                    .cls("h-6 w-12 rounded border border-border bg-background px-1.5 text-[11px]")
+                    .attr("min", "0")
+                    .attr("max", "4")
+                    .attr("step", "1")
+                    .attr("value", nombre_court(nombre_de(e, "decimals", 2)))
+                    .on("input",
+                        [ecrire](const ui::Event& ev) { ecrire("decimals", nombre_saisi(ev)); }));
+        enfants.push_back(
+            ui::el("div").cls("flex items-center gap-1.5 pl-6").children(std::move(ligne)));
+        break;
+    }
+    case GenreListe::Lignes:
+        enfants.push_back(ui::el("div").cls("pl-6").child(
+            ui::el("input")
+                .attr("type", "text")
+                .testid("ligne-variable")
+                .cls("h-6 w-full rounded border border-border bg-background px-1.5 font-mono "
+                     "text-[10px]")
+                .attr("placeholder", "variable (ex. document.number)")
+                .attr("value", texte_de(e, "variable", ""))
+                .on("input", [ecrire](const ui::Event& ev) {
+                    ecrire("variable", json::Value(ev.value.value_or("")));
+                })));
+        break;
+    case GenreListe::Blocs: {
+        const json::Value* date = membre_de(e, "showDate");
+        enfants.push_back(
+            ui::el("label")
+                .cls("flex cursor-pointer items-center gap-2 pl-6 text-[11px]")
+                .children(ui::el("input")
+                              .attr("type", "checkbox")
+                              .testid("ligne-date")
+                              .cls("size-3.5 accent-primary")
+                              .attr("checked", date && date->is_boolean() && date->get<bool>())
+                              .on("change",
+                                  [ecrire](const ui::Event& ev) {
+                                      ecrire("showDate", json::Value(ev.checked.value_or(false)));
+                                  }),
+                          ui::text("Afficher la date")));
+        break;
+    }
+    case GenreListe::ColonnesDonnees: {
+        enfants.push_back(
+            ui::el("div")
+                .cls("flex items-center gap-1.5 pl-6")
+                .children(
+                    largeur(), mm(),
+                    alignement(
+                        "h-6 flex-1 rounded border border-border bg-background px-1 text-[11px]")));
+        const std::string apercu = apercu_html(texte_de(e, "cellTemplate", ""));
+        auto bouton =
+            ui::el("button")
+                .attr("type", "button")
+                .testid("ligne-gabarit")
+                .attr("data-champ",
+                      repere_champ(p.id_element, fmt::format("columns.{}.cellTemplate", p.index)))
+                .cls("ml-6 w-[calc(100%-1.5rem)] rounded border border-border bg-background "
+                     "px-1.5 py-1 text-left text-[11px] hover:bg-muted")
+                .attr("disabled", true);
+        bouton = apercu.empty()
+                     ? std::move(bouton).child(
+                           ui::el("span").cls("text-muted-foreground").text("Contenu de cellule…"))
+                     : std::move(bouton).text(apercu);
+        enfants.push_back(std::move(bouton));
+        break;
+    }
+    }
+    return ui::el("div")
+        .testid("liste-ligne")
+        .cls("space-y-1 rounded-md border border-border p-1.5")
+        .children(std::move(enfants));
+}
+
+ui::Node BoutonOrdre(ui::Scope&, const ProprietesBoutonOrdre& p) {
+    return ui::el("button")
+        .attr("type", "button")
+        .testid(p.testid)
+        .cls("text-[8px] text-muted-foreground hover:text-foreground disabled:opacity-30")
+        .attr("disabled", p.desactive)
+        .attr("title", p.libelle)
+        .attr("aria-label", p.libelle)
+        .on("click",
+            [liste = p.liste, index = p.index, sens = p.sens,
+             changer = p.changer](const ui::Event&) {
+                if (auto deplacee = deplacer_entree(liste, index, sens))
+                    changer(std::move(*deplacee));
+            })
+        .text(p.symbole);
+}
+
+} // namespace ormelis::designer

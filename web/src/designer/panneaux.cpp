@@ -1,0 +1,279 @@
+#include "designer/panneaux.hpp"
+
+#include "designer/actions.hpp"
+#include "designer/tri.hpp"
+#include "render/overflow.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace ormelis::designer {
+
+const ChampPosition CHAMPS_POSITION[4] = {
+    {"x", "X (mm)", 0, 210},
+    {"y", "Y (mm)", 0, 297},
+    {"w", "Largeur (mm)", 5, 210},
+    {"h", "Hauteur (mm)", 3, 297},
+};
+
+namespace {
+
+struct ChoixDebordement {
+    std::string_view valeur;
+    std::string_view texte;
+};
+
+constexpr std::array<ChoixDebordement, 4> DEBORDEMENTS{{
+    {"split", "Recommencer en page suivante"},
+    {"carry", "Déplacer tout l'élément en page suivante"},
+    {"clip", "Tronquer le contenu"},
+    {"shrink", "Réduire les polices pour rester dans le cadre"},
+}};
+
+struct Bascule3 {
+    std::string_view cle;
+    std::string_view libelle;
+    bool tableaux_seuls;
+};
+
+constexpr std::array<Bascule3, 3> BASCULES{{
+    {"fillPageHeight", "Pleine page (étend le cadre jusqu'au bas)", true},
+    {"pinToBottom", "Collé en bas de page", false},
+    {"reserveBelowTable", "Réserver la place (sous le tableau, dernière page)", false},
+}};
+
+constexpr std::string_view CLASSE_NOTE = "text-[11px] text-muted-foreground leading-relaxed";
+
+ui::Node bloc(std::string titre, std::vector<ui::Node> enfants) {
+    return ui::component(Bloc, ProprietesBloc{std::move(titre), std::move(enfants)});
+}
+
+} // namespace
+
+std::optional<GenreListe> est_tableau(std::string_view genre) {
+    if (genre == "linesTable" || genre == "invoiceLinesTable" || genre == "quoteLinesTable" ||
+        genre == "revisionSummaryTable")
+        return GenreListe::Colonnes;
+    if (genre == "documentInfo")
+        return GenreListe::Lignes;
+    if (genre == "signatures")
+        return GenreListe::Blocs;
+    if (genre == "dataTable")
+        return GenreListe::ColonnesDonnees;
+    return std::nullopt;
+}
+
+std::optional<ChampContenu> champ_contenu(std::string_view genre) {
+    if (genre == "text")
+        return ChampContenu{"html", "Contenu"};
+    return std::nullopt;
+}
+
+std::optional<double> saisir_position(const ChampPosition& champ, std::string_view texte) {
+    auto n = lire_nombre(texte);
+    if (!n || *n < champ.min || *n > champ.max)
+        return std::nullopt;
+    return n;
+}
+
+std::optional<double> valider_position(const ChampPosition& champ, std::string_view texte) {
+    auto n = lire_nombre(texte);
+    if (!n)
+        return std::nullopt;
+    return std::clamp(*n, champ.min, champ.max);
+}
+
+std::string debordement_affiche(const kinds::TemplateElement& element) {
+    auto texte = [&](std::string_view cle) -> std::optional<std::string> {
+        auto v = lire_config(element, cle);
+        if (v && v->is_string())
+            return v->get<std::string>();
+        return std::nullopt;
+    };
+    std::optional<bool> vers_suivante;
+    if (auto v = lire_config(element, "overflowToNextPage"); v && v->is_boolean())
+        vers_suivante = v->get<bool>();
+    const std::string_view genre = kinds::element_type_name(element);
+    const auto mode = texte("heightMode");
+    // A name the renderer does not know is drawn with the kind's default: shown as such.
+    auto strategie = render::overflow_strategy(genre, texte("overflow"), mode, vers_suivante);
+    const render::OverflowStrategy s =
+        strategie ? *strategie : render::default_overflow_strategy(genre, mode, vers_suivante);
+    if (s == render::OverflowStrategy::Grow)
+        return "split";
+    return std::string(render::overflow_strategy_name(s));
+}
+
+void choisir_debordement(const EnvoiEdition& envoyer, std::string valeur) {
+    envoyer("overflow", json::Value(std::move(valeur)));
+}
+
+ui::Node Bloc(ui::Scope&, const ProprietesBloc& p) {
+    std::vector<ui::Node> enfants;
+    enfants.push_back(
+        ui::el("h3")
+            .cls("font-semibold text-[11px] text-muted-foreground uppercase tracking-wide")
+            .text(p.titre));
+    for (const ui::Node& n : p.enfants)
+        enfants.push_back(n);
+    return ui::el("section")
+        .cls("space-y-2 border-border border-b px-3 py-3")
+        .children(std::move(enfants));
+}
+
+ui::Node BlocPositionnement(ui::Scope&, const ProprietesBlocElement& p) {
+    const Geometrie g = geometrie_element(p.element);
+    const double valeurs[4] = {g.x, g.y, g.w, g.h};
+    std::vector<ui::Node> cellules;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const ChampPosition& champ = CHAMPS_POSITION[i];
+        const std::string cle_champ(champ.cle);
+        cellules.push_back(ui::el("div").children(
+            ui::el("label")
+                .cls("text-muted-foreground text-xs")
+                .attr("for", "pos-" + cle_champ)
+                .text(std::string(champ.libelle)),
+            ui::el("input")
+                .id("pos-" + cle_champ)
+                .testid("position-" + cle_champ)
+                .attr("type", "number")
+                .cls("h-7 w-full rounded-md border border-border bg-background px-2 text-xs")
+                .attr("step", "1")
+                .attr("min", nombre_court(champ.min))
+                .attr("max", nombre_court(champ.max))
+                .attr("value", nombre_court(valeurs[i]))
+                .on("input",
+                    [&champ, envoyer = p.envoyer, cle_champ](const ui::Event& e) {
+                        if (auto n = saisir_position(champ, e.value.value_or("")))
+                            envoyer(cle_champ, json::Value(*n));
+                    })
+                .on("change", [&champ, envoyer = p.envoyer, cle_champ](const ui::Event& e) {
+                    if (auto n = valider_position(champ, e.value.value_or("")))
+                        envoyer(cle_champ, json::Value(*n));
+                })));
+    }
+    return ui::el("div").cls("grid grid-cols-2 gap-2").children(std::move(cellules));
+}
+
+ui::Node BlocComportement(ui::Scope&, const ProprietesBlocElement& p) {
+    const std::string courant = debordement_affiche(p.element);
+    std::vector<ui::Node> options;
+    for (const ChoixDebordement& c : DEBORDEMENTS)
+        options.push_back(ui::el("option")
+                              .attr("value", std::string(c.valeur))
+                              .attr("selected", c.valeur == courant)
+                              .text(std::string(c.texte)));
+    std::vector<ui::Node> enfants;
+    enfants.push_back(ui::el("label")
+                          .cls("text-muted-foreground text-xs")
+                          .attr("for", "comportement-overflow")
+                          .text("Si le contenu déborde en bas de page"));
+    enfants.push_back(
+        ui::el("select")
+            .id("comportement-overflow")
+            .testid("comportement-overflow")
+            .cls("h-7 w-full rounded-md border border-border bg-background px-2 text-xs")
+            .attr("value", courant)
+            .on("change",
+                [envoyer = p.envoyer](const ui::Event& e) {
+                    choisir_debordement(envoyer, e.value.value_or(""));
+                })
+            .children(std::move(options)));
+    enfants.push_back(ui::el("p")
+                          .cls("text-[10px] text-muted-foreground")
+                          .text("« Recommencer » répartit le contenu sur plusieurs pages ; "
+                                "« Déplacer » bascule l'élément entier ; « Réduire » diminue la "
+                                "police pour tenir dans le cadre."));
+    const std::string_view genre = kinds::element_type_name(p.element);
+    const bool tableau =
+        genre == "linesTable" || genre == "invoiceLinesTable" || genre == "quoteLinesTable";
+    for (const Bascule3& b : BASCULES) {
+        if (b.tableaux_seuls && !tableau)
+            continue;
+        enfants.push_back(
+            ui::component(Bascule,
+                          ProprietesBascule{std::string(b.cle), std::string(b.libelle), p.envoyer,
+                                            lire_config_booleen(p.element, b.cle)})
+                .key(std::string(b.cle)));
+    }
+    return ui::el("div").cls("space-y-2").children(std::move(enfants));
+}
+
+ui::Node PanneauElement(ui::Scope&, const ProprietesPanneau& p) {
+    const std::string genre(kinds::element_type_name(p.element));
+    const auto forme = p.schemas.schemas.find(genre);
+    const ElementConfigSchema* schema = forme == p.schemas.schemas.end() ? nullptr : &forme->second;
+    const auto liste = est_tableau(genre);
+    const ProprietesBlocElement du_bloc{p.element, p.envoyer};
+
+    std::vector<ui::Node> enfants;
+    enfants.push_back(
+        ui::el("header")
+            .cls("flex items-start justify-between gap-2 border-border border-b px-3 py-2")
+            .children(
+                ui::el("div").children(
+                    ui::el("h2")
+                        .cls("font-medium text-sm")
+                        .text(schema ? schema->title : std::string(libelle_du_type(genre))),
+                    ui::el("p").cls("font-mono text-[10px] text-muted-foreground").text(genre)),
+                ui::el("button")
+                    .attr("type", "button")
+                    .testid("panneau-fermer")
+                    .cls("rounded px-2 py-1 text-muted-foreground text-xs hover:bg-muted")
+                    .attr("aria-label", "Fermer le panneau")
+                    .on("click", [fermer = p.fermer](const ui::Event&) { fermer(); })
+                    .text("✕")));
+    enfants.push_back(bloc("Positionnement", {ui::component(BlocPositionnement, du_bloc)}));
+    if (schema) {
+        if (!champs_de_categorie(schema->fields, Rubrique::Contenu).empty()) {
+            std::vector<ui::Node> contenu;
+            if (schema->description)
+                contenu.push_back(
+                    ui::el("p").cls(std::string(CLASSE_NOTE)).text(*schema->description));
+            contenu.push_back(
+                ui::component(ChampsDuSchema, ProprietesChamps{schema->fields, p.element, p.envoyer,
+                                                               Rubrique::Contenu}));
+            enfants.push_back(bloc("Contenu", std::move(contenu)));
+        }
+        if (!champs_de_categorie(schema->fields, Rubrique::Formatage).empty())
+            enfants.push_back(bloc(
+                "Formatage",
+                {ui::component(ChampsDuSchema, ProprietesChamps{schema->fields, p.element,
+                                                                p.envoyer, Rubrique::Formatage})}));
+    } else if (!liste) {
+        enfants.push_back(
+            bloc("Contenu",
+                 {ui::el("p")
+                      .cls(std::string(CLASSE_NOTE))
+                      .text("Ce type n'a pas encore de formulaire déclaré — ses champs restent "
+                            "intacts.")}));
+    }
+    if (auto contenu = champ_contenu(genre))
+        enfants.push_back(
+            bloc("Contenu",
+                 {ui::component(ChampRiche, ProprietesRiche{p.element, std::string(contenu->cle),
+                                                            std::string(contenu->libelle)})}));
+    if (liste)
+        enfants.push_back(bloc(
+            "Contenu",
+            {ui::component(EditeurDeListe, ProprietesEditeurListe{p.element, *liste, p.envoyer})}));
+    enfants.push_back(bloc("Comportement", {ui::component(BlocComportement, du_bloc)}));
+    enfants.push_back(
+        ui::el("div")
+            .cls("border-border border-t p-3")
+            .child(ui::el("button")
+                       .attr("type", "button")
+                       .testid("panneau-supprimer")
+                       .cls("w-full rounded-md border border-destructive/40 px-2 py-1.5 "
+                            "text-destructive text-xs hover:bg-destructive/10")
+                       .on("click", [supprimer = p.supprimer](const ui::Event&) { supprimer(); })
+                       .text("Supprimer l'élément")));
+    return ui::el("aside")
+        .cls("flex w-80 shrink-0 flex-col overflow-y-auto border-border border-l bg-background")
+        .testid("panneau-element")
+        .attr("aria-label", "Propriétés de l'élément")
+        .children(std::move(enfants));
+}
+
+} // namespace ormelis::designer

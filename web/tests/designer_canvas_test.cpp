@@ -1,0 +1,350 @@
+// The page canvas in the in-memory document: its boxes, handles and shared boxes, the preview,
+// a drag and a resize through the sheet, the keys of its block and the context menu; the template
+// is read back from the workbench's state.
+
+#include "build_render_data.hpp"
+#include "designer/actions.hpp"
+#include "designer/canvas.hpp"
+#include "designer/ecran.hpp"
+#include "designer_support.hpp"
+#include "render/html.hpp"
+#include "render/page.hpp"
+#include "ui_test_support.hpp"
+
+#include "json/reader.hpp"
+
+namespace ormelis::designer {
+namespace {
+
+using Element = ui::MemoryDocument::Element;
+using ui::MemoryDocument;
+
+// What the bench starts the canvas with.
+struct Depart {
+    std::optional<kinds::TemplateEntree> modele;
+    std::size_t page = 0;
+    bool vue_masque = false;
+    bool guides = true;
+    std::optional<donnees::RenderData> donnees;
+};
+
+Depart& depart() {
+    static Depart d;
+    return d;
+}
+
+std::optional<EtatEtabli>& etat_du_banc() {
+    static std::optional<EtatEtabli> e;
+    return e;
+}
+
+ui::Node Banc(ui::Scope& s) {
+    EtatEtabli etat{
+        ui::use_signal(s, EtatChargement{}),
+        ui::use_signal(s, depart().modele),
+        ui::use_signal(s, depart().page),
+        ui::use_signal(s, std::optional<std::string>{}),
+        ui::use_signal(s, depart().guides),
+        ui::use_signal(s, Historique{}),
+        ui::use_signal(s, std::optional<ElementDefaults>{}),
+        ui::use_signal(s, std::optional<ConfigSchemas>{}),
+        ui::use_signal(s, depart().vue_masque),
+        ui::use_signal(s, depart().donnees),
+        ui::use_signal(s, true),
+        ui::use_signal(s, std::optional<std::string>{}),
+        ui::use_signal(s, Glissement::Non),
+        ui::Memo<std::string>{},
+    };
+    etat.theme_courant =
+        ui::use_memo(s, [modele = etat.modele] { return couleur_principale(modele.get()); });
+    etat = ui::provide_context(s, etat);
+    etat_du_banc() = etat;
+    return ui::component(Canvas, etat);
+}
+
+donnees::RenderData donnees_demo() {
+    auto lu = json::from_text<donnees::BuildParams>(essai::fichier_maison("demo-devis.json"));
+    EXPECT_TRUE(lu);
+    return donnees::build_render_data(lu ? *lu : donnees::BuildParams{});
+}
+
+constexpr std::string_view PAGE =
+    R"([{"id":"a","type":"text","x":15,"y":20,"w":60,"h":10},
+        {"id":"b","type":"text","x":100,"y":100,"w":40,"h":20,"anchorTo":"a"},
+        {"id":"c","type":"invoiceLinesTable","x":10,"y":150,"w":190,"h":50,"pinToBottom":true,
+         "overflow":"split"}])";
+constexpr std::string_view LOGO_PARTAGE =
+    R"({"id":"logo","type":"logo","x":10,"y":10,"w":30,"h":20,"fixedOnAllPages":true})";
+
+class CanvasTest : public essai::UiTest {
+protected:
+    void SetUp() override {
+        depart() = Depart{};
+        depart().modele = essai::modele_avec_pages(
+            {PAGE, std::string("[") + std::string(LOGO_PARTAGE) + "]", "[]"});
+    }
+    void TearDown() override {
+        renderer.unmount();
+        etat_du_banc().reset();
+        UiTest::TearDown();
+    }
+
+    void monter() {
+        renderer.mount(ui::component(Banc));
+        settle();
+    }
+
+    EtatEtabli& etat() { return *etat_du_banc(); }
+
+    Element& feuille() { return *doc.node(trouver_id("etabli-canvas")->id); }
+    Element& bloc() { return *doc.node(trouver_id("etabli-canvas-bloc")->id); }
+
+    Element* trouver_id(std::string_view id) {
+        for (Element* e : doc.find_all_tag("div"))
+            if (const std::string* v = e->attr("id"); v && *v == id)
+                return e;
+        return nullptr;
+    }
+
+    Element& boite(std::string_view id) {
+        for (Element* e : doc.find_all_testid("boite-element"))
+            if (*e->attr("data-element-id") == id)
+                return *e;
+        throw std::runtime_error("no box " + std::string(id));
+    }
+
+    void envoyer(Element& cible, ui::Event e) {
+        doc.dispatch(cible, std::move(e));
+        settle();
+    }
+
+    // A sheet of 420 × 594 px: 2 px per millimetre.
+    void mesurer() {
+        doc.resize(feuille(), ui::Rect{8, 16, 420, 594});
+        settle();
+    }
+
+    Geometrie geometrie(std::size_t page, std::size_t rang) {
+        return geometrie_element(etat().modele.peek()->pages[page].elements[rang]);
+    }
+};
+
+TEST_F(CanvasTest, BoitesPoigneesEtBoitesPartagees) {
+    monter();
+    auto boites = doc.find_all_testid("boite-element");
+    ASSERT_EQ(boites.size(), 3u);
+    const Element& a = *boites[0];
+    for (const auto& [nom, valeur] : std::vector<std::pair<std::string, std::string>>{
+             {"data-element-id", "a"},
+             {"data-element-type", "text"},
+             {"data-x", "15"},
+             {"data-y", "20"},
+             {"data-w", "60"},
+             {"data-h", "10"},
+             {"class", "absolute bg-secondary/40 hover:ring-1 hover:ring-ring/40 cursor-grab"},
+             {"style", "left: 7.142857142857142%; top: " + render::pct_of_page(20, 297) +
+                           "; width: " + render::pct_of_page(60, 210) +
+                           "; height: " + render::pct_of_page(10, 297) + "; z-index: 1;"},
+         })
+        EXPECT_EQ(*a.attr(nom), valeur) << nom;
+    EXPECT_EQ(MemoryDocument::text_content(a), "Texte");
+    EXPECT_EQ(*a.children.front()->attr("style"), "background-color: #1f2937CC;");
+    // b sits 2 mm under a; c is pinned to the bottom and continues on the next page.
+    EXPECT_NE(boites[1]->attr("style")->find("top: " + render::pct_of_page(32, 297) + ";"),
+              std::string::npos);
+    EXPECT_NE(boites[2]->attr("style")->find("bottom: 0;"), std::string::npos);
+    EXPECT_EQ(boites[2]->attr("style")->find("top:"), std::string::npos);
+    EXPECT_NE(MemoryDocument::text_content(*boites[1]).find("⛓"), std::string::npos);
+    EXPECT_NE(MemoryDocument::text_content(*boites[2]).find("↪⤓"), std::string::npos);
+
+    // The shared logo of the second page, drawn read-only; nothing listens on it.
+    auto partagees = doc.find_all_testid("boite-partagee");
+    ASSERT_EQ(partagees.size(), 1u);
+    EXPECT_TRUE(partagees[0]->listeners.empty());
+    EXPECT_TRUE(partagees[0]->attr("class")->starts_with("pointer-events-none "));
+    EXPECT_EQ(doc.find_testid("apercu-fidele"), nullptr); // no demonstration data
+
+    // Eight handles on the selected box only, in their order.
+    EXPECT_TRUE(doc.find_all_testid("poignee-se").empty());
+    etat().selection.set("b");
+    settle();
+    int poignees = 0;
+    for (Element* e : doc.find_all_tag("div"))
+        if (const auto* t = e->attr("data-testid"); t && t->starts_with("poignee-"))
+            ++poignees;
+    EXPECT_EQ(poignees, 8);
+    EXPECT_EQ(doc.find_all_testid("poignee-nw").front()->parent, &boite("b"));
+    EXPECT_NE(boite("b").attr("class")->find("ring-2 ring-primary"), std::string::npos);
+    EXPECT_NE(boite("b").attr("style")->find("z-index: 101;"), std::string::npos);
+
+    // A click on the background drops the selection.
+    doc.click(*feuille().children.front());
+    settle();
+    EXPECT_EQ(etat().selection.peek(), std::nullopt);
+
+    // The shared view: the logo is the editable box, the page's own elements are gone.
+    etat().vue_masque.set(true);
+    settle();
+    ASSERT_EQ(doc.find_all_testid("boite-element").size(), 1u);
+    EXPECT_EQ(*doc.find_testid("boite-element")->attr("data-element-id"), "logo");
+    EXPECT_TRUE(doc.find_all_testid("boite-partagee").empty());
+
+    // A page of shared elements only: the decor and the empty-page text.
+    etat().vue_masque.set(false);
+    etat().page_courante.set(1);
+    settle();
+    EXPECT_TRUE(doc.find_all_testid("boite-element").empty());
+    EXPECT_EQ(doc.find_all_testid("boite-partagee").size(), 1u);
+    EXPECT_NE(MemoryDocument::text_content(feuille()).find("Cette page n'a pas encore d'élément"),
+              std::string::npos);
+}
+
+TEST_F(CanvasTest, ApercuFideleALEchelleDeLaFeuille) {
+    depart().donnees = donnees_demo();
+    monter();
+    Element* apercu = doc.find_testid("apercu-fidele");
+    ASSERT_NE(apercu, nullptr);
+    EXPECT_NE(apercu->attr("style")->find("transform: scale(0);"), std::string::npos);
+    doc.resize(feuille(), ui::Rect{0, 0, 400, 565.7});
+    settle();
+    EXPECT_NE(doc.find_testid("apercu-fidele")->attr("style")->find("scale(0.503968253968254)"),
+              std::string::npos);
+    // The page's own elements, then the shared ones, with the default theme.
+    const auto& pages = depart().modele->pages;
+    std::vector<kinds::TemplateElement> elements = pages[0].elements;
+    elements.push_back(pages[1].elements[0]);
+    EXPECT_EQ(doc.find_testid("apercu-fidele")->html,
+              render::render_page(elements, theme_par_defaut(), *depart().donnees));
+    EXPECT_TRUE(boite("a").attr("class")->starts_with("absolute border border-primary/20 "));
+}
+
+TEST_F(CanvasTest, GlisserRedimensionnerRelacher) {
+    monter();
+    // Before the sheet is measured a move changes nothing.
+    envoyer(boite("b"), MemoryDocument::pointer("pointerdown", 200, 200, 1));
+    EXPECT_EQ(etat().selection.peek(), "b");
+    EXPECT_EQ(doc.capturing(1), &feuille());
+    EXPECT_EQ(doc.focused(), &bloc());
+    EXPECT_EQ(etat().glissement.peek(), Glissement::Oui);
+    envoyer(feuille(), MemoryDocument::pointer("pointermove", 230, 200, 1));
+    EXPECT_EQ(geometrie(0, 1), (Geometrie{100, 100, 40, 20}));
+    envoyer(feuille(), MemoryDocument::pointer("pointerup", 230, 200, 0));
+    EXPECT_EQ(etat().glissement.peek(), Glissement::Non);
+    EXPECT_EQ(etat().historique.peek().annulations.size(), 1u);
+
+    mesurer();
+    // 2 px per mm: 11 px right and 9 px down is 5.5 and 4.5 mm; b snaps its start to the page's
+    // middle (105), its y meets nothing and is rounded to 0.5 mm.
+    envoyer(boite("b"), MemoryDocument::pointer("pointerdown", 200, 200, 1));
+    envoyer(feuille(), MemoryDocument::pointer("pointermove", 209, 209, 1));
+    envoyer(feuille(), MemoryDocument::pointer("pointermove", 211, 209, 1));
+    EXPECT_EQ(geometrie(0, 1), (Geometrie{105, 104.5, 40, 20}));
+    EXPECT_EQ(*boite("b").attr("data-x"), "105");
+    auto guides = doc.find_all_testid("guide-magnetique");
+    ASSERT_EQ(guides.size(), 1u);
+    EXPECT_EQ(*guides[0]->attr("style"), "top: 0; bottom: 0; width: 1px; left: 50%; z-index: 300;");
+    EXPECT_NE(feuille().attr("class")->find(" cursor-grabbing"), std::string::npos);
+    EXPECT_NE(boite("b").attr("style")->find("z-index: 200;"), std::string::npos);
+    // A move with no button held: the release was lost, the drag is over.
+    envoyer(feuille(), MemoryDocument::pointer("pointermove", 300, 300, 0));
+    EXPECT_EQ(geometrie(0, 1), (Geometrie{105, 104.5, 40, 20}));
+    EXPECT_TRUE(doc.find_all_testid("guide-magnetique").empty());
+    EXPECT_EQ(feuille().attr("class")->find("cursor-grabbing"), std::string::npos);
+    // (The in-memory document still holds the capture, which only a release ends there.)
+    envoyer(feuille(), MemoryDocument::pointer("pointerup", 300, 300, 0));
+
+    // The east handle with Control: both edges move, the width grows twice.
+    envoyer(*doc.find_testid("poignee-e"), MemoryDocument::pointer("pointerdown", 300, 300, 1));
+    auto e = MemoryDocument::pointer("pointermove", 308, 300, 1);
+    e.ctrl = true;
+    envoyer(feuille(), e);
+    EXPECT_EQ(geometrie(0, 1), (Geometrie{101, 104.5, 48, 20}));
+    envoyer(feuille(), MemoryDocument::pointer("pointercancel", 308, 300, 0));
+    EXPECT_EQ(etat().glissement.peek(), Glissement::Non);
+    EXPECT_EQ(feuille().attr("class")->find("cursor-grabbing"), std::string::npos);
+    // One undo step per press.
+    EXPECT_EQ(etat().historique.peek().annulations.size(), 3u);
+}
+
+TEST_F(CanvasTest, ClavierDuBloc) {
+    monter();
+    envoyer(boite("a"), MemoryDocument::pointer("pointerdown", 50, 50, 1));
+    envoyer(feuille(), MemoryDocument::pointer("pointerup", 50, 50, 0));
+    ASSERT_EQ(doc.focused(), &bloc());
+
+    // The arrows are prevented (no scrolling), Delete and Escape are not; other keys pass.
+    EXPECT_TRUE(doc.dispatch(bloc(), MemoryDocument::keydown("ArrowRight")).default_prevented);
+    settle();
+    EXPECT_EQ(geometrie(0, 0), (Geometrie{16, 20, 60, 10}));
+    EXPECT_TRUE(doc.dispatch(bloc(), MemoryDocument::keydown("z", true)).default_prevented);
+    settle();
+    EXPECT_EQ(geometrie(0, 0), (Geometrie{15, 20, 60, 10}));
+    EXPECT_EQ(etat().selection.peek(), std::nullopt);
+    EXPECT_EQ(doc.dispatch(bloc(), MemoryDocument::keydown("Tab")).handlers, 0u);
+    EXPECT_EQ(doc.dispatch(bloc(), MemoryDocument::keydown("Backspace")).handlers, 0u);
+
+    etat().selection.set("a");
+    settle();
+    const auto suppression = doc.dispatch(bloc(), MemoryDocument::keydown("Delete"));
+    settle();
+    EXPECT_FALSE(suppression.default_prevented);
+    EXPECT_EQ(suppression.handlers, 1u);
+    ASSERT_EQ(etat().modele.peek()->pages[0].elements.size(), 2u);
+    // b was anchored to a: it keeps its own y and loses its anchor.
+    EXPECT_FALSE(ancre_element(etat().modele.peek()->pages[0].elements[0]).has_value());
+    EXPECT_EQ(doc.find_all_testid("boite-element").size(), 2u);
+}
+
+TEST_F(CanvasTest, MenuContextuel) {
+    monter();
+    // A right press selects the box and takes no capture; the contextmenu follows on the box.
+    auto droite = MemoryDocument::pointer("pointerdown", 120.5, 80, 2);
+    droite.button = 2;
+    envoyer(boite("a"), droite);
+    EXPECT_EQ(doc.capturing(1), nullptr);
+    envoyer(boite("a"), MemoryDocument::pointer("contextmenu", 120.5, 80, 2));
+    EXPECT_EQ(etat().selection.peek(), "a");
+    envoyer(boite("a"), MemoryDocument::pointer("pointerup", 120.5, 80, 0));
+    Element* panneau = doc.find_testid("menu-contextuel");
+    ASSERT_NE(panneau, nullptr);
+    EXPECT_EQ(*panneau->attr("style"), "left: 120.5px; top: 80px;");
+    // Outside the sheet, whose overflow would clip it.
+    EXPECT_FALSE(feuille().children.empty());
+    for (Element* p = panneau; p != nullptr; p = p->parent)
+        EXPECT_NE(p, &feuille());
+    std::vector<std::string> libelles;
+    for (Element* b : doc.find_all_testid("menu-action"))
+        libelles.push_back(MemoryDocument::text_content(*b));
+    EXPECT_EQ(libelles, (std::vector<std::string>{"Dupliquer", "Mettre devant", "Mettre derrière",
+                                                  "100 % largeur", "100 % hauteur",
+                                                  "Aligner à gauche", "Centrer", "Aligner à droite",
+                                                  "Réinitialiser la position"}));
+
+    // A click in the panel outside its buttons keeps it open; "Centrer" acts and closes it.
+    doc.click(*panneau);
+    settle();
+    ASSERT_NE(doc.find_testid("menu-contextuel"), nullptr);
+    doc.click(*doc.find_all_testid("menu-action")[6]);
+    settle();
+    EXPECT_EQ(doc.find_testid("menu-contextuel"), nullptr);
+    EXPECT_EQ(geometrie(0, 0), (Geometrie{75, 20, 60, 10}));
+    EXPECT_EQ(etat().historique.peek().annulations.size(), 2u); // the press, the action
+
+    // A right click on the overlay closes it without acting.
+    envoyer(boite("b"), MemoryDocument::pointer("contextmenu", 10, 10, 0));
+    Element* voile = doc.find_testid("menu-contextuel")->parent;
+    EXPECT_TRUE(
+        doc.dispatch(*voile, MemoryDocument::pointer("contextmenu", 1, 1, 0)).default_prevented);
+    settle();
+    EXPECT_EQ(doc.find_testid("menu-contextuel"), nullptr);
+    EXPECT_EQ(etat().historique.peek().annulations.size(), 2u);
+
+    envoyer(boite("b"), MemoryDocument::pointer("contextmenu", 10, 10, 0));
+    doc.click(*doc.find_testid("menu-supprimer"));
+    settle();
+    EXPECT_EQ(doc.find_all_testid("boite-element").size(), 2u);
+    EXPECT_EQ(etat().selection.peek(), std::nullopt);
+}
+
+} // namespace
+} // namespace ormelis::designer

@@ -1,0 +1,222 @@
+// The page save and the export in headless Chromium, driven by real mouse events against the
+// household stand-in: the piece opened from the library, a box dragged and a text added from the
+// palette, saved, saved again while the user keeps working, and exported. What the household, the
+// draft and the exported file hold is read back, not only what the page shows.
+
+#include "designer/persistance.hpp"
+#include "designer_support.hpp"
+#include "essai_chromium.hpp"
+#include "foyer_test_support.hpp"
+#include "kinds/element_writer.hpp"
+#include "plateforme/bureau.hpp"
+#include "plateforme/ecrans.hpp"
+#include "plateforme/requetes.hpp"
+#include "racine.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace ormelis::designer {
+namespace {
+
+namespace fs = std::filesystem;
+using essai::attendre;
+
+constexpr std::string_view PIECE_DU_FOYER = "DEV-2025-0142";
+
+class EnregistrementChromium : public essai::ChromiumSansTete<essai::FoyerTemporaire> {
+protected:
+    void SetUp() override {
+        plateforme::compteur_accueil.set(0);
+        ChromiumSansTete::SetUp();
+        if (HasFatalFailure())
+            return;
+        maison_ = std::make_unique<essai::MaisonLancee>(
+            std::vector<std::string>{"--jeton", "jeton-essai"});
+        ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
+        ::setenv("ORMELIS_MAISON", maison_->origine().c_str(), 1);
+        documents_ = racine() / "maison" / "Documents";
+        fs::create_directories(documents_);
+        fs::create_directories(racine() / "config");
+        std::FILE* f = std::fopen((racine() / "config" / "user-dirs.dirs").c_str(), "w");
+        std::fputs("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", f);
+        std::fclose(f);
+        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({"jeton-essai", "Maison Rivaud"}));
+    }
+    void TearDown() override {
+        renderer.reset();
+        ChromiumSansTete::TearDown();
+        maison_.reset();
+    }
+
+    // The viewport centre of the first element that the script's expression finds.
+    std::pair<double, double> centre_de(std::string_view expression) {
+        const json::Value r = page(fmt::format(R"(const e = {};
+if (!e) return null;
+const r = e.getBoundingClientRect();
+return [r.x + r.width / 2, r.y + r.height / 2];)",
+                                               expression));
+        if (!r.is_array() || r.size() != 2) {
+            ADD_FAILURE() << "nothing at " << expression;
+            return {0, 0};
+        }
+        return {r[0].get<double>(), r[1].get<double>()};
+    }
+
+    void cliquer_sur(std::string_view testid) {
+        auto [x, y] = centre(testid);
+        cliquer(x, y);
+    }
+
+    std::string texte_de(std::string_view testid) {
+        auto v = page(fmt::format(
+            R"(const e = document.querySelector('[data-testid="{}"]'); return e ? e.textContent : null;)",
+            testid));
+        return v.is_string() ? v.get<std::string>() : std::string();
+    }
+
+    // The status line: the paragraph right after the save button.
+    std::string statut() {
+        auto v = page(R"(const b = document.querySelector('[data-testid="enregistrer"]');
+return b && b.nextElementSibling ? b.nextElementSibling.textContent : null;)");
+        return v.is_string() ? v.get<std::string>() : std::string();
+    }
+
+    bool attendre_statut(std::string_view attendu) {
+        return tourner_jusqu_a([&] { return statut() == attendu; });
+    }
+
+    // The piece as the household now serves it.
+    kinds::TemplateEntree piece_de_la_maison() {
+        auto corps = attendre(plateforme::requete_authentifiee(
+            services_, "/api/document/" + std::string(PIECE_DU_FOYER)));
+        EXPECT_TRUE(corps) << (corps ? "" : corps.error().message);
+        return essai::modele_de(corps ? *corps : std::string());
+    }
+
+    std::vector<json::Value> puts() {
+        std::vector<json::Value> sortie;
+        for (const auto& trace : maison_->journal())
+            if (trace["methode"] == "PUT")
+                sortie.push_back(trace);
+        return sortie;
+    }
+
+    static std::size_t textes(const kinds::PageEntree& page) {
+        return std::ranges::count_if(page.elements, [](const kinds::TemplateElement& e) {
+            return kinds::element_type_name(e) == "text";
+        });
+    }
+
+    // The y of the element of that id on the first page.
+    static double y_de(const kinds::TemplateEntree& modele, std::string_view id) {
+        for (const auto& e : modele.pages.at(0).elements) {
+            const json::Value v = kinds::serialize_element(e);
+            if (v.value("id", std::string()) == id)
+                return v.value("y", -1.0);
+        }
+        return -1.0;
+    }
+
+    // From the library to the workbench on the piece, by its row's "Ouvrir".
+    void ouvrir_la_piece() {
+        renderer->mount(
+            ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services_, Racine}));
+        const std::string ligne = fmt::format(
+            R"([...document.querySelectorAll('li')].find(l => l.textContent.includes('{}')))",
+            PIECE_DU_FOYER);
+        ASSERT_TRUE(attendre_la_page("return !!" + ligne + ";"));
+        auto [x, y] =
+            centre_de(ligne + R"(?.querySelector('button'))"); // "Ouvrir" comes first in the row
+        cliquer(x, y);
+        ASSERT_TRUE(
+            tourner_jusqu_a([&] { return texte_de("piece-ouverte") == "devis-renovation"; }));
+    }
+
+    std::unique_ptr<essai::MaisonLancee> maison_;
+    plateforme::Services services_ = essai::services_essai();
+    fs::path documents_;
+};
+
+TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
+    ORMELIS_EXIGER_MAISON(*maison_);
+    ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());
+    const auto chargee = piece_de_la_maison();
+    const std::size_t textes_avant = textes(chargee.pages[0]);
+    EXPECT_FALSE(charger_brouillon(PIECE_DU_FOYER)); // nothing edited yet
+
+    // A box dragged down the sheet by the pointer, a text added from the palette, then the save
+    // of that page.
+    ASSERT_TRUE(attendre_la_page(
+        R"(return !!document.querySelector('[data-element-id="courrier-garde"]');)"));
+    const auto [x0, y0] = centre_de(
+        R"(document.querySelector('[data-testid="boite-element"][data-element-id="courrier-garde"]'))");
+    appuyer(x0, y0);
+    for (int i = 1; i <= 8; ++i)
+        glisser(x0, y0 + 5 * i);
+    relacher(x0, y0 + 40);
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        const auto b = charger_brouillon(PIECE_DU_FOYER);
+        return b && y_de(*b, "courrier-garde") != y_de(chargee, "courrier-garde");
+    }));
+    cliquer_sur("palette-text");
+    // The draft that holds the added text was written after the release: the box's last place.
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        const auto b = charger_brouillon(PIECE_DU_FOYER);
+        return b && textes(b->pages[0]) == textes_avant + 1;
+    }));
+    const double y_deplace = y_de(*charger_brouillon(PIECE_DU_FOYER), "courrier-garde");
+    cliquer_sur("enregistrer");
+    ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
+
+    auto envois = puts();
+    ASSERT_EQ(envois.size(), 1u);
+    EXPECT_EQ(envois[0]["cible"], "/api/document/" + std::string(PIECE_DU_FOYER));
+    const std::string corps = envois[0]["corps"].get<std::string>();
+    EXPECT_TRUE(corps.starts_with(R"({"elements":[)")) << corps;
+    EXPECT_TRUE(corps.ends_with(R"("pageId":"page-garde"})")) << corps;
+    const auto enregistree = piece_de_la_maison();
+    EXPECT_EQ(textes(enregistree.pages[0]), textes_avant + 1);
+    EXPECT_EQ(y_de(enregistree, "courrier-garde"), y_deplace);
+    EXPECT_EQ(enregistree.pages[1], chargee.pages[1]);
+    // The household holds everything the workbench holds: the draft is gone.
+    EXPECT_FALSE(charger_brouillon(PIECE_DU_FOYER));
+
+    // A slow household: the user adds another text while the save travels. The household gets
+    // the page as it was at the click; the later text survives in the draft.
+    maison_->regle("chemin=/api/document/" + std::string(PIECE_DU_FOYER) +
+                   "&methode=PUT&delai=4000&fois=1");
+    cliquer_sur("palette-text");
+    cliquer_sur("enregistrer");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return statut() == "en cours"; }));
+    EXPECT_EQ(page(R"(return document.querySelector('[data-testid="enregistrer"]').disabled;)"),
+              json::Value(true));
+    cliquer_sur("palette-text");
+    // The edit landed while the save was still on its way; otherwise this proves nothing.
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        const auto b = charger_brouillon(PIECE_DU_FOYER);
+        return b && textes(b->pages[0]) == textes_avant + 3;
+    }));
+    ASSERT_EQ(statut(), "en cours");
+    ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
+    EXPECT_EQ(textes(piece_de_la_maison().pages[0]), textes_avant + 2);
+    const auto brouillon = charger_brouillon(PIECE_DU_FOYER);
+    ASSERT_TRUE(brouillon);
+    EXPECT_EQ(textes(brouillon->pages[0]), textes_avant + 3);
+
+    // The export: the whole template in memory, indented, without the piece's data; the draft
+    // stays.
+    cliquer_sur("exporter");
+    const auto fichier = documents_ / "devis-renovation.json";
+    ASSERT_TRUE(attendre_statut("Modèle exporté : " + fichier.string())) << statut();
+    const std::string exporte = essai::contenu_fichier(fichier);
+    EXPECT_EQ(exporte, texte_export(*brouillon));
+    EXPECT_TRUE(
+        exporte.starts_with("{\n  \"key\": \"devis-renovation\",\n  \"type\": \"quote\",\n"))
+        << exporte.substr(0, 200);
+    EXPECT_EQ(exporte.find("\"data\""), std::string::npos);
+    EXPECT_TRUE(charger_brouillon(PIECE_DU_FOYER));
+}
+
+} // namespace
+} // namespace ormelis::designer

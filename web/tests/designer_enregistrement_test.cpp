@@ -1,0 +1,693 @@
+// The page save and the template export: the request's body and path, every outcome of the save
+// against the household stand-in, when the draft goes and when it stays, the export's text and
+// its file.
+
+#include "designer/ecran.hpp"
+#include "designer/persistance.hpp"
+#include "designer_support.hpp"
+#include "foyer_test_support.hpp"
+#include "kinds/element_writer.hpp"
+#include "outils_navigateur.hpp"
+#include "plateforme/bureau.hpp"
+#include "systeme/fichier.hpp"
+#include "systeme/texte.hpp"
+#include "ui_test_support.hpp"
+
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace ormelis::designer {
+namespace {
+
+namespace fs = std::filesystem;
+using essai::attendre;
+using essai::modele_de;
+using plateforme::Cible;
+using plateforme::ErreurRequete;
+using Reponse = std::expected<std::string, ErreurRequete>;
+using Modele = std::optional<kinds::TemplateEntree>;
+using Statut = std::optional<std::string>;
+
+// The pages carry the household's ids; the second page has two elements, one of them of a kind
+// the editor does not know.
+constexpr std::string_view DEVIS_42 = R"({"key":"devis-42","type":"quote","id":"mdl-42","pages":[
+    {"pageType":"cover","title":"Garde","enabled":true,"id":"p1","elements":[]},
+    {"pageType":"content","title":"Détail","enabled":true,"id":"p2","elements":[
+      {"id":"t","type":"text","x":10,"y":20.5,"w":30,"h":4,"fontSize":9,"zz":true},
+      {"type":"mystere","x":1,"id":"m"}]}]})";
+
+constexpr std::string_view TEXTE_NOUVEAU = R"({"id":"n","type":"text","x":12,"y":40,"w":60,"h":8})";
+
+// What a fake household does with a save: counts it, runs `pendant` (the user at work while the
+// request travels), and answers.
+struct MaisonFactice {
+    std::vector<std::pair<std::string, std::string>> envois; // path, body
+    Reponse reponse = std::string(R"({"updatedAt":"2025-06-01T10:00:00Z"})");
+    std::function<void()> pendant;
+};
+
+asio::awaitable<Reponse> repondre(Reponse reponse, std::function<void()> pendant) {
+    if (pendant)
+        pendant();
+    co_return reponse;
+}
+
+SortiesEnregistrement sorties_factices(MaisonFactice& maison, std::optional<Cible> cible) {
+    return {
+        [cible] { return cible; },
+        [&maison](std::string chemin, std::string corps) {
+            maison.envois.emplace_back(std::move(chemin), std::move(corps));
+            return repondre(maison.reponse, maison.pendant);
+        },
+    };
+}
+
+kinds::PageEntree page_de(std::string_view texte) {
+    return modele_de(R"({"key":"k","type":"quote","pages":[)" + std::string(texte) + "]}")
+        .pages.front();
+}
+
+TEST(EnregistrerPage, CorpsElementsPuisIdentifiantDeLaPage) {
+    auto piece = modele_de(DEVIS_42);
+    EXPECT_EQ(corps_enregistrement(piece.pages[0], "p1"), R"({"elements":[],"pageId":"p1"})");
+    // Whole numbers written "10.0", the retained members in place of the typed entries of the
+    // same name, keys in byte order, the raw element as read.
+    EXPECT_EQ(corps_enregistrement(piece.pages[1], "p2"),
+              R"({"elements":[{"fontSize":9,"h":4.0,"id":"t","type":"text","w":30.0,"x":10.0,)"
+              R"("y":20.5,"zz":true},{"id":"m","type":"mystere","x":1}],"pageId":"p2"})");
+    EXPECT_EQ(corps_enregistrement(piece.pages[0], "p\"1"), R"({"elements":[],"pageId":"p\"1"})");
+}
+
+TEST(EnregistrerPage, CheminUnSeulSegment) {
+    struct Cas {
+        Cible::Genre genre;
+        std::string id;
+        std::string chemin;
+    };
+    const Cas cas[] = {
+        {Cible::Genre::Document, "DEV-2025-0142", "/api/document/DEV-2025-0142"},
+        {Cible::Genre::Modele, "mdl-devis-renovation", "/api/modele/mdl-devis-renovation"},
+        // Unencoded, libcurl would send this one as /api/document/Y.
+        {Cible::Genre::Modele, "x/../../document/Y", "/api/modele/x%2F..%2F..%2Fdocument%2FY"},
+        {Cible::Genre::Document, "..", "/api/document/%2E%2E"},
+        {Cible::Genre::Document, "a b?c#d", "/api/document/a%20b%3Fc%23d"},
+        {Cible::Genre::Document, "é", "/api/document/%C3%A9"},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(chemin_enregistrement(c.genre, c.id), c.chemin) << c.id;
+}
+
+// A template or a page without a usable "id": nothing is sent.
+TEST(EnregistrerPage, RienAEnregistrerSansIdentifiant) {
+    const std::string pages[] = {
+        R"({"pageType":"content","title":"P","enabled":true,"elements":[]})",
+        R"({"pageType":"content","title":"P","enabled":true,"elements":[],"id":12})",
+        R"({"pageType":"content","title":"P","enabled":true,"elements":[],"id":""})",
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page);
+        MaisonFactice maison;
+        ui::Signal<Statut> statut{std::string(statut_en_cours)};
+        attendre(enregistrer_page(sorties_factices(maison, Cible::document("DEV-1")),
+                                  modele_de(DEVIS_42), page_de(page), statut, nullptr));
+        EXPECT_EQ(statut.peek(), statut_rien_a_enregistrer);
+        EXPECT_TRUE(maison.envois.empty());
+    }
+    // A page with an id, a template without one.
+    auto catalogue = modele_de(R"({"key":"k","type":"quote","pages":[]})");
+    MaisonFactice maison;
+    ui::Signal<Statut> statut{Statut{}};
+    attendre(enregistrer_page(sorties_factices(maison, Cible::document("DEV-1")), catalogue,
+                              modele_de(DEVIS_42).pages[0], statut, nullptr));
+    EXPECT_EQ(statut.peek(), statut_rien_a_enregistrer);
+    EXPECT_TRUE(maison.envois.empty());
+}
+
+// The template's own "id" names the resource, whatever the opened piece's identifier; the kind
+// of the opened piece chooses the shelf.
+TEST(EnregistrerPage, SousLIdentifiantDuModele) {
+    MaisonFactice maison;
+    ui::Signal<Statut> statut{Statut{}};
+    const auto piece = modele_de(DEVIS_42);
+    attendre(enregistrer_page(sorties_factices(maison, Cible::document("DEV-9")), piece,
+                              piece.pages[0], statut, nullptr));
+    attendre(enregistrer_page(sorties_factices(maison, Cible::modele("autre")), piece,
+                              piece.pages[0], statut, nullptr));
+    ASSERT_EQ(maison.envois.size(), 2u);
+    EXPECT_EQ(maison.envois[0].first, "/api/document/mdl-42");
+    EXPECT_EQ(maison.envois[1].first, "/api/modele/mdl-42");
+    EXPECT_EQ(statut.peek(), statut_page_enregistree);
+}
+
+// ---- Against the household stand-in ----
+
+class EnregistrerPageMaison : public essai::FoyerTemporaire {
+protected:
+    void SetUp() override {
+        essai::FoyerTemporaire::SetUp();
+        maison_ = std::make_unique<essai::MaisonLancee>(
+            std::vector<std::string>{"--jeton", "jeton-essai"});
+        ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
+    }
+    void TearDown() override {
+        maison_.reset();
+        essai::FoyerTemporaire::TearDown();
+    }
+
+    void appairer() {
+        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({"jeton-essai", "Maison Rivaud"}));
+    }
+
+    // The household's piece DEV-2025-0142 as it now serves it.
+    kinds::TemplateEntree piece() {
+        auto corps =
+            attendre(plateforme::requete_authentifiee(services, "/api/document/DEV-2025-0142"));
+        EXPECT_TRUE(corps) << (corps ? "" : corps.error().message);
+        return modele_de(corps ? *corps : std::string());
+    }
+
+    // Saves the second page ("page-detail") of the household's piece, a text added to it.
+    Statut enregistrer(std::optional<Cible> cible) {
+        auto modele = piece();
+        modele.extra.erase("data");
+        modele.pages.at(1).elements.push_back(essai::element_de(TEXTE_NOUVEAU));
+        ui::Signal<Statut> statut{std::string(statut_en_cours)};
+        auto sorties = sorties_enregistrement(services);
+        sorties.lire_cible = [cible] { return cible; };
+        attendre(enregistrer_page(sorties, modele, modele.pages.at(1), statut, nullptr));
+        return statut.peek();
+    }
+
+    std::unique_ptr<essai::MaisonLancee> maison_;
+    plateforme::Services services = essai::services_essai();
+};
+
+TEST_F(EnregistrerPageMaison, LaMaisonGardeLaPage) {
+    ORMELIS_EXIGER_MAISON(*maison_);
+    appairer();
+    const auto avant = piece();
+    EXPECT_EQ(enregistrer(Cible::document("DEV-2025-0142")), statut_page_enregistree);
+
+    const auto journal = maison_->journal();
+    ASSERT_EQ(journal.size(), 3u); // two GETs, then the one PUT
+    const auto& put = journal[2];
+    EXPECT_EQ(put["methode"], "PUT");
+    EXPECT_EQ(put["cible"], "/api/document/DEV-2025-0142");
+    EXPECT_EQ(put["autorisation"], "valide");
+    const std::string corps = put["corps"].get<std::string>();
+    EXPECT_TRUE(corps.starts_with(R"({"elements":[)")) << corps;
+    EXPECT_TRUE(corps.ends_with(R"("pageId":"page-detail"})")) << corps;
+
+    const auto apres = piece();
+    ASSERT_EQ(apres.pages.size(), avant.pages.size());
+    EXPECT_EQ(apres.pages[1].elements.size(), avant.pages[1].elements.size() + 1);
+    EXPECT_EQ(kinds::serialize_element(apres.pages[1].elements.back()),
+              kinds::serialize_element(essai::element_de(TEXTE_NOUVEAU)));
+    // Only the page's elements travel: the other pages, the page's own title stay.
+    EXPECT_EQ(apres.pages[0], avant.pages[0]);
+    EXPECT_EQ(apres.pages[1].title, avant.pages[1].title);
+}
+
+// Each line of the status table that the household decides, and whether the pass survives.
+TEST_F(EnregistrerPageMaison, TableDesStatuts) {
+    ORMELIS_EXIGER_MAISON(*maison_);
+    struct Cas {
+        std::string regle; // empty: the household's own answer
+        std::string statut;
+        bool passe_gardee;
+    };
+    const std::string put = "chemin=/api/document/DEV-2025-0142&methode=PUT&";
+    const Cas cas[] = {
+        {"", std::string(statut_page_enregistree), true},
+        {put + "statut=204", std::string(statut_page_enregistree), true}, // no body at all
+        {put + "corps=", std::string(statut_page_enregistree), true},     // an empty body
+        {put + "statut=500", "HTTP 500 Internal Server Error", true},
+        {put + "statut=404", "HTTP 404 Not Found", true},
+        {put + "statut=401", std::string(statut_sans_session), false},
+        {put + "statut=403", std::string(statut_sans_session), false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.regle);
+        ASSERT_EQ(maison_->controle("POST", "/controle/remise", "").statut, 200);
+        appairer();
+        if (!c.regle.empty())
+            maison_->regle(c.regle);
+        EXPECT_EQ(enregistrer(Cible::document("DEV-2025-0142")), c.statut);
+        EXPECT_EQ(plateforme::lire_laissez_passer().has_value(), c.passe_gardee);
+    }
+}
+
+TEST_F(EnregistrerPageMaison, SansCibleNiSessionRienNePart) {
+    ORMELIS_EXIGER_MAISON(*maison_);
+    appairer();
+    EXPECT_EQ(enregistrer(std::nullopt), statut_sans_cible);
+    plateforme::oublier_laissez_passer();
+    ASSERT_EQ(maison_->controle("POST", "/controle/remise", "").statut, 200);
+
+    auto modele = modele_de(DEVIS_42);
+    ui::Signal<Statut> statut{Statut{}};
+    auto sorties = sorties_enregistrement(services);
+    sorties.lire_cible = [] { return std::optional(Cible::document("DEV-2025-0142")); };
+    attendre(enregistrer_page(sorties, modele, modele.pages[0], statut, nullptr));
+    EXPECT_EQ(statut.peek(), statut_sans_session);
+    EXPECT_TRUE(maison_->journal().empty());
+}
+
+TEST_F(EnregistrerPageMaison, MaisonInjoignable) {
+    ORMELIS_EXIGER_MAISON(*maison_);
+    appairer();
+    auto modele = piece();
+    maison_->arreter();
+    ui::Signal<Statut> statut{Statut{}};
+    auto sorties = sorties_enregistrement(services);
+    sorties.lire_cible = [] { return std::optional(Cible::document("DEV-2025-0142")); };
+    attendre(enregistrer_page(sorties, modele, modele.pages[1], statut, nullptr));
+    ASSERT_TRUE(statut.peek());
+    EXPECT_TRUE(statut.peek()->starts_with("La maison ne répond pas : cet appareil est bien "
+                                           "appairé, c'est la connexion qui manque. ("))
+        << *statut.peek();
+    EXPECT_TRUE(plateforme::lire_laissez_passer().has_value());
+}
+
+// ---- The draft after a save ----
+
+class BrouillonApresEnregistrer : public essai::FoyerTemporaire {
+protected:
+    void SetUp() override {
+        essai::FoyerTemporaire::SetUp();
+        chargee_ = modele_de(DEVIS_42);
+        suivi_ = std::make_shared<SuiviBrouillons>(modele_);
+        suivi_->cible = Cible::document("DEV-42");
+        suivi_->garde.retenir_chargement("DEV-42", chargee_);
+    }
+
+    // The template in memory becomes `modele`, and its draft is written as the workbench does.
+    void editer(const kinds::TemplateEntree& modele) {
+        modele_.set(modele);
+        (void)suivi_->garde.apres_changement(modele, "DEV-42", Glissement::Non,
+                                             GardeBrouillon::Horloge::now());
+    }
+
+    // "Enregistrer la page" on page `page` of the template in memory, the household agreeing.
+    void enregistrer(std::size_t page) {
+        const auto copie = *modele_.peek();
+        ui::Signal<Statut> statut{Statut{}};
+        attendre(enregistrer_page(sorties_factices(maison_, Cible::document("DEV-42")), copie,
+                                  copie.pages.at(page), statut, suivi_));
+        ASSERT_EQ(statut.peek(), statut_page_enregistree);
+    }
+
+    bool brouillon() const { return charger_brouillon("DEV-42").has_value(); }
+
+    kinds::TemplateEntree avec_texte(kinds::TemplateEntree modele, std::size_t page) {
+        modele.pages.at(page).elements.push_back(essai::element_de(TEXTE_NOUVEAU));
+        return modele;
+    }
+
+    kinds::TemplateEntree chargee_;
+    ui::Signal<Modele> modele_{Modele{}};
+    std::shared_ptr<SuiviBrouillons> suivi_;
+    MaisonFactice maison_;
+};
+
+TEST_F(BrouillonApresEnregistrer, LaPageEnregistreeEtaitLaSeuleDifference) {
+    editer(avec_texte(chargee_, 1));
+    ASSERT_TRUE(brouillon());
+    enregistrer(1);
+    EXPECT_FALSE(brouillon());
+    // The household's version moved: an edit writes the draft again, and an undo back to the
+    // saved state deletes it.
+    editer(avec_texte(avec_texte(chargee_, 1), 0));
+    EXPECT_TRUE(brouillon());
+    editer(avec_texte(chargee_, 1));
+    EXPECT_FALSE(brouillon());
+}
+
+TEST_F(BrouillonApresEnregistrer, UneAutrePageModifieeGardeLeBrouillon) {
+    editer(avec_texte(avec_texte(chargee_, 1), 0));
+    enregistrer(1);
+    EXPECT_TRUE(brouillon());
+    // The other page saved in turn: the household now holds everything.
+    enregistrer(0);
+    EXPECT_FALSE(brouillon());
+}
+
+TEST_F(BrouillonApresEnregistrer, PagesDeplaceesGardentLeBrouillon) {
+    auto deplacees = avec_texte(chargee_, 1);
+    std::swap(deplacees.pages[0], deplacees.pages[1]);
+    editer(deplacees);
+    enregistrer(0); // the page "p2", now first
+    EXPECT_TRUE(brouillon());
+}
+
+TEST_F(BrouillonApresEnregistrer, ModificationPendantLEnvoiGardeLeBrouillon) {
+    editer(avec_texte(chargee_, 1));
+    maison_.pendant = [this] { editer(avec_texte(avec_texte(chargee_, 1), 1)); };
+    enregistrer(1);
+    EXPECT_TRUE(brouillon());
+    EXPECT_EQ(charger_brouillon("DEV-42"), avec_texte(avec_texte(chargee_, 1), 1));
+}
+
+TEST_F(BrouillonApresEnregistrer, UnEchecGardeLeBrouillon) {
+    editer(avec_texte(chargee_, 1));
+    maison_.reponse = std::unexpected(ErreurRequete::texte("HTTP 500 Internal Server Error"));
+    const auto copie = *modele_.peek();
+    ui::Signal<Statut> statut{Statut{}};
+    attendre(enregistrer_page(sorties_factices(maison_, Cible::document("DEV-42")), copie,
+                              copie.pages[1], statut, suivi_));
+    EXPECT_EQ(statut.peek(), "HTTP 500 Internal Server Error");
+    EXPECT_TRUE(brouillon());
+}
+
+// A page the loaded version lacks: what the household now holds is unknown.
+TEST_F(BrouillonApresEnregistrer, PageInconnueDuChargementGardeLeBrouillon) {
+    auto modele = avec_texte(chargee_, 1);
+    modele.pages[1].extra["id"] = "p-nouvelle";
+    editer(modele);
+    enregistrer(1);
+    EXPECT_TRUE(brouillon());
+}
+
+// ---- Export ----
+
+TEST(ExporterModele, TexteIndente) {
+    auto modele = modele_de(R"({"type":"quote","key":"k","zeta":[1,2.5],"id":"mdl-1",
+        "pages":[{"title":"Vide","pageType":"cover","enabled":false,"elements":[]},
+          {"title":"P","pageType":"content","enabled":true,"id":"p1","enabledForTypes":["PRDP"],
+          "elements":[{"id":"t","type":"text","x":10,"y":20,"w":30,"h":4.5,"zz":{},"fontSize":9},
+          {"type":"mystere","x":1,"id":"m","o":{"b":[],"a":null}}]}],"data":{"lines":[]}})");
+    modele.extra.erase("data");
+    EXPECT_EQ(texte_export(modele), R"({
+  "key": "k",
+  "type": "quote",
+  "pages": [
+    {
+      "pageType": "cover",
+      "title": "Vide",
+      "enabled": false,
+      "elements": []
+    },
+    {
+      "pageType": "content",
+      "title": "P",
+      "enabled": true,
+      "enabledForTypes": [
+        "PRDP"
+      ],
+      "elements": [
+        {
+          "id": "t",
+          "x": 10.0,
+          "y": 20.0,
+          "w": 30.0,
+          "h": 4.5,
+          "type": "text",
+          "fontSize": 9.0,
+          "fontSize": 9,
+          "type": "text",
+          "zz": {}
+        },
+        {
+          "id": "m",
+          "o": {
+            "a": null,
+            "b": []
+          },
+          "type": "mystere",
+          "x": 1
+        }
+      ],
+      "id": "p1"
+    }
+  ],
+  "id": "mdl-1",
+  "zeta": [
+    1,
+    2.5
+  ]
+})");
+    // What the export writes reads back as the same template.
+    const std::string texte = texte_export(modele);
+    json::TextReader lecteur(texte);
+    auto relu = kinds::read_template_entree(lecteur);
+    ASSERT_TRUE(relu) << relu.error().to_string();
+    EXPECT_EQ(*relu, modele);
+}
+
+TEST(ExporterModele, ThemeEtLibelle) {
+    auto modele = modele_de(R"({"key":"k","label":"Devis","type":"quote","pages":[],
+        "themeConfig":{"primaryColor":"111111","secondaryColor":"222222","accentColor":"333333",
+          "textColor":"444444","lightBgColor":"555555","fontFamily":"Barlow","baseFontSize":9,
+          "pageMarginTop":10,"pageMarginBottom":10.5,"pageMarginLeft":0,"pageMarginRight":12}})");
+    EXPECT_EQ(texte_export(modele), R"({
+  "key": "k",
+  "label": "Devis",
+  "type": "quote",
+  "themeConfig": {
+    "primaryColor": "111111",
+    "secondaryColor": "222222",
+    "accentColor": "333333",
+    "textColor": "444444",
+    "lightBgColor": "555555",
+    "fontFamily": "Barlow",
+    "baseFontSize": 9.0,
+    "pageMarginTop": 10.0,
+    "pageMarginBottom": 10.5,
+    "pageMarginLeft": 0.0,
+    "pageMarginRight": 12.0
+  },
+  "pages": []
+})");
+}
+
+class ExporterFichier : public essai::FoyerTemporaire {
+protected:
+    fs::path dossier() const { return racine() / "maison"; }
+};
+
+// The key names a file of the folder, or nothing is written.
+TEST_F(ExporterFichier, ClesRefusees) {
+    const std::string refusees[] = {
+        "",
+        ".",
+        "..",
+        "a/b",
+        "../devis",
+        "a\\b",
+        std::string("a\0b", 3),
+        "a\nb",
+        "a\x1f",
+        "a\x7f",
+        std::string(251, 'x'), // 256 bytes with ".json"
+    };
+    for (const auto& cle : refusees) {
+        SCOPED_TRACE(cle);
+        auto ecrit = ecrire_export(dossier(), cle, "{}");
+        ASSERT_FALSE(ecrit);
+        EXPECT_EQ(ecrit.error(), "la clé du modèle ne peut pas servir de nom de fichier");
+    }
+    EXPECT_TRUE(fs::is_empty(dossier()));
+    const std::string acceptees[] = {"devis-renovation",   "a:b", "é t é", "...", ".cache",
+                                     std::string(250, 'x')};
+    for (const auto& cle : acceptees) {
+        SCOPED_TRACE(cle);
+        auto ecrit = ecrire_export(dossier(), cle, "{}");
+        ASSERT_TRUE(ecrit) << ecrit.error();
+        EXPECT_EQ(*ecrit, dossier() / (cle + ".json"));
+        EXPECT_EQ(essai::contenu_fichier(*ecrit), "{}");
+    }
+}
+
+TEST_F(ExporterFichier, DocumentsSinonProfilEtLeBrouillonReste) {
+    const auto modele = modele_de(DEVIS_42);
+    ASSERT_TRUE(ecrire_fichier_brouillon("DEV-42", texte_brouillon(modele)));
+    ui::Signal<Modele> courant{Modele(modele)};
+    ui::Signal<Statut> statut{Statut{}};
+
+    exporter_modele(courant, statut);
+    const auto dans_profil = dossier() / "devis-42.json";
+    EXPECT_EQ(statut.peek(), "Modèle exporté : " + dans_profil.string());
+    EXPECT_EQ(essai::contenu_fichier(dans_profil), texte_export(modele));
+
+    fs::create_directories(dossier() / "Documents");
+    fs::create_directories(racine() / "config");
+    std::FILE* f = std::fopen((racine() / "config" / "user-dirs.dirs").c_str(), "w");
+    std::fputs("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", f);
+    std::fclose(f);
+    exporter_modele(courant, statut);
+    const auto dans_documents = dossier() / "Documents" / "devis-42.json";
+    EXPECT_EQ(statut.peek(), "Modèle exporté : " + dans_documents.string());
+    // Exporting again replaces the file.
+    auto change = modele;
+    change.label = "Nouveau";
+    courant.set(change);
+    exporter_modele(courant, statut);
+    EXPECT_EQ(essai::contenu_fichier(dans_documents), texte_export(change));
+    EXPECT_TRUE(charger_brouillon("DEV-42"));
+}
+
+// A write that fails half-way leaves the earlier export whole: the file size limit stops the
+// temporary file, whoever runs the test.
+TEST_F(ExporterFichier, EchecDEcritureGardeLExportPrecedent) {
+    auto modele = modele_de(DEVIS_42);
+    ui::Signal<Modele> courant{Modele(modele)};
+    ui::Signal<Statut> statut{Statut{}};
+    exporter_modele(courant, statut);
+    const auto fichier = dossier() / "devis-42.json";
+    const std::string precedent = essai::contenu_fichier(fichier);
+    ASSERT_EQ(precedent, texte_export(modele));
+
+    modele.label = std::string(4096, 'L');
+    courant.set(modele);
+    rlimit avant{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &avant), 0);
+    auto signal_avant = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit petite = avant;
+    petite.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &petite), 0);
+    exporter_modele(courant, statut);
+    ::setrlimit(RLIMIT_FSIZE, &avant);
+    std::signal(SIGXFSZ, signal_avant);
+
+    ASSERT_TRUE(statut.peek());
+    EXPECT_EQ(*statut.peek(),
+              "Export impossible : " + fichier.string() + " : write: " + std::strerror(EFBIG));
+    EXPECT_EQ(essai::contenu_fichier(fichier), precedent);
+    // No temporary file left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dossier()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ExporterFichier, DossierEnLectureSeule) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    ui::Signal<Modele> courant{Modele(modele_de(DEVIS_42))};
+    ui::Signal<Statut> statut{Statut{}};
+    exporter_modele(courant, statut);
+    const auto fichier = dossier() / "devis-42.json";
+    const std::string precedent = essai::contenu_fichier(fichier);
+    fs::permissions(dossier(), fs::perms::owner_read | fs::perms::owner_exec);
+    auto change = modele_de(DEVIS_42);
+    change.label = "Autre";
+    courant.set(change);
+    exporter_modele(courant, statut);
+    fs::permissions(dossier(), fs::perms::owner_all);
+    EXPECT_EQ(statut.peek(),
+              "Export impossible : " + fichier.string() + " : open: " + std::strerror(EACCES));
+    EXPECT_EQ(essai::contenu_fichier(fichier), precedent);
+}
+
+// ---- The header's two commands, in the in-memory document ----
+
+// The workbench's sources and its way to the household, for the component below.
+struct EnteteFactice {
+    std::optional<Cible> cible;
+    std::string piece;
+    std::vector<std::string> chemins;            // of the saves sent
+    std::shared_ptr<asio::steady_timer> reponse; // cancelled: the household answers
+};
+
+EnteteFactice& entete_factice() {
+    static EnteteFactice e;
+    return e;
+}
+
+asio::awaitable<std::expected<std::string, std::string>> contenu_maison(std::string nom) {
+    co_return essai::fichier_maison(nom);
+}
+
+asio::awaitable<Reponse> piece_factice(Cible) {
+    co_return entete_factice().piece;
+}
+
+asio::awaitable<Reponse> reponse_differee(std::shared_ptr<asio::steady_timer> minuterie) {
+    std::error_code e;
+    co_await minuterie->async_wait(asio::redirect_error(asio::use_awaitable, e));
+    co_return std::string();
+}
+
+ui::Node EtabliFactice(ui::Scope& s) {
+    ui::provide_context(
+        s, SourcesEtabli{[] { return entete_factice().cible; }, contenu_maison, piece_factice});
+    ui::provide_context(
+        s, SortiesEnregistrement{[] { return entete_factice().cible; },
+                                 [](std::string chemin, std::string) {
+                                     entete_factice().chemins.push_back(std::move(chemin));
+                                     return reponse_differee(entete_factice().reponse);
+                                 }});
+    return ui::component(Etabli);
+}
+
+class EnteteEtabli : public essai::UiTest {
+protected:
+    void SetUp() override {
+        entete_factice() = EnteteFactice{};
+        entete_factice().reponse =
+            std::make_shared<asio::steady_timer>(io, asio::steady_timer::time_point::max());
+    }
+    void TearDown() override {
+        renderer.unmount();
+        entete_factice() = EnteteFactice{};
+        UiTest::TearDown();
+    }
+
+    void monter() {
+        renderer.mount(ui::component(EtabliFactice));
+        settle();
+        ASSERT_NE(doc.find_tag("header"), nullptr);
+    }
+
+    void cliquer(std::string_view testid) {
+        doc.click(by_testid(testid));
+        settle();
+    }
+
+    // The status line: the last paragraph of the header.
+    std::string statut() {
+        auto paragraphes = doc.find_all_tag("p");
+        for (auto it = paragraphes.rbegin(); it != paragraphes.rend(); ++it)
+            for (auto* e = (*it)->parent; e != nullptr; e = e->parent)
+                if (e->tag == "header")
+                    return ui::MemoryDocument::text_content(**it);
+        return "(pas de ligne)";
+    }
+
+    essai::MaisonTemporaire maison_; // HOME and the data folder, for the export and the drafts
+};
+
+// A catalogue template has no save, but its export reports on the line under the notice.
+TEST_F(EnteteEtabli, CatalogueExporteEtLeDit) {
+    monter();
+    EXPECT_EQ(doc.find_testid("enregistrer"), nullptr);
+    EXPECT_EQ(statut(), "");
+    cliquer("exporter");
+    const auto fichier = maison_.chemin() / "devis-simple.json";
+    EXPECT_EQ(statut(), "Modèle exporté : " + fichier.string());
+    EXPECT_TRUE(fs::exists(fichier));
+}
+
+TEST_F(EnteteEtabli, EnregistrerEnCoursPuisEnregistree) {
+    entete_factice().cible = Cible::document("DEV-42");
+    entete_factice().piece = std::string(DEVIS_42);
+    monter();
+    EXPECT_FALSE(by_testid("enregistrer").disabled);
+    cliquer("enregistrer");
+    EXPECT_EQ(statut(), "en cours");
+    EXPECT_TRUE(by_testid("enregistrer").disabled);
+    EXPECT_EQ(entete_factice().chemins, std::vector<std::string>{"/api/document/mdl-42"});
+
+    entete_factice().reponse->cancel();
+    settle();
+    EXPECT_EQ(statut(), "page enregistrée");
+    EXPECT_FALSE(by_testid("enregistrer").disabled);
+}
+
+} // namespace
+} // namespace ormelis::designer

@@ -1,0 +1,354 @@
+// The element panel: the functions behind its fields and list editors on tables of cases, and
+// the panel itself in the in-memory document, its edits applied as the workbench applies them.
+
+#include "designer/actions.hpp"
+#include "designer/editeurs.hpp"
+#include "designer/listes.hpp"
+#include "designer/panneaux.hpp"
+#include "designer_support.hpp"
+#include "ui_test_support.hpp"
+
+#include "json/reader.hpp"
+#include <gtest/gtest.h>
+
+namespace ormelis::designer {
+namespace {
+
+using essai::element_de;
+using ui::MemoryDocument;
+
+json::Value j(std::string_view texte) {
+    auto v = json::parse(texte);
+    EXPECT_TRUE(v);
+    return v ? *v : json::Value();
+}
+
+std::vector<FieldSpec> champs_de(std::string_view texte) {
+    auto lu = json::from_text<ElementConfigSchema>(texte);
+    EXPECT_TRUE(lu) << (lu ? "" : lu.error().to_string());
+    return lu ? lu->fields : std::vector<FieldSpec>{};
+}
+
+std::vector<std::string> cles(const std::vector<const FieldSpec*>& specs) {
+    std::vector<std::string> sortie;
+    for (const FieldSpec* s : specs)
+        sortie.push_back(cle(*s));
+    return sortie;
+}
+
+TEST(ChampsTest, ChampsDeCategorie) {
+    struct Cas {
+        const char* quoi;
+        const char* champs;
+        Rubrique rubrique;
+        std::vector<std::string> attendu;
+    };
+    const Cas cas[] = {
+        {"a group keeps its fields of the block, whatever its own block",
+         R"([{"type":"group","key":"g","label":"G","resolvedSection":"format"},
+             {"type":"text","key":"a","label":"A","resolvedSection":"content"},
+             {"type":"text","key":"b","label":"B","resolvedSection":"format"}])",
+         Rubrique::Contenu,
+         {"g", "a"}},
+        {"fields all under headings of another block: nothing",
+         R"([{"type":"group","key":"g","label":"G","resolvedSection":"content"},
+             {"type":"text","key":"b","label":"B","resolvedSection":"format"}])",
+         Rubrique::Contenu,
+         {}},
+        {"a heading with nothing after it is dropped",
+         R"([{"type":"text","key":"a","label":"A","resolvedSection":"content"},
+             {"type":"group","key":"g","label":"G","resolvedSection":"content"}])",
+         Rubrique::Contenu,
+         {"a"}},
+        {"two headings, the first empty",
+         R"([{"type":"group","key":"g1","label":"G","resolvedSection":"content"},
+             {"type":"group","key":"g2","label":"G","resolvedSection":"content"},
+             {"type":"switch","key":"s","label":"S","resolvedSection":"content"}])",
+         Rubrique::Contenu,
+         {"g2", "s"}},
+    };
+    for (const Cas& c : cas) {
+        const std::string texte = std::string(R"({"title":"T","fields":)") + c.champs + "}";
+        const auto champs = champs_de(texte);
+        EXPECT_EQ(cles(champs_de_categorie(champs, c.rubrique)), c.attendu) << c.quoi;
+    }
+}
+
+TEST(ChampsTest, FiltreShowIf) {
+    struct Cas {
+        const char* condition;
+        const char* element;
+        bool montre;
+    };
+    const char* base = R"("id":"e","type":"text","x":0,"y":0,"w":10,"h":10)";
+    const Cas cas[] = {
+        {R"({"key":"titleMode","equals":"custom"})", R"("titleMode":"custom")", true},
+        {R"({"key":"titleMode","equals":"custom"})", R"("titleMode":"auto")", false},
+        {R"({"key":"titleMode","equals":"custom"})", "", false},
+        {R"({"key":"titleMode","equals":"custom","matchUndefined":true})", "", true},
+        {R"({"key":"titleMode","equals":"custom","matchUndefined":false})", "", false},
+        {R"({"key":"n","equals":1})", R"("n":1)", true},
+        {R"({"key":"n","equals":1})", R"("n":1.0)", false},
+        {R"({"key":"n","equals":1.0})", R"("n":1.0)", true},
+        {R"({"key":"f","equals":true})", R"("f":"true")", false},
+        {R"({"key":"f","equals":true})", R"("f":true)", true},
+    };
+    for (const Cas& c : cas) {
+        const auto champs = champs_de(
+            std::string(R"({"title":"T","fields":[{"type":"text",)") +
+            R"("key":"k","label":"K","resolvedSection":"content","showIf":)" + c.condition + "}]}");
+        ASSERT_EQ(champs.size(), 1u);
+        const std::string texte =
+            std::string("{") + base + (*c.element ? "," : "") + c.element + "}";
+        EXPECT_EQ(filtre_show_if(champs[0], element_de(texte)), c.montre)
+            << c.condition << " sur " << texte;
+    }
+}
+
+TEST(ChampsTest, ValeursQuiNeSeRelisentPas) {
+    auto e = element_de(R"({"id":"e","type":"text","x":1,"y":2,"w":30,"h":10,"n":12.0,"o":{}})");
+    EXPECT_EQ(lire_config_texte(e, "n"), "12.0");
+    EXPECT_EQ(lire_config_texte(e, "o"), "");
+    EXPECT_EQ(lire_config_texte(e, "absent"), "");
+    const auto avant = e;
+    poser_config(e, "x", json::Value("douze"));
+    EXPECT_TRUE(meme_element(e, avant)); // the x that is a string does not read back
+    poser_config(e, "w", json::Value(25.0));
+    EXPECT_EQ(geometrie_element(e).w, 25);
+}
+
+TEST(ChampsTest, ApercuHtml) {
+    const std::string soixante(60, 'a');
+    struct Cas {
+        std::string html;
+        std::string attendu;
+    };
+    const Cas cas[] = {
+        {"<p><b>Bonjour</b>   le\n\tmonde</p>", "Bonjour le monde"},
+        {"  a\u00a0\u00a0b  ", "a b"},
+        {"x > y &amp; z", "x y &amp; z"},
+        {"<a href='>'>lien</a>", "'lien"}, // the tag ends at the first ">"
+        {soixante, soixante},
+        {soixante + "b", soixante + "\u2026"},
+        {std::string(59, 'a') + " b", std::string(59, 'a') + " \u2026"},
+        {"é" + std::string(60, 'e'), "é" + std::string(59, 'e') + "\u2026"},
+        {"<br/>", ""},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(apercu_html(c.html), c.attendu) << c.html;
+}
+
+TEST(ChampsTest, PoserVariable) {
+    EXPECT_EQ(poser_variable(std::nullopt, "siret", false, std::nullopt),
+              j(R"({"siret":{"visible":false}})"));
+    EXPECT_EQ(poser_variable(j(R"({"siret":{"visible":false}})"), "siret", std::nullopt, "N°"),
+              j(R"({"siret":{"visible":false,"label":"N°"}})"));
+    EXPECT_EQ(
+        poser_variable(j(R"({"siret":{"visible":true,"label":"N°"}})"), "siret", std::nullopt, ""),
+        j(R"({"siret":{"visible":true}})"));
+    EXPECT_EQ(poser_variable(j(R"({"siret":3})"), "siret", true, std::nullopt),
+              j(R"({"siret":3})"));
+}
+
+TEST(ChampsTest, NombresDesChamps) {
+    EXPECT_EQ(nombre_court(0), "0");
+    EXPECT_EQ(nombre_court(210), "210");
+    EXPECT_EQ(nombre_court(12.5), "12.5");
+    EXPECT_EQ(nombre_court(0.0001), "0.0001");
+    EXPECT_EQ(nombre_court(1e21), "1000000000000000000000");
+    EXPECT_EQ(lire_nombre("25"), 25);
+    EXPECT_EQ(lire_nombre("-3"), -3);
+    EXPECT_EQ(lire_nombre(""), std::nullopt);
+    EXPECT_EQ(lire_nombre("2x"), std::nullopt);
+    EXPECT_EQ(lire_nombre("1e999"), std::nullopt);
+}
+
+TEST(PositionTest, BornesALaValidation) {
+    const ChampPosition& x = CHAMPS_POSITION[0];
+    const ChampPosition& w = CHAMPS_POSITION[2];
+    EXPECT_EQ(saisir_position(w, "2"), std::nullopt); // held back while "25" is being typed
+    EXPECT_EQ(saisir_position(w, "25"), 25);
+    EXPECT_EQ(saisir_position(w, "250"), std::nullopt);
+    EXPECT_EQ(valider_position(w, "250"), 210);
+    EXPECT_EQ(valider_position(w, "1"), 5);
+    EXPECT_EQ(valider_position(x, "-3"), 0);
+    EXPECT_EQ(valider_position(x, ""), std::nullopt);
+}
+
+TEST(PositionTest, DebordementAffiche) {
+    struct Cas {
+        const char* element;
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {R"({"id":"a","type":"totals","x":0,"y":0,"w":10,"h":10})", "split"},
+        {R"({"id":"a","type":"totals","x":0,"y":0,"w":10,"h":10,"overflow":"clip"})", "clip"},
+        {R"({"id":"a","type":"logo","x":0,"y":0,"w":10,"h":10,"overflow":"shrink"})", "shrink"},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(debordement_affiche(element_de(c.element)), c.attendu) << c.element;
+    // A name the renderer does not know shows the kind's default.
+    auto inconnu = element_de(R"({"id":"a","type":"totals","x":0,"y":0,"w":10,"h":10})");
+    poser_config(inconnu, "overflow", json::Value("déborder"));
+    EXPECT_EQ(
+        debordement_affiche(inconnu),
+        debordement_affiche(element_de(R"({"id":"a","type":"totals","x":0,"y":0,"w":10,"h":10})")));
+    EXPECT_EQ(est_tableau("quoteLinesTable"), GenreListe::Colonnes);
+    EXPECT_EQ(est_tableau("signatures"), GenreListe::Blocs);
+    EXPECT_EQ(est_tableau("logo"), std::nullopt);
+}
+
+Liste liste_de(std::string_view texte) {
+    return j(texte).get<Liste>();
+}
+
+TEST(ListesTest, SommeEtRepartition) {
+    EXPECT_EQ(somme_largeurs(liste_de(R"([{"width":35},{"width":190},
+        {"width":105,"visible":false},{"width":"9"},{"visible":"false","width":1}])")),
+              226);
+    EXPECT_EQ(somme_largeurs({}), 0);
+    EXPECT_TRUE(est_visible(j(R"({"visible":"false"})")));
+    EXPECT_TRUE(est_visible(j("3")));
+    EXPECT_FALSE(est_visible(j(R"({"visible":false})")));
+    auto sept = repartir_largeurs(Liste(7, j(R"({"width":1})")), 180);
+    for (const auto& e : sept)
+        EXPECT_DOUBLE_EQ(e["width"].get<double>(), 25.7);
+    EXPECT_NEAR(somme_largeurs(sept), 179.9, 1e-9);
+    auto cachees = liste_de(R"([{"width":10,"visible":false},{"width":20}])");
+    EXPECT_EQ(repartir_largeurs(cachees, 180), liste_de(R"([{"width":10,"visible":false},
+                                                            {"width":180.0}])"));
+    auto toutes_cachees = liste_de(R"([{"width":10,"visible":false}])");
+    EXPECT_EQ(repartir_largeurs(toutes_cachees, 180), toutes_cachees);
+}
+
+TEST(ListesTest, EditionsDEntrees) {
+    const auto l = liste_de(R"([{"a":1},2,{"c":3}])");
+    EXPECT_EQ(liste_avec_champ(l, 1, "width", json::Value(5.0)),
+              liste_de(R"([{"a":1},{"width":5.0},{"c":3}])"));
+    EXPECT_EQ(liste_avec_champ(l, 0, "a", std::nullopt), liste_de(R"([{},2,{"c":3}])"));
+    EXPECT_EQ(liste_avec_champ(l, 3, "a", json::Value(1)), l);
+    EXPECT_EQ(retirer_entree(l, 1), liste_de(R"([{"a":1},{"c":3}])"));
+    EXPECT_EQ(retirer_entree(l, 5), l);
+    EXPECT_EQ(deplacer_entree(l, 0, Sens::Haut), std::nullopt);
+    EXPECT_EQ(deplacer_entree(l, 2, Sens::Bas), std::nullopt);
+    EXPECT_EQ(deplacer_entree(l, 2, Sens::Haut), liste_de(R"([{"a":1},{"c":3},2])"));
+    EXPECT_EQ(ajouter_colonne({}, GenreListe::Blocs),
+              liste_de(R"([{"title":"Nouveau bloc","showDate":true}])"));
+    EXPECT_EQ(ajouter_colonne({}, GenreListe::Colonnes),
+              liste_de(R"([{"key":"","label":"Nouvelle colonne","visible":true,"width":20.0,
+                            "align":"left"}])"));
+}
+
+// The panel over one element, its edits applied with poser_config as the workbench does.
+struct PanneauDeTest {
+    ConfigSchemas schemas;
+    std::string element;
+    bool operator==(const PanneauDeTest&) const = default;
+};
+
+ui::Node Porteur(ui::Scope& s, const PanneauDeTest& p) {
+    auto element = ui::use_signal(s, element_de(p.element));
+    auto envoyer =
+        ui::use_callback(s, std::function<void(std::string, std::optional<json::Value>)>(
+                                [element](std::string cle_, std::optional<json::Value> v) {
+                                    element.update([&](kinds::TemplateElement& e) {
+                                        poser_config(e, cle_, std::move(v));
+                                    });
+                                }));
+    return ui::component(PanneauElement,
+                         ProprietesPanneau{p.schemas, element.get(), envoyer, {}, {}});
+}
+
+class PanneauTest : public essai::UiTest {
+protected:
+    void monter(std::string element, ConfigSchemas schemas = {}) {
+        renderer.mount(ui::component(Porteur, PanneauDeTest{std::move(schemas), element}));
+        settle();
+    }
+    std::string texte(std::string_view testid) {
+        return MemoryDocument::text_content(by_testid(testid));
+    }
+    std::vector<std::string> titres() {
+        std::vector<std::string> t;
+        for (auto* h : doc.find_all_tag("h3"))
+            t.push_back(MemoryDocument::text_content(*h));
+        return t;
+    }
+};
+
+TEST_F(PanneauTest, BlocsSelonLeType) {
+    monter(R"({"id":"t","type":"text","x":0,"y":0,"w":50,"h":10,"html":"<b>Bonjour</b>"})");
+    EXPECT_EQ(titres(),
+              (std::vector<std::string>{"Positionnement", "Contenu", "Contenu", "Comportement"}));
+    EXPECT_NE(MemoryDocument::text_content(doc.root())
+                  .find("Ce type n'a pas encore de formulaire déclaré"),
+              std::string::npos);
+    EXPECT_EQ(texte("champ-riche"), "Bonjour");
+    EXPECT_EQ(doc.find_all_testid("bascule-fillPageHeight").size(), 0u);
+    renderer.unmount();
+
+    monter(R"({"id":"s","type":"signatures","x":0,"y":0,"w":50,"h":10})");
+    EXPECT_EQ(MemoryDocument::text_content(doc.root()).find("formulaire"), std::string::npos);
+    EXPECT_NE(doc.find_testid("editeur-blocks"), nullptr);
+    doc.click(by_testid("liste-ajouter"));
+    settle();
+    EXPECT_EQ(doc.find_all_testid("liste-ligne").size(), 1u);
+    EXPECT_EQ(doc.find_testid("ligne-visible"), nullptr);
+    EXPECT_TRUE(by_testid("ligne-date").checked);
+}
+
+TEST_F(PanneauTest, PositionEtComportement) {
+    monter(R"({"id":"q","type":"quoteLinesTable","x":10,"y":20,"w":180,"h":50})");
+    EXPECT_EQ(doc.find_all_testid("bascule-fillPageHeight").size(), 1u);
+    auto& largeur = by_testid("position-w");
+    EXPECT_EQ(largeur.value, "180");
+    doc.focus(largeur);
+    doc.input(largeur, "");
+    settle();
+    doc.input(largeur, "2");
+    settle();
+    doc.input(largeur, "25");
+    settle();
+    EXPECT_EQ(texte("colonnes-somme"), "Total 0.0 mm (cible 25.0 mm)");
+    doc.change(largeur, "1");
+    settle();
+    EXPECT_EQ(texte("colonnes-somme"), "Total 0.0 mm (cible 5.0 mm)");
+    doc.change(by_testid("position-y"), "");
+    settle();
+    doc.change(by_testid("comportement-overflow"), "clip");
+    settle();
+    EXPECT_EQ(by_testid("comportement-overflow").value, "clip");
+}
+
+TEST_F(PanneauTest, EditeurDeColonnes) {
+    monter(R"({"id":"q","type":"quoteLinesTable","x":0,"y":0,"w":180,"h":50,"columns":[
+        {"key":"a","label":"A","width":179.6},{"key":"b","label":"B","width":9},
+        {"key":"c","label":"C","width":50,"visible":false}]})");
+    EXPECT_EQ(texte("colonnes-somme"), "Total 188.6 mm (cible 180.0 mm)");
+    auto lignes = doc.find_all_testid("ligne-visible");
+    ASSERT_EQ(lignes.size(), 3u);
+    EXPECT_TRUE(lignes[1]->checked);
+    EXPECT_FALSE(lignes[2]->checked);
+    doc.input(*doc.find_all_testid("ligne-largeur")[1], "");
+    settle();
+    EXPECT_EQ(texte("colonnes-somme"), "Total 179.6 mm ✓");
+    EXPECT_EQ(by_testid("colonnes-somme").attr("class") ? *by_testid("colonnes-somme").attr("class")
+                                                        : "",
+              "text-[10px] text-emerald-600");
+    doc.input(*doc.find_all_testid("ligne-largeur")[0], "180.5");
+    settle();
+    EXPECT_EQ(*by_testid("colonnes-somme").attr("class"), "text-[10px] text-amber-600");
+    doc.click(by_testid("colonnes-auto"));
+    settle();
+    EXPECT_EQ(texte("colonnes-somme"), "Total 180.0 mm ✓");
+    EXPECT_EQ(doc.find_all_testid("ligne-largeur")[2]->value, "50"); // hidden: kept
+    EXPECT_TRUE(doc.find_all_testid("ligne-monter")[0]->disabled);
+    EXPECT_TRUE(doc.find_all_testid("ligne-descendre")[2]->disabled);
+    EXPECT_EQ(doc.find_testid("ligne-decimales"), nullptr);
+    doc.change(*doc.find_all_testid("ligne-format")[0], "currency");
+    settle();
+    EXPECT_EQ(doc.find_all_testid("ligne-decimales").size(), 1u);
+}
+
+} // namespace
+} // namespace ormelis::designer
