@@ -60,6 +60,8 @@ public:
     std::vector<Trace> journal() const;
     // How many answers a slow switch holds back right now.
     std::size_t reponses_retenues() const;
+    // The answers a slow switch holds back right now go at once, as if their delay were over.
+    void relacher();
 
     // Stops serving; a slow answer in progress is cut short. Also done by the destructor.
     void arreter();

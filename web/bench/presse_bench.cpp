@@ -149,9 +149,10 @@ public:
         ::setenv("XDG_DATA_HOME", (dossier_ / "donnees").c_str(), 1);
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
-        maison_ = maison::Maison::demarrer(
-                      {.donnees = MAISON_DONNEES, .jetons = {"jeton-banc"}, .regles = {}})
-                      .value();
+        maison_ =
+            maison::Maison::demarrer(
+                {.donnees = MAISON_DONNEES, .jetons = {"jeton-banc"}, .regles = {}, .attente = {}})
+                .value();
         for (std::size_t n : {50, 500, 2000}) {
             maison::Regle grand;
             grand.chemin = "/api/document/GRAND-" + std::to_string(n);

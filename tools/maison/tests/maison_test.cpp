@@ -282,6 +282,35 @@ TEST_F(MaisonTest, AClientThatGivesUpSeesNoAnswer) {
     EXPECT_TRUE(essai::attendre_que([&] { return maison->reponses_retenues() == 1; }));
 }
 
+// Held answers go when the test says so, over the control endpoint, each with its normal answer;
+// a later request waits out its delay again.
+TEST_F(MaisonTest, ReleasingLetsTheHeldAnswersGo) {
+    regle({{"chemin", "/api/contenu/*"}, {"delai", "600000"}});
+    std::atomic<bool> fini = false;
+    std::optional<httplib::Result> res;
+    std::thread lent([&] {
+        httplib::Client attente("127.0.0.1", maison->port());
+        attente.set_read_timeout(std::chrono::minutes(10));
+        res.emplace(attente.Get("/api/contenu/demo-devis.json"));
+        fini = true;
+    });
+    const bool retenue = essai::attendre_que([&] { return maison->reponses_retenues() == 1; });
+    EXPECT_FALSE(fini) << "answered while its delay runs";
+    auto relache = client->Post("/controle/relacher");
+    lent.join();
+    ASSERT_TRUE(retenue) << "the slow switch never held the answer";
+    ASSERT_TRUE(relache);
+    EXPECT_EQ(relache->status, 200);
+    ASSERT_TRUE(res && *res);
+    EXPECT_EQ((*res)->status, 200);
+    EXPECT_EQ((*res)->body, lire(std::filesystem::path(MAISON_DONNEES) / "demo-devis.json"));
+    EXPECT_EQ(maison->reponses_retenues(), 0U);
+
+    client->set_read_timeout(std::chrono::milliseconds(100));
+    EXPECT_FALSE(get("/api/contenu/config-schema.json", false)) << "a new request is held again";
+    EXPECT_TRUE(essai::attendre_que([&] { return maison->reponses_retenues() == 1; }));
+}
+
 // Stopping while an answer waits out a ten-minute delay: the stop ends the wait instead of
 // waiting for it (if it did not, the test would hang until its own time limit).
 TEST_F(MaisonTest, StoppingCutsASlowAnswerShort) {
