@@ -33,7 +33,7 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_
 # The generated pieces of 500 and 2,000 lines run the paths of the 50-line one, only longer: the
 # plain run prints them, the sanitized one does not.
 SANITIZE_SKIP := ^Tailles/PresseGenereeParTaille\..*/(500|2000)Lignes
-# SANITIZE_QUICK=1 (CI) also leaves out the tests that print or measure pieces in a real browser:
+# SANITIZE_QUICK=1 also leaves out the tests that print or measure pieces in a real browser:
 # each costs a browser's start and a whole print, and the code of ours they run (the print
 # pipeline, the cut, the bridge's messages) is run under the sanitizers by the tests of the same
 # paths over the fake browser. The browser's pipe, the UI in the page, pairing and the program's
