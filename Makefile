@@ -103,7 +103,8 @@ fuzz-merge:
 
 # Benchmarks are run by hand; their figures are not checked by the tests.
 bench: deps
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORMELIS_BENCHMARKS=ON
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DORMELIS_BENCHMARKS=ON \
+	      -DORMELIS_WERROR=$(WERROR)
 	cmake --build $(BUILD)-bench -j$(JOBS) --target ormelis_benchmarks ormelis_web_benchmarks
 	$(BUILD)-bench/core/ormelis_benchmarks
 	$(BUILD)-bench/web/ormelis_web_benchmarks

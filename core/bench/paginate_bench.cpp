@@ -1,6 +1,7 @@
 #include "paginate.hpp"
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <string>
 
 namespace {
@@ -14,7 +15,7 @@ void BM_Decouper5000(benchmark::State& state) {
         sections[i] = i % 20 == 0;
         heights[i] = sections[i] ? 24 : 21 + 17 * static_cast<double>(i % 3);
     }
-    ormelis::Limites limites{600, 900, true};
+    ormelis::Limites limites{600, 900, true, {}};
     for (auto _ : state) {
         auto chunks = ormelis::decouper(
             n, limites, [&](std::size_t i) { return heights[i]; },
@@ -36,9 +37,9 @@ void BM_PaginateMeasured5000(benchmark::State& state) {
     mesures.budget = ormelis::Budget{600, 900};
     for (std::size_t i = 0; i < n; ++i) {
         auto& line = lines[i];
-        line.id = "ligne-" + std::to_string(i);
+        line.id = fmt::format("ligne-{}", i);
         line.type = i % 20 == 0 ? "section" : "line";
-        line.label = "Fourniture et pose de plaques de plâtre, lot " + std::to_string(i);
+        line.label = fmt::format("Fourniture et pose de plaques de plâtre, lot {}", i);
         line.quantity = 12.5;
         line.unit_price = 3850;
         line.unit = ormelis::donnees::UnitRef{"m²"};

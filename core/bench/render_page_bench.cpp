@@ -5,6 +5,7 @@
 #include "json/reader.hpp"
 #include "json/record.hpp"
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -29,10 +30,10 @@ donnees::BuildParams piece_with_lines(int count) {
     piece->lines.clear();
     for (int i = 0; i < count; ++i) {
         donnees::FlatLine line;
-        line.id = "l" + std::to_string(i);
+        line.id = fmt::format("l{}", i);
         if (i % 10 == 0) {
             line.type = "section";
-            line.label = "Lot " + std::to_string(i / 10 + 1);
+            line.label = fmt::format("Lot {}", i / 10 + 1);
             line.depth = 0;
         } else if (i % 7 == 0) {
             line.type = "freeText";
@@ -40,7 +41,7 @@ donnees::BuildParams piece_with_lines(int count) {
         } else {
             line.type = "line";
             line.label = "Doublage BA13 isolé, laine minérale 100 mm";
-            line.reference = "DB-" + std::to_string(i);
+            line.reference = fmt::format("DB-{}", i);
             line.quantity = 12.5 + i;
             line.unit = donnees::UnitRef{"m²"};
             line.unit_price = 3850 + i;

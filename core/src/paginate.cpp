@@ -127,15 +127,25 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
     return closed;
 }
 
-std::vector<std::vector<donnees::FlatLine>>
-paginate_measured(std::span<const donnees::FlatLine> lines, const ConfigDecoupe& config,
-                  const Mesures& mesures) {
+namespace {
+
+std::vector<std::vector<std::size_t>> chunks_of(std::span<const donnees::FlatLine> lines,
+                                                const ConfigDecoupe& config,
+                                                const Mesures& mesures) {
     const ConfigDecoupe calibrated =
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
-    const auto chunks = decouper(
+    return decouper(
         lines.size(), limites_de_coupe(calibrated, mesures),
         [&](std::size_t i) { return hauteur_ligne(mesures, calibrated, lines[i].id, i); },
         [&](std::size_t i) { return lines[i].type == "section"; });
+}
+
+} // namespace
+
+std::vector<std::vector<donnees::FlatLine>>
+paginate_measured(std::span<const donnees::FlatLine> lines, const ConfigDecoupe& config,
+                  const Mesures& mesures) {
+    const auto chunks = chunks_of(lines, config, mesures);
     std::vector<std::vector<donnees::FlatLine>> out;
     out.reserve(chunks.size());
     for (const auto& chunk : chunks) {
@@ -143,6 +153,22 @@ paginate_measured(std::span<const donnees::FlatLine> lines, const ConfigDecoupe&
         copies.reserve(chunk.size());
         for (std::size_t i : chunk)
             copies.push_back(lines[i]);
+    }
+    return out;
+}
+
+std::vector<ChunkRange> paginate_measured_ranges(std::span<const donnees::FlatLine> lines,
+                                                 const ConfigDecoupe& config,
+                                                 const Mesures& mesures) {
+    // The walk takes the lines in order and moves only a chunk's tail on to the next one, so
+    // every chunk is a run of consecutive lines.
+    const auto chunks = chunks_of(lines, config, mesures);
+    std::vector<ChunkRange> out;
+    out.reserve(chunks.size());
+    std::size_t next = 0;
+    for (const auto& chunk : chunks) {
+        out.push_back({next, chunk.size()});
+        next += chunk.size();
     }
     return out;
 }

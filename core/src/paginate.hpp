@@ -112,4 +112,17 @@ std::vector<std::vector<donnees::FlatLine>>
 paginate_measured(std::span<const donnees::FlatLine> lines, const ConfigDecoupe& config,
                   const Mesures& mesures);
 
+// The same cut as runs of consecutive lines, each given by its first index and its length: what
+// a caller that keeps the lines takes instead of copies.
+struct ChunkRange {
+    std::size_t first = 0;
+    std::size_t count = 0;
+
+    bool operator==(const ChunkRange&) const = default;
+};
+
+std::vector<ChunkRange> paginate_measured_ranges(std::span<const donnees::FlatLine> lines,
+                                                 const ConfigDecoupe& config,
+                                                 const Mesures& mesures);
+
 } // namespace ormelis

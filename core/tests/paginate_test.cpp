@@ -254,6 +254,13 @@ TEST(Pagination, MeasuredLinesOfAPiece) {
     EXPECT_EQ(chunks.at(1).at(0).type, "section");
     EXPECT_EQ(paginate_measured({}, config, mesures).size(), 1u);
     EXPECT_TRUE(paginate_measured({}, config, mesures).front().empty());
+
+    // The runs are the same chunks, as first index and length: the heading's move included.
+    EXPECT_EQ(paginate_measured_ranges(with_heading, config, mesures),
+              (std::vector<ChunkRange>{{0, 1}, {1, 2}}));
+    EXPECT_EQ(paginate_measured_ranges(five, config, Mesures{}),
+              (std::vector<ChunkRange>{{0, 2}, {2, 2}, {4, 1}}));
+    EXPECT_EQ(paginate_measured_ranges({}, config, mesures), (std::vector<ChunkRange>{{0, 0}}));
 }
 
 } // namespace

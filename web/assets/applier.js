@@ -13,11 +13,15 @@
   // would eat the characters typed since.
   const lastInput = new WeakMap();
   // Fields typed into since they were last changed or left. While such a field has the focus,
-  // the value the program writes waits (heldValue) until change or blur: the program's answer
-  // to what is being typed (a clamped number, a number field left empty) must not rewrite the
-  // text under the user's fingers.
+  // the value the program writes waits until change or blur: the program's answer to what is
+  // being typed (a clamped number, a number field left empty) must not rewrite the text under
+  // the user's fingers.
   const editing = new WeakSet();
-  const heldValue = new WeakMap();
+  // field -> the newest value the program wrote that is not shown yet, because its typing is
+  // unanswered or still going on. Only the newest is kept, and it shows as soon as neither holds
+  // (a later batch, the end of the typing): a later batch need not carry it again, the program's
+  // value may well not have changed since.
+  const pendingValue = new Map();
   // Per handler of pointermove: the sequence number of the last move sent, and the newest move
   // held while that one is unanswered. A slow handler thus sees fewer moves, never stale ones.
   const moves = new Map();
@@ -179,6 +183,7 @@
     if (id !== undefined) {
       nodes.delete(id);
     }
+    pendingValue.delete(n);
     const table = listening.get(n);
     if (table?.has('resize')) {
       resizes.unobserve(n);
@@ -194,31 +199,32 @@
 
   function setProperty(n, name, value) {
     if (name === 'value') {
-      if ((lastInput.get(n) ?? 0) > ack) {
-        return;
-      }
-      if (n === document.activeElement && editing.has(n)) {
-        heldValue.set(n, value);
-      } else if (n.value !== value) {
-        n.value = value;
-      }
+      pendingValue.set(n, value);
+      showPendingValue(n);
     } else {
       n[name] = value;
     }
   }
 
-  // The field's typing is over: the value the program holds for it shows, once it answers the
-  // last typing (otherwise that answer is on its way and is written when it lands).
-  function endEditing(n) {
-    editing.delete(n);
-    if (!heldValue.has(n)) {
+  // The program's newest value for the field shows once it has seen the last typing and the
+  // field is no longer being typed into.
+  function showPendingValue(n) {
+    if (!pendingValue.has(n) || (lastInput.get(n) ?? 0) > ack ||
+        (n === document.activeElement && editing.has(n))) {
       return;
     }
-    const value = heldValue.get(n);
-    heldValue.delete(n);
-    if (!((lastInput.get(n) ?? 0) > ack) && n.value !== value) {
+    const value = pendingValue.get(n);
+    pendingValue.delete(n);
+    if (n.value !== value) {
       n.value = value;
     }
+  }
+
+  // The field's typing is over: what the program wrote meanwhile shows, if it answers the last
+  // typing.
+  function endEditing(n) {
+    editing.delete(n);
+    showPendingValue(n);
   }
   document.addEventListener('input', (event) => editing.add(event.target), true);
   // After the event's own listeners, which read the value the user gave.
@@ -327,6 +333,10 @@
       } catch (error) {
         fault ??= error;
       }
+    }
+    // The typing this batch answers lets the values held for it show.
+    for (const n of [...pendingValue.keys()]) {
+      showPendingValue(n);
     }
     // The moves this batch answers let the newest held ones go.
     sendHeldMoves(true);

@@ -132,12 +132,14 @@ pages.forEach((page, index) => {
 
 // The lines no sheet shows (those without an id, say) laid in a hidden table of the lines
 // table's width, typography and columns: every row added, then every height read, so the table
-// is laid out once.
+// is laid out once. A line sent by its id alone was on a sheet at the last pass; if it is on none
+// now, the next pass sends it whole.
 const config = DEMANDE.config;
 const fantome = DEMANDE.lignes.map(() => null);
 const absentes = [];
 DEMANDE.lignes.forEach((ligne, i) => {
-  if (ligne.id === null || !(ligne.id in rendues)) absentes.push(i);
+  if (ligne.cellules !== undefined && (ligne.id === null || !(ligne.id in rendues)))
+    absentes.push(i);
 });
 if (absentes.length > 0) {
   const largeur = config.table_width_px > 0 ? config.table_width_px : 714;
@@ -146,7 +148,10 @@ if (absentes.length > 0) {
     : Math.floor(largeur * config.designation_ratio + 0.5);
   const autre = Math.max(20, Math.floor((largeur - designation) / 7));
 
+  // The cells' padding, alignment and wrapping come from one rule of the style sheet
+  // (.morvelin-fantome), not from a style on every cell.
   const fantomeTable = document.createElement('table');
+  fantomeTable.className = 'morvelin-fantome';
   const st = fantomeTable.style;
   st.position = 'absolute';
   st.visibility = 'hidden';
@@ -158,6 +163,7 @@ if (absentes.length > 0) {
   st.lineHeight = config.line_height_px + 'px';
   st.borderCollapse = 'collapse';
   st.tableLayout = 'fixed';
+  st.setProperty('--morvelin-fantome-padding', config.padding_v + 'px ' + config.padding_h + 'px');
   const colonnes = document.createElement('colgroup');
   for (let i = 0; i < 8; ++i) {
     const col = document.createElement('col');
@@ -168,10 +174,8 @@ if (absentes.length > 0) {
   const corps = document.createElement('tbody');
   fantomeTable.appendChild(corps);
 
-  const remplissage = config.padding_v + 'px ' + config.padding_h + 'px';
   const cellule = (texte) => {
     const td = document.createElement('td');
-    td.style.padding = remplissage;
     td.textContent = texte;
     return td;
   };
@@ -179,17 +183,12 @@ if (absentes.length > 0) {
     const ligne = DEMANDE.lignes[i];
     const tr = document.createElement('tr');
     if (ligne.section) {
+      tr.className = 'morvelin-fantome-titre';
       const titre = cellule(ligne.cellules[0]);
       titre.colSpan = 6;
-      titre.style.fontWeight = '600';
       tr.append(titre, cellule('-'), cellule('-'));
     } else {
-      ligne.cellules.forEach((texte, j) => {
-        const td = cellule(texte);
-        td.style.verticalAlign = 'top';
-        td.style.whiteSpace = j === 1 ? 'pre-line' : 'normal';
-        tr.appendChild(td);
-      });
+      for (const texte of ligne.cellules) tr.appendChild(cellule(texte));
     }
     corps.appendChild(tr);
     return tr;

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
 #include <malloc.h>
 #include <sstream>
@@ -40,15 +41,15 @@ kinds::TemplateEntree grand_modele() {
     for (int p = 0; p < 5; ++p) {
         kinds::PageEntree page;
         page.page_type = "content";
-        page.title = "Page " + std::to_string(p + 1);
+        page.title = fmt::format("Page {}", p + 1);
         page.enabled = true;
-        page.extra["id"] = "page-" + std::to_string(p);
+        page.extra["id"] = fmt::format("page-{}", p);
         while (page.elements.size() < 40) {
             for (const auto& [genre, defaut] : defauts->defaults) {
                 if (page.elements.size() == 40)
                     break;
                 json::Value objet = defaut;
-                objet["id"] = "e" + std::to_string(n++);
+                objet["id"] = fmt::format("e{}", n++);
                 auto element = kinds::parse_template_element(std::move(objet));
                 if (element)
                     page.elements.push_back(std::move(*element));

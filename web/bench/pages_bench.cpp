@@ -1,18 +1,40 @@
 // The pages bar's costs on a template of 30 pages of 20 elements each, of every page type in turn,
 // built from the household stand-in's own element defaults: the summaries the workbench rebuilds
 // at each of its renders, and a page moved by dragging (its undo snapshot included).
+//
+// GlisserUnOngletTrentePages: the bar of that template in headless Chromium with the program's
+// style sheet, tab 2 dragged above tab 1 by real mouse events (DevTools Input.dispatchMouseEvent)
+// 20 times; the page times from the pointerup to the first frame after the tabs changed order
+// (the drop measures the strip in the page once the drag state is cleared, then the page moves).
+// Counters: p50_ms, p95_ms, max_ms.
 
 #include "designer/actions_pages.hpp"
 #include "designer/ecran.hpp"
+#include "designer/pages.hpp"
 #include "designer/schema.hpp"
 #include "kinds/element.hpp"
+#include "ui/renderer.hpp"
+#include "ui/scope.hpp"
+#include "vue/chromium.hpp"
+#include "vue/configuration_fenetre.hpp"
+#include "vue/evaluer.hpp"
+#include "vue/navigateur.hpp"
+#include "vue/pont.hpp"
+#include "vue/web_view_backend.hpp"
 
+#include <algorithm>
+#include <asio/co_spawn.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace ormelis::designer {
 namespace {
@@ -70,6 +92,141 @@ void DeplacerUnePageTrentePages(benchmark::State& etat) {
                     ActionPage::deplacer(30));
 }
 BENCHMARK(DeplacerUnePageTrentePages)->Unit(benchmark::kMicrosecond);
+
+template <class T>
+T run(asio::io_context& io, asio::awaitable<T> task) {
+    std::optional<T> out;
+    auto guard = asio::make_work_guard(io);
+    asio::co_spawn(io, std::move(task),
+                   [&](std::exception_ptr, T v) { out.emplace(std::move(v)); });
+    io.restart();
+    while (!out && io.run_one() != 0) {
+    }
+    return std::move(*out);
+}
+
+void tourner(asio::io_context& io, std::chrono::milliseconds duree) {
+    auto guard = asio::make_work_guard(io);
+    io.restart();
+    io.run_for(duree);
+}
+
+// The bar over the workbench's values, its page actions applied as the workbench applies them.
+ui::Node BancBarre(ui::Scope& s, const vue::ContextePont& pont) {
+    ui::provide_context(s, pont);
+    auto historique = ui::use_signal(s, Historique{});
+    auto modele = ui::use_signal(s, std::optional<kinds::TemplateEntree>(trente_pages()));
+    auto courante = ui::use_signal(s, std::size_t{0});
+    auto selection = ui::use_signal(s, std::optional<std::string>{});
+    auto masque = ui::use_signal(s, false);
+    auto on_action = ui::use_callback(
+        s, std::function<void(std::size_t, ActionPage)>([=](std::size_t page, ActionPage action) {
+            action_page(historique, modele, courante, selection, page, action);
+        }));
+    return ui::el("div")
+        .cls("flex h-[600px]")
+        .child(ui::component(BarrePages, ProprietesBarrePages{resume_pages(modele.get()), courante,
+                                                              selection, masque, on_action}));
+}
+
+json::Value souris(const char* type, double x, double y, bool gauche) {
+    return {{"type", type},
+            {"x", x},
+            {"y", y},
+            {"button", gauche ? "left" : "none"},
+            {"buttons", gauche && std::string_view(type) != "mouseReleased" ? 1 : 0},
+            {"clickCount", gauche && std::string_view(type) != "mouseMoved" ? 1 : 0},
+            {"pointerType", "mouse"}};
+}
+
+double centile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+constexpr const char* ARMER = R"(
+const bande = document.getElementById('bande-pages');
+const ordre = () => [...bande.querySelectorAll('[data-testid="page-onglet"] p')]
+    .map((p) => p.textContent).join('|');
+const avant = ordre();
+let relache = null;
+const auRelache = () => { relache = performance.now(); };
+addEventListener('pointerup', auRelache, {capture: true, once: true});
+window.__mesure = new Promise((fini) => {
+  const mo = new MutationObserver(() => {
+    if (ordre() === avant) return;
+    mo.disconnect();
+    requestAnimationFrame(() => fini(performance.now() - relache));
+  });
+  mo.observe(bande, {childList: true, subtree: true, characterData: true});
+  setTimeout(() => { mo.disconnect(); fini(-1); }, 3000);
+});
+const r = [...bande.querySelectorAll('[data-testid="page-onglet"]')].slice(0, 2)
+    .map((o) => o.getBoundingClientRect());
+return [r[1].left + r[1].width / 2, r[1].top + r[1].height / 4, r[0].top + 2];)";
+
+void GlisserUnOngletTrentePages(benchmark::State& state) {
+    asio::io_context io;
+    auto nav = run(io, vue::Navigateur::ouvrir(io.get_executor(),
+                                               std::make_unique<vue::Chromium>(vue::OptionsChromium{
+                                                   .affichage = vue::Affichage::SansTete}),
+                                               vue::configuration_fenetre()));
+    if (!nav) {
+        state.SkipWithError(nav.error().c_str());
+        return;
+    }
+    auto backend = run(io, vue::WebViewBackend::attach(**nav));
+    if (!backend) {
+        state.SkipWithError(backend.error().c_str());
+        return;
+    }
+    vue::PontNavigateur pont(**nav);
+    ui::Renderer renderer(io.get_executor(), **backend);
+    renderer.mount(ui::component(BancBarre, vue::ContextePont{&pont}));
+    auto evaluer = [&](std::string script) {
+        return run(io, vue::evaluer(**nav, std::move(script)));
+    };
+    auto souris_attendue = [&](json::Value p) {
+        (void)run(io, (*nav)->appeler("Input.dispatchMouseEvent", std::move(p)));
+    };
+    for (int i = 0; i < 500; ++i) {
+        auto pret = evaluer("return document.querySelectorAll('[data-testid=\"page-onglet\"]')"
+                            ".length === 30;");
+        if (pret && *pret == json::Value(true))
+            break;
+        tourner(io, std::chrono::milliseconds(10));
+    }
+
+    for (auto _ : state) {
+        std::vector<double> durees;
+        for (int i = 0; i < 20; ++i) {
+            auto r = evaluer(ARMER);
+            if (!r || !r->is_array()) {
+                state.SkipWithError("barre absente");
+                return;
+            }
+            const double x = (*r)[0].get<double>(), y0 = (*r)[1].get<double>(),
+                         y1 = (*r)[2].get<double>();
+            souris_attendue(souris("mouseMoved", x, y0, false));
+            souris_attendue(souris("mousePressed", x, y0, true));
+            for (int k = 1; k <= 10; ++k)
+                souris_attendue(souris("mouseMoved", x, y0 + (y1 - y0) * k / 10, true));
+            souris_attendue(souris("mouseReleased", x, y1, true));
+            auto d = evaluer("return await window.__mesure;");
+            if (!d || !d->is_number() || d->get<double>() < 0) {
+                state.SkipWithError("la barre n'a pas été rangée");
+                return;
+            }
+            durees.push_back(d->get<double>());
+            tourner(io, std::chrono::milliseconds(50));
+        }
+        state.counters["p50_ms"] = centile(durees, 0.5);
+        state.counters["p95_ms"] = centile(durees, 0.95);
+        state.counters["max_ms"] = centile(durees, 1.0);
+    }
+    renderer.unmount();
+}
+BENCHMARK(GlisserUnOngletTrentePages)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace ormelis::designer

@@ -1,42 +1,60 @@
 // The print press in headless Chromium against the household stand-in: from "PDF" (the piece set
-// in the slot, the print screen mounted) to the file written, for the 60-line demonstration quote
-// and pieces of 50, 500 and 2,000 lines, next to what Chromium alone takes to print the settled
-// document in the same run.
+// in the slot, the print screen mounted) to the file written, for the demonstration quote and
+// generated pieces of 500, 2,000, 5,000, 10,000 and 20,000 lines, each in a browser of its own;
+// then Chromium alone, in another fresh browser, printing the settled document the press left.
 //
-// Counters: passes (of the measuring loop), total_ms (from "PDF" to the file written), mesure_ms
-// (the measuring evaluations, all passes), impression_ms (the press's own print call),
-// moteur_ms (Page.printToPDF again on the settled document), and rapport = total_ms / moteur_ms,
-// which should stay within 1.2, measuring included.
+// Counters: passes (of the measuring loop), total_ms (from "PDF" to the file written),
+// mise_en_page_ms (from "PDF" to the report published), mesure_ms (the measuring evaluations, all
+// passes), impression_ms (the press's own print call),
+// pic_programme_mo (this process's peak resident memory during the print, MB), pic_chromium_mo
+// (the largest sum of the resident memory of the browser's process group, sampled every 20 ms),
+// pic_chromium_mise_en_page_mo (the same, up to the report published),
+// moteur_ms and pic_moteur_mo (Chromium alone: the document laid with Page.setDocumentContent
+// and printed), html_mo (the size of that document). The 20,000-line run adds
+// ratio_20000_2000: its total_ms over the 2,000-line run's (linear is 10), and
+// ratio_mise_en_page_20000_2000 likewise for the layout alone. The press's limit of lines is
+// lifted, so that the largest piece is laid out; a print that never ends still gives the layout's
+// figures. BM_PresseReglagesDuProgramme prints the largest piece under the program's own limits
+// and patience instead, and says how long the print screen took to end and with which status.
 
 #include "maison.hpp"
+#include "piece_generee.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_impression.hpp"
 #include "plateforme/services.hpp"
+#include "presse/limites.hpp"
 #include "racine.hpp"
+#include "systeme/memoire.hpp"
 #include "ui/renderer.hpp"
 #include "ui/runtime.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
+#include "vue/messages.hpp"
 #include "vue/navigateur.hpp"
 #include "vue/pont.hpp"
 #include "vue/web_view_backend.hpp"
 
 #include "json/reader.hpp"
+#include "json/sink.hpp"
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace ormelis {
 namespace {
@@ -44,6 +62,9 @@ namespace {
 namespace fs = std::filesystem;
 using Horloge = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// The longest a print may take here before it counts as one that never ends.
+constexpr auto patience = 1800s;
 
 template <class T>
 T executer(asio::io_context& io, asio::awaitable<T> tache) {
@@ -61,6 +82,60 @@ double ms(Horloge::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+double mo(std::uint64_t octets) {
+    return static_cast<double>(octets) / (1024.0 * 1024.0);
+}
+
+std::string lire(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// This process's peak resident memory (VmHWM), in bytes.
+std::uint64_t pic_du_programme() {
+    std::istringstream s(lire("/proc/self/status"));
+    for (std::string ligne; std::getline(s, ligne);)
+        if (ligne.starts_with("VmHWM:"))
+            return std::stoull(ligne.substr(6)) * 1024;
+    return 0;
+}
+
+// From here on, the peak starts again from the current resident memory.
+void remettre_le_pic() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The largest sum of the resident memory of a process group, sampled until it is stopped.
+class Echantillonneur {
+public:
+    explicit Echantillonneur(pid_t groupe)
+        : fil_([this, groupe] {
+              while (!fin_) {
+                  const auto m = systeme::memoire_du_groupe(groupe);
+                  if (m > pic_)
+                      pic_ = m;
+                  std::this_thread::sleep_for(20ms);
+              }
+          }) {}
+    ~Echantillonneur() { arreter(); }
+
+    std::uint64_t pic() const { return pic_; }
+
+    std::uint64_t arreter() {
+        fin_ = true;
+        if (fil_.joinable())
+            fil_.join();
+        return pic_;
+    }
+
+private:
+    std::atomic<bool> fin_ = false;
+    std::atomic<std::uint64_t> pic_ = 0;
+    std::thread fil_;
+};
+
 // The real bridge, with a stopwatch on the measuring passes and on the print.
 class PontChronometre final : public vue::Pont {
 public:
@@ -68,10 +143,15 @@ public:
 
     asio::awaitable<std::expected<json::Value, std::string>> evaluer(std::string script) override {
         const bool mesure = script.starts_with("const DEMANDE = ");
+        const bool regard = script == lecture_;
+        if (script.starts_with("window.__ormelis = "))
+            publication = Horloge::now();
         const auto debut = Horloge::now();
         auto r = co_await reel_.evaluer(std::move(script));
         if (mesure)
             mesures += Horloge::now() - debut;
+        if (regard)
+            regarde(r);
         co_return r;
     }
 
@@ -84,55 +164,91 @@ public:
         co_return r;
     }
 
+    std::optional<std::uint64_t> memoire() const override { return reel_.memoire(); }
+
     Horloge::duration mesures{};
     Horloge::duration impression{};
+    std::optional<Horloge::time_point> publication;
     std::optional<Horloge::time_point> fin;
+    // The print screen gave up on the layout: when, and with which status.
+    std::optional<Horloge::time_point> abandon;
+    std::string statut;
 
 private:
+    // One look of the print screen at the layout's outcome. "false" ends the wait with the
+    // message that the layout did not settle; the last look without an answer, with the message
+    // that it never ended.
+    void regarde(const std::expected<json::Value, std::string>& r) {
+        ++regards_;
+        const bool faux = r && r->is_string() && r->get_ref<const std::string&>() == "false";
+        const bool repondu =
+            r && r->is_string() && (r->get_ref<const std::string&>() == "true" || faux);
+        if (faux)
+            statut = plateforme::pas_converge;
+        else if (!r)
+            statut = r.error();
+        else if (!repondu && regards_ >= essais_)
+            statut = plateforme::jamais_conclue;
+        else
+            return;
+        abandon = Horloge::now();
+    }
+
     vue::PontNavigateur reel_;
+    std::string lecture_ = plateforme::script_lecture(plateforme::pause_mise_en_page);
+    int essais_ = plateforme::essais_mise_en_page;
+    int regards_ = 0;
 };
 
 struct Branchement {
     vue::Pont* pont = nullptr;
     const plateforme::Services* services = nullptr;
     std::string nom;
+    bool du_programme = false;
     bool operator==(const Branchement&) const = default;
 };
 
-// The print screen as the program's root mounts it, under the window's bridge and services.
+// The print screen as the program's root mounts it, under the window's bridge and services. The
+// bench waits as long as the print takes, without the press's limit of lines, unless it runs
+// with the program's own limits and patience.
 ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, *b.services);
-    ui::provide_context(s, reglages_impression());
+    auto limites = presse::limites_du_programme();
+    auto reglages = reglages_impression();
+    if (!b.du_programme) {
+        limites.lignes = 1'000'000;
+        reglages.essais = 1'000'000;
+    }
+    ui::provide_context(s, limites);
+    ui::provide_context(s, reglages);
     return plateforme::monter_impression(b.nom, ui::Callback<>(std::function<void()>([] {})));
 }
 
-std::string lire(const fs::path& p) {
-    std::ifstream f(p);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+// The quote template with a generated piece of `n` lines as its data.
+std::string piece_de(int n) {
+    auto modele = json::parse(lire(essai::donnees_de_la_maison() / "default-quote.json")).value();
+    modele["id"] = "GEN";
+    modele["data"] = essai::piece_generee(n, static_cast<std::uint64_t>(n));
+    return json::write_compact(modele);
 }
 
-// The demonstration quote's template with its lines repeated (fresh ids) up to `n` lines.
-std::string piece_de(std::size_t n) {
-    auto modele = json::parse(lire(fs::path(MAISON_DONNEES) / "default-quote.json")).value();
-    auto donnees = json::parse(lire(fs::path(MAISON_DONNEES) / "demo-devis.json")).value();
-    const auto lignes = donnees["lines"];
-    json::Value toutes = json::Value::array();
-    for (int tour = 0; toutes.size() < n; ++tour)
-        for (const auto& l : lignes) {
-            if (toutes.size() == n)
-                break;
-            auto copie = l;
-            if (copie.contains("id"))
-                copie["id"] = copie["id"].get<std::string>() + "-" + std::to_string(tour);
-            toutes.push_back(std::move(copie));
-        }
-    donnees["lines"] = std::move(toutes);
-    modele["id"] = "GRAND";
-    modele["data"] = std::move(donnees);
-    return json::write_compact(modele);
+// A fresh headless browser, its group's id noted before the Navigateur takes it.
+struct Navigation {
+    std::unique_ptr<vue::Navigateur> navigateur;
+    pid_t groupe = -1;
+};
+
+Navigation ouvrir(asio::io_context& io) {
+    auto chromium = std::make_unique<vue::Chromium>(
+        vue::OptionsChromium{.affichage = vue::Affichage::SansTete});
+    auto* c = chromium.get();
+    Navigation n;
+    n.navigateur = executer(io, vue::Navigateur::ouvrir(io.get_executor(), std::move(chromium),
+                                                        vue::configuration_fenetre()))
+                       .value();
+    n.groupe = c->groupe().value_or(-1);
+    return n;
 }
 
 class Banc {
@@ -149,92 +265,135 @@ public:
         ::setenv("XDG_DATA_HOME", (dossier_ / "donnees").c_str(), 1);
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
-        maison_ =
-            maison::Maison::demarrer(
-                {.donnees = MAISON_DONNEES, .jetons = {"jeton-banc"}, .regles = {}, .attente = {}})
-                .value();
-        for (std::size_t n : {50, 500, 2000}) {
-            maison::Regle grand;
-            grand.chemin = "/api/document/GRAND-" + std::to_string(n);
-            grand.statut = 200;
-            grand.corps = piece_de(n);
-            maison_->ajouter_regle(std::move(grand));
-        }
+        maison_ = maison::Maison::demarrer({.donnees = essai::donnees_de_la_maison(),
+                                            .jetons = {"jeton-banc"},
+                                            .regles = {},
+                                            .attente = {}})
+                      .value();
         ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
         (void)plateforme::enregistrer_laissez_passer({"jeton-banc", "Maison Rivaud"});
-
-        navigateur_ =
-            executer(io_,
-                     vue::Navigateur::ouvrir(io_.get_executor(),
-                                             std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                                 .affichage = vue::Affichage::SansTete}),
-                                             vue::configuration_fenetre()))
-                .value();
-        backend_ = executer(io_, vue::WebViewBackend::attach(*navigateur_)).value();
-        renderer_ = std::make_unique<ui::Renderer>(io_.get_executor(), *backend_);
     }
 
     ~Banc() {
-        renderer_.reset();
-        backend_.reset();
-        navigateur_.reset();
         maison_.reset();
         std::error_code e;
         fs::remove_all(dossier_, e);
     }
 
+    void servir(int n) {
+        if (servies_.contains(n))
+            return;
+        maison::Regle r;
+        r.chemin = "/api/document/GEN-" + std::to_string(n);
+        r.statut = 200;
+        r.corps = piece_de(n);
+        maison_->ajouter_regle(std::move(r));
+        servies_.insert(n);
+    }
+
     struct Tirage {
-        double total_ms = 0, mesure_ms = 0, impression_ms = 0, moteur_ms = 0;
+        double total_ms = 0, mise_en_page_ms = 0, mesure_ms = 0, impression_ms = 0, moteur_ms = 0;
+        double pic_programme_mo = 0, pic_chromium_mo = 0, pic_moteur_mo = 0, html_mo = 0;
+        double pic_chromium_mise_en_page_mo = 0;
         int passes = -1;
+        bool publie = false; // the layout published its report
+        bool imprime = false;
+        // Under the program's own settings: how long the print screen took to give up, and what
+        // it said.
+        std::optional<double> abandon_ms;
+        std::string statut;
     };
 
-    Tirage imprimer(std::optional<plateforme::Cible> cible) {
+    Tirage imprimer(std::optional<plateforme::Cible> cible, bool du_programme = false) {
         Tirage t;
-        PontChronometre pont(*navigateur_);
-        plateforme::poser_cible(std::move(cible));
-        const auto debut = Horloge::now();
-        renderer_->mount(ui::component(Fenetre, Branchement{&pont, &services_, "banc.pdf"}));
-        const auto limite = debut + 120s;
-        while (!pont.fin && Horloge::now() < limite) {
+        std::string document;
+        {
+            auto nav = ouvrir(io_);
+            auto backend = executer(io_, vue::WebViewBackend::attach(*nav.navigateur)).value();
+            auto renderer = std::make_unique<ui::Renderer>(io_.get_executor(), *backend);
+            PontChronometre pont(*nav.navigateur);
+            plateforme::poser_cible(std::move(cible));
+            remettre_le_pic();
+            Echantillonneur chromium(nav.groupe);
+            const auto debut = Horloge::now();
+            renderer->mount(
+                ui::component(Fenetre, Branchement{&pont, &services_, "banc.pdf", du_programme}));
+            const auto limite = debut + patience;
+            while (!pont.fin && !pont.abandon && Horloge::now() < limite) {
+                if (pont.publication && t.pic_chromium_mise_en_page_mo == 0)
+                    t.pic_chromium_mise_en_page_mo = mo(chromium.pic());
+                io_.restart();
+                io_.run_for(2ms);
+            }
+            t.pic_chromium_mo = mo(chromium.arreter());
+            t.pic_programme_mo = mo(pic_du_programme());
+            t.mesure_ms = ms(pont.mesures);
+            if (pont.publication)
+                t.mise_en_page_ms = ms(*pont.publication - debut);
+            t.publie = pont.publication.has_value();
+            if (pont.abandon) {
+                t.abandon_ms = ms(*pont.abandon - debut);
+                t.statut = pont.statut;
+                renderer->unmount();
+                return t;
+            }
+            auto passes = executer(
+                io_, vue::evaluer(*nav.navigateur, "return window.__ormelis?.passes ?? null;"));
+            if (passes && passes->is_number())
+                t.passes = passes->get<int>();
+            if (!pont.fin) {
+                auto etat =
+                    executer(io_, vue::evaluer(*nav.navigateur, "return document.querySelector("
+                                                                "'.morvelin-impression > div > p')"
+                                                                "?.textContent ?? null;"));
+                std::fprintf(stderr, "the print did not end: %s\n",
+                             etat ? json::write_compact(*etat).c_str() : etat.error().c_str());
+                renderer->unmount();
+                return t;
+            }
+            t.imprime = true;
+            t.total_ms = ms(*pont.fin - debut);
+            t.impression_ms = ms(pont.impression);
+            auto html = executer(
+                io_, vue::evaluer(*nav.navigateur, "return document.documentElement.outerHTML;"));
+            if (html && html->is_string())
+                document = "<!DOCTYPE html>" + html->get<std::string>();
+            renderer->unmount();
             io_.restart();
-            io_.run_for(2ms);
+            io_.poll();
         }
-        if (!pont.fin) {
-            auto etat = executer(
-                io_,
-                vue::evaluer(*navigateur_,
-                             "return [window.__ormelis ?? null, document.querySelector("
-                             "'.morvelin-impression > div > p')?.textContent ?? null, "
-                             "document.querySelector('.morvelin-panne')?.textContent ?? null];"));
-            std::fprintf(stderr, "%s\n",
-                         etat ? json::write_compact(*etat).c_str() : etat.error().c_str());
-            renderer_->unmount();
-            return t;
-        }
-        t.total_ms = ms(*pont.fin - debut);
-        t.mesure_ms = ms(pont.mesures);
-        t.impression_ms = ms(pont.impression);
-        auto passes = executer(io_, vue::evaluer(*navigateur_, "return window.__ormelis.passes;"));
-        if (passes && passes->is_number())
-            t.passes = passes->get<int>();
-        const auto seul = Horloge::now();
-        (void)executer(io_, vue::imprimer_pdf(*navigateur_, "moteur.pdf"));
-        t.moteur_ms = ms(Horloge::now() - seul);
-        renderer_->unmount();
-        io_.restart();
-        io_.poll();
+        t.html_mo = mo(document.size());
+        imprimer_seul(std::move(document), t);
         return t;
     }
 
 private:
+    // Chromium alone: the settled document laid in a fresh browser and printed.
+    void imprimer_seul(std::string document, Tirage& t) {
+        auto nav = ouvrir(io_);
+        auto arbre = executer(io_, nav.navigateur->appeler("Page.getFrameTree"));
+        if (!arbre)
+            return;
+        const auto cadre = (*arbre)["frameTree"]["frame"]["id"].get<std::string>();
+        Echantillonneur chromium(nav.groupe);
+        const auto debut = Horloge::now();
+        auto pose =
+            executer(io_, nav.navigateur->appeler(
+                              "Page.setDocumentContent",
+                              json::Value{{"frameId", cadre}, {"html", std::move(document)}}));
+        if (!pose)
+            return;
+        (void)executer(io_, vue::imprimer_pdf(*nav.navigateur, "moteur.pdf"));
+        t.moteur_ms = ms(Horloge::now() - debut);
+        t.pic_moteur_mo = mo(chromium.arreter());
+    }
+
     fs::path dossier_;
     ui::Runtime runtime_{2};
     plateforme::Services services_ = plateforme::Services::du_programme(runtime_);
     asio::io_context io_;
     std::unique_ptr<maison::Maison> maison_;
-    std::unique_ptr<vue::Navigateur> navigateur_;
-    std::unique_ptr<vue::WebViewBackend> backend_;
-    std::unique_ptr<ui::Renderer> renderer_;
+    std::set<int> servies_;
 };
 
 Banc& banc() {
@@ -242,48 +401,116 @@ Banc& banc() {
     return b;
 }
 
-void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible) {
+// The mean of each size's times, for the ratios of the largest to 2,000 lines.
+struct Temps {
+    double total_ms = 0;
+    double mise_en_page_ms = 0;
+};
+
+std::map<int, Temps>& temps_par_taille() {
+    static std::map<int, Temps> t;
+    return t;
+}
+
+void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible, int taille) {
     Banc::Tirage somme;
     int n = 0;
+    bool imprime = true;
     for (auto _ : state) {
         const auto t = banc().imprimer(cible);
-        if (t.passes < 0) {
-            state.SkipWithError("the print did not end");
+        if (!t.publie) {
+            state.SkipWithError("the layout did not end");
             return;
         }
-        state.SetIterationTime(t.total_ms / 1000);
+        // A print that never ends still tells how long the layout took.
+        state.SetIterationTime((t.imprime ? t.total_ms : t.mise_en_page_ms) / 1000);
+        imprime = imprime && t.imprime;
         somme.total_ms += t.total_ms;
+        somme.mise_en_page_ms += t.mise_en_page_ms;
         somme.mesure_ms += t.mesure_ms;
         somme.impression_ms += t.impression_ms;
         somme.moteur_ms += t.moteur_ms;
+        somme.pic_programme_mo = std::max(somme.pic_programme_mo, t.pic_programme_mo);
+        somme.pic_chromium_mo = std::max(somme.pic_chromium_mo, t.pic_chromium_mo);
+        somme.pic_chromium_mise_en_page_mo =
+            std::max(somme.pic_chromium_mise_en_page_mo, t.pic_chromium_mise_en_page_mo);
+        somme.pic_moteur_mo = std::max(somme.pic_moteur_mo, t.pic_moteur_mo);
+        somme.html_mo = t.html_mo;
         somme.passes = t.passes;
         ++n;
     }
+    state.counters["imprime"] = imprime ? 1 : 0;
     state.counters["passes"] = somme.passes;
     state.counters["total_ms"] = somme.total_ms / n;
+    state.counters["mise_en_page_ms"] = somme.mise_en_page_ms / n;
     state.counters["mesure_ms"] = somme.mesure_ms / n;
     state.counters["impression_ms"] = somme.impression_ms / n;
+    state.counters["pic_programme_mo"] = somme.pic_programme_mo;
+    state.counters["pic_chromium_mo"] = somme.pic_chromium_mo;
+    state.counters["pic_chromium_mise_en_page_mo"] = somme.pic_chromium_mise_en_page_mo;
     state.counters["moteur_ms"] = somme.moteur_ms / n;
-    state.counters["rapport"] = somme.total_ms / somme.moteur_ms;
+    state.counters["pic_moteur_mo"] = somme.pic_moteur_mo;
+    state.counters["html_mo"] = somme.html_mo;
+    if (taille == 0)
+        return;
+    auto& temps = temps_par_taille();
+    temps[taille] = {somme.total_ms / n, somme.mise_en_page_ms / n};
+    if (taille != 20000 || !temps.contains(2000))
+        return;
+    if (imprime)
+        state.counters["ratio_20000_2000"] = temps[20000].total_ms / temps[2000].total_ms;
+    state.counters["ratio_mise_en_page_20000_2000"] =
+        temps[20000].mise_en_page_ms / temps[2000].mise_en_page_ms;
 }
 
 void BM_PresseDevisDemonstration(benchmark::State& state) {
-    imprimer(state, std::nullopt);
+    imprimer(state, std::nullopt, 0);
 }
 BENCHMARK(BM_PresseDevisDemonstration)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-void BM_PressePiece(benchmark::State& state) {
-    imprimer(state, plateforme::Cible::document("GRAND-" + std::to_string(state.range(0))));
+void BM_PressePieceGeneree(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    banc().servir(n);
+    imprimer(state, plateforme::Cible::document("GEN-" + std::to_string(n)), n);
 }
-BENCHMARK(BM_PressePiece)
-    ->Arg(50)
+BENCHMARK(BM_PressePieceGeneree)
     ->Arg(500)
     ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The program's own limits and patience: a piece too large for them ends with a status, not a
+// screen that waits. Counters: abandon_ms (from "PDF" to the status), pic_programme_mo and
+// pic_chromium_mo up to then, and imprime (1 when it printed after all).
+void BM_PresseReglagesDuProgramme(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    banc().servir(n);
+    for (auto _ : state) {
+        const auto t =
+            banc().imprimer(plateforme::Cible::document("GEN-" + std::to_string(n)), true);
+        if (!t.imprime && !t.abandon_ms) {
+            state.SkipWithError("the print screen neither printed nor gave up");
+            return;
+        }
+        state.SetIterationTime((t.imprime ? t.total_ms : *t.abandon_ms) / 1000);
+        state.counters["imprime"] = t.imprime ? 1 : 0;
+        state.counters["abandon_ms"] = t.abandon_ms.value_or(0);
+        state.counters["pic_programme_mo"] = t.pic_programme_mo;
+        state.counters["pic_chromium_mo"] = t.pic_chromium_mo;
+        state.SetLabel(t.imprime ? "PDF" : t.statut);
+    }
+}
+BENCHMARK(BM_PresseReglagesDuProgramme)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -82,7 +82,9 @@ kinds::TemplateEntree modele_40() {
         {"type", "quote"},
         {"pages",
          {{{"pageType", "content"}, {"title", "P"}, {"enabled", true}, {"elements", elements}}}}};
-    json::TextReader lecteur(json::write_compact(modele));
+    // The reader reads the text in place: it must outlive it.
+    const std::string texte = json::write_compact(modele);
+    json::TextReader lecteur(texte);
     auto lu = kinds::read_template_entree(lecteur);
     if (!lu)
         std::abort();

@@ -7,6 +7,7 @@
 
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ void OneRowOfAThousandChanges(benchmark::State& state) {
     Renderer renderer(io.get_executor(), doc);
     std::vector<Row> rows;
     for (int i = 0; i < 1000; ++i) {
-        rows.push_back({i, "ligne " + std::to_string(i)});
+        rows.push_back({i, fmt::format("ligne {}", i)});
     }
     Signal<std::vector<Row>> signal(rows);
     renderer.mount(component(TableView, TableProps{signal}));

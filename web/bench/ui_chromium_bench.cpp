@@ -14,6 +14,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,7 +87,7 @@ void ClickToEditInChromium(benchmark::State& state) {
     Renderer renderer(io.get_executor(), **backend);
     std::vector<Row> rows;
     for (int i = 0; i < 1000; ++i) {
-        rows.push_back({i, "ligne " + std::to_string(i)});
+        rows.push_back({i, fmt::format("ligne {}", i)});
     }
     Signal<std::vector<Row>> signal(rows);
     renderer.mount(component(TableView, TableProps{signal}));

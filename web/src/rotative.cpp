@@ -2,6 +2,7 @@
 
 #include "plateforme/ecran_impression.hpp"
 #include "presse/chargement.hpp"
+#include "presse/limites.hpp"
 #include "presse/mesure.hpp"
 #include "presse/plan.hpp"
 #include "presse/rapport.hpp"
@@ -9,8 +10,12 @@
 #include "vue/pont.hpp"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <spdlog/spdlog.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ormelis {
@@ -45,25 +50,45 @@ asio::awaitable<void> publier_sans_decoupe(vue::Pont* pont) {
     // Built before the co_await, not as temporaries of it: g++ 12 may destroy the temporaries of
     // a co_await expression twice.
     const Mesures vides;
-    const std::vector<std::vector<donnees::FlatLine>> aucun_morceau;
-    auto rapport = presse::rapport(true, 0, aucun_morceau, vides);
+    auto rapport = presse::rapport(true, 0, {}, {}, vides);
+    co_await publier_pagination(pont, std::move(rapport));
+}
+
+// The press gives up on the piece: nothing settled, nothing to print.
+asio::awaitable<void> publier_abandon(vue::Pont* pont, std::uint32_t passe) {
+    const Mesures vides;
+    auto rapport = presse::rapport(false, passe, {}, {}, vides);
     co_await publier_pagination(pont, std::move(rapport));
 }
 
 // One measuring pass over the pages on screen, then the decision: publish, or raise the pass
 // count (and store the new measurements, which renders the new cut) so that the effect starts
-// the next pass.
+// the next pass. Past the memory limit, the press gives up instead.
 asio::awaitable<void> mesurer_et_decouper(vue::Pont* pont, std::vector<donnees::FlatLine> lignes,
                                           ConfigDecoupe config, Mesures precedentes,
                                           std::uint32_t passe, double marge_basse_mm,
+                                          presse::LimitesPresse limites,
                                           ui::Signal<Mesures> mesures,
-                                          ui::Signal<std::uint32_t> passes) {
+                                          ui::Signal<std::uint32_t> passes,
+                                          ui::Signal<std::optional<std::string>> abandon) {
     const ConfigDecoupe calibree =
         precedentes.calibrage ? apply_page_setup_overrides(config, *precedentes.calibrage) : config;
-    const auto texte = presse::texte_demande(presse::demande(calibree, marge_basse_mm, lignes));
+    const auto texte = presse::texte_demande(
+        presse::demande(calibree, marge_basse_mm, lignes, precedentes.rendues));
     auto reponse = co_await pont->evaluer(presse::script_de_mesure(texte));
-    auto releve = reponse ? presse::calibrer(*reponse) : presse::Releve{};
 
+    // The page has laid these sheets out to measure them: the memory they take is held now.
+    if (const auto occupee = pont->memoire()) {
+        if (auto raison = presse::au_dela_de_la_memoire(*occupee, limites)) {
+            spdlog::warn("[rotative] {}", *raison);
+            co_await publier_abandon(pont, passe);
+            // The view drops its sheets, and the web view the memory they hold.
+            abandon.set(std::move(*raison));
+            co_return;
+        }
+    }
+
+    auto releve = reponse ? presse::calibrer(*reponse) : presse::Releve{};
     auto suite = presse::apres_la_passe(lignes, config, std::move(releve), precedentes, passe);
     if (auto* publier = std::get_if<presse::Publier>(&suite)) {
         co_await publier_pagination(pont, std::move(publier->rapport));
@@ -79,36 +104,86 @@ ui::Node cadre(ui::Node contenu) {
     return ui::el("main").cls("morvelin-rotative").child(std::move(contenu));
 }
 
+ui::Node panne(std::string_view message) {
+    return cadre(ui::el("p")
+                     .cls("morvelin-panne")
+                     .text(std::string(plateforme::prefixe_panne_rotative) + std::string(message)));
+}
+
 // A sheet that shows a chunk says which, for the check in the page.
-ui::Node feuille(std::string html, std::optional<std::size_t> morceau) {
+ui::Node feuille(std::shared_ptr<const std::string> html, std::optional<std::size_t> morceau) {
     auto div = ui::el("div").cls("morvelin-page page-preview");
     if (morceau)
         div = std::move(div).attr("data-morceau", std::to_string(*morceau));
     return std::move(div).inner_html(std::move(html));
 }
 
+// What a sheet's HTML is made from, besides the piece, which stays the same for the whole mount:
+// its template page, which run of the lines, its number, the total and the chunk facts.
+struct CleFeuille {
+    std::size_t page = 0;
+    std::size_t premiere = 0;
+    std::size_t lignes = 0;
+    std::int64_t numero = 0;
+    std::int64_t total = 0;
+    std::optional<bool> dernier_morceau;
+    std::optional<bool> suite;
+
+    auto operator<=>(const CleFeuille&) const = default;
+};
+
+// The sheets of the last render. A new cut renders only the sheets whose inputs changed: most of
+// them when the chunks move, none when the page only measures them again. Each text is shared
+// with the nodes that show it.
+struct FeuillesRendues {
+    std::map<CleFeuille, std::shared_ptr<const std::string>> html;
+};
+
 std::vector<ui::Node> rendre_pages(const presse::PieceChargee& piece,
                                    std::span<const presse::PageDuPlan> plan,
-                                   const std::vector<std::vector<donnees::FlatLine>>& morceaux) {
-    const presse::DonneesDesPages donnees(piece.donnees);
-    const auto entrees = presse::entrees_du_plan(plan, piece.donnees.lines, morceaux);
+                                   std::span<const ChunkRange> morceaux, FeuillesRendues& rendues) {
+    const auto& toutes = piece.donnees.lines;
+    const auto entrees = presse::entrees_du_plan(plan, toutes, morceaux);
+    std::optional<presse::DonneesDesPages> donnees;
+    FeuillesRendues suivantes;
     std::vector<ui::Node> pages;
     pages.reserve(plan.size());
     for (std::size_t k = 0; k < plan.size(); ++k) {
-        const auto& page = piece.modele.pages[plan[k].page];
+        const auto& e = entrees[k];
+        const CleFeuille cle{
+            plan[k].page,
+            e.lignes.empty() ? 0 : static_cast<std::size_t>(e.lignes.data() - toutes.data()),
+            e.lignes.size(),
+            e.numero,
+            e.total,
+            e.dernier_morceau,
+            e.suite};
+        auto html = suivantes.html.find(cle);
+        if (html == suivantes.html.end()) {
+            if (auto deja = rendues.html.find(cle); deja != rendues.html.end()) {
+                html = suivantes.html.emplace(cle, std::move(deja->second)).first;
+            } else {
+                if (!donnees)
+                    donnees.emplace(piece.donnees);
+                const auto& page = piece.modele.pages[plan[k].page];
+                auto texte = render::render_page(page.elements, piece.modele.theme_config,
+                                                 donnees->preparer_donnees_rendu(e));
+                html = suivantes.html
+                           .emplace(cle, std::make_shared<const std::string>(std::move(texte)))
+                           .first;
+            }
+        }
         const auto& l = plan[k].lignes;
-        const bool morceau = l.genre == presse::LignesDePage::Genre::Morceau &&
-                             l.morceau < morceaux.size() && !morceaux[l.morceau].empty();
-        pages.push_back(feuille(render::render_page(page.elements, piece.modele.theme_config,
-                                                    donnees.preparer_donnees_rendu(entrees[k])),
-                                morceau ? std::optional(l.morceau) : std::nullopt));
+        const bool morceau = l.genre == presse::LignesDePage::Genre::Morceau && !e.lignes.empty();
+        pages.push_back(feuille(html->second, morceau ? std::optional(l.morceau) : std::nullopt));
     }
+    rendues = std::move(suivantes);
     return pages;
 }
 
-ui::Node vue_sans_decoupe(const presse::PieceChargee& piece) {
+ui::Node vue_sans_decoupe(const presse::PieceChargee& piece, FeuillesRendues& rendues) {
     const auto plan = presse::plan_sans_decoupe(piece.modele);
-    auto pages = rendre_pages(piece, plan, {});
+    auto pages = rendre_pages(piece, plan, {}, rendues);
     std::vector<ui::Node> enfants;
     enfants.reserve(pages.size() + 2);
     enfants.push_back(ui::el("h1").cls("morvelin-titre").text("La rotative imprime la pièce"));
@@ -123,11 +198,11 @@ ui::Node vue_sans_decoupe(const presse::PieceChargee& piece) {
 }
 
 ui::Node vue_avec_decoupe(const presse::PieceChargee& piece, const ConfigDecoupe& config,
-                          const Mesures& mesures) {
+                          const Mesures& mesures, FeuillesRendues& rendues) {
     const auto& lignes = piece.donnees.lines;
-    const auto morceaux = paginate_measured(lignes, config, mesures);
+    const auto morceaux = paginate_measured_ranges(lignes, config, mesures);
     const auto plan = presse::plan_avec_decoupe(piece.modele, morceaux.size());
-    auto pages = rendre_pages(piece, plan, morceaux);
+    auto pages = rendre_pages(piece, plan, morceaux, rendues);
     std::string sous_titre = std::to_string(lignes.size());
     sous_titre += " lignes, ";
     sous_titre += std::to_string(morceaux.size());
@@ -151,18 +226,28 @@ ui::Node Rotative(ui::Scope& s) {
     const auto fournies = ui::try_use_context<presse::SourcesPiece>(s);
     const auto sources =
         fournies ? *fournies : presse::sources_du_foyer(plateforme::use_services(s));
+    const auto limites = s.hook<presse::LimitesPresse>([&s] {
+        return ui::try_use_context<presse::LimitesPresse>(s).value_or(
+            presse::limites_du_programme());
+    });
     const auto etat = ui::use_signal(s, EtatPiece::chargement());
     const auto mesures = ui::use_signal(s, Mesures{});
     const auto passes = ui::use_signal(s, std::uint32_t{0});
+    // Why the press gave up on the piece, once it has.
+    const auto abandon = ui::use_signal(s, std::optional<std::string>{});
+    auto& rendues = s.hook<FeuillesRendues>([] { return FeuillesRendues{}; });
 
     // effet_chargement: reads nothing, so it runs once, after the first render.
     ui::use_effect(s, [&s, sources, etat] { ui::spawn(s, presse::charger_piece(sources, etat)); });
 
     // effet_mesure: follows the load state, the measurements and the pass count.
-    ui::use_effect(s, [&s, pont, etat, mesures, passes] {
+    ui::use_effect(s, [&s, pont, limites, etat, mesures, passes, abandon] {
         const auto& e = etat.get();
         const auto& m = mesures.get();
         const std::uint32_t p = passes.get();
+        // The pass that gave up has published.
+        if (abandon.get())
+            return;
         switch (e.genre) {
         case EtatPiece::Genre::Chargement:
             return;
@@ -173,31 +258,39 @@ ui::Node Rotative(ui::Scope& s) {
             break;
         }
         const auto& piece = *e.piece;
+        if (auto raison = presse::au_dela_des_lignes(piece.donnees.lines.size(), limites)) {
+            spdlog::warn("[rotative] {}", *raison);
+            ui::spawn(s, publier_abandon(pont, p));
+            return;
+        }
         const auto config = presse::capacite_lignes(piece.modele);
         if (!config) {
             ui::spawn(s, publier_sans_decoupe(pont));
             return;
         }
         ui::spawn(s, mesurer_et_decouper(pont, piece.donnees.lines, *config, m, p,
-                                         piece.modele.theme_config.page_margin_bottom, mesures,
-                                         passes));
+                                         piece.modele.theme_config.page_margin_bottom, limites,
+                                         mesures, passes, abandon));
     });
 
     const auto& e = etat.get();
+    if (const auto& raison = abandon.get())
+        return panne(*raison);
     switch (e.genre) {
     case EtatPiece::Genre::Chargement:
         return cadre(ui::el("p").cls("morvelin-patience").text("La rotative chauffe…"));
     case EtatPiece::Genre::Erreur:
-        return cadre(ui::el("p")
-                         .cls("morvelin-panne")
-                         .text(std::string(plateforme::prefixe_panne_rotative) + e.message));
+        return panne(e.message);
     case EtatPiece::Genre::Prete:
         break;
     }
     const auto& piece = *e.piece;
+    // A piece beyond the limits is not laid out at all.
+    if (auto raison = presse::au_dela_des_lignes(piece.donnees.lines.size(), limites))
+        return panne(*raison);
     if (const auto config = presse::capacite_lignes(piece.modele))
-        return vue_avec_decoupe(piece, *config, mesures.get());
-    return vue_sans_decoupe(piece);
+        return vue_avec_decoupe(piece, *config, mesures.get(), rendues);
+    return vue_sans_decoupe(piece, rendues);
 }
 
 } // namespace ormelis

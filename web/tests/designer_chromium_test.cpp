@@ -228,8 +228,6 @@ TEST_F(EtabliChromium, UnArretBrutalApresUneModificationLaisseUnBrouillonEntierQ
     EXPECT_EQ(nombre_dans_le_brouillon(id_atelier, "text"), 1u);
 }
 
-// The child of the crash test, run only by it: the home, the stand-in and the pass are the
-// parent's, through the environment it inherits.
 // The panel of the text the palette added, typed into with the keyboard: a width is bounded only
 // once the field is left, and a numeric choice is stored as a number.
 TEST_F(EtabliChromium, LePanneauEcritCeQuOnTapeDansLeBrouillon) {
@@ -292,8 +290,85 @@ TEST_F(EtabliChromium, LePanneauEcritCeQuOnTapeDansLeBrouillon) {
         "return document.querySelector('[data-testid=\"champ-fontSize\"]').value === '12';"));
 }
 
+// A text field cleared with the keyboard and the variables' "Réinitialiser aux défauts" clicked:
+// the draft loses the key, and keeps the mapping present and empty.
+TEST_F(EtabliChromium, LePanneauRetireUneCleVideeEtRemetLesVariablesAZero) {
+    monter();
+    ouvrir(atelier);
+    // The element of that id on the cover page, as the last draft holds it.
+    auto du_brouillon = [](std::string_view id) {
+        const auto brouillon = designer::charger_brouillon(id_atelier);
+        std::optional<kinds::TemplateElement> e;
+        if (brouillon && !brouillon->pages.empty())
+            for (const auto& x : brouillon->pages[0].elements)
+                if (designer::lire_config_texte(x, "id") == id)
+                    e = x;
+        return e;
+    };
+    // The viewport centre of what the selector names, brought into view first.
+    auto centre_de = [&](const std::string& selecteur) -> std::pair<double, double> {
+        const json::Value r =
+            page("const e = document.querySelector(" + json::write_compact(json::Value(selecteur)) +
+                 "); if (!e) return null; e.scrollIntoView({block: 'center'}); "
+                 "const r = e.getBoundingClientRect(); "
+                 "return [r.x + r.width / 2, r.y + r.height / 2];");
+        if (!r.is_array()) {
+            ADD_FAILURE() << "nothing at " << selecteur;
+            return {0, 0};
+        }
+        return {r[0].get<double>(), r[1].get<double>()};
+    };
+    auto cliquer_sur = [&](const std::string& selecteur) {
+        const auto [x, y] = centre_de(selecteur);
+        appuyer(x, y);
+        relacher(x, y);
+    };
+
+    // The title's prefix, emptied from the keyboard: the key leaves the element.
+    cliquer_sur("[data-element-id=\"titre-atelier\"]");
+    ASSERT_TRUE(attendre_la_page(
+        "return document.querySelector('[data-testid=\"champ-prefix\"]')?.value === 'Facture';"));
+    cliquer_sur("[data-testid=\"champ-prefix\"]");
+    touche("a", {.ctrl = true});
+    touche("Backspace");
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        auto e = du_brouillon("titre-atelier");
+        return e && !designer::lire_config(*e, "prefix") && designer::geometrie_element(*e).w == 94;
+    }));
+    // The rest of the element as it was, and the field left empty.
+    EXPECT_EQ(designer::lire_config(*du_brouillon("titre-atelier"), "showCode"), json::Value(true));
+    EXPECT_EQ(page("return document.querySelector('[data-testid=\"champ-prefix\"]').value;"),
+              json::Value(""));
+    touche("Tab");
+
+    // The company block: its reset waits for a mapping to undo; a variable hidden gives one.
+    cliquer_sur("[data-element-id=\"entreprise-atelier\"]");
+    ASSERT_TRUE(attendre_la_page(
+        "return document.querySelector('[data-testid=\"variables-reset\"]')?.disabled === true;"));
+    cliquer_sur("[data-testid=\"variable-phone\"]");
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        auto e = du_brouillon("entreprise-atelier");
+        auto m = e ? designer::lire_config(*e, "variableMappings") : std::nullopt;
+        return m == json::Value::parse(R"({"phone": {"visible": false}})");
+    }));
+    ASSERT_TRUE(attendre_la_page(
+        "return document.querySelector('[data-testid=\"variables-reset\"]').disabled === false;"));
+    cliquer_sur("[data-testid=\"variables-reset\"]");
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        auto e = du_brouillon("entreprise-atelier");
+        auto m = e ? designer::lire_config(*e, "variableMappings") : std::nullopt;
+        return m && m->is_object() && m->empty();
+    }));
+    // Every row visible again, the reset spent.
+    ASSERT_TRUE(attendre_la_page(R"(
+        return document.querySelector('[data-testid="variables-reset"]').disabled &&
+               document.querySelector('[data-testid="variable-phone"]').checked;)"));
+}
+
 class SansFoyer : public ::testing::Test {};
 
+// The child of the crash test, run only by it: the home, the stand-in and the pass are the
+// parent's, through the environment it inherits.
 class EtabliEnfant : public EtabliEnPage<SansFoyer> {
 protected:
     void SetUp() override {

@@ -1,5 +1,6 @@
 // The print view's loop against a bridge with scripted answers, in the in-memory document: how
 // many passes it measures, what it publishes, and in which order.
+#include "presse/limites.hpp"
 #include "presse_fakes.hpp"
 #include "rotative.hpp"
 #include "ui_test_support.hpp"
@@ -59,12 +60,15 @@ json::Value coupee(double depassement, std::optional<int> morceau = 0) {
 
 struct BranchementRotative {
     PontFactice* pont = nullptr;
+    std::optional<presse::LimitesPresse> limites;
     bool operator==(const BranchementRotative&) const = default;
 };
 
 ui::Node AvecFaux(ui::Scope& s, const BranchementRotative& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, essai::sources_en_memoire());
+    if (b.limites)
+        ui::provide_context(s, *b.limites);
     return ui::component(Rotative);
 }
 
@@ -72,10 +76,11 @@ class Convergence : public essai::UiTest {
 protected:
     PontFactice pont;
 
-    void imprimer(std::string_view modele, std::string_view piece) {
+    void imprimer(std::string_view modele, std::string_view piece,
+                  std::optional<presse::LimitesPresse> limites = std::nullopt) {
         essai::piece_en_memoire().modele = std::string(modele);
         essai::piece_en_memoire().donnees = essai::piece_de(piece);
-        renderer.mount(ui::component(AvecFaux, BranchementRotative{&pont}));
+        renderer.mount(ui::component(AvecFaux, BranchementRotative{&pont, limites}));
         settle();
     }
 
@@ -268,7 +273,7 @@ TEST_F(Convergence, ModeleSansTableDeLignes) {
 
 TEST_F(Convergence, ChargementEchoue) {
     essai::piece_en_memoire().modele = std::unexpected(std::string("default-quote.json: HTTP 500"));
-    renderer.mount(ui::component(AvecFaux, BranchementRotative{&pont}));
+    renderer.mount(ui::component(AvecFaux, BranchementRotative{&pont, std::nullopt}));
     EXPECT_EQ(texte_de("p"), "La rotative chauffe…");
     settle();
 
@@ -276,6 +281,61 @@ TEST_F(Convergence, ChargementEchoue) {
     EXPECT_EQ(pont.scripts, std::vector<std::string>{attribut(false)});
     EXPECT_EQ(texte_de("p"), "La rotative ne répond pas : default-quote.json: HTTP 500");
     EXPECT_EQ(feuilles(), 0u);
+}
+
+// A piece of more lines than the press lays out is not laid out at all: no sheet, no pass, the
+// reason in the view, and a report that nothing settled, so that no PDF is written. At the limit
+// itself it prints.
+TEST_F(Convergence, UnePieceAuDelaDesLignesNEstPasMiseEnPage) {
+    pont.mesures = {json_de(mesures_a)};
+    imprimer(modele_avec_table, cinq_lignes, presse::LimitesPresse{.lignes = 5});
+
+    EXPECT_EQ(pont.passes_mesurees(), 0u);
+    EXPECT_EQ(feuilles(), 0u);
+    EXPECT_EQ(texte_de("p"), "La rotative ne répond pas : cette pièce compte 6 lignes, la "
+                             "rotative en met au plus 5 en page");
+    const auto publications = pont.publications();
+    ASSERT_EQ(publications.size(), 2u);
+    EXPECT_EQ(
+        rapport_publie(publications[0]),
+        json_de(R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
+                R"("passes":0})"));
+    EXPECT_EQ(publications[1], attribut(false));
+
+    pont.scripts.clear();
+    renderer.unmount();
+    imprimer(modele_avec_table, cinq_lignes, presse::LimitesPresse{.lignes = 6});
+    EXPECT_EQ(pont.passes_mesurees(), 2u);
+    EXPECT_EQ(pont.publications().at(1), attribut(true));
+}
+
+// Past the memory limit after a pass, the press gives up: the report says that nothing settled,
+// and the view drops its sheets (and the web view the memory they hold) for the reason.
+TEST_F(Convergence, AuDelaDeLaMemoireLaRotativeSArrete) {
+    constexpr std::uint64_t mo = 1024 * 1024;
+    pont.mesures = {json_de(mesures_a)};
+    pont.memoire_occupee = {900 * mo, 1500 * mo};
+    imprimer(modele_avec_table, cinq_lignes, presse::LimitesPresse{.memoire = 1000 * mo});
+
+    // The first pass stays within the limit, the second does not.
+    EXPECT_EQ(pont.passes_mesurees(), 2u);
+    const auto publications = pont.publications();
+    ASSERT_EQ(publications.size(), 2u);
+    const auto r = rapport_publie(publications[0]);
+    EXPECT_EQ(r["converge"], false);
+    EXPECT_EQ(r["passes"], 1);
+    EXPECT_EQ(publications[1], attribut(false));
+    EXPECT_EQ(feuilles(), 0u);
+    EXPECT_EQ(texte_de("p"), "La rotative ne répond pas : la mise en page de cette pièce occupe "
+                             "1\u202f500 Mo de mémoire, au-delà des 1\u202f000 Mo permis");
+
+    // Within it all along, the same piece prints.
+    pont.scripts.clear();
+    renderer.unmount();
+    pont.memoire_occupee = {1000 * mo};
+    imprimer(modele_avec_table, cinq_lignes, presse::LimitesPresse{.memoire = 1000 * mo});
+    EXPECT_EQ(pont.publications().at(1), attribut(true));
+    EXPECT_EQ(feuilles(), 3u);
 }
 
 TEST_F(Convergence, UneVueDemonteeNePublieRien) {

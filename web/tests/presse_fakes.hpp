@@ -14,6 +14,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -43,6 +44,9 @@ public:
     // The other scripts for which this says so wait for `liberer()` too (a look at an outcome
     // that the page never publishes, say).
     std::function<bool(const std::string&)> retenir_autres;
+    // What the program and its web view hold in memory, as the bridge reports it: each pass
+    // takes the next value, the last one repeats; unknown when empty.
+    mutable std::deque<std::uint64_t> memoire_occupee;
 
     asio::awaitable<Reponse> evaluer(std::string script) override {
         scripts.push_back(script);
@@ -65,6 +69,15 @@ public:
     imprimer_pdf(std::string nom) override {
         imprimes.push_back(std::move(nom));
         co_return impression;
+    }
+
+    std::optional<std::uint64_t> memoire() const override {
+        if (memoire_occupee.empty())
+            return std::nullopt;
+        const auto m = memoire_occupee.front();
+        if (memoire_occupee.size() > 1)
+            memoire_occupee.pop_front();
+        return m;
     }
 
     // Lets every held measuring script answer.

@@ -6,9 +6,11 @@
 #include "essai_chromium.hpp"
 #include "essai_programme.hpp"
 #include "foyer_test_support.hpp"
+#include "piece_generee.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_impression.hpp"
+#include "presse/limites.hpp"
 #include "racine.hpp"
 #include "vue/pont.hpp"
 
@@ -28,127 +30,10 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view jeton_du_generateur = "jeton-du-generateur";
 
-fs::path donnees_de_la_maison() {
-    return fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() / "tools" / "maison" /
-           "donnees";
-}
-
-// A small generator of its own, so that a piece is the same on every machine for a seed.
-class Hasard {
-public:
-    explicit Hasard(std::uint64_t graine) : etat_(graine) {}
-
-    // From 0 to n − 1.
-    std::uint64_t entre(std::uint64_t n) {
-        etat_ = etat_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (etat_ >> 33) % n;
-    }
-    bool une_fois_sur(std::uint64_t n) { return entre(n) == 0; }
-
-private:
-    std::uint64_t etat_;
-};
-
-constexpr std::array<std::string_view, 24> vocabulaire = {
-    "dépose",       "fourniture", "pose",         "enduit",      "plâtre",        "carrelage",
-    "faïence",      "peinture",   "acrylique",    "sous-couche", "ragréage",      "cloison",
-    "doublage",     "isolant",    "menuiserie",   "huisserie",   "mitigeur",      "évacuation",
-    "raccordement", "tableau",    "différentiel", "plinthes",    "calfeutrement", "étanchéité"};
-
-// About `lignes` lines of designation in the lines table's column, at 60 characters a line.
-std::string texte(Hasard& h, int lignes, bool mot_long) {
-    std::string t;
-    const std::size_t voulu = static_cast<std::size_t>(lignes) * 60 - 30;
-    while (t.size() < voulu) {
-        if (!t.empty())
-            t += ' ';
-        if (mot_long && h.une_fois_sur(6))
-            t += "Imperméabilisationhydrofugeanticondensationmultiprocédé";
-        else
-            t += vocabulaire[h.entre(vocabulaire.size())];
-    }
-    return t;
-}
-
-std::string mots(Hasard& h, int n) {
-    std::string t;
-    for (int i = 0; i < n; ++i) {
-        if (i > 0)
-            t += ' ';
-        t += vocabulaire[h.entre(vocabulaire.size())];
-    }
-    return t;
-}
-
-std::string numero(char prefixe, int n) {
-    char tampon[16];
-    std::snprintf(tampon, sizeof tampon, "%c-%05d", prefixe, n);
-    return tampon;
-}
-
-// A piece of `n` lines, seeded. Every heading's title starts with "T-…", every note with "N-…",
-// every priced line's reference is "R-…": each appears once in the piece, in order.
-json::Value piece_generee(int n, std::uint64_t graine) {
-    auto piece =
-        json::parse(essai::contenu_fichier(donnees_de_la_maison() / "demo-devis.json")).value();
-    Hasard h(graine);
-    json::Value lignes = json::Value::array();
-    int sections = 0, notes = 0, prix = 0;
-    const auto ajouter = [&](json::Value l) {
-        if (static_cast<int>(lignes.size()) < n)
-            lignes.push_back(std::move(l));
-    };
-    const auto titre = [&](int profondeur) {
-        ++sections;
-        ajouter({{"id", fmt::format("s{}", sections)},
-                 {"type", "section"},
-                 {"label", numero('T', sections) + ' ' + mots(h, 3)},
-                 {"depth", profondeur}});
-    };
-    while (static_cast<int>(lignes.size()) < n) {
-        // A lot opens with its headings in a row, three deep; some sub-lots follow.
-        titre(0);
-        titre(1);
-        titre(2);
-        for (int sous_lot = 0; sous_lot < 3 && static_cast<int>(lignes.size()) < n; ++sous_lot) {
-            if (sous_lot > 0)
-                titre(h.une_fois_sur(2) ? 1 : 2);
-            const auto articles = 2 + h.entre(12);
-            for (std::uint64_t a = 0; a < articles; ++a) {
-                if (h.une_fois_sur(8)) {
-                    ++notes;
-                    ajouter({{"id", fmt::format("n{}", notes)},
-                             {"type", "text"},
-                             {"label", numero('N', notes) + ' ' +
-                                           texte(h, 1 + static_cast<int>(h.entre(3)), false)},
-                             {"depth", 3}});
-                    continue;
-                }
-                ++prix;
-                json::Value l = {
-                    {"id", fmt::format("l{}", prix)},
-                    {"type", "line"},
-                    {"reference", numero('R', prix)},
-                    {"label", texte(h, 1 + static_cast<int>(h.entre(5)), h.une_fois_sur(5))},
-                    {"depth", 3}};
-                // One line in seven has no price: neither quantity, unit price nor amounts.
-                if (!h.une_fois_sur(7)) {
-                    const auto quantite = 1 + static_cast<std::int64_t>(h.entre(40));
-                    const auto unitaire = 100 + static_cast<std::int64_t>(h.entre(90000));
-                    l["unit"] = {{"label", "u"}};
-                    l["quantity"] = quantite;
-                    l["unitPrice"] = unitaire;
-                    l["vat"] = {{"rate", 0.2}};
-                    l["amountHt"] = quantite * unitaire;
-                    l["amountInclTaxes"] = quantite * unitaire * 6 / 5;
-                }
-                ajouter(std::move(l));
-            }
-        }
-    }
-    piece["lines"] = std::move(lignes);
-    return piece;
-}
+using essai::donnees_de_la_maison;
+using essai::Hasard;
+using essai::piece_generee;
+using essai::texte;
 
 // Its first priced line taller than any page: a designation of some 150 lines.
 json::Value piece_impossible() {
@@ -166,17 +51,22 @@ struct Branchement {
     vue::Pont* pont = nullptr;
     const plateforme::Services* services = nullptr;
     std::string nom;
+    int essais = 0;
+    std::optional<presse::LimitesPresse> limites;
     bool operator==(const Branchement&) const = default;
 };
 
-// The print screen under the bridge to this web view and the services. Its limit is the test's own
-// patience (1,600 looks of at most 150 ms): a loaded machine may lay 2,000 lines out slower than
-// the program's 30 seconds, and what is checked is the outcome, not the time.
+// The print screen under the bridge to this web view and the services, with the press's limits
+// when the test gives its own. Its limit is the test's own patience (looks of at most 150 ms): a
+// loaded machine may lay thousands of lines out slower than the program's 30 seconds, and what is
+// checked is the outcome, not the time.
 ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, *b.services);
+    if (b.limites)
+        ui::provide_context(s, *b.limites);
     auto reglages = reglages_impression();
-    reglages.essais = 1600;
+    reglages.essais = b.essais;
     ui::provide_context(s, reglages);
     return plateforme::monter_impression(b.nom, ui::Callback<>(std::function<void()>([] {})));
 }
@@ -205,7 +95,7 @@ protected:
                                           {"modele", "default-quote.json"},
                                           {"donnees", "pieces/" + id + ".json"}});
         };
-        for (int n : {50, 500, 2000})
+        for (int n : {50, 500, 2000, 5000})
             ajouter("GEN-" + std::to_string(n), piece_generee(n, static_cast<std::uint64_t>(n)));
         ajouter("IMPOSSIBLE", piece_impossible());
         std::ofstream(dossier / "foyer.json") << json::write_compact(foyer);
@@ -228,9 +118,15 @@ protected:
 
     // Prints the document `id` to `<id>.pdf` and gives the status bar's last word (or what it
     // says when the test's own patience, far beyond the print screen's, runs out).
-    std::string imprimer(const std::string& id) {
+    std::string imprimer(const std::string& id,
+                         std::optional<presse::LimitesPresse> limites = std::nullopt,
+                         std::chrono::seconds patience = 240s) {
         plateforme::poser_cible(plateforme::Cible::document(id));
-        renderer->mount(ui::component(Fenetre, Branchement{pont.get(), &services, id + ".pdf"}));
+        const auto essais =
+            static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(patience) /
+                             plateforme::pause_mise_en_page);
+        renderer->mount(ui::component(
+            Fenetre, Branchement{pont.get(), &services, id + ".pdf", essais, limites}));
         std::string vu;
         (void)tourner_jusqu_a(
             [&] {
@@ -240,7 +136,7 @@ protected:
                 vu = t.is_string() ? t.get<std::string>() : "";
                 return !vu.empty() && vu != "Mise en page…" && vu != "Impression…";
             },
-            240s);
+            patience);
         return vu;
     }
 
@@ -342,6 +238,90 @@ INSTANTIATE_TEST_SUITE_P(Tailles, PresseGenereeParTaille, ::testing::Values(50, 
                          [](const auto& taille) {
                              return std::to_string(taille.param) + "Lignes";
                          });
+
+// The whole text of a PDF, its pages apart.
+std::vector<std::string> pages_du_texte(const std::string& texte) {
+    std::vector<std::string> pages;
+    std::size_t debut = 0;
+    for (std::size_t fin; (fin = texte.find('\f', debut)) != std::string::npos; debut = fin + 1)
+        pages.push_back(texte.substr(debut, fin - debut));
+    return pages;
+}
+
+// A piece of 5,000 lines, ten times the largest paper of the trade, prints whole: every heading,
+// note and priced line once, in order, on the sheet of its chunk. The test's patience is generous;
+// what it checks is the content.
+TEST_F(PresseGeneree, CinqMilleLignesChacuneUneFois) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    const auto pdf = telechargements / "GEN-5000.pdf";
+    ASSERT_EQ(imprimer("GEN-5000", std::nullopt, 900s), "PDF enregistré : " + pdf.string());
+
+    const auto rapport = page("return window.__ormelis;");
+    EXPECT_EQ(rapport["converge"], true);
+    const auto morceaux = static_cast<int>(rapport["decoupage"].size());
+    for (const auto& verdict : rapport["controle"])
+        EXPECT_EQ(verdict["entiere"], true) << verdict;
+
+    const auto piece = piece_generee(5000, 5000);
+    ASSERT_EQ(piece["lines"].size(), 5000u);
+    std::vector<std::string> attendus;
+    std::map<std::string, std::string> marque_de;
+    for (const auto& l : piece["lines"]) {
+        const auto marque = l.contains("reference") ? l["reference"].get<std::string>()
+                                                    : l["label"].get<std::string>().substr(0, 7);
+        attendus.push_back(marque);
+        marque_de[l["id"].get<std::string>()] = marque;
+    }
+    std::map<std::string, int> feuille_attendue;
+    for (int k = 0; k < morceaux; ++k)
+        for (const auto& id_ligne : rapport["decoupage"][static_cast<std::size_t>(k)])
+            feuille_attendue[marque_de.at(id_ligne.get<std::string>())] = k + 2;
+    EXPECT_EQ(feuille_attendue.size(), attendus.size()) << "a line missing from the cut";
+
+    // A cover, one sheet per chunk, the terms.
+    ASSERT_EQ(pages_de(pdf), morceaux + 2);
+    const auto pages = pages_du_texte(sortie_de("pdftotext", {"-raw", pdf.string(), "-"}));
+    ASSERT_EQ(static_cast<int>(pages.size()), morceaux + 2);
+    const std::regex motif(R"([RNT]-\d{5})");
+    std::vector<std::string> vus;
+    for (int p = 1; p <= morceaux + 2; ++p) {
+        const auto& t = pages[static_cast<std::size_t>(p - 1)];
+        for (std::sregex_iterator it(t.begin(), t.end(), motif), fin; it != fin; ++it) {
+            vus.push_back(it->str());
+            EXPECT_EQ(feuille_attendue[it->str()], p) << it->str();
+        }
+    }
+    EXPECT_EQ(vus, attendus);
+}
+
+// Past one of the press's limits (here made small), nothing is printed and the status says that
+// the layout did not settle; the view says why. Within them the same piece prints (above).
+TEST_F(PresseGeneree, UneLimiteAtteinteNImprimeRien) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    struct Cas {
+        const char* nom;
+        presse::LimitesPresse limites;
+        const char* raison;
+    };
+    const Cas cas[] = {
+        {"lignes", {.lignes = 49}, "cette pièce compte 50 lignes"},
+        {"memoire", {.memoire = 1024 * 1024}, "la mise en page de cette pièce occupe "},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(imprimer("GEN-50", c.limites), plateforme::pas_converge);
+        EXPECT_FALSE(fs::exists(telechargements / "GEN-50.pdf"));
+        EXPECT_EQ(page("return window.__ormelis.converge;"), false);
+        const auto panne = page("return document.querySelector('.morvelin-panne')?.textContent;");
+        ASSERT_TRUE(panne.is_string()) << panne;
+        EXPECT_TRUE(panne.get<std::string>().starts_with(
+            std::string(plateforme::prefixe_panne_rotative) + c.raison))
+            << panne;
+        EXPECT_EQ(page("return document.querySelectorAll('.morvelin-page').length;"), 0);
+        renderer->unmount();
+        laisser_passer();
+    }
+}
 
 // A row taller than a whole page's room: no page can hold it whole, so no PDF is written and the
 // status says so, within the print screen's limit (not "la mise en page ne s'est jamais conclue").

@@ -259,7 +259,8 @@ TEST_F(MesureChromium, TableFantomePourLesLignesQueNulleFeuilleNeMontre) {
     // 10 px text on 20 px lines with 2 px of padding above and below: a one-line row is 24 px.
     // The designation column is 300 px of a 700 px table; a designation of three lines (one
     // break kept by pre-line) and a long word-wrapped one take more. The line shown on the sheet
-    // is not laid again.
+    // is not laid again, nor one sent by its id alone (the last pass found it on a sheet): the
+    // next pass sends it whole.
     const std::string demande =
         R"({"config":{"font_size":10,"font_family":"monospace","line_height_px":20,)"
         R"("padding_v":2,"padding_h":3,"designation_ratio":0.5,"table_width_px":700,)"
@@ -270,10 +271,10 @@ TEST_F(MesureChromium, TableFantomePourLesLignesQueNulleFeuilleNeMontre) {
         R"({"id":"R2","section":false,)"
         R"("cellules":["R2","ligne 1\nligne 2\nligne 3","1","2","u","-","-","-"]},)"
         R"({"id":null,"section":false,"cellules":["-",")" +
-        mots(60) + R"(","-","-","-","-","-","-"]}]})";
+        mots(60) + R"(","-","-","-","-","-","-"]},{"id":"R9"}]})";
     const auto r = mesurer(demande);
     const auto& f = r["fantome"];
-    ASSERT_EQ(f.size(), 5u) << r;
+    ASSERT_EQ(f.size(), 6u) << r;
     EXPECT_EQ(f[0], 24);
     EXPECT_TRUE(f[1].is_null()) << r;
     EXPECT_EQ(f[2], 24);
@@ -281,6 +282,7 @@ TEST_F(MesureChromium, TableFantomePourLesLignesQueNulleFeuilleNeMontre) {
     // 240 characters of text do not fit a 294 px cell: several lines.
     EXPECT_GT(f[4].get<double>(), 24);
     EXPECT_EQ(static_cast<int>(f[4].get<double>() - 4) % 20, 0) << f[4];
+    EXPECT_TRUE(f[5].is_null()) << r;
 
     // The phantom table is gone afterwards.
     EXPECT_EQ(evaluer("return document.querySelectorAll('table').length;"), 1);
@@ -302,11 +304,9 @@ TEST_F(MesureChromium, LesReglesDImpressionNeChangentAucuneHauteur) {
         json::from_text<donnees::BuildParams>(essai::contenu_fichier(dossier / "demo-devis.json"));
     ASSERT_TRUE(piece) << piece.error().to_string();
 
-    std::vector<std::vector<donnees::FlatLine>> morceaux;
+    std::vector<ChunkRange> morceaux;
     for (std::size_t i = 0; i < piece->lines.size(); i += 25)
-        morceaux.emplace_back(piece->lines.begin() + static_cast<std::ptrdiff_t>(i),
-                              piece->lines.begin() + static_cast<std::ptrdiff_t>(
-                                                         std::min(i + 25, piece->lines.size())));
+        morceaux.push_back({i, std::min<std::size_t>(25, piece->lines.size() - i)});
     const auto plan = plan_avec_decoupe(*modele, morceaux.size());
     const auto entrees = entrees_du_plan(plan, piece->lines, morceaux);
     const DonneesDesPages pages(*piece);

@@ -69,6 +69,28 @@ TEST(Demande, TexteCompactDansLOrdre) {
     EXPECT_TRUE(script_de_mesure("{}").starts_with("const DEMANDE = {};\n"));
 }
 
+// A line that the last pass measured on a sheet goes by its id alone; a line without an id, or
+// one the sheets did not show, goes whole.
+TEST(Demande, LesLignesDejaMesureesParLeurIdentifiantSeul) {
+    const donnees::FlatLine lignes[] = {ligne(R"({"id":"a","type":"item","label":"A"})"),
+                                        ligne(R"({"id":"b","type":"section","label":"B"})"),
+                                        ligne(R"({"type":"item","label":"C"})"),
+                                        ligne(R"({"id":"d","type":"item","label":"D"})")};
+    const std::unordered_map<std::string, double> rendues{{"a", 20}, {"b", 18}, {"x", 5}};
+    const auto d = demande(ConfigDecoupe{}, 0, lignes, rendues);
+    ASSERT_EQ(d.lignes.size(), 4u);
+    EXPECT_EQ(d.lignes[0], (LigneDemande{"a", false, {}, true}));
+    EXPECT_EQ(d.lignes[1], (LigneDemande{"b", false, {}, true}));
+    EXPECT_EQ(d.lignes[2], ligne_demande(lignes[2]));
+    EXPECT_EQ(d.lignes[3], ligne_demande(lignes[3]));
+    const auto texte = texte_demande(d);
+    EXPECT_TRUE(texte.ends_with(
+        R"("lignes":[{"id":"a"},{"id":"b"},)"
+        R"({"id":null,"section":false,"cellules":["-","C","-","-","-","-","-","-"]},)"
+        R"({"id":"d","section":false,"cellules":["-","D","-","-","-","-","-","-"]}]})"))
+        << texte;
+}
+
 TEST(Calibrage, LongueursCss) {
     const std::pair<const char*, std::optional<double>> cas[] = {
         {"12px", 12},

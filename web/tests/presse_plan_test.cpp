@@ -171,7 +171,7 @@ donnees::FlatLine ligne_nommee(std::string id) {
 TEST(Plan, NumerosEtFaitsDesMorceaux) {
     const std::vector<donnees::FlatLine> toutes{ligne_nommee("a"), ligne_nommee("b"),
                                                 ligne_nommee("c")};
-    const std::vector<std::vector<donnees::FlatLine>> morceaux{{toutes[0], toutes[1]}, {toutes[2]}};
+    const std::vector<ChunkRange> morceaux{{0, 2}, {2, 1}};
     const std::vector<PageDuPlan> plan{{0, LignesDePage::aucune()},
                                        {1, LignesDePage::du_morceau(0)},
                                        {1, LignesDePage::du_morceau(1)},
@@ -184,8 +184,10 @@ TEST(Plan, NumerosEtFaitsDesMorceaux) {
         EXPECT_EQ(e[k].total, 5);
     }
     EXPECT_TRUE(e[0].lignes.empty());
-    EXPECT_EQ(e[1].lignes.size(), 2u);
-    EXPECT_EQ(e[2].lignes.size(), 1u);
+    ASSERT_EQ(e[1].lignes.size(), 2u);
+    EXPECT_EQ(e[1].lignes[1].id, "b");
+    ASSERT_EQ(e[2].lignes.size(), 1u);
+    EXPECT_EQ(e[2].lignes[0].id, "c");
     EXPECT_EQ(e[3].lignes.size(), 3u);
     EXPECT_TRUE(e[4].lignes.empty());
 
@@ -200,7 +202,7 @@ TEST(Plan, NumerosEtFaitsDesMorceaux) {
         EXPECT_FALSE(e[k].suite) << k;
     }
     // One chunk without lines (a piece without lines) is no chunk to speak of.
-    const std::vector<std::vector<donnees::FlatLine>> vide{{}};
+    const std::vector<ChunkRange> vide{{0, 0}};
     const auto seule = entrees_du_plan(std::span(plan).subspan(1, 1), {}, vide);
     EXPECT_FALSE(seule[0].dernier_morceau);
     EXPECT_FALSE(seule[0].suite);

@@ -1,5 +1,6 @@
 // The operating-system layer: raw calls under injected failures, child processes, whole-file
 // replacement and the known folders.
+#include "essai_attente.hpp"
 #include "essai_processus.hpp"
 #include "outils_navigateur.hpp"
 #include "systeme/appels.hpp"
@@ -8,6 +9,7 @@
 #include "systeme/enfant.hpp"
 #include "systeme/fichier.hpp"
 #include "systeme/lancer_detache.hpp"
+#include "systeme/memoire.hpp"
 #include "systeme/repertoire_temporaire.hpp"
 
 #include <array>
@@ -198,6 +200,39 @@ TEST(Enfant, UnGroupePropreEstArreteAvecLesProcessusQuIlALances) {
     EXPECT_FALSE(chef->vivant());
     for (pid_t p : dormeurs)
         EXPECT_TRUE(essai::disparu(p)) << p;
+}
+
+TEST(Memoire, GroupeLuDansStat) {
+    const std::pair<std::string_view, std::optional<pid_t>> cas[] = {
+        {"4242 (chromium) S 1 4200 4200 0 -1 4194560", 4200},
+        // The command may hold blanks and parentheses: the fields count from the last ')'.
+        {"4242 (a) b (c) S 1 77 77 0", 77},
+        {"4242 (chromium) S 1", std::nullopt},
+        {"4242 (chromium) S 1 x 4200", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [stat, groupe] : cas)
+        EXPECT_EQ(systeme::groupe_dans_stat(stat), groupe) << stat;
+}
+
+// The memory of a group is the sum over its processes: a group of a shell and two sleepers holds
+// more than nothing, and a group that no process leads holds nothing.
+TEST(Memoire, LeGroupeDUnEnfantEtCeluiDePersonne) {
+    auto chef = systeme::lancer_enfant("sh", std::vector<std::string>{"-c", "sleep 600 & wait"}, {},
+                                       systeme::Groupe::Propre);
+    ASSERT_TRUE(chef) << chef.error().texte();
+    const auto seul = systeme::memoire_residente(chef->pid());
+    ASSERT_TRUE(seul);
+    EXPECT_GT(*seul, 0u);
+    std::uint64_t groupe = 0;
+    EXPECT_TRUE(essai::attendre_que([&] {
+        groupe = systeme::memoire_du_groupe(chef->pid());
+        return groupe > *seul;
+    })) << groupe;
+    EXPECT_TRUE(chef->tuer_groupe(10s));
+    EXPECT_EQ(systeme::memoire_du_groupe(chef->pid()), 0u);
+    EXPECT_GT(systeme::memoire_du_programme(), 0u);
+    EXPECT_GT(systeme::memoire_physique(), 0u);
 }
 
 TEST(RemplacerFichier, EcritRemplaceEtNeLaisseRienDerriere) {

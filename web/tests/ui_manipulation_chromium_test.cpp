@@ -332,5 +332,58 @@ TEST_F(ManipulationChromium, AScriptRunAfterRenderSeesTheWritesBeforeIt) {
     EXPECT_TRUE(attendre_la_page("return document.body.dataset.lu === 'écrit';"));
 }
 
+// The page's applier alone, fed batches written by hand in the order a loaded machine may give
+// them: nothing of the program is mounted, its events go nowhere.
+class ApplierChromium : public essai::ChromiumSansTete<> {
+protected:
+    // A number field (node 1) in the page showing "25", the sequence numbers of the events it
+    // sends kept in `sent`, and `A` the applier.
+    static constexpr std::string_view field = R"(
+const A = window.__ormelisApplier;
+const sent = [];
+const binding = window.ormelisEvenement;
+window.ormelisEvenement = (text) => { sent.push(JSON.parse(text).s); binding(text); };
+A.appliquer([0, [['e', 1, 'input'], ['a', 1, 'type', 'number'], ['i', 0, 1, 0],
+                 ['l', 1, 'input', 1, 0], ['l', 1, 'change', 2, 0], ['p', 1, 'value', '25']]]);
+const n = document.querySelector('#main > input');
+const typed = (text) => {
+  n.value = text;
+  n.dispatchEvent(new Event('input', {bubbles: true}));
+};
+const later = () => new Promise((r) => setTimeout(r, 0));
+)";
+};
+
+// The answer to a field's last typing lands while it is still typed into and waits; the field
+// is left, and the program's newer value lands before the end of the typing is seen to: the
+// newer value stays.
+TEST_F(ApplierChromium, AValueHeldWhileTypingNeverCoversANewerOne) {
+    EXPECT_EQ(page(std::string(field) + R"(
+n.focus();
+typed('1');
+A.appliquer([sent[0], [['p', 1, 'value', '25']]]);
+const during = n.value;
+n.dispatchEvent(new Event('change', {bubbles: true}));
+n.blur();
+A.appliquer([sent[1], [['p', 1, 'value', '5']]]);
+const answered = n.value;
+await later();
+await later();
+return [during, answered, n.value];)"),
+              json::Value({"1", "5", "5"}));
+}
+
+// A value the program wrote before it saw the typing shows once that typing is answered, even by
+// a batch that does not write it again: the program's value has not changed since.
+TEST_F(ApplierChromium, AValueWrittenBeforeTheTypingWasSeenShowsOnceItIsAnswered) {
+    EXPECT_EQ(page(std::string(field) + R"(
+typed('12');
+A.appliquer([0, [['p', 1, 'value', '30']]]);
+const unanswered = n.value;
+A.appliquer([sent[0], [['a', 1, 'title', 'vu']]]);
+return [unanswered, n.value];)"),
+              json::Value({"12", "30"}));
+}
+
 } // namespace
 } // namespace ormelis::ui::manipulation_chromium

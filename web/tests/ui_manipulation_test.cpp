@@ -255,6 +255,34 @@ TEST_F(UiTest, AFieldLeftBeforeTheProgramAnswersShowsTheAnswerWhenItLands) {
     EXPECT_EQ(field.value, "210");
 }
 
+// Batches written by hand, as a program whose listener sits above the field sends them: its
+// value written before it saw the typing, then its answer to that typing, which does not write
+// the value again since it has not changed.
+TEST_F(UiTest, AValueWrittenBeforeTheTypingWasSeenShowsOnceTheTypingIsAnswered) {
+    auto edit = [](Edit::Op op, std::uint32_t id, std::string name = {}, std::string value = {}) {
+        Edit e;
+        e.op = op;
+        e.id = id;
+        e.name = std::move(name);
+        e.value = std::move(value);
+        return e;
+    };
+    Edit into_main = edit(Edit::Op::Insert, 1);
+    Edit listen = edit(Edit::Op::Listen, 1, "input");
+    listen.handler = 1;
+    doc.apply({0,
+               {edit(Edit::Op::CreateElement, 1, "input"), into_main, listen,
+                edit(Edit::Op::SetProp, 1, "value", "a")}});
+    auto& field = *doc.node(1);
+    ASSERT_EQ(field.value, "a");
+
+    doc.input(field, "ab");
+    doc.apply({0, {edit(Edit::Op::SetProp, 1, "value", "")}});
+    EXPECT_EQ(field.value, "ab"); // the program has not seen "ab" yet
+    doc.apply({1, {edit(Edit::Op::SetAttr, 1, "title", "vu")}});
+    EXPECT_EQ(field.value, "");
+}
+
 // --- resize -------------------------------------------------------------------------------
 
 struct MeasureProps {

@@ -318,6 +318,9 @@ TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
          false,
          false},
         {"l'inspecteur détaché", "Inspector.detached", {{"reason", "target_closed"}}, true, true},
+        {"la page tombée", "Inspector.targetCrashed", Value::object(), true, true},
+        {"la cible tombée", "Target.targetCrashed", {{"targetId", "T1"}}, false, true},
+        {"une autre cible tombée", "Target.targetCrashed", {{"targetId", "T2"}}, false, false},
     };
     for (const auto& c : cas) {
         SetUp();

@@ -38,6 +38,7 @@ public:
         return transport;
     }
     void arreter() override { chromium_->arreter(); }
+    std::optional<pid_t> groupe() const override { return chromium_->groupe(); }
 
 private:
     std::shared_ptr<vue::Chromium> chromium_;

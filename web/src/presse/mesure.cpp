@@ -137,11 +137,16 @@ LigneDemande ligne_demande(const donnees::FlatLine& ligne) {
 }
 
 Demande demande(const ConfigDecoupe& config, double marge_basse_mm,
-                std::span<const donnees::FlatLine> lignes) {
+                std::span<const donnees::FlatLine> lignes,
+                const std::unordered_map<std::string, double>& rendues) {
     Demande d{config, marge_basse_mm, {}};
     d.lignes.reserve(lignes.size());
-    for (const auto& l : lignes)
-        d.lignes.push_back(ligne_demande(l));
+    for (const auto& l : lignes) {
+        if (l.id && rendues.contains(*l.id))
+            d.lignes.push_back({l.id, false, {}, true});
+        else
+            d.lignes.push_back(ligne_demande(l));
+    }
     return d;
 }
 
@@ -176,6 +181,10 @@ std::string texte_demande(const Demande& d) {
             w.string(*l.id);
         else
             w.null();
+        if (l.rendue) {
+            w.end_object();
+            continue;
+        }
         w.key("section");
         w.boolean(l.section);
         w.key("cellules");

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One measuring pass of the print view, on the program's side: the request handed to the
@@ -21,11 +22,14 @@ namespace ormelis::presse {
 inline constexpr std::string_view cellule_vide = "-";
 
 // One line as the request gives it: its id (the phantom table lays only the lines that no sheet
-// shows), then a heading's title alone, or the eight cells of a priced line.
+// shows), then a heading's title alone, or the eight cells of a priced line. A line that the last
+// pass found on a sheet is sent by its id alone: the page measures it there again, and only
+// lays it in the phantom table if it has left every sheet, which the pass after then sends whole.
 struct LigneDemande {
     std::optional<std::string> id;
     bool section = false;
     std::vector<std::string> cellules;
+    bool rendue = false; // by its id alone
 
     bool operator==(const LigneDemande&) const = default;
 };
@@ -37,11 +41,13 @@ struct Demande {
 };
 
 [[nodiscard]] LigneDemande ligne_demande(const donnees::FlatLine& ligne);
+// `rendues`: the rows the last pass measured on the sheets, by line id.
 [[nodiscard]] Demande demande(const ConfigDecoupe& config, double marge_basse_mm,
-                              std::span<const donnees::FlatLine> lignes);
+                              std::span<const donnees::FlatLine> lignes,
+                              const std::unordered_map<std::string, double>& rendues = {});
 
 // The request as compact JSON: `config` (its eight members in order), `marge_basse_mm`, then
-// `lignes`.
+// `lignes`, each `{"id","section","cellules"}`, or `{"id"}` alone for a line sent by its id.
 [[nodiscard]] std::string texte_demande(const Demande& demande);
 
 // "const DEMANDE = " + the request + ";" and a line feed, then the measuring script.

@@ -155,9 +155,9 @@ donnees::RenderData DonneesDesPages::preparer_donnees_rendu(const EntreePage& en
     return data;
 }
 
-std::vector<EntreePage>
-entrees_du_plan(std::span<const PageDuPlan> plan, std::span<const donnees::FlatLine> toutes,
-                const std::vector<std::vector<donnees::FlatLine>>& morceaux) {
+std::vector<EntreePage> entrees_du_plan(std::span<const PageDuPlan> plan,
+                                        std::span<const donnees::FlatLine> toutes,
+                                        std::span<const ChunkRange> morceaux) {
     std::vector<EntreePage> entrees;
     entrees.reserve(plan.size());
     const auto total = static_cast<std::int64_t>(plan.size());
@@ -173,8 +173,8 @@ entrees_du_plan(std::span<const PageDuPlan> plan, std::span<const donnees::FlatL
             e.lignes = toutes;
             break;
         case LignesDePage::Genre::Morceau:
-            if (l.morceau < morceaux.size() && !morceaux[l.morceau].empty()) {
-                e.lignes = morceaux[l.morceau];
+            if (l.morceau < morceaux.size() && morceaux[l.morceau].count > 0) {
+                e.lignes = toutes.subspan(morceaux[l.morceau].first, morceaux[l.morceau].count);
                 // Totals, VAT bands and signatures close the last chunk only, and the pages
                 // after the first say that they continue it.
                 e.dernier_morceau = l.morceau + 1 == morceaux.size();

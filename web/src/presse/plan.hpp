@@ -87,9 +87,9 @@ private:
 };
 
 // The entry of each planned page: the k-th (from 1) gets page number k of the plan's length; its
-// lines are none, its chunk's (with the chunk facts) or all of them.
-[[nodiscard]] std::vector<EntreePage>
-entrees_du_plan(std::span<const PageDuPlan> plan, std::span<const donnees::FlatLine> toutes,
-                const std::vector<std::vector<donnees::FlatLine>>& morceaux);
+// lines are none, its chunk's (a run of `toutes`, with the chunk facts) or all of them.
+[[nodiscard]] std::vector<EntreePage> entrees_du_plan(std::span<const PageDuPlan> plan,
+                                                      std::span<const donnees::FlatLine> toutes,
+                                                      std::span<const ChunkRange> morceaux);
 
 } // namespace ormelis::presse

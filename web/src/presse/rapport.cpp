@@ -7,8 +7,9 @@
 namespace ormelis::presse {
 
 RapportPagination rapport(bool converge, std::uint32_t passes,
-                          const std::vector<std::vector<donnees::FlatLine>>& morceaux,
-                          const Mesures& mesures, std::vector<VerdictFeuille> controle) {
+                          std::span<const donnees::FlatLine> lignes,
+                          std::span<const ChunkRange> morceaux, const Mesures& mesures,
+                          std::vector<VerdictFeuille> controle) {
     RapportPagination r{converge,
                         passes,
                         {},
@@ -18,7 +19,7 @@ RapportPagination rapport(bool converge, std::uint32_t passes,
     r.decoupage.reserve(morceaux.size());
     for (const auto& morceau : morceaux) {
         auto& ids = r.decoupage.emplace_back();
-        for (const auto& ligne : morceau)
+        for (const auto& ligne : lignes.subspan(morceau.first, morceau.count))
             if (ligne.id)
                 ids.push_back(*ligne.id);
     }
@@ -69,17 +70,17 @@ Suite apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDeco
         // The page gave nothing (a failed script, say): measure the same pages again, and give
         // up at the last pass.
         if (passe >= passes_maximum)
-            return Publier{rapport(false, passe, {}, nouvelles)};
+            return Publier{rapport(false, passe, lignes, {}, nouvelles)};
         return Continuer{};
     }
     // The page measures rows, not the lowering the check asked for: that is carried over.
     nouvelles.abaissements = precedentes.abaissements;
     const bool stable = memes_mesures(nouvelles, precedentes);
-    const auto morceaux = [&] { return paginate_measured(lignes, config, nouvelles); };
+    const auto morceaux = [&] { return paginate_measured_ranges(lignes, config, nouvelles); };
     if (!stable) {
         if (passe >= passes_maximum)
             return Publier{
-                rapport(false, passe, morceaux(), nouvelles, std::move(releve.controle))};
+                rapport(false, passe, lignes, morceaux(), nouvelles, std::move(releve.controle))};
         return Continuer{std::move(nouvelles)};
     }
 
@@ -89,15 +90,17 @@ Suite apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDeco
         releve.controle | std::views::filter([](const VerdictFeuille& f) { return !f.entiere(); });
     auto decoupage = morceaux();
     if (coupees.empty())
-        return Publier{rapport(true, passe, decoupage, nouvelles, std::move(releve.controle))};
+        return Publier{
+            rapport(true, passe, lignes, decoupage, nouvelles, std::move(releve.controle))};
     const auto sans_remede = [&](const VerdictFeuille& f) {
         // A sheet that shows no chunk, or a chunk of one line, keeps its row whatever the limit.
         return !f.morceau || *f.morceau < 0 ||
                static_cast<std::size_t>(*f.morceau) >= decoupage.size() ||
-               decoupage[static_cast<std::size_t>(*f.morceau)].size() <= 1;
+               decoupage[static_cast<std::size_t>(*f.morceau)].count <= 1;
     };
     if (passe >= passes_maximum || std::ranges::any_of(coupees, sans_remede))
-        return Publier{rapport(false, passe, decoupage, nouvelles, std::move(releve.controle))};
+        return Publier{
+            rapport(false, passe, lignes, decoupage, nouvelles, std::move(releve.controle))};
     // A chunk printed on two sheets is lowered by the larger overflow of the two.
     std::vector<double> de_plus(decoupage.size(), 0.0);
     for (const auto& f : coupees) {

@@ -32,8 +32,10 @@ struct RapportPagination {
     bool operator==(const RapportPagination&) const = default;
 };
 
+// `morceaux`: runs of `lignes`.
 [[nodiscard]] RapportPagination rapport(bool converge, std::uint32_t passes,
-                                        const std::vector<std::vector<donnees::FlatLine>>& morceaux,
+                                        std::span<const donnees::FlatLine> lignes,
+                                        std::span<const ChunkRange> morceaux,
                                         const Mesures& mesures,
                                         std::vector<VerdictFeuille> controle = {});
 

@@ -347,7 +347,7 @@ void Renderer::patch_element(Fiber& f, Node& n, Scope* owner) {
             dispose(*c);
         }
         f.children.clear();
-        if (f.html != n.inner_html()) {
+        if (!same_html(f.html, n.inner_html())) {
             f.html = n.inner_html();
             Edit e;
             e.op = Edit::Op::SetHtml;

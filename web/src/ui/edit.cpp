@@ -111,34 +111,38 @@ std::vector<std::string> describe(const std::vector<Edit>& edits) {
 }
 
 nlohmann::json to_json(const EditBatch& batch) {
+    return to_json(EditBatch(batch));
+}
+
+nlohmann::json to_json(EditBatch&& batch) {
     auto edits = nlohmann::json::array();
     edits.get_ref<nlohmann::json::array_t&>().reserve(batch.edits.size());
-    for (const auto& e : batch.edits) {
+    for (auto& e : batch.edits) {
         auto code = std::string(op_codes[static_cast<std::size_t>(e.op)]);
         switch (e.op) {
         case Op::CreateElement:
         case Op::RemoveAttr:
         case Op::Unlisten:
-            edits.push_back({code, e.id, e.name});
+            edits.push_back({code, e.id, std::move(e.name)});
             break;
         case Op::CreateText:
         case Op::SetText:
         case Op::SetHtml:
-            edits.push_back({code, e.id, e.value});
+            edits.push_back({code, e.id, std::move(e.value)});
             break;
         case Op::SetAttr:
-            edits.push_back({code, e.id, e.name, e.value});
+            edits.push_back({code, e.id, std::move(e.name), std::move(e.value)});
             break;
         case Op::SetProp:
             if (e.name == "value") {
-                edits.push_back({code, e.id, e.name, e.value});
+                edits.push_back({code, e.id, std::move(e.name), std::move(e.value)});
             } else {
-                edits.push_back({code, e.id, e.name, e.flag});
+                edits.push_back({code, e.id, std::move(e.name), e.flag});
             }
             break;
         case Op::Listen: {
-            auto item =
-                nlohmann::json::array({code, e.id, e.name, e.handler, listener_flags(e.options)});
+            auto item = nlohmann::json::array(
+                {code, e.id, std::move(e.name), e.handler, listener_flags(e.options)});
             if (auto more = listener_extras(e.options); !more.empty()) {
                 item.push_back(std::move(more));
             }

@@ -53,8 +53,10 @@ struct EditBatch {
 std::string describe(const Edit& edit);
 std::vector<std::string> describe(const std::vector<Edit>& edits);
 
-// The batch as the page's applier reads it: [ack, [[op, ...], ...]].
+// The batch as the page's applier reads it: [ack, [[op, ...], ...]]. The second form takes the
+// texts over instead of copying them: a batch of page previews carries megabytes of HTML.
 nlohmann::json to_json(const EditBatch& batch);
+nlohmann::json to_json(EditBatch&& batch);
 std::expected<EditBatch, std::string> batch_from_json(const nlohmann::json& value);
 
 // An event as the page sends it: {"h": handler, "s": sequence, "t": type, ...}.

@@ -29,7 +29,7 @@ struct Fiber {
     std::uint32_t dom = 0;
     std::vector<Attr> attrs;
     std::vector<MountedListener> listeners;
-    std::optional<std::string> html;
+    std::shared_ptr<const std::string> html;
 
     std::shared_ptr<const ComponentBox> component;
     std::unique_ptr<Scope> scope;

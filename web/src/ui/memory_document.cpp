@@ -37,10 +37,18 @@ void MemoryDocument::apply(EditBatch batch) {
         held_.push_back(std::move(batch));
         return;
     }
-    for (const auto& e : batch.edits) {
-        apply_one(e, batch.ack);
-    }
     ack_ = batch.ack;
+    for (const auto& e : batch.edits) {
+        apply_one(e);
+    }
+    // The typing this batch answers lets the values held for it show.
+    for (auto id : std::vector<std::uint32_t>(pending_.begin(), pending_.end())) {
+        if (Element* n = node(id)) {
+            show_pending_value(*n);
+        } else {
+            pending_.erase(id);
+        }
+    }
     batches_.push_back(std::move(batch));
     // As the page does when a batch lands: the moves it answers let the newest held ones go.
     send_held_moves(true);
@@ -75,7 +83,7 @@ void MemoryDocument::forget(Element& e) {
     nodes_.erase(e.id); // destroys e
 }
 
-void MemoryDocument::apply_one(const Edit& e, std::uint64_t ack) {
+void MemoryDocument::apply_one(const Edit& e) {
     using Op = Edit::Op;
     if (e.op == Op::CreateElement || e.op == Op::CreateText) {
         if (nodes_.contains(e.id)) {
@@ -118,15 +126,9 @@ void MemoryDocument::apply_one(const Edit& e, std::uint64_t ack) {
     case Op::SetProp:
         if (e.name == "value") {
             // Same rules as the page's applier: never overwrite typing that is still unanswered,
-            // nor the field being typed into.
-            if (n->last_input > ack) {
-                break;
-            }
-            if (n == focused_ && n->editing) {
-                n->held_value = e.value;
-            } else if (n->value != e.value) {
-                n->value = e.value;
-            }
+            // nor the field being typed into; the newest value waits until neither holds.
+            n->pending_value = e.value;
+            show_pending_value(*n);
         } else if (e.name == "checked") {
             n->checked = e.flag;
         } else if (e.name == "selected") {
@@ -450,13 +452,20 @@ Event MemoryDocument::keydown(std::string key, bool ctrl) {
 
 void MemoryDocument::end_editing(Element& e) {
     e.editing = false;
-    auto held = std::move(e.held_value);
-    e.held_value.reset();
-    // Written only when it answers the last typing; otherwise that answer is on its way and
-    // lands as the field is no longer being typed into.
-    if (held && e.last_input <= ack_) {
-        e.value = std::move(*held);
+    show_pending_value(e);
+}
+
+void MemoryDocument::show_pending_value(Element& e) {
+    if (!e.pending_value) {
+        return;
     }
+    if (e.last_input > ack_ || (&e == focused_ && e.editing)) {
+        pending_.insert(e.id);
+        return;
+    }
+    e.value = std::move(*e.pending_value);
+    e.pending_value.reset();
+    pending_.erase(e.id);
 }
 
 void MemoryDocument::focus(Element& target) {

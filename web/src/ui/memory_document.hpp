@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,12 +47,13 @@ public:
         std::map<std::string, Listening> listeners;
         Element* parent = nullptr;
         std::vector<Element*> children;
-        // The last input event sent from this element, against the batches' ack: a value write is
-        // skipped while newer typing is unanswered.
+        // The last input event sent from this element, against the batches' ack: a value written
+        // while newer typing is unanswered waits.
         std::uint64_t last_input = 0;
-        // Typed into since it was last changed or left; the value written meanwhile, held.
+        // Typed into since it was last changed or left: a value written meanwhile waits.
         bool editing = false;
-        std::optional<std::string> held_value;
+        // The newest value the program wrote that waits; it shows once neither holds.
+        std::optional<std::string> pending_value;
         // A mark a test can set to see whether the node survives an update.
         std::string mark;
 
@@ -116,7 +118,7 @@ private:
         std::optional<Event> held;
     };
 
-    void apply_one(const Edit& e, std::uint64_t ack);
+    void apply_one(const Edit& e);
     void detach(Element& e);
     void forget(Element& e);
     void error(std::string what);
@@ -124,6 +126,7 @@ private:
     void send(std::uint32_t handler, Element& target, const Event& event);
     void send_held_moves(bool answered_only);
     void end_editing(Element& e);
+    void show_pending_value(Element& e);
 
     std::unordered_map<std::uint32_t, std::unique_ptr<Element>> nodes_;
     Element* root_;
@@ -136,6 +139,7 @@ private:
     Element* focused_ = nullptr;
     std::map<std::int64_t, std::uint32_t> captures_; // pointer id -> element id
     std::map<std::uint32_t, Move> moves_;            // by handler
+    std::set<std::uint32_t> pending_;                // fields whose written value waits
 };
 
 } // namespace ormelis::ui

@@ -51,9 +51,14 @@ Node Node::text(std::string t) && {
     return std::move(*this);
 }
 
+bool same_html(const std::shared_ptr<const std::string>& a,
+               const std::shared_ptr<const std::string>& b) {
+    return a == b || (a && b && *a == *b);
+}
+
 bool Node::operator==(const Node& other) const {
     if (kind_ != other.kind_ || key_ != other.key_ || text_ != other.text_ ||
-        attrs_ != other.attrs_ || inner_html_ != other.inner_html_ ||
+        attrs_ != other.attrs_ || !same_html(inner_html_, other.inner_html_) ||
         children_ != other.children_) {
         return false;
     }

@@ -61,7 +61,9 @@ public:
     std::vector<Attr>& attrs() { return attrs_; }
     const std::vector<Listener>& listeners() const { return listeners_; }
     std::vector<Listener>& listeners() { return listeners_; }
-    const std::optional<std::string>& inner_html() const { return inner_html_; }
+    // Shared, not copied: the node, the mounted tree and whoever made the text (a cache of page
+    // previews) hold one text of megabytes between them.
+    const std::shared_ptr<const std::string>& inner_html() const { return inner_html_; }
     const std::vector<Node>& children() const { return children_; }
     std::vector<Node>& children() { return children_; }
     const std::shared_ptr<const ComponentBox>& component() const { return component_; }
@@ -85,6 +87,10 @@ public:
     // Raw HTML put in as the element's content (page previews): set again only when it changes.
     // Children are ignored on an element that has it.
     Node inner_html(std::string html) && {
+        inner_html_ = std::make_shared<const std::string>(std::move(html));
+        return std::move(*this);
+    }
+    Node inner_html(std::shared_ptr<const std::string> html) && {
         inner_html_ = std::move(html);
         return std::move(*this);
     }
@@ -114,10 +120,14 @@ private:
     std::string text_;
     std::vector<Attr> attrs_;
     std::vector<Listener> listeners_;
-    std::optional<std::string> inner_html_;
+    std::shared_ptr<const std::string> inner_html_;
     std::vector<Node> children_;
     std::shared_ptr<const ComponentBox> component_;
 };
+
+// Two raw HTML contents are the same when both are absent, or both hold the same text.
+bool same_html(const std::shared_ptr<const std::string>& a,
+               const std::shared_ptr<const std::string>& b);
 
 Node el(std::string tag);
 Node text(std::string t);

@@ -107,6 +107,13 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
     return std::make_unique<TransportTube>(std::move(vers->ecriture), std::move(depuis->lecture));
 }
 
+std::optional<pid_t> Chromium::groupe() const {
+    // The browser leads its own group: the group's id is its pid.
+    if (!enfant_.vivant())
+        return std::nullopt;
+    return enfant_.pid();
+}
+
 void Chromium::arreter() {
     // The closed pipe tells Chromium to quit; it takes a fraction of a second. One that hangs
     // is killed, so the browser never outlives us by more than this.

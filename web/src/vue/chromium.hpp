@@ -44,6 +44,7 @@ public:
 
     [[nodiscard]] std::expected<std::unique_ptr<Transport>, std::string> lancer() override;
     void arreter() override;
+    [[nodiscard]] std::optional<pid_t> groupe() const override;
 
 private:
     OptionsChromium options_;

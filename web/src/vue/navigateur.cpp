@@ -1,5 +1,6 @@
 #include "vue/navigateur.hpp"
 
+#include "systeme/memoire.hpp"
 #include "vue/coquille.hpp"
 #include "vue/messages.hpp"
 
@@ -68,8 +69,9 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     std::vector<std::function<void(bool)>> attentes_page;
 
     // Sends one command; `fin` gets its answer on the main thread. With `avec_session` the
-    // command goes to the page's session.
-    void transmettre(std::string_view methode, const json::Value& parametres, bool avec_session,
+    // command goes to the page's session. The parameters are moved into the message: an edit
+    // batch or a measuring script may weigh tens of megabytes.
+    void transmettre(std::string_view methode, json::Value parametres, bool avec_session,
                      std::function<void(Reponse)> fin) {
         if (ferme) {
             asio::post(executeur, [f = std::move(fin)] { f(std::unexpected(erreur_fermeture())); });
@@ -79,7 +81,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         json::Value message = json::Value::object();
         message["id"] = id;
         message["method"] = methode;
-        message["params"] = parametres;
+        message["params"] = std::move(parametres);
         if (avec_session)
             message["sessionId"] = session;
         attentes.emplace(id, std::move(fin));
@@ -105,7 +107,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
                CompletionToken&& jeton) {
         return asio::async_initiate<CompletionToken, void(Reponse)>(
             [this, methode = std::move(methode), parametres = std::move(parametres),
-             avec_session](auto gestionnaire) {
+             avec_session](auto gestionnaire) mutable {
                 using Gestionnaire = decltype(gestionnaire);
                 auto partage = std::make_shared<Gestionnaire>(std::move(gestionnaire));
                 const auto id = prochain_id;
@@ -115,7 +117,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
                         if (auto n = faible.lock())
                             n->annuler(id);
                     });
-                transmettre(methode, parametres, avec_session, [partage](Reponse r) {
+                transmettre(methode, std::move(parametres), avec_session, [partage](Reponse r) {
                     auto s = asio::get_associated_cancellation_slot(*partage);
                     if (s.is_connected())
                         s.clear();
@@ -173,6 +175,11 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         } else if (methode == "Target.detachedFromTarget") {
             if (!session.empty() && messages::texte(p, "sessionId") == session)
                 terminer("la page est détachée");
+        } else if (methode == "Target.targetCrashed") {
+            // A page that runs out of memory dies with its calls unanswered: they fail now
+            // instead of waiting for ever.
+            if (!cible.empty() && messages::texte(p, "targetId") == cible)
+                page_tombee();
         } else if (de.empty() || de != session) {
             return;
         } else if (methode == "Runtime.bindingCalled") {
@@ -194,6 +201,8 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
                 contextes_effaces = false;
                 asio::co_spawn(executeur, relayer(shared_from_this()), asio::detached);
             }
+        } else if (methode == "Inspector.targetCrashed") {
+            page_tombee();
         } else if (methode == "Inspector.detached") {
             terminer("inspecteur détaché : " + messages::texte(p, "reason"));
         }
@@ -211,10 +220,16 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         json::Value refus = json::Value::object();
         refus["requestId"] = messages::texte(p, "requestId");
         refus["errorReason"] = "Aborted";
-        transmettre("Fetch.failRequest", refus, true, [](const Reponse& r) {
+        transmettre("Fetch.failRequest", std::move(refus), true, [](const Reponse& r) {
             if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
                 spdlog::warn("[navigateur] Fetch.failRequest : {}", r.error().texte);
         });
+    }
+
+    void page_tombee() {
+        if (!ferme)
+            spdlog::error("[navigateur] la page s'est arrêtée (mémoire épuisée ?)");
+        terminer("la page s'est arrêtée");
     }
 
     // The window is closed or the browser is gone: every waiting call fails, once.
@@ -457,11 +472,12 @@ asio::awaitable<Reponse> Navigateur::appeler_navigateur(std::string methode,
     return Noyau::appeler(noyau_, std::move(methode), std::move(parametres), false);
 }
 
-void Navigateur::envoyer(std::string_view methode, const json::Value& parametres) {
-    noyau_->transmettre(methode, parametres, true, [m = std::string(methode)](const Reponse& r) {
-        if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
-            spdlog::warn("[navigateur] {} : {}", m, r.error().texte);
-    });
+void Navigateur::envoyer(std::string_view methode, json::Value parametres) {
+    noyau_->transmettre(methode, std::move(parametres), true,
+                        [m = std::string(methode)](const Reponse& r) {
+                            if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
+                                spdlog::warn("[navigateur] {} : {}", m, r.error().texte);
+                        });
 }
 
 asio::awaitable<std::expected<void, std::string>> Navigateur::poser_applier(std::string script) {
@@ -495,6 +511,13 @@ void Navigateur::sur_fermeture(std::function<void()> rappel) {
 
 bool Navigateur::ferme() const {
     return noyau_->ferme;
+}
+
+std::optional<std::uint64_t> Navigateur::memoire() const {
+    const auto groupe = noyau_->processus->groupe();
+    if (!groupe)
+        return std::nullopt;
+    return systeme::memoire_du_groupe(*groupe);
 }
 
 } // namespace ormelis::vue

@@ -6,9 +6,11 @@
 #include "json/value.hpp"
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,7 +69,7 @@ public:
     [[nodiscard]] asio::awaitable<Reponse>
     appeler_navigateur(std::string methode, json::Value parametres = json::Value::object());
     // A command on the page's session whose answer nobody awaits; an error answer is logged.
-    void envoyer(std::string_view methode, const json::Value& parametres = json::Value::object());
+    void envoyer(std::string_view methode, json::Value parametres = json::Value::object());
 
     // The applier slot: the script is evaluated in the page now (when the shell is laid) and
     // again each time the shell is laid after a reload. Replaces an earlier script.
@@ -88,6 +90,9 @@ public:
     void sur_fermeture(std::function<void()> rappel);
 
     [[nodiscard]] bool ferme() const;
+
+    // What the browser and its helpers hold in memory, in bytes; nothing when unknown.
+    [[nodiscard]] std::optional<std::uint64_t> memoire() const;
 
 private:
     struct Noyau;

@@ -1,5 +1,6 @@
 #include "vue/pont.hpp"
 
+#include "systeme/memoire.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 
@@ -43,6 +44,13 @@ PontNavigateur::evaluer(std::string script) {
 asio::awaitable<std::expected<std::string, std::string>>
 PontNavigateur::imprimer_pdf(std::string nom) {
     co_return co_await vue::imprimer_pdf(navigateur_, std::move(nom));
+}
+
+std::optional<std::uint64_t> PontNavigateur::memoire() const {
+    const auto navigateur = navigateur_.memoire();
+    if (!navigateur)
+        return std::nullopt;
+    return *navigateur + systeme::memoire_du_programme();
 }
 
 void PontNavigateur::executer(std::string script) {

@@ -6,7 +6,9 @@
 
 #include "json/value.hpp"
 #include <asio/awaitable.hpp>
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 
 // The bridge from the screens to the web view: running a script in the displayed document and
@@ -26,6 +28,9 @@ public:
     [[nodiscard]] virtual asio::awaitable<std::expected<std::string, std::string>>
     imprimer_pdf(std::string nom) = 0;
 
+    // What this program and its web view hold in memory, in bytes; nothing when unknown.
+    [[nodiscard]] virtual std::optional<std::uint64_t> memoire() const { return std::nullopt; }
+
     // Runs `script` in the displayed document (as the body of an async function, like
     // `evaluer`) without waiting for it or its outcome, which is ignored. It goes out after the
     // edits sent before it, so it sees them. A bridge with no web view does nothing.
@@ -39,6 +44,7 @@ public:
 
     asio::awaitable<std::expected<json::Value, std::string>> evaluer(std::string script) override;
     asio::awaitable<std::expected<std::string, std::string>> imprimer_pdf(std::string nom) override;
+    std::optional<std::uint64_t> memoire() const override;
     void executer(std::string script) override;
 
 private:

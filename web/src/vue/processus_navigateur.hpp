@@ -4,8 +4,10 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace ormelis::vue {
 
@@ -21,6 +23,9 @@ public:
     [[nodiscard]] virtual std::expected<std::unique_ptr<Transport>, std::string> lancer() = 0;
     // Ends the browser for good, after the transport has been closed; waits for it.
     virtual void arreter() = 0;
+    // The process group that the browser and its helpers run in, while it runs; nothing when
+    // they share ours or the browser is not a process of this machine.
+    [[nodiscard]] virtual std::optional<pid_t> groupe() const { return std::nullopt; }
 };
 
 } // namespace ormelis::vue

@@ -36,13 +36,13 @@ void TransportTube::demarrer(Recepteur recepteur) {
 bool TransportTube::envoyer(std::string_view message) {
     if (ferme_ || !ecriture_)
         return false;
-    // The message and its NUL go out in one write when they fit, so a message is never split
-    // by another thread's send (there is none today, but it costs nothing).
-    std::string trame;
-    trame.reserve(message.size() + 1);
-    trame.append(message);
-    trame.push_back('\0');
-    if (auto ecrit = systeme::ecrire_tout(ecriture_.get(), trame); !ecrit) {
+    // The message, then its NUL: only the main thread sends, so nothing comes between the two,
+    // and a message of megabytes (an edit batch) is not copied once more to append one byte.
+    constexpr char nul = '\0';
+    auto ecrit = systeme::ecrire_tout(ecriture_.get(), message);
+    if (ecrit)
+        ecrit = systeme::ecrire_tout(ecriture_.get(), std::string_view(&nul, 1));
+    if (!ecrit) {
         spdlog::debug("[navigateur] envoi impossible : {}", ecrit.error().texte());
         return false;
     }

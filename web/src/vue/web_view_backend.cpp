@@ -42,8 +42,13 @@ WebViewBackend::attach(Navigateur& navigateur) {
 
 void WebViewBackend::apply(ui::EditBatch batch) {
     // JSON text is a JavaScript expression: the batch goes in as a literal.
+    // Written straight after the call's opening: a batch of page previews weighs megabytes, and
+    // each copy of it is one more.
     std::string expression = "window.__ormelisApplier.appliquer(";
-    expression += json::write_compact(ui::to_json(batch));
+    {
+        const auto lot = ui::to_json(std::move(batch));
+        json::TextWriter(expression, json::Layout::Compact).value(lot);
+    }
     expression += ")";
     navigateur_.envoyer("Runtime.evaluate", json::Value{{"expression", std::move(expression)}});
 }

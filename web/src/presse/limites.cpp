@@ -1,0 +1,48 @@
+#include "presse/limites.hpp"
+
+#include "systeme/memoire.hpp"
+
+#include <fmt/format.h>
+
+namespace ormelis::presse {
+
+namespace {
+
+constexpr std::uint64_t mo = 1024 * 1024;
+
+// Thousands apart with a narrow no-break space, as the French write them.
+std::string milliers(std::uint64_t n) {
+    std::string chiffres = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < chiffres.size(); ++i) {
+        if (i > 0 && (chiffres.size() - i) % 3 == 0)
+            out += "\u202f";
+        out += chiffres[i];
+    }
+    return out;
+}
+
+} // namespace
+
+LimitesPresse limites_du_programme() {
+    const auto physique = systeme::memoire_physique();
+    return {lignes_maximum, physique > 0 ? physique / 2 : 4096 * mo};
+}
+
+std::optional<std::string> au_dela_des_lignes(std::size_t lignes, const LimitesPresse& limites) {
+    if (lignes <= limites.lignes)
+        return std::nullopt;
+    return fmt::format("cette pièce compte {} lignes, la rotative en met au plus {} en page",
+                       milliers(lignes), milliers(limites.lignes));
+}
+
+std::optional<std::string> au_dela_de_la_memoire(std::uint64_t memoire,
+                                                 const LimitesPresse& limites) {
+    if (memoire <= limites.memoire)
+        return std::nullopt;
+    return fmt::format("la mise en page de cette pièce occupe {} Mo de mémoire, au-delà des {} Mo "
+                       "permis",
+                       milliers(memoire / mo), milliers(limites.memoire / mo));
+}
+
+} // namespace ormelis::presse
