@@ -32,14 +32,21 @@ SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The generated pieces of 500 and 2,000 lines run the paths of the 50-line one, only longer: the
 # plain run prints them, the sanitized one does not.
-SANITIZE_SKIP := '^Tailles/PresseGenereeParTaille\..*/(500|2000)Lignes'
+SANITIZE_SKIP := ^Tailles/PresseGenereeParTaille\..*/(500|2000)Lignes
+# SANITIZE_QUICK=1 also leaves out the tests that print or measure pieces in a real browser:
+# each costs a browser's start and a whole print, and the code of ours they run (the print
+# pipeline, the cut, the bridge's messages) is run under the sanitizers by the tests of the same
+# paths over the fake browser. The browser's pipe, the UI in the page, pairing and the program's
+# processes keep their real-browser tests.
+SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^ScriptRun\.SansAffichageLaPreuveDImpression
 # SANITIZE_TARGET and SANITIZE_DIR narrow it to one test program and its folder.
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
 	      -DORMELIS_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j$(JOBS) $(if $(SANITIZE_TARGET),--target $(SANITIZE_TARGET))
 	$(SANITIZE_ENV) ctest --test-dir $(BUILD)-sanitize/$(SANITIZE_DIR) --output-on-failure \
-	      --timeout 600 -j$(JOBS) -E $(SANITIZE_SKIP)
+	      --timeout 600 -j$(JOBS) \
+	      -E '$(SANITIZE_SKIP)$(if $(SANITIZE_QUICK),|$(SANITIZE_SKIP_QUICK))'
 
 # The threaded parts under ThreadSanitizer, run by hand: the runtime, the UI layer, the web view,
 # pairing and the household requests, whose work crosses the main thread, the workers, the

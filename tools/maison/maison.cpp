@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <httplib.h>
@@ -194,6 +195,8 @@ struct Maison::Etat {
     mutable std::mutex verrou;
     std::condition_variable reveil;
     bool arret = false;
+    std::size_t retenues = 0;
+    std::uint64_t relaches = 0; // how many times the held answers were let go
     Foyer foyer;
     std::vector<Regle> regles;
     std::vector<std::string> jetons;
@@ -216,6 +219,7 @@ struct Maison::Etat {
     void controle_regle(const Parametres& parametres, httplib::Response& res);
     void controle_journal(httplib::Response& res) const;
     std::expected<void, std::string> remise();
+    void relacher();
 };
 
 void Maison::Etat::route(const char* methode, const std::string& motif, Acces acces,
@@ -262,9 +266,21 @@ bool Maison::Etat::appliquer_regle(std::string_view methode, std::string_view ch
             regles.erase(std::next(it).base());
     }
     if (regle.delai.count() > 0) {
-        // Woken early when the server stops, so that stopping never waits on a slow answer.
-        std::unique_lock attente(verrou);
-        reveil.wait_for(attente, regle.delai, [this] { return arret; });
+        {
+            std::lock_guard garde(verrou);
+            ++retenues;
+        }
+        if (options.attente) {
+            options.attente(regle.delai);
+        } else {
+            // Woken early when the server stops, so that stopping never waits on a slow answer,
+            // and when a test lets the held answers go.
+            std::unique_lock attente(verrou);
+            const auto tour = relaches;
+            reveil.wait_for(attente, regle.delai, [&] { return arret || relaches != tour; });
+        }
+        std::lock_guard garde(verrou);
+        --retenues;
     }
     if (!regle.remplace_la_reponse())
         return false;
@@ -468,6 +484,11 @@ void Maison::Etat::installer_routes() {
             return erreur_json(res, 500, fait.error());
         res.set_content(R"({"ok":true})", type_json);
     });
+    route_controle(serveur, "/controle/relacher",
+                   [this](const Parametres&, httplib::Response& res) {
+                       relacher();
+                       res.set_content(R"({"ok":true})", type_json);
+                   });
     serveur.Get("/controle/journal",
                 [this](const httplib::Request&, httplib::Response& res) { controle_journal(res); });
 }
@@ -547,6 +568,23 @@ std::expected<void, std::string> Maison::remise() {
 std::vector<Trace> Maison::journal() const {
     std::lock_guard garde(etat_->verrou);
     return etat_->journal;
+}
+
+void Maison::Etat::relacher() {
+    {
+        std::lock_guard garde(verrou);
+        ++relaches;
+    }
+    reveil.notify_all();
+}
+
+void Maison::relacher() {
+    etat_->relacher();
+}
+
+std::size_t Maison::reponses_retenues() const {
+    std::lock_guard garde(etat_->verrou);
+    return etat_->retenues;
 }
 
 void Maison::arreter() {

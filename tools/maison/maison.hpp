@@ -2,8 +2,11 @@
 
 #include "regle.hpp"
 
+#include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +27,9 @@ struct Options {
     std::filesystem::path donnees;
     std::vector<std::string> jetons; // bearer tokens accepted from the start
     std::vector<Regle> regles;       // switches set from the start
+    // How a slow switch waits out its delay: when empty, the clock, cut short when serving stops.
+    // A test gives its own to hold an answer for exactly as long as it needs.
+    std::function<void(std::chrono::milliseconds)> attente;
 };
 
 // The household stand-in: the editor interface (lists, templates, pieces, content files) and the
@@ -52,6 +58,10 @@ public:
     // only the tokens of the start accepted.
     [[nodiscard]] std::expected<void, std::string> remise();
     std::vector<Trace> journal() const;
+    // How many answers a slow switch holds back right now.
+    std::size_t reponses_retenues() const;
+    // The answers a slow switch holds back right now go at once, as if their delay were over.
+    void relacher();
 
     // Stops serving; a slow answer in progress is cut short. Also done by the destructor.
     void arreter();

@@ -58,9 +58,10 @@ public:
         ::setenv("XDG_CONFIG_HOME", (dossier_ / "config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (dossier_ / "donnees").c_str(), 1);
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        maison_ = maison::Maison::demarrer(
-                      {.donnees = MAISON_DONNEES, .jetons = {"jeton-banc"}, .regles = {}})
-                      .value();
+        maison_ =
+            maison::Maison::demarrer(
+                {.donnees = MAISON_DONNEES, .jetons = {"jeton-banc"}, .regles = {}, .attente = {}})
+                .value();
         ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
         ::setenv("ORMELIS_MAISON", maison_->origine().c_str(), 1);
         (void)plateforme::enregistrer_laissez_passer({"jeton-banc", "Maison Rivaud"});

@@ -61,8 +61,8 @@ void EnregistrerPage(benchmark::State& etat) {
     ::setenv("XDG_DATA_HOME", (dossier / "donnees").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dossier / "config").c_str(), 1);
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    auto maison =
-        maison::Maison::demarrer({.donnees = MAISON_DONNEES, .jetons = {"jeton"}, .regles = {}});
+    auto maison = maison::Maison::demarrer(
+        {.donnees = MAISON_DONNEES, .jetons = {"jeton"}, .regles = {}, .attente = {}});
     if (!maison || !plateforme::enregistrer_laissez_passer({"jeton", "Banc"})) {
         etat.SkipWithError("pas de maison");
         return;

@@ -248,10 +248,11 @@ public:
         ::setenv("XDG_DATA_HOME", (dossier_ / "donnees").c_str(), 1);
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
-        maison_ =
-            maison::Maison::demarrer(
-                {.donnees = essai::donnees_de_la_maison(), .jetons = {"jeton-banc"}, .regles = {}})
-                .value();
+        maison_ = maison::Maison::demarrer({.donnees = essai::donnees_de_la_maison(),
+                                            .jetons = {"jeton-banc"},
+                                            .regles = {},
+                                            .attente = {}})
+                      .value();
         ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
         (void)plateforme::enregistrer_laissez_passer({"jeton-banc", "Maison Rivaud"});
     }

@@ -183,9 +183,10 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     EXPECT_FALSE(charger_brouillon(PIECE_DU_FOYER));
 
     // A slow household: the user adds another text while the save travels. The household gets
-    // the page as it was at the click; the later text survives in the draft.
+    // the page as it was at the click; the later text survives in the draft. The save is held
+    // until the test lets it go.
     maison_->regle("chemin=/api/document/" + std::string(PIECE_DU_FOYER) +
-                   "&methode=PUT&delai=4000&fois=1");
+                   "&methode=PUT&delai=600000&fois=1");
     cliquer_sur("palette-text");
     cliquer_sur("enregistrer");
     ASSERT_TRUE(tourner_jusqu_a([&] { return statut() == "en cours"; }));
@@ -198,6 +199,7 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
         return b && textes(b->pages[0]) == textes_avant + 3;
     }));
     ASSERT_EQ(statut(), "en cours");
+    ASSERT_EQ(maison_->controle("POST", "/controle/relacher", "").statut, 200);
     ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
     EXPECT_EQ(textes(piece_de_la_maison().pages[0]), textes_avant + 2);
     const auto brouillon = charger_brouillon(PIECE_DU_FOYER);

@@ -312,15 +312,15 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
     EXPECT_FALSE(std::filesystem::exists(dossier_donnees_attendu() / "session" / "laissez-passer"));
 }
 
+// The stand-in notes a request when it answers it: with the templates' answer held back, a list
+// of pieces asked for alongside would be noted first.
 TEST_F(Ecrans, LesDocumentsAttendentLaFinDesModeles) {
     ORMELIS_EXIGER_MAISON(maison);
     stocker_passe();
     maison.regle("chemin=/api/modele&delai=400&fois=1");
     renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
-    tourner(200ms);
     EXPECT_EQ(etagere("Vos modèles"), "Chargement…");
     EXPECT_EQ(etagere("Vos documents"), "Chargement…");
-    EXPECT_THAT(cibles_du_journal(), testing::Each(testing::Not(HasSubstr("/api/document"))));
     ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
     EXPECT_THAT(cibles_du_journal(), ElementsAre("GET /api/modele", "GET /api/document"));
 }

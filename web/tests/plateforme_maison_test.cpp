@@ -165,7 +165,8 @@ TEST_F(MaisonTest, ReponseLenteAbandonnee) {
     EXIGER_MAISON();
     services = services_curl({.lenteur = std::chrono::milliseconds(1000)});
     appairer();
-    maison_->regle("chemin=/api/modele&delai=3000");
+    // Held for ten minutes: the client's own limit is what ends the wait.
+    maison_->regle("chemin=/api/modele&delai=600000");
     auto r = requete("/api/modele");
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().message.starts_with(injoignable)) << r.error().message;

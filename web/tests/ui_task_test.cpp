@@ -1,4 +1,5 @@
 #include "essai_attente.hpp"
+#include "ui/guarded_executor.hpp"
 #include "ui/runtime.hpp"
 #include "ui_test_support.hpp"
 
@@ -192,6 +193,50 @@ TEST(UiRuntime, BlockingJobsRunOffTheMainThreadAndResumeOnIt) {
     EXPECT_NE(job_thread, std::this_thread::get_id());
     EXPECT_EQ(resumed_on, std::this_thread::get_id());
     EXPECT_EQ(error, "port occupé");
+}
+
+// A loop that ends as soon as a blocking job's result is in, and is destroyed at once (a test's
+// own loop, a short-lived context): the job's thread must be out of the post that hands the
+// result on before the loop goes, whether the result resumes its task or is dropped with the
+// task's component. Each round is one chance for the thread sanitizer to see the two overlap.
+TEST(UiRuntime, ALoopMayGoAsSoonAsABlockingResultIsIn) {
+    Runtime rt(1);
+    for (int round = 0; round < 50; ++round) {
+        int got = 0;
+        {
+            asio::io_context loop;
+            asio::co_spawn(
+                loop,
+                [&rt, &got]() -> asio::awaitable<void> {
+                    auto job = [] { return 7; };
+                    got = co_await rt.spawn_blocking(job);
+                },
+                asio::detached);
+            loop.run();
+        }
+        EXPECT_EQ(got, 7);
+
+        bool resumed = false;
+        {
+            asio::io_context loop;
+            auto life = std::make_shared<Lifetime>();
+            std::promise<void> open;
+            auto gate = open.get_future().share();
+            asio::co_spawn(
+                asio::any_io_executor(GuardedExecutor(loop.get_executor(), life)),
+                [&rt, &resumed, gate]() -> asio::awaitable<void> {
+                    auto job = [gate] { gate.wait(); };
+                    co_await rt.spawn_blocking(job);
+                    resumed = true;
+                },
+                asio::detached);
+            loop.poll(); // the task hands its job to the blocking pool
+            life->alive = false;
+            open.set_value();
+            loop.run(); // until the job's result is in, and dropped
+        }
+        EXPECT_FALSE(resumed);
+    }
 }
 
 TEST(UiRuntime, BlockingPoolGrowsWithJobsThatWaitTogether) {

@@ -1,14 +1,19 @@
 // The stand-in seen from a client: what it answers, its bearer check and each of its switches.
+#include "essai_attente.hpp"
 #include "maison.hpp"
 
 #include "json/reader.hpp"
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -36,8 +41,8 @@ json::Value analyser(const std::string& texte) {
 class MaisonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto demarree =
-            Maison::demarrer({.donnees = MAISON_DONNEES, .jetons = {jeton}, .regles = {}});
+        auto demarree = Maison::demarrer(
+            {.donnees = MAISON_DONNEES, .jetons = {jeton}, .regles = {}, .attente = {}});
         ASSERT_TRUE(demarree.has_value()) << demarree.error();
         maison = std::move(*demarree);
         client = std::make_unique<httplib::Client>("127.0.0.1", maison->port());
@@ -60,6 +65,19 @@ protected:
         auto res = client->Post("/controle/regle", parametres);
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 200) << res->body;
+    }
+
+    // Starts the stand-in again with its slow switches waiting through `attente`.
+    void redemarrer(std::function<void(std::chrono::milliseconds)> attente) {
+        maison.reset();
+        auto demarree = Maison::demarrer({.donnees = MAISON_DONNEES,
+                                          .jetons = {jeton},
+                                          .regles = {},
+                                          .attente = std::move(attente)});
+        ASSERT_TRUE(demarree.has_value()) << demarree.error();
+        maison = std::move(*demarree);
+        client = std::make_unique<httplib::Client>("127.0.0.1", maison->port());
+        client->set_read_timeout(std::chrono::seconds(10));
     }
 
     std::unique_ptr<Maison> maison;
@@ -214,28 +232,101 @@ TEST_F(MaisonTest, BodySwitchGivesAnyAnswerSuchAsAnEmptyList) {
     EXPECT_EQ(res->body, R"({"modeles":[]})");
 }
 
+// The delay goes through the stand-in's wait, held here until the test lets it go: no answer
+// leaves while it is held, the normal one once it is over.
 TEST_F(MaisonTest, SlowSwitchDelaysTheNormalAnswer) {
+    std::mutex verrou;
+    std::condition_variable signal;
+    std::optional<std::chrono::milliseconds> demandee;
+    bool relachee = false;
+    redemarrer([&](std::chrono::milliseconds delai) {
+        std::unique_lock attente(verrou);
+        demandee = delai;
+        signal.notify_all();
+        signal.wait(attente, [&] { return relachee; });
+    });
     regle({{"chemin", "/api/contenu/*"}, {"delai", "400"}});
-    auto debut = std::chrono::steady_clock::now();
-    auto res = get("/api/contenu/demo-devis.json", false);
-    auto duree = std::chrono::steady_clock::now() - debut;
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 200);
-    EXPECT_GE(duree, std::chrono::milliseconds(400));
-
-    // A client that gives up earlier sees no answer at all.
-    client->set_read_timeout(std::chrono::milliseconds(100));
-    EXPECT_FALSE(get("/api/contenu/config-schema.json", false));
+    std::atomic<bool> repondu = false;
+    std::optional<httplib::Result> res;
+    std::thread lent([&] {
+        res.emplace(get("/api/contenu/demo-devis.json", false));
+        repondu = true;
+    });
+    bool tenue = false;
+    {
+        std::unique_lock attente(verrou);
+        tenue = signal.wait_for(attente, essai::limite_par_defaut,
+                                [&] { return demandee.has_value(); });
+        if (tenue) {
+            EXPECT_EQ(*demandee, std::chrono::milliseconds(400));
+            EXPECT_EQ(maison->reponses_retenues(), 1U);
+            EXPECT_FALSE(repondu) << "answered while its delay runs";
+        }
+        relachee = true;
+    }
+    signal.notify_all();
+    lent.join();
+    ASSERT_TRUE(tenue) << "the slow switch never waited";
+    ASSERT_TRUE(res && *res);
+    EXPECT_EQ((*res)->status, 200);
+    EXPECT_EQ((*res)->body, lire(std::filesystem::path(MAISON_DONNEES) / "demo-devis.json"));
+    EXPECT_EQ(maison->reponses_retenues(), 0U);
 }
 
+// A client that gives up sees no answer at all; the answer it gave up on is still held, until
+// the stand-in stops.
+TEST_F(MaisonTest, AClientThatGivesUpSeesNoAnswer) {
+    regle({{"chemin", "/api/contenu/*"}, {"delai", "600000"}});
+    client->set_read_timeout(std::chrono::milliseconds(100));
+    EXPECT_FALSE(get("/api/contenu/config-schema.json", false));
+    EXPECT_TRUE(essai::attendre_que([&] { return maison->reponses_retenues() == 1; }));
+}
+
+// Held answers go when the test says so, over the control endpoint, each with its normal answer;
+// a later request waits out its delay again.
+TEST_F(MaisonTest, ReleasingLetsTheHeldAnswersGo) {
+    regle({{"chemin", "/api/contenu/*"}, {"delai", "600000"}});
+    std::atomic<bool> fini = false;
+    std::optional<httplib::Result> res;
+    std::thread lent([&] {
+        httplib::Client attente("127.0.0.1", maison->port());
+        attente.set_read_timeout(std::chrono::minutes(10));
+        res.emplace(attente.Get("/api/contenu/demo-devis.json"));
+        fini = true;
+    });
+    const bool retenue = essai::attendre_que([&] { return maison->reponses_retenues() == 1; });
+    EXPECT_FALSE(fini) << "answered while its delay runs";
+    auto relache = client->Post("/controle/relacher");
+    lent.join();
+    ASSERT_TRUE(retenue) << "the slow switch never held the answer";
+    ASSERT_TRUE(relache);
+    EXPECT_EQ(relache->status, 200);
+    ASSERT_TRUE(res && *res);
+    EXPECT_EQ((*res)->status, 200);
+    EXPECT_EQ((*res)->body, lire(std::filesystem::path(MAISON_DONNEES) / "demo-devis.json"));
+    EXPECT_EQ(maison->reponses_retenues(), 0U);
+
+    client->set_read_timeout(std::chrono::milliseconds(100));
+    EXPECT_FALSE(get("/api/contenu/config-schema.json", false)) << "a new request is held again";
+    EXPECT_TRUE(essai::attendre_que([&] { return maison->reponses_retenues() == 1; }));
+}
+
+// Stopping while an answer waits out a ten-minute delay: the stop ends the wait instead of
+// waiting for it (if it did not, the test would hang until its own time limit).
 TEST_F(MaisonTest, StoppingCutsASlowAnswerShort) {
     maison->ajouter_regle(*lire_regle({{"chemin", "/api/modele"}, {"delai", "600000"}}));
-    std::thread lent([this] { get("/api/modele"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    auto debut = std::chrono::steady_clock::now();
+    client->set_read_timeout(std::chrono::minutes(10));
+    std::atomic<bool> fini = false;
+    std::thread lent([this, &fini] {
+        (void)get("/api/modele");
+        fini = true;
+    });
+    const bool retenue = essai::attendre_que([&] { return maison->reponses_retenues() == 1; });
+    EXPECT_FALSE(fini) << "answered while its delay runs";
     maison->arreter();
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(5));
     lent.join();
+    EXPECT_TRUE(retenue) << "the slow switch never held the answer";
+    EXPECT_EQ(maison->reponses_retenues(), 0U);
 }
 
 TEST_F(MaisonTest, RulesCountTheirAnswersAndTheNewestWins) {

@@ -85,22 +85,35 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
         wait->executor = asio::get_associated_executor(handler, main_executor());
         auto slot = asio::get_associated_cancellation_slot(handler);
         wait->handler.emplace(std::move(handler));
-        auto finish = [](const std::shared_ptr<Wait>& w, std::exception_ptr e,
-                         std::optional<Value> v) {
-            std::optional<Completion> h;
-            {
-                std::lock_guard lock(w->mutex);
-                if (w->handler) {
-                    h.emplace(std::move(*w->handler));
-                    w->handler.reset();
+        // Held by the posted completion, and let go once it has run or been dropped: it takes
+        // the wait's lock, which the poster holds for the whole post. The loop the completion
+        // lands on may end, and its io_context be destroyed, as soon as it has the completion,
+        // while the job's thread would otherwise still be inside the post, waking that loop.
+        struct Posted {
+            std::shared_ptr<Wait> wait;
+            explicit Posted(std::shared_ptr<Wait> w) : wait(std::move(w)) {}
+            Posted(Posted&&) noexcept = default;
+            Posted(const Posted&) = delete;
+            Posted& operator=(const Posted&) = delete;
+            Posted& operator=(Posted&&) = delete;
+            ~Posted() {
+                if (wait) {
+                    std::lock_guard lock(wait->mutex);
                 }
             }
-            if (!h) {
+        };
+        auto finish = [](const std::shared_ptr<Wait>& w, std::exception_ptr e,
+                         std::optional<Value> v) {
+            std::lock_guard lock(w->mutex);
+            if (!w->handler) {
                 return;
             }
-            asio::post(w->executor, [h = std::move(*h), e, v = std::move(v)]() mutable {
-                std::move(h)(e, std::move(v));
-            });
+            Completion h = std::move(*w->handler);
+            w->handler.reset();
+            asio::post(w->executor,
+                       [h = std::move(h), e, v = std::move(v), posted = Posted(w)]() mutable {
+                           std::move(h)(e, std::move(v));
+                       });
         };
         if (slot.is_connected()) {
             slot.assign([wait, finish](asio::cancellation_type) {
