@@ -170,6 +170,43 @@ protected:
 
 class PresseGenereeParTaille : public PresseGeneree, public ::testing::WithParamInterface<int> {};
 
+// Each line's mark (its reference, or the start of its label) in the piece's order, and the sheet
+// its chunk of the cut prints it on: the cover is sheet 1.
+struct Marques {
+    std::vector<std::string> dans_l_ordre;
+    std::map<std::string, int> feuille;
+};
+
+Marques marques_attendues(const json::Value& piece, const json::Value& decoupage) {
+    Marques m;
+    std::map<std::string, std::string> marque_de;
+    for (const auto& l : piece["lines"]) {
+        const auto marque = l.contains("reference") ? l["reference"].get<std::string>()
+                                                    : l["label"].get<std::string>().substr(0, 7);
+        m.dans_l_ordre.push_back(marque);
+        marque_de[l["id"].get<std::string>()] = marque;
+    }
+    for (std::size_t k = 0; k < decoupage.size(); ++k)
+        for (const auto& id_ligne : decoupage[k])
+            m.feuille[marque_de.at(id_ligne.get<std::string>())] = static_cast<int>(k) + 2;
+    return m;
+}
+
+// The marks the pages show, in order, each checked to stand on the sheet expected of it.
+std::vector<std::string> marques_vues(const std::vector<std::string>& pages, const Marques& m) {
+    const std::regex motif(R"([RNT]-\d{5})");
+    std::vector<std::string> vus;
+    for (std::size_t p = 0; p < pages.size(); ++p)
+        for (std::sregex_iterator it(pages[p].begin(), pages[p].end(), motif), fin; it != fin;
+             ++it) {
+            vus.push_back(it->str());
+            const auto attendue = m.feuille.find(it->str());
+            EXPECT_EQ(attendue == m.feuille.end() ? 0 : attendue->second, static_cast<int>(p) + 1)
+                << it->str();
+        }
+    return vus;
+}
+
 TEST_P(PresseGenereeParTaille, ChaqueRangeeEntiereEtUneSeuleFois) {
     ORMELIS_EXIGER_MAISON(*maison);
     const std::string id = "GEN-" + std::to_string(GetParam());
@@ -193,31 +230,16 @@ TEST_P(PresseGenereeParTaille, ChaqueRangeeEntiereEtUneSeuleFois) {
     // Every heading, note and priced line once, in the piece's order, on the sheet of its chunk;
     // the closing blocks on the last content sheet only.
     const auto piece = piece_generee(GetParam(), static_cast<std::uint64_t>(GetParam()));
-    std::vector<std::string> attendus;
-    std::map<std::string, int> feuille_attendue;
-    std::map<std::string, std::string> marque_de;
-    for (const auto& l : piece["lines"]) {
-        const auto marque = l.contains("reference") ? l["reference"].get<std::string>()
-                                                    : l["label"].get<std::string>().substr(0, 7);
-        attendus.push_back(marque);
-        marque_de[l["id"].get<std::string>()] = marque;
-    }
-    for (int k = 0; k < morceaux; ++k)
-        for (const auto& id_ligne : rapport["decoupage"][static_cast<std::size_t>(k)])
-            feuille_attendue[marque_de.at(id_ligne.get<std::string>())] = k + 2;
+    const auto attendues = marques_attendues(piece, rapport["decoupage"]);
     const auto pages = pages_du_pdf(pdf, morceaux + 2);
-    const std::regex motif(R"([RNT]-\d{5})");
-    std::vector<std::string> vus;
+    EXPECT_EQ(marques_vues(pages, attendues), attendues.dans_l_ordre);
     for (int p = 1; p <= morceaux + 2; ++p) {
-        const auto& t = pages[static_cast<std::size_t>(p - 1)];
-        for (std::sregex_iterator it(t.begin(), t.end(), motif), fin; it != fin; ++it) {
-            vus.push_back(it->str());
-            EXPECT_EQ(feuille_attendue[it->str()], p) << it->str();
-        }
         const bool derniere = p == morceaux + 1;
-        EXPECT_EQ(t.find("Montant T.T.C.") != std::string::npos, derniere) << p;
+        EXPECT_EQ(pages[static_cast<std::size_t>(p - 1)].find("Montant T.T.C.") !=
+                      std::string::npos,
+                  derniere)
+            << p;
     }
-    EXPECT_EQ(vus, attendus);
 
     // In the PDF itself, every line's mark lies inside the lines table's box (28 to 206 mm).
     const auto boites = sortie_de("pdftotext", {"-bbox", pdf.string(), "-"});
@@ -231,7 +253,7 @@ TEST_P(PresseGenereeParTaille, ChaqueRangeeEntiereEtUneSeuleFois) {
         EXPECT_GE(haut, 28) << (*it)[3];
         EXPECT_LE(bas, 206) << (*it)[3];
     }
-    EXPECT_EQ(marques, static_cast<int>(attendus.size()));
+    EXPECT_EQ(marques, static_cast<int>(attendues.dans_l_ordre.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tailles, PresseGenereeParTaille, ::testing::Values(50, 500, 2000),
@@ -264,34 +286,15 @@ TEST_F(PresseGeneree, CinqMilleLignesChacuneUneFois) {
 
     const auto piece = piece_generee(5000, 5000);
     ASSERT_EQ(piece["lines"].size(), 5000u);
-    std::vector<std::string> attendus;
-    std::map<std::string, std::string> marque_de;
-    for (const auto& l : piece["lines"]) {
-        const auto marque = l.contains("reference") ? l["reference"].get<std::string>()
-                                                    : l["label"].get<std::string>().substr(0, 7);
-        attendus.push_back(marque);
-        marque_de[l["id"].get<std::string>()] = marque;
-    }
-    std::map<std::string, int> feuille_attendue;
-    for (int k = 0; k < morceaux; ++k)
-        for (const auto& id_ligne : rapport["decoupage"][static_cast<std::size_t>(k)])
-            feuille_attendue[marque_de.at(id_ligne.get<std::string>())] = k + 2;
-    EXPECT_EQ(feuille_attendue.size(), attendus.size()) << "a line missing from the cut";
+    const auto attendues = marques_attendues(piece, rapport["decoupage"]);
+    EXPECT_EQ(attendues.feuille.size(), attendues.dans_l_ordre.size())
+        << "a line missing from the cut";
 
     // A cover, one sheet per chunk, the terms.
     ASSERT_EQ(pages_de(pdf), morceaux + 2);
     const auto pages = pages_du_texte(sortie_de("pdftotext", {"-raw", pdf.string(), "-"}));
     ASSERT_EQ(static_cast<int>(pages.size()), morceaux + 2);
-    const std::regex motif(R"([RNT]-\d{5})");
-    std::vector<std::string> vus;
-    for (int p = 1; p <= morceaux + 2; ++p) {
-        const auto& t = pages[static_cast<std::size_t>(p - 1)];
-        for (std::sregex_iterator it(t.begin(), t.end(), motif), fin; it != fin; ++it) {
-            vus.push_back(it->str());
-            EXPECT_EQ(feuille_attendue[it->str()], p) << it->str();
-        }
-    }
-    EXPECT_EQ(vus, attendus);
+    EXPECT_EQ(marques_vues(pages, attendues), attendues.dans_l_ordre);
 }
 
 // Past one of the press's limits (here made small), nothing is printed and the status says that
