@@ -40,6 +40,12 @@ RappelsEtabli rappels(ui::Scope& s, const EtatEtabli& etat) {
                     return;
                 editer(etat, [&](Edition e) { modifier_element(e, cle, std::move(valeur)); });
             })),
+        ui::use_callback(s, std::function<void(std::string, Retouche)>([etat](std::string cle,
+                                                                              Retouche retouche) {
+                             if (!etat.selection.peek())
+                                 return;
+                             editer(etat, [&](Edition e) { modifier_element(e, cle, retouche); });
+                         })),
         ui::use_callback(s, std::function<void()>([etat] {
                              if (!etat.selection.peek())
                                  return;
@@ -73,10 +79,11 @@ ui::Node panneau(const EtatEtabli& etat, const RappelsEtabli& rappels, const Mod
     if (!element)
         return ui::Node();
     const auto& schemas = etat.schemas.get();
-    return ui::component(PanneauElement, ProprietesPanneau{schemas ? *schemas : ConfigSchemas{},
-                                                           *element, rappels.modifier_element,
-                                                           rappels.supprimer_element_selectionne,
-                                                           rappels.fermer_panneau});
+    return ui::component(PanneauElement,
+                         ProprietesPanneau{schemas ? *schemas : ConfigSchemas{}, *element,
+                                           rappels.modifier_element, rappels.retoucher_element,
+                                           rappels.supprimer_element_selectionne,
+                                           rappels.fermer_panneau});
 }
 
 ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,

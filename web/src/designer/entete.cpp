@@ -73,13 +73,34 @@ ui::Node indicateur_modele(const EtatEtabli& etat, const Modele& modele, const C
 
 // The header's two ways out of the designer: the file export and the household save.
 
+// What the status line keeps saying about the drafts, after the save's status.
+std::vector<ui::Node> avis_du_brouillon(const AvisBrouillon& avis, bool du_foyer) {
+    std::vector<ui::Node> textes;
+    if (avis.ecart)
+        textes.push_back(
+            ui::el("span")
+                .testid("avis-ecart")
+                .text(du_foyer ? " — Ce brouillon a été fait sur une version plus ancienne : le "
+                                 "foyer a changé depuis. Enregistrer la page la remplacera "
+                                 "par ce que vous voyez."
+                               : " — Ce brouillon a été fait sur une version plus ancienne : le "
+                                 "catalogue a changé depuis."));
+    if (avis.echec)
+        textes.push_back(ui::el("span").testid("avis-brouillon").text(" — " + *avis.echec));
+    return textes;
+}
+
 ui::Node zone_enregistrement(const EtatEtabli& etat, const Modele& modele,
                              const CommandesEntete& commandes) {
     const auto& statut = etat.statut_enregistrement.get();
+    const bool du_foyer = id_du_modele(modele).has_value();
     // Shown for catalogue templates too: the export, their only way out, reports here.
     auto ligne_statut =
-        ui::el("p").cls("text-muted-foreground text-xs").text(statut.value_or(std::string()));
-    if (!id_du_modele(modele)) {
+        ui::el("p")
+            .cls("text-muted-foreground text-xs")
+            .children(ui::text(statut.value_or(std::string())),
+                      ui::fragment(avis_du_brouillon(etat.avis_brouillon.get(), du_foyer)));
+    if (!du_foyer) {
         return ui::fragment({ui::el("p")
                                  .cls("text-muted-foreground text-xs")
                                  .text("Catalogue servi — édition en mémoire, à exporter."),
@@ -90,7 +111,7 @@ ui::Node zone_enregistrement(const EtatEtabli& etat, const Modele& modele,
                              .attr("type", "button")
                              .testid("enregistrer")
                              .cls(classes_bouton)
-                             .attr("disabled", statut == statut_en_cours)
+                             .attr("disabled", etat.enregistrements.get().en_vol > 0)
                              .on("click", std::move(enregistrer))
                              .text("Enregistrer la page"),
                          std::move(ligne_statut)});
@@ -182,7 +203,8 @@ CommandesEntete commandes_entete(ui::Scope& s, const EtatEtabli& etat,
         ui::use_callback(s, std::function<void()>([&s, etat, suivi, sorties] {
                              if (sorties)
                                  lancer_enregistrement(s, *sorties, etat.modele, etat.page_courante,
-                                                       etat.statut_enregistrement, suivi);
+                                                       etat.statut_enregistrement,
+                                                       etat.enregistrements, suivi);
                          })),
     };
 }
