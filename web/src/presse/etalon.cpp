@@ -96,9 +96,8 @@ std::optional<Etalon> etalon(const kinds::Template& modele,
     for (auto i : suite)
         e.lignes.push_back(lignes[i]);
     // The line alone on the middle and last sheets: a priced one when there is one.
-    const auto seule = std::ranges::find_if(e.lignes, [](const donnees::FlatLine& l) {
-        return l.type != "section" && !est_note(l);
-    });
+    const auto seule = std::ranges::find_if(
+        e.lignes, [](const donnees::FlatLine& l) { return l.type != "section" && !est_note(l); });
     const auto repetee = seule == e.lignes.end() ? e.lignes.front() : *seule;
     const auto n = e.lignes.size();
     e.lignes.push_back(repetee);

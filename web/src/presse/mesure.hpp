@@ -32,7 +32,7 @@ struct LigneDemande {
     bool section = false;
     std::vector<std::string> cellules;
     bool rendue = false; // by its id alone
-    std::optional<std::string> gabarit;
+    std::optional<std::string> gabarit{};
 
     bool operator==(const LigneDemande&) const = default;
 };
