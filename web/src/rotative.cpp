@@ -262,8 +262,10 @@ ui::Node Rotative(ui::Scope& s) {
     // effet_chargement: reads nothing, so it runs once, after the first render.
     ui::use_effect(s, [&s, sources, etat] { ui::spawn(s, presse::charger_piece(sources, etat)); });
 
+    const auto lignes_a_imprimer = ui::try_use_context<plateforme::LignesAImprimer>(s);
+
     // effet_mesure: follows the load state, the measurements and the pass count.
-    ui::use_effect(s, [&s, pont, limites, etat, mesures, passes, abandon] {
+    ui::use_effect(s, [&s, pont, limites, etat, mesures, passes, abandon, lignes_a_imprimer] {
         const auto& e = etat.get();
         const auto& m = mesures.get();
         const std::uint32_t p = passes.get();
@@ -280,6 +282,9 @@ ui::Node Rotative(ui::Scope& s) {
             break;
         }
         const auto& piece = *e.piece;
+        // The print screen's self-test gives more time to a longer piece.
+        if (lignes_a_imprimer)
+            *lignes_a_imprimer->nombre = piece.donnees.lines.size();
         if (auto raison = presse::au_dela_des_lignes(piece.donnees.lines.size(), limites)) {
             spdlog::warn("[rotative] {}", *raison);
             ui::spawn(s, publier_abandon(pont, p));

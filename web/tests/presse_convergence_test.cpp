@@ -337,8 +337,9 @@ TEST_F(Convergence, UnePieceAuDelaDesLignesNEstPasMiseEnPage) {
 
     EXPECT_EQ(pont.passes_mesurees(), 0u);
     EXPECT_EQ(feuilles(), 0u);
-    EXPECT_EQ(texte_de("p"), "La rotative ne répond pas : cette pièce compte 6 lignes, la "
-                             "rotative en met au plus 5 en page");
+    // The heading counts: it is a row laid out like the others.
+    EXPECT_EQ(texte_de("p"), "La rotative ne répond pas : cette pièce compte 6 lignes, titres et "
+                             "notes compris : la rotative en met au plus 5 en page");
     ASSERT_NO_FATAL_FAILURE(
         publie(R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
                R"("passes":0})",

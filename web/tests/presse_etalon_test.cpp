@@ -54,9 +54,9 @@ std::vector<std::string> ids(const std::vector<donnees::FlatLine>& lignes) {
 }
 
 TEST(Etalon, FormesDesRangees) {
-    EXPECT_EQ(formes(lignes_de(piece_etalon)),
-              (std::vector<std::string>{"t", "s0", "s1", "p", "p", "p", "t1", "s0", "t0", "p",
-                                        "s1"}));
+    EXPECT_EQ(
+        formes(lignes_de(piece_etalon)),
+        (std::vector<std::string>{"t", "s0", "s1", "p", "p", "p", "t1", "s0", "t0", "p", "s1"}));
 }
 
 TEST(Etalon, UneLigneDeChaqueFormeDansSonContexte) {
@@ -65,14 +65,14 @@ TEST(Etalon, UneLigneDeChaqueFormeDansSonContexte) {
     // The note before any heading first; each other note right after its heading; a priced line
     // with an id and a label; then that priced line alone twice, for a middle and a last sheet.
     EXPECT_EQ(ids(e->lignes), (std::vector<std::string>{"n0", "s1", "s2", "l1", "s2", "n1", "s3",
-                                                         "n2", "l1", "l1"}));
+                                                        "n2", "l1", "l1"}));
     EXPECT_EQ(e->morceaux, (std::vector<ChunkRange>{{0, 8}, {8, 1}, {9, 1}}));
 }
 
 TEST(Etalon, RienAEchantillonner) {
     EXPECT_FALSE(etalon(modele_contenu, {}));
     EXPECT_FALSE(etalon(modele_contenu, lignes_de(R"({"lines":[{"type":"line","label":"A"},)"
-                                           R"({"id":"b","type":"line"}]})")));
+                                                  R"({"id":"b","type":"line"}]})")));
     // Without a "content" page no chunk is printed: nothing to cut, nothing to sample.
     const auto couverture = modele_de(
         R"({"pageType":"cover","title":"t","enabled":true,"elements":[{"id":"t","x":10,"y":20,)"
@@ -94,7 +94,7 @@ TEST(Etalon, GabaritsDesLignesQuAucuneFeuilleNeMontre) {
     const std::vector<std::optional<std::string>> attendus{
         std::nullopt, std::nullopt, std::nullopt,
         "l1", // no label to replace of its own, but a copy of a row of its kind is made for it
-        "l1", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        "l1",         std::nullopt, std::nullopt, std::nullopt, std::nullopt,
         "l1", // shown by no sheet: a copy of the priced row
         "s2"};
     EXPECT_EQ(g.par_ligne, attendus);
