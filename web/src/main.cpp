@@ -5,6 +5,7 @@
 #include "demarrage/lien.hpp"
 #include "demarrage/preuve.hpp"
 #include "demarrage/preuve_navigateur.hpp"
+#include "demarrage/restes.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "preuve_pont.hpp"
 #include "racine.hpp"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
         return 0;
     // The mark was for this start only: nothing the editor starts carries it on.
     ::unsetenv(demarrage::variable_lien_transmis);
+    demarrage::nettoyer_restes();
 
     switch (demarrage::choisir_preuve(std::getenv)) {
     case demarrage::Preuve::Navigateur:

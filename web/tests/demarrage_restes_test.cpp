@@ -67,9 +67,8 @@ TEST(Abandons, SeulsLesDossiersNommesANousEtSansVieSontRetires) {
 
     EXPECT_EQ(systeme::supprimer_dossiers_abandonnes(t, "ormelis-chromium-"), 1u);
     EXPECT_FALSE(fs::exists(mort));
-    for (const auto& reste :
-         {vivant, t / "ormelis-chromium-sansverrou", autre, ailleurs / "profil",
-          t / "ormelis-chromium-lien", t / "ormelis-chromium-fichier"})
+    for (const auto& reste : {vivant, t / "ormelis-chromium-sansverrou", autre, ailleurs / "profil",
+                              t / "ormelis-chromium-lien", t / "ormelis-chromium-fichier"})
         EXPECT_TRUE(fs::exists(fs::symlink_status(reste))) << reste;
 }
 

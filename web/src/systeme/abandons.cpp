@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 // The entry itself (never what a symbolic link names) is of this type and the user's.
 bool a_nous(const fs::path& chemin, mode_t type) {
-    struct stat s{};
+    struct stat s {};
     return ::lstat(chemin.c_str(), &s) == 0 && (s.st_mode & S_IFMT) == type &&
            s.st_uid == ::geteuid();
 }
@@ -40,8 +40,8 @@ std::size_t retirer_abandonnes(const fs::path& dossier, std::string_view prefixe
 
 std::expected<Descripteur, ErreurSysteme> poser_verrou_de_vie(const fs::path& dossier) {
     const fs::path provisoire = dossier / (std::string(nom_verrou_de_vie) + ".pose");
-    Descripteur fd(::open(provisoire.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Descripteur fd(
+        ::open(provisoire.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)
         return std::unexpected(erreur_errno("open"));
     auto echec = [&](const char* appel) {
@@ -59,7 +59,7 @@ std::expected<Descripteur, ErreurSysteme> poser_verrou_de_vie(const fs::path& do
 
 bool abandonne(const fs::path& fichier) {
     Descripteur fd(::open(fichier.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat s{};
+    struct stat s {};
     if (!fd || ::fstat(fd.get(), &s) != 0 || !S_ISREG(s.st_mode) || s.st_uid != ::geteuid())
         return false;
     int r = 0;

@@ -1,6 +1,7 @@
 #include "systeme/enfant.hpp"
 
 #include "systeme/descripteur.hpp"
+#include "systeme/environnement.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,8 +16,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace ormelis::systeme {
 
@@ -142,8 +141,10 @@ struct Preparation {
 std::expected<Enfant, ErreurSysteme> lancer_enfant(const std::string& programme,
                                                    std::span<const std::string> arguments,
                                                    std::span<const Redirection> redirections,
-                                                   Groupe groupe) {
+                                                   Groupe groupe,
+                                                   std::span<const std::string> variables) {
     Preparation p;
+    const Environnement environnement(variables);
 
     // We ignore SIGPIPE (a closed pipe is an error we read, not a death); the child starts with
     // default dispositions and nothing blocked, whichever thread spawns it.
@@ -196,8 +197,8 @@ std::expected<Enfant, ErreurSysteme> lancer_enfant(const std::string& programme,
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int r =
-        ::posix_spawnp(&pid, programme.c_str(), &p.actions, &p.attributs, argv.data(), environ);
+    const int r = ::posix_spawnp(&pid, programme.c_str(), &p.actions, &p.attributs, argv.data(),
+                                 environnement.envp());
     if (r != 0)
         return std::unexpected(ErreurSysteme{"posix_spawn", r});
     return Enfant(pid, groupe);

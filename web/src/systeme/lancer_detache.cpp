@@ -1,6 +1,7 @@
 #include "systeme/lancer_detache.hpp"
 
-#include <algorithm>
+#include "systeme/environnement.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,8 +12,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace ormelis::systeme {
 
@@ -27,20 +26,7 @@ std::expected<pid_t, ErreurSysteme> lancer_detache(const std::string& programme,
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env(variables.begin(), variables.end());
-    std::vector<char*> envp;
-    for (auto& v : env)
-        envp.push_back(v.data());
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view entree = *e;
-        const auto remplacee = std::ranges::any_of(variables, [&](const std::string& v) {
-            const auto nom = std::string_view(v).substr(0, v.find('=') + 1);
-            return entree.starts_with(nom);
-        });
-        if (!remplacee)
-            envp.push_back(*e);
-    }
-    envp.push_back(nullptr);
+    const Environnement environnement(variables);
 
     posix_spawnattr_t attributs;
     posix_spawnattr_init(&attributs);
@@ -59,8 +45,8 @@ std::expected<pid_t, ErreurSysteme> lancer_detache(const std::string& programme,
     posix_spawnattr_setflags(&attributs,
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    const int code =
-        ::posix_spawnp(&pid, programme.c_str(), nullptr, &attributs, argv.data(), envp.data());
+    const int code = ::posix_spawnp(&pid, programme.c_str(), nullptr, &attributs, argv.data(),
+                                    environnement.envp());
     posix_spawnattr_destroy(&attributs);
     if (code != 0)
         return std::unexpected(ErreurSysteme{"posix_spawnp", code});

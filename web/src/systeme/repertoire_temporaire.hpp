@@ -1,5 +1,6 @@
 #pragma once
 
+#include "systeme/descripteur.hpp"
 #include "systeme/erreur_systeme.hpp"
 
 #include <expected>
@@ -8,12 +9,19 @@
 
 namespace ormelis::systeme {
 
+// Whether a temporary folder holds the lock that tells the next runs it is still in use
+// (abandons.hpp): one that a killed run leaves is then removed by the next run.
+enum class Vie : unsigned char { Libre, Verrouillee };
+
 // A folder made fresh with mkdtemp (mode 0700) under $TMPDIR or /tmp, removed with its contents
 // when the object goes.
 class RepertoireTemporaire {
 public:
     [[nodiscard]] static std::expected<RepertoireTemporaire, ErreurSysteme>
-    creer(std::string_view prefixe);
+    creer(std::string_view prefixe, Vie vie = Vie::Libre);
+
+    // $TMPDIR when it is an absolute path, else /tmp.
+    [[nodiscard]] static std::filesystem::path parent();
 
     RepertoireTemporaire(RepertoireTemporaire&& autre) noexcept;
     RepertoireTemporaire& operator=(RepertoireTemporaire&& autre) noexcept;
@@ -28,6 +36,8 @@ private:
     void supprimer();
 
     std::filesystem::path chemin_;
+    // Released once the folder is gone.
+    Descripteur verrou_;
 };
 
 } // namespace ormelis::systeme
