@@ -5,6 +5,7 @@
 #include "essai_programme.hpp"
 #include "outils_navigateur.hpp"
 #include "systeme/abandons.hpp"
+#include "systeme/enfant.hpp"
 #include "systeme/fichier.hpp"
 
 #include <csignal>
@@ -64,6 +65,10 @@ TEST(Abandons, SeulsLesDossiersNommesANousEtSansVieSontRetires) {
     fs::create_directory_symlink(ailleurs, t / "ormelis-chromium-lien");
     // A plain file with our name is no folder of ours.
     toucher(t / "ormelis-chromium-fichier");
+    // Its run is gone, but the browser it started still has a process (here, this test's own
+    // group): it may yet write there.
+    const auto navigateur_vivant = dossier_de_run(t, "ormelis-chromium-orphelin");
+    std::ofstream(navigateur_vivant / systeme::nom_verrou_de_vie) << ::getpgrp();
 
     EXPECT_EQ(systeme::supprimer_dossiers_abandonnes(t, "ormelis-chromium-"), 1u);
     EXPECT_FALSE(fs::exists(mort));
@@ -126,12 +131,13 @@ TEST(Restes, LeDemarrageRetireCeQuUnRunTueALaisse) {
         "TMPDIR=" + tmp.string(),
         "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
     };
-    // The run's folder shows once its browser is started.
+    // The run's folder, once its browser is started: its process group is noted in the lock file.
     auto nouveau_dossier = [&](const std::set<std::string>& avant) {
         std::string nom;
         EXPECT_TRUE(essai::attendre_que([&] {
             for (const auto& n : dossiers_navigateur(tmp))
-                if (!avant.contains(n)) {
+                if (!avant.contains(n) &&
+                    !essai::contenu_fichier(tmp / n / systeme::nom_verrou_de_vie).empty()) {
                     nom = n;
                     return true;
                 }
@@ -145,6 +151,12 @@ TEST(Restes, LeDemarrageRetireCeQuUnRunTueALaisse) {
     ASSERT_FALSE(dossier_tue.empty());
     (void)tue.arreter(SIGKILL);
     ASSERT_TRUE(fs::exists(tmp / dossier_tue));
+    // Its browser, told by its closed pipe, quits in its own time, writing into its profile
+    // meanwhile: a start before that keeps the folder, the first start after removes it.
+    std::ifstream lu(tmp / dossier_tue / systeme::nom_verrou_de_vie);
+    pid_t groupe = 0;
+    ASSERT_TRUE(lu >> groupe);
+    ASSERT_TRUE(essai::attendre_que([&] { return !systeme::groupe_actif(groupe); }));
     // Its draft half written, and another one that a live writer holds.
     const auto provisoire_mort = etat / ".morvelin:brouillon:mdl-atelier.json.k3j9x2qa0";
     toucher(provisoire_mort);
@@ -163,14 +175,19 @@ TEST(Restes, LeDemarrageRetireCeQuUnRunTueALaisse) {
 
     // A third start, the second run still alive: that one's folder stays.
     essai::Programme troisieme(maison.chemin(), ORMELIS_BINARY, {}, environnement);
-    ASSERT_FALSE(nouveau_dossier({dossier_tue, dossier_vivant}).empty());
+    const auto dossier_troisieme = nouveau_dossier({dossier_tue, dossier_vivant});
+    ASSERT_FALSE(dossier_troisieme.empty());
     EXPECT_TRUE(fs::exists(tmp / dossier_vivant / "profil"));
     EXPECT_TRUE(fs::exists(provisoire_vivant));
 
     // Closed as a window is, each takes its own folder with it.
     EXPECT_EQ(troisieme.arreter(SIGTERM).code, 0);
     EXPECT_EQ(vivant.arreter(SIGTERM).code, 0);
-    EXPECT_TRUE(dossiers_navigateur(tmp).empty());
+    std::string restes = dossier_tue + " " + dossier_vivant + " " + dossier_troisieme + "\n";
+    std::error_code erreur;
+    for (const auto& e : fs::recursive_directory_iterator(tmp, erreur))
+        restes += e.path().string() + "\n";
+    EXPECT_TRUE(dossiers_navigateur(tmp).empty()) << restes;
 }
 #endif
 

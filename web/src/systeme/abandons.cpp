@@ -1,7 +1,10 @@
 #include "systeme/abandons.hpp"
 
+#include "systeme/enfant.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -57,6 +60,22 @@ std::expected<Descripteur, ErreurSysteme> poser_verrou_de_vie(const fs::path& do
     return fd;
 }
 
+void noter_groupe(int verrou, pid_t groupe) {
+    const std::string texte = std::to_string(groupe);
+    (void)::pwrite(verrou, texte.data(), texte.size(), 0);
+}
+
+namespace {
+
+// The group noted in the lock file still has a process.
+bool groupe_note_actif(const fs::path& verrou) {
+    std::ifstream f(verrou);
+    long long groupe = 0;
+    return f >> groupe && groupe > 1 && groupe_actif(static_cast<pid_t>(groupe));
+}
+
+} // namespace
+
 bool abandonne(const fs::path& fichier) {
     Descripteur fd(::open(fichier.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat s {};
@@ -71,11 +90,20 @@ bool abandonne(const fs::path& fichier) {
 
 std::size_t supprimer_dossiers_abandonnes(const fs::path& parent, std::string_view prefixe) {
     return retirer_abandonnes(parent, prefixe, S_IFDIR, [](const fs::path& dossier) {
-        if (!abandonne(dossier / nom_verrou_de_vie))
+        const auto verrou = dossier / nom_verrou_de_vie;
+        if (!abandonne(verrou) || groupe_note_actif(verrou))
             return false;
+        // The lock file goes last: a folder that could not be emptied keeps it, and so stays
+        // known as a dead run's, for the next start to finish.
         std::error_code erreur;
-        fs::remove_all(dossier, erreur);
-        return !erreur;
+        for (fs::directory_iterator it(dossier, erreur), fin; !erreur && it != fin;
+             it.increment(erreur))
+            if (it->path().filename() != nom_verrou_de_vie)
+                fs::remove_all(it->path(), erreur);
+        if (erreur)
+            return false;
+        fs::remove(verrou, erreur);
+        return fs::remove(dossier, erreur) && !erreur;
     });
 }
 

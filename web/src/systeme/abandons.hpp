@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <string_view>
+#include <sys/types.h>
 
 // What a run leaves behind when it is killed outright (kill -9, a crash, a power cut): its
 // browser's temporary folder, a file half written. The next run finds such things by a lock: a
@@ -24,12 +25,18 @@ inline constexpr std::string_view nom_verrou_de_vie = ".vivant";
 [[nodiscard]] std::expected<Descripteur, ErreurSysteme>
 poser_verrou_de_vie(const std::filesystem::path& dossier);
 
+// Writes into the lock file (held as `verrou`) the process group of what the run started there:
+// a browser that outlives its run for a moment may still write into the folder, so the folder
+// stays until that group is gone too.
+void noter_groupe(int verrou, pid_t groupe);
+
 // Whether `fichier` is a file of the user's whose lock nobody holds: its run is gone.
 [[nodiscard]] bool abandonne(const std::filesystem::path& fichier);
 
 // Removes, with everything in them, the folders of `parent` whose name starts with `prefixe`,
-// owned by the user, whose lock file (nom_verrou_de_vie) is there and free. A folder without one
-// is left alone: it is not known to be ours, or not known to be dead. How many went.
+// owned by the user, whose lock file (nom_verrou_de_vie) is there and free, and whose process
+// group noted in it, if any, is gone. A folder without a lock file is left alone: it is not known
+// to be ours, or not known to be dead. How many went.
 std::size_t supprimer_dossiers_abandonnes(const std::filesystem::path& parent,
                                           std::string_view prefixe);
 

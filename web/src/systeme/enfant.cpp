@@ -72,10 +72,8 @@ void Enfant::tuer() {
     pid_ = -1;
 }
 
-namespace {
-
-// Whether a process of the group still runs. Zombies do not count: the orphans among them are
-// reaped by whoever adopted them, which may be slow to do it, or never do it in a container.
+// Zombies do not count: the orphans among them are reaped by whoever adopted them, which may be
+// slow to do it, or never do it in a container.
 bool groupe_actif(pid_t groupe) {
     std::error_code erreur;
     for (const auto& entree : std::filesystem::directory_iterator("/proc", erreur)) {
@@ -99,8 +97,6 @@ bool groupe_actif(pid_t groupe) {
     }
     return false;
 }
-
-} // namespace
 
 bool Enfant::tuer_groupe(std::chrono::milliseconds delai) {
     if (groupe_id_ <= 0)

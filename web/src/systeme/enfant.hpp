@@ -56,6 +56,9 @@ private:
     std::optional<int> code_;
 };
 
+// Whether a process of the group still runs (zombies do not count).
+[[nodiscard]] bool groupe_actif(pid_t groupe);
+
 // Starts `programme` (searched in PATH when it holds no slash) with these arguments, without a
 // shell. Standard input, output and error go to /dev/null unless redirected; every other
 // descriptor of ours is closed in the child. Its environment is ours, with each "NAME=value" of

@@ -46,6 +46,11 @@ RepertoireTemporaire& RepertoireTemporaire::operator=(RepertoireTemporaire&& aut
     return *this;
 }
 
+void RepertoireTemporaire::noter_groupe(pid_t groupe) const {
+    if (verrou_)
+        systeme::noter_groupe(verrou_.get(), groupe);
+}
+
 RepertoireTemporaire::~RepertoireTemporaire() {
     supprimer();
 }

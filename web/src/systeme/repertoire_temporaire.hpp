@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <string_view>
+#include <sys/types.h>
 
 namespace ormelis::systeme {
 
@@ -30,6 +31,10 @@ public:
     ~RepertoireTemporaire();
 
     [[nodiscard]] const std::filesystem::path& chemin() const { return chemin_; }
+
+    // For a locked folder: the process group of what works in it, noted in its lock file
+    // (abandons.hpp).
+    void noter_groupe(pid_t groupe) const;
 
 private:
     explicit RepertoireTemporaire(std::filesystem::path chemin) : chemin_(std::move(chemin)) {}

@@ -117,6 +117,8 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
     // Our copies of the browser's ends go now: when the browser dies, our read sees the end.
     vers->lecture.fermer();
     depuis->ecriture.fermer();
+    // The browser leads its own group: its id is the browser's pid.
+    dossier->noter_groupe(enfant->pid());
     dossier_ = std::move(*dossier);
     enfant_ = std::move(*enfant);
     return std::make_unique<TransportTube>(std::move(vers->ecriture), std::move(depuis->lecture));
