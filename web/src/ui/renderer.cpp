@@ -104,12 +104,14 @@ void Renderer::mark_dirty(Scope& scope) {
 }
 
 void Renderer::memo_stale(std::shared_ptr<MemoBase> memo) {
-    stale_memos_[memo->order] = memo;
+    const auto order = memo->order;
+    stale_memos_[order] = std::move(memo);
     schedule_flush();
 }
 
 void Renderer::effect_pending(std::shared_ptr<Effect> effect) {
-    pending_effects_[effect->order] = effect;
+    const auto order = effect->order;
+    pending_effects_[order] = std::move(effect);
     schedule_flush();
 }
 

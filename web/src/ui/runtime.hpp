@@ -111,7 +111,7 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
             Completion h = std::move(*w->handler);
             w->handler.reset();
             asio::post(w->executor,
-                       [h = std::move(h), e, v = std::move(v), posted = Posted(w)]() mutable {
+                       [h = std::move(h), e = std::move(e), v = std::move(v), posted = Posted(w)]() mutable {
                            std::move(h)(e, std::move(v));
                        });
         };

@@ -39,7 +39,7 @@ void Scope::spawn(asio::awaitable<void> task) {
     Tracking untracked(nullptr);
     asio::co_spawn(
         executor(), std::move(task),
-        asio::bind_cancellation_slot(state->cancel.slot(), [this, state](std::exception_ptr e) {
+        asio::bind_cancellation_slot(state->cancel.slot(), [this, state](const std::exception_ptr& e) {
             // Runs only while the scope lives (guarded executor).
             std::erase(tasks_, state);
             if (!e) {
