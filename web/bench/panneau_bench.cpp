@@ -14,8 +14,8 @@
 #include "banc.hpp"
 #include "designer/actions.hpp"
 #include "designer/canvas.hpp"
-#include "designer/ecran.hpp"
 #include "designer/editeurs.hpp"
+#include "designer/etat.hpp"
 #include "designer/panneaux.hpp"
 #include "designer/schema.hpp"
 #include "ui/renderer.hpp"
@@ -46,36 +46,16 @@ ConfigSchemas schemas_maison() {
 
 // The canvas and the panel of the selected block, as the workbench holds and lays them out.
 ui::Node Banc(ui::Scope& s) {
-    EtatEtabli etat{
-        ui::use_signal(s, EtatChargement{}),
-        ui::use_signal(s, std::optional<kinds::TemplateEntree>(banc::modele_quarante_blocs())),
-        ui::use_signal(s, std::size_t{0}),
-        ui::use_signal(s, std::optional<std::string>("e12")),
-        ui::use_signal(s, false),
-        ui::use_signal(s, Historique{}),
-        ui::use_signal(s, std::optional<ElementDefaults>{}),
-        ui::use_signal(s, std::optional<ConfigSchemas>(schemas_maison())),
-        ui::use_signal(s, false),
-        ui::use_signal(s, std::optional<donnees::RenderData>(banc::donnees_demo())),
-        ui::use_signal(s, true),
-        ui::use_signal(s, std::optional<std::string>{}),
-        ui::use_signal(s, Glissement::Non),
-        ui::Memo<std::string>{},
-    };
-    etat.theme_courant =
-        ui::use_memo(s, [modele = etat.modele] { return couleur_principale(modele.get()); });
+    EtatEtabli etat(s, {.modele = banc::modele_quarante_blocs(),
+                        .selection = "e12",
+                        .guides = false,
+                        .schemas = schemas_maison(),
+                        .donnees_demo = banc::donnees_demo()});
     etat = ui::provide_context(s, etat);
     auto modifier = ui::use_callback(
         s, std::function<void(std::string, std::optional<json::Value>)>(
                [etat](std::string cle, std::optional<json::Value> valeur) {
-                   etat.historique.update([&](Historique& historique) {
-                       etat.modele.update([&](std::optional<kinds::TemplateEntree>& modele) {
-                           etat.selection.update([&](std::optional<std::string>& selection) {
-                               modifier_element(Edition{historique, modele, 0, selection}, cle,
-                                                std::move(valeur));
-                           });
-                       });
-                   });
+                   editer(etat, [&](Edition e) { modifier_element(e, cle, std::move(valeur)); });
                }));
     auto rien = ui::use_callback(s, std::function<void()>([] {}));
 

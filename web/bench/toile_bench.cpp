@@ -11,7 +11,8 @@
 
 #include "banc.hpp"
 #include "designer/canvas.hpp"
-#include "designer/ecran.hpp"
+#include "designer/etat.hpp"
+#include "designer/theme.hpp"
 #include "render/page.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
@@ -32,24 +33,9 @@ std::size_t& ecritures() {
 }
 
 ui::Node Banc(ui::Scope& s) {
-    EtatEtabli etat{
-        ui::use_signal(s, EtatChargement{}),
-        ui::use_signal(s, std::optional<kinds::TemplateEntree>(banc::modele_quarante_blocs())),
-        ui::use_signal(s, std::size_t{0}),
-        ui::use_signal(s, std::optional<std::string>{}),
-        ui::use_signal(s, false),
-        ui::use_signal(s, Historique{}),
-        ui::use_signal(s, std::optional<ElementDefaults>{}),
-        ui::use_signal(s, std::optional<ConfigSchemas>{}),
-        ui::use_signal(s, false),
-        ui::use_signal(s, std::optional<donnees::RenderData>(banc::donnees_demo())),
-        ui::use_signal(s, true),
-        ui::use_signal(s, std::optional<std::string>{}),
-        ui::use_signal(s, Glissement::Non),
-        ui::Memo<std::string>{},
-    };
-    etat.theme_courant =
-        ui::use_memo(s, [modele = etat.modele] { return couleur_principale(modele.get()); });
+    EtatEtabli etat(s, {.modele = banc::modele_quarante_blocs(),
+                        .guides = false,
+                        .donnees_demo = banc::donnees_demo()});
     ui::use_effect(s, [modele = etat.modele] {
         (void)modele.get();
         ++ecritures();

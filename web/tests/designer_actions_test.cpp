@@ -2,11 +2,17 @@
 // JSON form, and the workbench's own edits with their undo steps.
 
 #include "designer/actions.hpp"
-#include "designer/editeurs.hpp"
+#include "designer/element.hpp"
+#include "designer/schema.hpp"
 #include "designer_support.hpp"
+#include "kinds/element_kind.hpp"
+#include "kinds/element_writer.hpp"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
+#include <type_traits>
+#include <variant>
 
 namespace ormelis::designer {
 namespace {
@@ -120,6 +126,101 @@ TEST(ConfigTest, LectureDUneCle) {
     EXPECT_FALSE(lire_config(element_de("[1]"), "x").has_value());
 }
 
+// The key as the element's whole JSON form holds it: what lire_config returned before it learnt to
+// read one key alone, kept here as the reference it must agree with.
+std::optional<json::Value> lecture_par_la_forme_json(const kinds::TemplateElement& element,
+                                                     std::string_view cle) {
+    const json::Value forme = kinds::serialize_element(element);
+    const json::Value* membre = json::member(forme, cle);
+    return membre ? std::optional<json::Value>(*membre) : std::nullopt;
+}
+
+// The keys a record writes, its flattened records' included.
+void ajouter_cles(const json::RecordDesc& desc, std::set<std::string>& cles) {
+    for (const json::FieldDesc& champ : desc.fields) {
+        if (champ.presence == json::Presence::Flatten)
+            ajouter_cles(champ.flattened(), cles);
+        else
+            cles.emplace(champ.key);
+    }
+}
+
+// Every key of every element the stand-in knows (each kind's defaults, every element of the base
+// templates), of each kind bare (its settings then all at their defaults and read from the typed
+// record), of elements changed in memory, and of raw ones: read alone, it is the key of the whole
+// form, value and number kind alike.
+TEST(ConfigTest, LectureDUneCleCommeLaFormeEntiere) {
+    std::vector<kinds::TemplateElement> elements;
+    const auto defauts = lire_element_defaults(essai::fichier_maison("element-defaults.json"));
+    ASSERT_TRUE(defauts);
+    for (auto [genre, objet] : defauts->defaults) {
+        objet["id"] = "d"; // as the palette adds it
+        auto element = kinds::parse_template_element(objet);
+        ASSERT_TRUE(element) << genre;
+        elements.push_back(std::move(*element));
+    }
+    const auto catalogue = lire_catalogue_templates(essai::fichier_maison("base-templates.json"));
+    ASSERT_TRUE(catalogue);
+    for (const auto& modele : catalogue->templates)
+        for (const auto& page : modele.pages)
+            elements.insert(elements.end(), page.elements.begin(), page.elements.end());
+    for (std::string_view genre : kinds::kind_tags)
+        elements.push_back(element_de(R"({"id":"nu","x":0,"y":0,"w":1,"h":1,"type":")" +
+                                      std::string(genre) + R"(","anchorGap":null})"));
+
+    // Typed fields changed without their retained members, and retained members that shadow them.
+    auto deplace = element_de(TEXTE);
+    poser_geometrie(deplace, {1.5, std::nan(""), 3, 4});
+    elements.push_back(deplace);
+    auto sans_retenue = element_de(R"({"id":"s","type":"text","x":1,"y":1,"w":1,"h":1,
+                                       "html":"<p>retenu</p>","fontSize":11})");
+    sans_retenue.known()->extra.erase("html");
+    sans_retenue.known()->extra.erase("type");
+    elements.push_back(sans_retenue);
+    auto ombre = element_de(TEXTE);
+    ombre.known()->extra["x"] = "ombre";
+    ombre.known()->extra["id"] = json::Value::array({1, 2});
+    elements.push_back(ombre);
+    elements.push_back(element_de(R"({"id":"b","type":"inconnu","x":"1","fixedOnAllPages":1})"));
+    elements.push_back(element_de("[1,2]"));
+    elements.push_back(element_de(R"("texte")"));
+    elements.push_back(element_de("null"));
+
+    std::set<std::string> cles = {
+        "",          "absente",  "type",        "id",         "label",          "anchorTo",
+        "anchorGap", "overflow", "visibleWhen", "titleStyle", "fixedOnAllPages"};
+    for (const auto& element : elements) {
+        const json::Value forme = kinds::serialize_element(element);
+        if (forme.is_object())
+            for (const auto& [cle, valeur] : forme.items())
+                cles.insert(cle);
+    }
+    // And every setting each kind declares, set or not.
+    const std::size_t des_formes = cles.size();
+    for (const auto& element : elements)
+        if (const auto* connu = element.known())
+            std::visit(
+                [&](const auto& k) {
+                    ajouter_cles(std::decay_t<decltype(k)>::Settings::json_record(), cles);
+                },
+                connu->kind);
+    ASSERT_GT(cles.size(), des_formes + 50);
+
+    std::size_t lectures = 0;
+    for (const auto& element : elements)
+        for (const std::string& cle : cles) {
+            const auto attendu = lecture_par_la_forme_json(element, cle);
+            const auto lu = lire_config(element, cle);
+            ASSERT_EQ(lu, attendu) << kinds::element_type_name(element) << " " << cle;
+            if (lu) {
+                ASSERT_EQ(lu->type(), attendu->type())
+                    << kinds::element_type_name(element) << " " << cle;
+                ++lectures;
+            }
+        }
+    EXPECT_GT(lectures, elements.size() * 5);
+}
+
 TEST(ConfigTest, EcritureParLaFormeJson) {
     auto e = element_de(TEXTE);
     poser_config(e, "fontSize", json::Value(14));
@@ -150,13 +251,13 @@ TEST(ConfigTest, EcritureParLaFormeJson) {
     EXPECT_EQ(liste.raw(), json::Value::parse("[1]"));
 }
 
-TEST(ConfigTest, MemeElementParLaFormeJson) {
-    EXPECT_TRUE(meme_element(element_de(TEXTE), element_de(TEXTE)));
+// What the panel's components compare their element props with.
+TEST(ConfigTest, MemeElement) {
+    EXPECT_TRUE(element_de(TEXTE) == element_de(TEXTE));
     auto autre = element_de(TEXTE);
     poser_config(autre, "html", json::Value("<p>b</p>"));
-    EXPECT_FALSE(meme_element(element_de(TEXTE), autre));
-    EXPECT_TRUE(
-        meme_element(element_de(R"({"type":"x","a":1})"), element_de(R"({"a":1,"type":"x"})")));
+    EXPECT_FALSE(element_de(TEXTE) == autre);
+    EXPECT_TRUE(element_de(R"({"type":"x","a":1})") == element_de(R"({"a":1,"type":"x"})"));
 }
 
 // The state of a workbench for the edits.

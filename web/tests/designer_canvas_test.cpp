@@ -5,7 +5,8 @@
 #include "build_render_data.hpp"
 #include "designer/actions.hpp"
 #include "designer/canvas.hpp"
-#include "designer/ecran.hpp"
+#include "designer/etat.hpp"
+#include "designer/theme.hpp"
 #include "designer_support.hpp"
 #include "render/html.hpp"
 #include "render/page.hpp"
@@ -39,24 +40,11 @@ std::optional<EtatEtabli>& etat_du_banc() {
 }
 
 ui::Node Banc(ui::Scope& s) {
-    EtatEtabli etat{
-        ui::use_signal(s, EtatChargement{}),
-        ui::use_signal(s, depart().modele),
-        ui::use_signal(s, depart().page),
-        ui::use_signal(s, std::optional<std::string>{}),
-        ui::use_signal(s, depart().guides),
-        ui::use_signal(s, Historique{}),
-        ui::use_signal(s, std::optional<ElementDefaults>{}),
-        ui::use_signal(s, std::optional<ConfigSchemas>{}),
-        ui::use_signal(s, depart().vue_masque),
-        ui::use_signal(s, depart().donnees),
-        ui::use_signal(s, true),
-        ui::use_signal(s, std::optional<std::string>{}),
-        ui::use_signal(s, Glissement::Non),
-        ui::Memo<std::string>{},
-    };
-    etat.theme_courant =
-        ui::use_memo(s, [modele = etat.modele] { return couleur_principale(modele.get()); });
+    EtatEtabli etat(s, {.modele = depart().modele,
+                        .page_courante = depart().page,
+                        .guides = depart().guides,
+                        .vue_masque = depart().vue_masque,
+                        .donnees_demo = depart().donnees});
     etat = ui::provide_context(s, etat);
     etat_du_banc() = etat;
     return ui::component(Canvas, etat);

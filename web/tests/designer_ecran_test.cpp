@@ -1,8 +1,10 @@
 // What the workbench derives from its state: page summaries, the template's id, the migration
 // of obsolete lines tables, the palette's entries and their order, the kinds' labels.
 
-#include "designer/ecran.hpp"
+#include "designer/chargement.hpp"
 #include "designer/editeurs.hpp"
+#include "designer/pages.hpp"
+#include "designer/theme.hpp"
 #include "designer/tri.hpp"
 #include "designer_support.hpp"
 

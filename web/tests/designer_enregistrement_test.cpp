@@ -2,6 +2,7 @@
 // against the household stand-in, when the draft goes and when it stays, the export's text and
 // its file.
 
+#include "designer/chargement.hpp"
 #include "designer/ecran.hpp"
 #include "designer/persistance.hpp"
 #include "designer_support.hpp"
@@ -614,8 +615,9 @@ asio::awaitable<Reponse> reponse_differee(std::shared_ptr<asio::steady_timer> mi
 }
 
 ui::Node EtabliFactice(ui::Scope& s) {
-    ui::provide_context(
-        s, SourcesEtabli{[] { return entete_factice().cible; }, contenu_maison, piece_factice});
+    ui::provide_context(s, SourcesPiece{.lire_cible = [] { return entete_factice().cible; },
+                                        .telecharger_contenu = contenu_maison,
+                                        .charger_cible = piece_factice});
     ui::provide_context(
         s, SortiesEnregistrement{[] { return entete_factice().cible; },
                                  [](std::string chemin, std::string) {

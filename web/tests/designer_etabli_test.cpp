@@ -1,6 +1,7 @@
 // The workbench in the in-memory document, with its load served from memory: the load states,
 // the header, the palette, undo and redo, the template select, and the drafts on disk.
 
+#include "designer/chargement.hpp"
 #include "designer/ecran.hpp"
 #include "designer/historique.hpp"
 #include "designer/persistance.hpp"
@@ -37,17 +38,19 @@ FauxFoyer& foyer() {
     return f;
 }
 
-SourcesEtabli sources_en_memoire() {
+SourcesPiece sources_en_memoire() {
     return {
-        [] { return foyer().cible; },
-        [](std::string nom) -> asio::awaitable<std::expected<std::string, std::string>> {
+        .lire_cible = [] { return foyer().cible; },
+        .telecharger_contenu =
+            [](std::string nom) -> asio::awaitable<std::expected<std::string, std::string>> {
             foyer().demandes.push_back(nom);
             auto it = foyer().contenus.find(nom);
             if (it == foyer().contenus.end())
                 co_return std::unexpected("La maison ne répond pas (" + nom + ")");
             co_return it->second;
         },
-        [](Cible cible) -> asio::awaitable<std::expected<std::string, ErreurRequete>> {
+        .charger_cible =
+            [](Cible cible) -> asio::awaitable<std::expected<std::string, ErreurRequete>> {
             foyer().demandes.push_back("cible:" + cible.identifiant);
             co_return foyer().piece;
         },

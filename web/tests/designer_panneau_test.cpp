@@ -112,7 +112,7 @@ TEST(ChampsTest, ValeursQuiNeSeRelisentPas) {
     EXPECT_EQ(lire_config_texte(e, "absent"), "");
     const auto avant = e;
     poser_config(e, "x", json::Value("douze"));
-    EXPECT_TRUE(meme_element(e, avant)); // the x that is a string does not read back
+    EXPECT_TRUE(e == avant); // the x that is a string does not read back
     poser_config(e, "w", json::Value(25.0));
     EXPECT_EQ(geometrie_element(e).w, 25);
 }

@@ -3,7 +3,9 @@
 // events. What the template holds is read back from the draft on disk.
 #include "designer/actions.hpp"
 #include "designer/canvas.hpp"
+#include "designer/chargement.hpp"
 #include "designer/ecran.hpp"
+#include "designer/etat.hpp"
 #include "designer/persistance.hpp"
 #include "designer/saisie.hpp"
 #include "designer_support.hpp"
@@ -337,33 +339,9 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
 // The canvas alone on the template's second page, over the workbench's state and load: the
 // pages bar that would choose the page is not part of this bench.
 ui::Node SurLaDeuxiemePage(ui::Scope& s) {
-    designer::EtatEtabli etat{
-        ui::use_signal(s, designer::EtatChargement{}),
-        ui::use_signal(s, std::optional<kinds::TemplateEntree>{}),
-        ui::use_signal(s, std::size_t{1}),
-        ui::use_signal(s, std::optional<std::string>{}),
-        ui::use_signal(s, true),
-        ui::use_signal(s, designer::Historique{}),
-        ui::use_signal(s, std::optional<designer::ElementDefaults>{}),
-        ui::use_signal(s, std::optional<designer::ConfigSchemas>{}),
-        ui::use_signal(s, false),
-        ui::use_signal(s, std::optional<donnees::RenderData>{}),
-        ui::use_signal(s, true),
-        ui::use_signal(s, std::optional<std::string>{}),
-        ui::use_signal(s, designer::Glissement::Non),
-        ui::Memo<std::string>{},
-    };
-    const auto& suivi = s.hook<std::shared_ptr<designer::SuiviBrouillons>>(
-        [&] { return std::make_shared<designer::SuiviBrouillons>(etat.modele); });
-    const auto sources = designer::sources_etabli(plateforme::use_services(s));
-    ui::use_effect(s, [&s, sources, etat, suivi] {
-        ui::spawn(s, designer::charger_etabli(sources, etat, suivi));
+    designer::EtatEtabli etat(s, {.page_courante = 1}, [&](const designer::EtatEtabli& e) {
+        designer::effets_etabli(s, e);
     });
-    ui::use_effect(s, [&s, etat, suivi] {
-        designer::ecrire_brouillon(s, suivi, etat.modele, etat.glissement);
-    });
-    etat.theme_courant = ui::use_memo(
-        s, [modele = etat.modele] { return designer::couleur_principale(modele.get()); });
     etat = ui::provide_context(s, etat);
     if (!std::holds_alternative<designer::EtatChargement::Pret>(etat.etat_chargement.get().etat))
         return ui::el("p").text("…");

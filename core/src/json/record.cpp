@@ -195,6 +195,41 @@ void write_record_fields(Sink& sink, const RecordDesc& desc, const void* record)
         write_extra_fields(sink, *desc.extra_const(record));
 }
 
+namespace {
+
+void find_record_member(const RecordDesc& desc, const void* record, std::string_view key,
+                        std::optional<Value>& found) {
+    for (const FieldDesc& f : desc.fields) {
+        if (f.presence == Presence::Flatten) {
+            find_record_member(f.flattened(), f.inner_const(record), key, found);
+            continue;
+        }
+        if (f.key != key)
+            continue;
+        if (f.present(record)) {
+            ValueBuilder builder;
+            f.write(builder, record);
+            found = builder.take();
+        } else if (f.presence == Presence::Nullable) {
+            found = Value(nullptr);
+        }
+    }
+    if (desc.extra_const) {
+        const Extra& extra = *desc.extra_const(record);
+        if (auto it = extra.find(std::string(key)); it != extra.end())
+            found = it->second;
+    }
+}
+
+} // namespace
+
+std::optional<Value> record_member(const RecordDesc& desc, const void* record,
+                                   std::string_view key) {
+    std::optional<Value> found;
+    find_record_member(desc, record, key, found);
+    return found;
+}
+
 void write_type_tag(Sink& sink, std::string_view name) {
     sink.key("type");
     sink.string(name);

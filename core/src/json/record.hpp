@@ -67,6 +67,11 @@ struct RecordDesc {
 void write_record(Sink& sink, const RecordDesc& desc, const void* record);
 // Writes the present fields (and retained members) as entries of an object the caller has opened.
 void write_record_fields(Sink& sink, const RecordDesc& desc, const void* record);
+// The entry write_record_fields leaves under `key` in a value tree, read without writing the
+// other fields: the same presence rules, and a later entry of that key replacing an earlier one as
+// it does there. Nothing when no entry of that key is written.
+[[nodiscard]] std::optional<Value> record_member(const RecordDesc& desc, const void* record,
+                                                 std::string_view key);
 
 // Small entry writers for objects the caller has opened, shared by the element and render-data
 // writers. "type" and the tag of a tagged record:

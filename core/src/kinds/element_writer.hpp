@@ -4,6 +4,8 @@
 
 #include "json/sink.hpp"
 #include "json/value.hpp"
+#include <optional>
+#include <string_view>
 
 // Writing elements back. A known element is written as its common fields, then "type" and the
 // kind's present settings, then its retained members; all three come from the same field
@@ -14,6 +16,11 @@ namespace ormelis::kinds {
 // retained members written last, so that each replaces the typed entry of the same name.
 // Nothing an element holds can fail to write: numbers that are not finite become null.
 json::Value serialize_element(const TemplateElement& element);
+
+// The member `key` of that value form, read without writing the rest of the element (the designer
+// reads one setting of every element at every render); nothing when the form has no such member.
+[[nodiscard]] std::optional<json::Value> serialized_member(const TemplateElement& element,
+                                                           std::string_view key);
 
 // The kind's entries ("type", then the present settings) into an element object open in a text
 // writer: the export writes indented, the draft compact. The writer's layout decides the text.

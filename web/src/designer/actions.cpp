@@ -1,43 +1,19 @@
 #include "designer/actions.hpp"
 
-#include "designer/actions_pages.hpp"
-#include "designer/editeurs.hpp"
-#include "systeme/texte.hpp"
-#include "systeme/uuid.hpp"
+#include "designer/feuille.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <fmt/format.h>
-#include <random>
 #include <utility>
 
 namespace ormelis::designer {
 
 namespace {
 
-const std::string* chaine_membre(const json::Value& valeur, std::string_view cle) {
-    if (!valeur.is_object())
-        return nullptr;
-    auto it = valeur.find(cle);
-    if (it == valeur.end() || !it->is_string())
-        return nullptr;
-    return &it->get_ref<const std::string&>();
-}
-
-json::Value nombre_ou_null(double v) {
-    return std::isfinite(v) ? json::Value(v) : json::Value(nullptr);
-}
-
-// A raw element is rebuilt from its changed value; one that is not an object stays as it is.
-template <class F>
-void changer_objet_brut(kinds::TemplateElement& element, F&& changer) {
-    if (!element.raw().is_object())
-        return;
-    json::Value brut = element.raw();
-    changer(brut);
-    element = kinds::TemplateElement(std::move(brut));
-}
+constexpr double POSITION_REINITIALISEE_MM = 10;
+// A copy stands a little below and to the right of its source, its corner kept on the page.
+constexpr double DECALAGE_COPIE_MM = 5;
+constexpr double COPIE_X_MAX_MM = 200;
+constexpr double COPIE_Y_MAX_MM = 285;
 
 // The elements of the current page, when the template has it.
 std::vector<kinds::TemplateElement>* elements_courants(Edition& edition) {
@@ -67,91 +43,6 @@ void noter_modele(Edition& edition) {
 }
 
 } // namespace
-
-double nombre_json_ou_zero(const json::Value& valeur, std::string_view cle) {
-    if (!valeur.is_object())
-        return 0;
-    auto it = valeur.find(cle);
-    if (it == valeur.end() || !it->is_number())
-        return 0;
-    return it->get<double>();
-}
-
-std::string identifiant_element(const kinds::TemplateElement& element) {
-    if (const auto* connu = element.known())
-        return connu->id;
-    const std::string* id = chaine_membre(element.raw(), "id");
-    return id ? *id : std::string();
-}
-
-Geometrie geometrie_element(const kinds::TemplateElement& element) {
-    if (const auto* connu = element.known())
-        return {connu->x, connu->y, connu->w, connu->h};
-    const json::Value& brut = element.raw();
-    return {nombre_json_ou_zero(brut, "x"), nombre_json_ou_zero(brut, "y"),
-            nombre_json_ou_zero(brut, "w"), nombre_json_ou_zero(brut, "h")};
-}
-
-std::optional<std::string> ancre_element(const kinds::TemplateElement& element) {
-    if (const auto* connu = element.known())
-        return connu->anchor_to;
-    const std::string* ancre = chaine_membre(element.raw(), "anchorTo");
-    return ancre ? std::optional<std::string>(*ancre) : std::nullopt;
-}
-
-void poser_geometrie(kinds::TemplateElement& element, const Geometrie& g) {
-    if (auto* connu = element.known()) {
-        connu->x = g.x;
-        connu->y = g.y;
-        connu->w = g.w;
-        connu->h = g.h;
-        return;
-    }
-    changer_objet_brut(element, [&](json::Value& brut) {
-        brut["x"] = nombre_ou_null(g.x);
-        brut["y"] = nombre_ou_null(g.y);
-        brut["w"] = nombre_ou_null(g.w);
-        brut["h"] = nombre_ou_null(g.h);
-    });
-}
-
-void detacher_ancre(kinds::TemplateElement& element) {
-    if (auto* connu = element.known()) {
-        connu->anchor_to.reset();
-        connu->anchor_gap.reset();
-        return;
-    }
-    changer_objet_brut(element, [](json::Value& brut) {
-        brut.erase("anchorTo");
-        brut.erase("anchorGap");
-    });
-}
-
-void poser_identifiant(kinds::TemplateElement& element, std::string id) {
-    if (auto* connu = element.known()) {
-        connu->id = std::move(id);
-        return;
-    }
-    changer_objet_brut(element, [&](json::Value& brut) { brut["id"] = std::move(id); });
-}
-
-std::string nouvel_identifiant() {
-    std::array<unsigned char, 16> o{};
-    if (auto aleatoire = systeme::uuid_aleatoire()) {
-        o = *aleatoire;
-    } else {
-        // The system's generator stands in when OpenSSL's cannot seed itself: an element id needs
-        // to be unique, not secret.
-        std::random_device source;
-        for (auto& octet : o)
-            octet = static_cast<unsigned char>(source());
-        o[6] = static_cast<unsigned char>((o[6] & 0x0F) | 0x40);
-        o[8] = static_cast<unsigned char>((o[8] & 0x3F) | 0x80);
-    }
-    const std::string hex = systeme::en_hexa(o, systeme::Casse::Minuscules);
-    return fmt::format("{}-{}-{}-{}-{}", hex.substr(0, 8), hex.substr(8, 4), hex.substr(12, 4),
-                       hex.substr(16, 4), hex.substr(20));
-}
 
 void ajouter_element_palette(Edition edition, const std::optional<ElementDefaults>& defauts,
                              std::string_view genre) {
@@ -282,29 +173,29 @@ void appliquer_action_menu(Edition edition, ActionMenu action) {
     switch (action) {
     case ActionMenu::PleineLargeur:
         geometrie([](Geometrie& g) {
-            g.x = 15;
-            g.w = 180;
+            g.x = MARGE_MM;
+            g.w = LARGEUR_PAGE_MM - 2 * MARGE_MM;
         });
         break;
     case ActionMenu::PleineHauteur:
         geometrie([](Geometrie& g) {
-            g.y = 15;
-            g.h = 267;
+            g.y = MARGE_MM;
+            g.h = HAUTEUR_PAGE_MM - 2 * MARGE_MM;
         });
         break;
     case ActionMenu::AlignerGauche:
-        geometrie([](Geometrie& g) { g.x = 15; });
+        geometrie([](Geometrie& g) { g.x = MARGE_MM; });
         break;
     case ActionMenu::Centrer:
-        geometrie([](Geometrie& g) { g.x = (210 - g.w) * 0.5; });
+        geometrie([](Geometrie& g) { g.x = (LARGEUR_PAGE_MM - g.w) * 0.5; });
         break;
     case ActionMenu::AlignerDroite:
-        geometrie([](Geometrie& g) { g.x = 195 - g.w; });
+        geometrie([](Geometrie& g) { g.x = LARGEUR_PAGE_MM - MARGE_MM - g.w; });
         break;
     case ActionMenu::ReinitialiserPosition:
         geometrie([](Geometrie& g) {
-            g.x = 10;
-            g.y = 10;
+            g.x = POSITION_REINITIALISEE_MM;
+            g.y = POSITION_REINITIALISEE_MM;
         });
         break;
     case ActionMenu::MettreDevant:
@@ -317,8 +208,8 @@ void appliquer_action_menu(Edition edition, ActionMenu action) {
         if (element) {
             kinds::TemplateElement copie = *element;
             Geometrie g = geometrie_element(copie);
-            g.x = std::min(g.x + 5, 200.0);
-            g.y = std::min(g.y + 5, 285.0);
+            g.x = std::min(g.x + DECALAGE_COPIE_MM, COPIE_X_MAX_MM);
+            g.y = std::min(g.y + DECALAGE_COPIE_MM, COPIE_Y_MAX_MM);
             poser_geometrie(copie, g);
             detacher_ancre(copie);
             copie_id = nouvel_identifiant();

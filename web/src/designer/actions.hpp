@@ -1,10 +1,10 @@
 #pragma once
 
+#include "designer/element.hpp"
 #include "designer/historique.hpp"
 #include "designer/menu.hpp"
 #include "designer/schema.hpp"
 #include "designer/tri.hpp"
-#include "kinds/element.hpp"
 #include "kinds/template.hpp"
 
 #include "json/value.hpp"
@@ -14,37 +14,9 @@
 #include <string_view>
 #include <vector>
 
-// The edits the workbench makes for its children, and the accessors every designer operation
-// goes through to read and write an element's id, geometry and anchor, whether the model knows
-// the element's kind or keeps it as raw JSON.
+// The edits the workbench makes to the elements of its template: from the palette, the panel,
+// the keyboard and the context menu, each on the element the selection stands for.
 namespace ormelis::designer {
-
-// Millimetres on the 210 × 297 mm page: the top-left corner, then the size.
-struct Geometrie {
-    double x = 0;
-    double y = 0;
-    double w = 0;
-    double h = 0;
-
-    bool operator==(const Geometrie&) const = default;
-};
-
-// The member `cle` of an object when it is a JSON number; 0 for anything else.
-[[nodiscard]] double nombre_json_ou_zero(const json::Value& valeur, std::string_view cle);
-
-// The id; for a raw element its "id" when it is a string, else the empty text.
-[[nodiscard]] std::string identifiant_element(const kinds::TemplateElement& element);
-[[nodiscard]] Geometrie geometrie_element(const kinds::TemplateElement& element);
-// The id the element is anchored to, when it names one.
-[[nodiscard]] std::optional<std::string> ancre_element(const kinds::TemplateElement& element);
-
-// The writers change a known element or a raw object; any other raw value stays as it is.
-void poser_geometrie(kinds::TemplateElement& element, const Geometrie& geometrie);
-void detacher_ancre(kinds::TemplateElement& element);
-void poser_identifiant(kinds::TemplateElement& element, std::string id);
-
-// A fresh element id: a random version-4 UUID, 36 lower-case characters.
-[[nodiscard]] std::string nouvel_identifiant();
 
 // The state an edit works on, borrowed for the call. Every edit records the template as it was
 // before it changes anything, even when it then finds nothing to change.

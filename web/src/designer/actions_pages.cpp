@@ -1,7 +1,6 @@
 #include "designer/actions_pages.hpp"
 
-#include "designer/actions.hpp"
-#include "designer/editeurs.hpp"
+#include "designer/element.hpp"
 
 #include <algorithm>
 #include <map>
@@ -133,14 +132,6 @@ kinds::PageEntree copie_de_page(const kinds::PageEntree& source) {
     }
     copie.title += SUFFIXE_COPIE;
     return copie;
-}
-
-bool est_fixe_sur_toutes_pages(const kinds::TemplateElement& element) {
-    const std::string_view genre = kinds::element_type_name(element);
-    if (std::ranges::find(GENRES_PARTAGEABLES, genre) == std::end(GENRES_PARTAGEABLES))
-        return false;
-    const auto fixe = lire_config(element, "fixedOnAllPages");
-    return fixe && fixe->is_boolean() && fixe->get<bool>();
 }
 
 } // namespace ormelis::designer

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "designer/historique.hpp"
-#include "kinds/element.hpp"
 #include "kinds/template.hpp"
 #include "ui/signal.hpp"
 
@@ -11,8 +10,7 @@
 #include <string>
 #include <string_view>
 
-// The page-level operations of the workbench, as the pages bar asks for them, and the rule of the
-// elements drawn on every page.
+// The page-level operations of the workbench, as the pages bar asks for them.
 namespace ormelis::designer {
 
 // One page operation. Only a move carries a payload: the slot it drops the page at.
@@ -73,12 +71,5 @@ void action_page(ui::Signal<Historique> historique,
 // elements moved onto the copies, anchors to anything else removed, " (copie)" after the title.
 // The copy has no page "id": saving it would otherwise write over its source at the household.
 [[nodiscard]] kinds::PageEntree copie_de_page(const kinds::PageEntree& source);
-
-// Kinds that may stand on every page.
-inline constexpr std::string_view GENRES_PARTAGEABLES[] = {"pageNumber", "legalFooter", "logo",
-                                                           "companyInfo"};
-
-// True for an element of a shareable kind whose "fixedOnAllPages" is the JSON true.
-[[nodiscard]] bool est_fixe_sur_toutes_pages(const kinds::TemplateElement& element);
 
 } // namespace ormelis::designer

@@ -1,9 +1,11 @@
 #include "designer/canvas.hpp"
 
-#include "designer/actions_pages.hpp"
 #include "designer/boites.hpp"
+#include "designer/element.hpp"
+#include "designer/feuille.hpp"
 #include "designer/menu.hpp"
 #include "designer/saisie.hpp"
+#include "designer/theme.hpp"
 #include "format.hpp"
 #include "render/page.hpp"
 
@@ -17,22 +19,6 @@
 #include <string_view>
 
 namespace ormelis::designer {
-
-kinds::ThemeConfig theme_par_defaut() {
-    kinds::ThemeConfig theme;
-    theme.primary_color = "1f2937";
-    theme.secondary_color = "f3f4f6";
-    theme.accent_color = "1d4ed8";
-    theme.text_color = "374151";
-    theme.light_bg_color = "f9fafb";
-    theme.font_family = "Arial";
-    theme.base_font_size = 9;
-    theme.page_margin_top = 10;
-    theme.page_margin_bottom = 10;
-    theme.page_margin_left = 10;
-    theme.page_margin_right = 10;
-    return theme;
-}
 
 ListesCanvas listes_canvas(const std::optional<kinds::TemplateEntree>& modele,
                            std::size_t page_courante, bool vue_masque) {
@@ -134,8 +120,6 @@ namespace {
 using Modele = std::optional<kinds::TemplateEntree>;
 using Horloge = std::chrono::steady_clock;
 
-constexpr double LARGEUR_APERCU_PX = 793.7007874015748; // 210 mm at 96 px per inch
-constexpr double HAUTEUR_APERCU_PX = 1122.51968503937;
 // The preview follows a drag once the pointer rests this long, and at the release: drawing the
 // whole page at every move would hold the boxes back.
 constexpr auto PAUSE_APERCU = std::chrono::milliseconds(120);
@@ -167,18 +151,6 @@ asio::awaitable<void> degeler_a_la_pause(std::shared_ptr<Veille> veille,
     veille->armee = false;
     if (apercu_gele.peek())
         apercu_gele.set(false);
-}
-
-template <class F>
-void editer_canvas(const EtatEtabli& etat, F&& edition) {
-    etat.historique.update([&](Historique& historique) {
-        etat.modele.update([&](Modele& modele) {
-            etat.selection.update([&](std::optional<std::string>& selection) {
-                edition(Edition{historique, modele, etat.page_courante.peek(), selection,
-                                etat.vue_masque.peek()});
-            });
-        });
-    });
 }
 
 void relacher(const EtatEtabli& etat, const EtatCanvas& c) {
@@ -288,7 +260,7 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
                                 }));
     auto appliquer =
         ui::use_callback(s, std::function<void(ActionMenu)>([etat](ActionMenu a) {
-                             editer_canvas(etat, [&](Edition e) { appliquer_action_menu(e, a); });
+                             editer(etat, [&](Edition e) { appliquer_action_menu(e, a); });
                          }));
     auto fermer =
         ui::use_callback(s, std::function<void()>([c] {
@@ -314,8 +286,7 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
     };
     auto deselectionner = [etat](const ui::Event&) { etat.selection.set(std::nullopt); };
     auto touche = [etat](const ui::Event& e) {
-        editer_canvas(etat,
-                      [&](Edition edition) { touche_canvas(edition, etat.guides.peek(), e); });
+        editer(etat, [&](Edition edition) { touche_canvas(edition, etat.guides.peek(), e); });
     };
 
     const ListesCanvas& l = listes.get();
@@ -331,15 +302,15 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
         ui::el("div").cls("absolute inset-0").style("z-index: 0;").on("click", deselectionner));
     if (html) {
         const double largeur = c.largeur_page.get();
-        const double echelle = largeur > 0 ? largeur / LARGEUR_APERCU_PX : 0;
+        const double echelle = largeur > 0 ? largeur / LARGEUR_PAGE_PX : 0;
         feuille.push_back(
             ui::el("div")
                 .testid("apercu-fidele")
                 .style(fmt::format("position: absolute; top: 0; left: 0; width: {}px; height: "
                                    "{}px; transform: scale({}); transform-origin: top left; "
                                    "pointer-events: none; z-index: 0;",
-                                   donnees::js_number_to_string(LARGEUR_APERCU_PX),
-                                   donnees::js_number_to_string(HAUTEUR_APERCU_PX),
+                                   donnees::js_number_to_string(LARGEUR_PAGE_PX),
+                                   donnees::js_number_to_string(HAUTEUR_PAGE_PX),
                                    donnees::js_number_to_string(echelle)))
                 .inner_html(*html));
     }
@@ -386,7 +357,9 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
                        .cls(std::string("relative overflow-hidden rounded-sm border border-border "
                                         "bg-white shadow-md") +
                             (saisie ? " cursor-grabbing" : ""))
-                       .style("aspect-ratio: 210 / 297;")
+                       .style(fmt::format("aspect-ratio: {} / {};",
+                                          donnees::js_number_to_string(LARGEUR_PAGE_MM),
+                                          donnees::js_number_to_string(HAUTEUR_PAGE_MM)))
                        .on("resize", mesurer_canvas)
                        .on("pointermove", deplacer_pointeur)
                        .on("pointerup", relacher_pointeur)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/actions.hpp"
-#include "designer/ecran.hpp"
+#include "designer/etat.hpp"
 #include "kinds/template.hpp"
 #include "ui/event.hpp"
 #include "ui/node.hpp"
@@ -15,10 +15,6 @@
 // it, the element boxes the user selects, drags, resizes and right-clicks above it, the guide
 // lines of a drag, and the context menu.
 namespace ormelis::designer {
-
-// The theme of a template that has none: what the preview draws it with, and whose primary
-// colour the boxes' badges take.
-[[nodiscard]] kinds::ThemeConfig theme_par_defaut();
 
 // What the canvas draws of the template: the editable elements (E) and, read-only under them,
 // the shared ones (D), copied. The shared-elements view edits the shared elements of every page

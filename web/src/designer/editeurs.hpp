@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/element.hpp"
 #include "designer/schema.hpp"
 #include "kinds/element.hpp"
 #include "ui/callback.hpp"
@@ -12,30 +13,9 @@
 #include <string_view>
 #include <vector>
 
-// An element's settings as the designer's controls see them: one key of the element's JSON form,
-// read or written, whatever the element's kind and whether the model knows the key or keeps it
-// as read. Writing goes through the JSON form and back, so the element's typed fields follow.
+// The element panel's fields: the settings form a kind's schema declares, each field a control
+// that reads one key of the element (designer/element.hpp) and sends one edit back.
 namespace ormelis::designer {
-
-// The value of the key in the element's JSON form; nothing when it is absent.
-[[nodiscard]] std::optional<json::Value> lire_config(const kinds::TemplateElement& element,
-                                                     std::string_view cle);
-
-// True only for the JSON value true.
-[[nodiscard]] bool lire_config_booleen(const kinds::TemplateElement& element, std::string_view cle);
-
-// A string as it is, a number as the JSON writer writes it (10, 12.0, 0.5), "true" or "false";
-// the empty text for null, arrays, objects and an absent key.
-[[nodiscard]] std::string lire_config_texte(const kinds::TemplateElement& element,
-                                            std::string_view cle);
-
-// Sets the key (or removes it when no value is given) and reads the element again. An element
-// whose changed form does not read back (an "x" that is a string, say) stays as it was.
-void poser_config(kinds::TemplateElement& element, std::string_view cle,
-                  std::optional<json::Value> valeur);
-
-// The same JSON form: what the panel's components compare their element props with.
-[[nodiscard]] bool meme_element(const kinds::TemplateElement& a, const kinds::TemplateElement& b);
 
 // One edit of the selected element: a key and its new value, no value removing the key.
 using EnvoiEdition = ui::Callback<std::string, std::optional<json::Value>>;
@@ -77,19 +57,14 @@ struct ProprietesChamps {
     kinds::TemplateElement element;
     EnvoiEdition envoyer;
     Rubrique rubrique = Rubrique::Contenu;
-    bool operator==(const ProprietesChamps& o) const {
-        return champs == o.champs && envoyer == o.envoyer && rubrique == o.rubrique &&
-               meme_element(element, o.element);
-    }
+    bool operator==(const ProprietesChamps&) const = default;
 };
 
 struct ProprietesChamp {
     FieldSpec spec;
     kinds::TemplateElement element;
     EnvoiEdition envoyer;
-    bool operator==(const ProprietesChamp& o) const {
-        return spec == o.spec && envoyer == o.envoyer && meme_element(element, o.element);
-    }
+    bool operator==(const ProprietesChamp&) const = default;
 };
 
 struct ProprietesControle {
@@ -97,10 +72,7 @@ struct ProprietesControle {
     std::string id;
     kinds::TemplateElement element;
     EnvoiEdition envoyer;
-    bool operator==(const ProprietesControle& o) const {
-        return spec == o.spec && id == o.id && envoyer == o.envoyer &&
-               meme_element(element, o.element);
-    }
+    bool operator==(const ProprietesControle&) const = default;
 };
 
 struct ProprietesVariables {
@@ -108,10 +80,7 @@ struct ProprietesVariables {
     std::vector<VariableSpec> variables;
     kinds::TemplateElement element;
     EnvoiEdition envoyer;
-    bool operator==(const ProprietesVariables& o) const {
-        return cle == o.cle && variables == o.variables && envoyer == o.envoyer &&
-               meme_element(element, o.element);
-    }
+    bool operator==(const ProprietesVariables&) const = default;
 };
 
 struct ProprietesBascule {
@@ -126,9 +95,7 @@ struct ProprietesRiche {
     kinds::TemplateElement element;
     std::string cle;
     std::string libelle;
-    bool operator==(const ProprietesRiche& o) const {
-        return cle == o.cle && libelle == o.libelle && meme_element(element, o.element);
-    }
+    bool operator==(const ProprietesRiche&) const = default;
 };
 
 ui::Node ChampsDuSchema(ui::Scope& scope, const ProprietesChamps& p);

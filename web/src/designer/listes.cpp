@@ -1,6 +1,6 @@
 #include "designer/listes.hpp"
 
-#include "designer/actions.hpp"
+#include "designer/element.hpp"
 
 #include <array>
 #include <cmath>

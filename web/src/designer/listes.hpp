@@ -55,9 +55,7 @@ struct ProprietesEditeurListe {
     kinds::TemplateElement element;
     GenreListe genre = GenreListe::Colonnes;
     EnvoiEdition envoyer;
-    bool operator==(const ProprietesEditeurListe& o) const {
-        return genre == o.genre && envoyer == o.envoyer && meme_element(element, o.element);
-    }
+    bool operator==(const ProprietesEditeurListe&) const = default;
 };
 
 struct ProprietesLigneListe {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "designer/actions_pages.hpp"
-#include "designer/ecran.hpp"
+#include "kinds/template.hpp"
 #include "ui/callback.hpp"
 #include "ui/node.hpp"
 #include "ui/scope.hpp"
@@ -9,17 +9,43 @@
 #include "vue/pont.hpp"
 
 #include "json/value.hpp"
+#include <array>
 #include <asio/awaitable.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The pages bar, the workbench's left column: a tab per page with its small actions, "+" to add
 // a page, the switch to the elements shared by all pages, and tabs dragged to a new place. The
 // bar changes no page itself: every page operation goes to the workbench as one page action.
 namespace ormelis::designer {
+
+// The element kinds a page of a given type is expected to hold.
+struct TypeDePage {
+    std::string_view page_type;
+    std::span<const std::string_view> genres;
+};
+
+// Searched in order; the first equal type wins. A type absent from the table expects nothing.
+extern const std::array<TypeDePage, 26> TYPES_DE_PAGE_DEFAUTS;
+
+// One page as the pages bar lists it.
+struct ResumePage {
+    std::string title;
+    std::string page_type;
+    std::size_t manquants = 0; // expected kinds with no element on the page
+    bool enabled = false;
+
+    bool operator==(const ResumePage&) const = default;
+};
+
+// One summary per page of the template; none without a template.
+[[nodiscard]] std::vector<ResumePage>
+resume_pages(const std::optional<kinds::TemplateEntree>& modele);
 
 // What the bar does to the template: the page it applies to, and the action.
 using RappelActionPage = ui::Callback<std::size_t, ActionPage>;

@@ -1,6 +1,7 @@
 #include "designer/panneaux.hpp"
 
-#include "designer/actions.hpp"
+#include "designer/element.hpp"
+#include "designer/feuille.hpp"
 #include "designer/tri.hpp"
 #include "render/overflow.hpp"
 
@@ -11,10 +12,10 @@
 namespace ormelis::designer {
 
 const ChampPosition CHAMPS_POSITION[4] = {
-    {"x", "X (mm)", 0, 210},
-    {"y", "Y (mm)", 0, 297},
-    {"w", "Largeur (mm)", 5, 210},
-    {"h", "Hauteur (mm)", 3, 297},
+    {"x", "X (mm)", 0, LARGEUR_PAGE_MM},
+    {"y", "Y (mm)", 0, HAUTEUR_PAGE_MM},
+    {"w", "Largeur (mm)", LARGEUR_MIN_MM, LARGEUR_PAGE_MM},
+    {"h", "Hauteur (mm)", HAUTEUR_MIN_MM, HAUTEUR_PAGE_MM},
 };
 
 namespace {

@@ -55,10 +55,7 @@ struct ProprietesPanneau {
     EnvoiEdition envoyer;
     ui::Callback<> supprimer;
     ui::Callback<> fermer;
-    bool operator==(const ProprietesPanneau& o) const {
-        return schemas == o.schemas && envoyer == o.envoyer && supprimer == o.supprimer &&
-               fermer == o.fermer && meme_element(element, o.element);
-    }
+    bool operator==(const ProprietesPanneau&) const = default;
 };
 
 struct ProprietesBloc {
@@ -70,9 +67,7 @@ struct ProprietesBloc {
 struct ProprietesBlocElement {
     kinds::TemplateElement element;
     EnvoiEdition envoyer;
-    bool operator==(const ProprietesBlocElement& o) const {
-        return envoyer == o.envoyer && meme_element(element, o.element);
-    }
+    bool operator==(const ProprietesBlocElement&) const = default;
 };
 
 ui::Node PanneauElement(ui::Scope& scope, const ProprietesPanneau& p);

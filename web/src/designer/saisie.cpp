@@ -9,7 +9,7 @@ namespace ormelis::designer {
 
 std::vector<double> reperes_magnetiques(Axe axe, std::span<const Geometrie> geometries) {
     const double e = axe == Axe::X ? LARGEUR_PAGE_MM : HAUTEUR_PAGE_MM;
-    std::vector<double> candidats = {0, 15, e / 2, e - 15, e};
+    std::vector<double> candidats = {0, MARGE_MM, e / 2, e - MARGE_MM, e};
     candidats.reserve(candidats.size() + 2 * geometries.size());
     for (const Geometrie& g : geometries) {
         const double debut = axe == Axe::X ? g.x : g.y;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "designer/actions.hpp"
+#include "designer/element.hpp"
+#include "designer/feuille.hpp"
 #include "vue/pont.hpp"
 
 #include <cstdint>
@@ -15,13 +16,9 @@
 // guides it snapped to.
 namespace ormelis::designer {
 
-inline constexpr double LARGEUR_PAGE_MM = 210;
-inline constexpr double HAUTEUR_PAGE_MM = 297;
 // A moved box keeps its top-left corner within these, whatever its size.
-inline constexpr double X_MAX_MM = 205;
-inline constexpr double Y_MAX_MM = 292;
-inline constexpr double LARGEUR_MIN_MM = 5;
-inline constexpr double HAUTEUR_MIN_MM = 3;
+inline constexpr double X_MAX_MM = LARGEUR_PAGE_MM - 5;
+inline constexpr double Y_MAX_MM = HAUTEUR_PAGE_MM - 5;
 // A point snaps to a candidate strictly closer than this.
 inline constexpr double DISTANCE_AIMANT_MM = 3.0;
 
@@ -47,7 +44,7 @@ struct Repere {
     bool operator==(const Repere&) const = default;
 };
 
-// The snapping candidates of an axis: the page's edges, its 15 mm margins and its middle, then
+// The snapping candidates of an axis: the page's edges, its margins and its middle, then
 // the start and end of each geometry on that axis, in order, duplicates kept.
 [[nodiscard]] std::vector<double> reperes_magnetiques(Axe axe,
                                                       std::span<const Geometrie> geometries);

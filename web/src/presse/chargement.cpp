@@ -1,8 +1,5 @@
 #include "presse/chargement.hpp"
 
-#include "plateforme/cible_ouverte.hpp"
-#include "plateforme/contenu.hpp"
-
 #include "json/reader.hpp"
 #include "json/record.hpp"
 
@@ -15,12 +12,6 @@ constexpr std::string_view donnees_demo = "demo-devis.json";
 
 // The identifier under which the library opens the print press itself: the demonstration.
 constexpr std::string_view cible_impression = "impression";
-
-asio::awaitable<std::expected<donnees::BuildParams, std::string>>
-donnees_du_foyer(plateforme::Services services, std::string nom) {
-    co_return co_await plateforme::charger_contenu_json<donnees::BuildParams>(std::move(services),
-                                                                              std::move(nom));
-}
 
 asio::awaitable<EtatPiece> charger_demo(SourcesPiece sources) {
     auto texte = co_await sources.telecharger_contenu(std::string(modele_demo));
@@ -64,21 +55,6 @@ asio::awaitable<EtatPiece> charger_la_cible(SourcesPiece sources, plateforme::Ci
 }
 
 } // namespace
-
-SourcesPiece sources_du_foyer(plateforme::Services services) {
-    // Each call hands a copy of the services to the coroutine it starts: nothing here is a
-    // coroutine that would keep a capture.
-    return {
-        plateforme::lire_cible,
-        [services](std::string nom) {
-            return plateforme::telecharger_contenu(services, std::move(nom));
-        },
-        [services](std::string nom) { return donnees_du_foyer(services, std::move(nom)); },
-        [services](plateforme::Cible cible) {
-            return plateforme::charger_cible(services, std::move(cible));
-        },
-    };
-}
 
 asio::awaitable<EtatPiece> charger(SourcesPiece sources) {
     auto cible = sources.lire_cible();

@@ -2,14 +2,10 @@
 
 #include "kinds/template.hpp"
 #include "piece_data.hpp"
-#include "plateforme/cible.hpp"
-#include "plateforme/requetes.hpp"
-#include "plateforme/services.hpp"
+#include "plateforme/sources_piece.hpp"
 #include "ui/signal.hpp"
 
 #include <asio/awaitable.hpp>
-#include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,21 +31,9 @@ struct EtatPiece {
     static EtatPiece prete(PieceChargee p) { return {Genre::Prete, {}, std::move(p)}; }
 };
 
-// Where the loader reads from. The program uses sources_du_foyer(); tests provide their own
-// through the UI context.
-struct SourcesPiece {
-    std::function<std::optional<plateforme::Cible>()> lire_cible;
-    std::function<asio::awaitable<std::expected<std::string, std::string>>(std::string)>
-        telecharger_contenu;
-    std::function<asio::awaitable<std::expected<donnees::BuildParams, std::string>>(std::string)>
-        donnees_de_contenu;
-    std::function<asio::awaitable<std::expected<std::string, plateforme::ErreurRequete>>(
-        plateforme::Cible)>
-        charger_cible;
-};
-
-// The opened piece's slot, and the household through these services.
-[[nodiscard]] SourcesPiece sources_du_foyer(plateforme::Services services);
+// Where the loader reads from: the sources it shares with the designer.
+using plateforme::sources_du_foyer;
+using plateforme::SourcesPiece;
 
 inline constexpr std::string_view message_sans_session =
     "Cette pièce appartient à un foyer : imprimez-la depuis votre box.";

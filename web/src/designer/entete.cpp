@@ -1,0 +1,194 @@
+#include "designer/entete.hpp"
+
+#include "designer/chargement.hpp"
+#include "designer/historique.hpp"
+#include "plateforme/ecrans.hpp"
+#include "plateforme/services.hpp"
+
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace ormelis::designer {
+
+namespace {
+
+using Modele = std::optional<kinds::TemplateEntree>;
+using Catalogue = std::vector<kinds::TemplateEntree>;
+
+// A link's click that must not navigate the document.
+ui::ListenerOptions sans_navigation() {
+    ui::ListenerOptions options;
+    options.prevent_default = true;
+    return options;
+}
+
+constexpr const char* classes_bouton_historique =
+    "rounded-md border border-border px-2 py-1 text-xs disabled:opacity-40";
+constexpr const char* classes_bouton = "rounded-md border border-border px-2 py-1 text-xs";
+
+ui::Node case_a_cocher(std::string id, bool cochee, ui::Signal<bool> valeur, std::string texte) {
+    auto basculer = [valeur](const ui::Event& e) { valeur.set(e.checked.value_or(false)); };
+    return ui::el("label")
+        .cls("flex cursor-pointer items-center gap-1.5 text-xs")
+        .children(ui::el("input")
+                      .attr("type", "checkbox")
+                      .id(std::move(id))
+                      .cls("size-3.5 accent-primary")
+                      .attr("checked", cochee)
+                      .on("change", std::move(basculer)),
+                  ui::text(std::move(texte)));
+}
+
+
+ui::Node indicateur_modele(const EtatEtabli& etat, const Modele& modele, const Catalogue& catalogue,
+                           const std::shared_ptr<SuiviBrouillons>& suivi) {
+    if (id_du_modele(modele)) {
+        return ui::el("p")
+            .cls("max-w-80 truncate rounded-md border border-border bg-background px-2 py-1")
+            .testid("piece-ouverte")
+            .attr("aria-current", "page")
+            .attr("title", modele->key)
+            .text(modele->key);
+    }
+    const std::string cle = modele ? modele->key : std::string();
+    std::vector<ui::Node> options;
+    options.reserve(catalogue.size());
+    for (const auto& t : catalogue) {
+        options.push_back(ui::el("option")
+                              .attr("value", t.key)
+                              .attr("selected", t.key == cle)
+                              .text(t.label.value_or(t.key)));
+    }
+    auto choisir = [etat, suivi](const ui::Event& e) {
+        choisir_modele(etat, *suivi, e.value.value_or(std::string()));
+    };
+    return ui::fragment({ui::el("label").cls("sr-only").attr("for", "choix-modele").text("Modèle"),
+                         ui::el("select")
+                             .id("choix-modele")
+                             .cls("rounded-md border border-border bg-background px-2 py-1 text-sm")
+                             .attr("value", cle)
+                             .on("change", std::move(choisir))
+                             .children(std::move(options))});
+}
+
+// The header's two ways out of the designer: the file export and the household save.
+
+ui::Node zone_enregistrement(const EtatEtabli& etat, const Modele& modele,
+                             const CommandesEntete& commandes) {
+    const auto& statut = etat.statut_enregistrement.get();
+    // Shown for catalogue templates too: the export, their only way out, reports here.
+    auto ligne_statut =
+        ui::el("p").cls("text-muted-foreground text-xs").text(statut.value_or(std::string()));
+    if (!id_du_modele(modele)) {
+        return ui::fragment({ui::el("p")
+                                 .cls("text-muted-foreground text-xs")
+                                 .text("Catalogue servi — édition en mémoire, à exporter."),
+                             std::move(ligne_statut)});
+    }
+    auto enregistrer = [rappel = commandes.enregistrer](const ui::Event&) { rappel(); };
+    return ui::fragment({ui::el("button")
+                             .attr("type", "button")
+                             .testid("enregistrer")
+                             .cls(classes_bouton)
+                             .attr("disabled", statut == statut_en_cours)
+                             .on("click", std::move(enregistrer))
+                             .text("Enregistrer la page"),
+                         std::move(ligne_statut)});
+}
+
+
+} // namespace
+
+ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& catalogue,
+                const std::shared_ptr<SuiviBrouillons>& suivi, const CommandesEntete& commandes) {
+    auto retour_accueil = [](const ui::Event&) {
+        // The draft stays on disk: the next load of this template starts from it.
+        plateforme::compteur_accueil.update([](std::uint32_t& n) { ++n; });
+    };
+    const auto& historique = etat.historique.get();
+    auto annuler = [etat](const ui::Event&) {
+        bouton_annuler(etat.modele, etat.historique, etat.selection);
+    };
+    auto retablir = [etat](const ui::Event&) {
+        bouton_retablir(etat.modele, etat.historique, etat.selection);
+    };
+    auto exporter = [rappel = commandes.exporter](const ui::Event&) { rappel(); };
+    auto gauche =
+        ui::el("div")
+            .cls("flex items-center gap-3")
+            .children(
+                ui::el("h1")
+                    .cls("font-bold text-lg")
+                    .children(ui::text("L'établi "),
+                              ui::el("span").cls("font-handwriting text-accent").text("Morvelin")),
+                ui::el("nav")
+                    .cls("flex items-center gap-2 text-sm")
+                    .attr("aria-label", "Fil d'Ariane")
+                    .children(ui::el("a")
+                                  .cls("rounded-md px-1 py-1 text-muted-foreground "
+                                       "underline-offset-2 hover:text-foreground hover:underline")
+                                  .testid("retour-bibliotheque")
+                                  .attr("href", "/")
+                                  .attr("title", "Votre brouillon reste enregistré")
+                                  .on("click", std::move(retour_accueil), sans_navigation())
+                                  .text("← Accueil"),
+                              ui::el("span")
+                                  .cls("text-muted-foreground")
+                                  .attr("aria-hidden", "true")
+                                  .text("›"),
+                              indicateur_modele(etat, modele, catalogue, suivi)));
+    auto droite = ui::el("div")
+                      .cls("flex items-center gap-3")
+                      .children(case_a_cocher("bascule-guides", etat.guides.get(), etat.guides,
+                                              "Guides magnétiques"),
+                                case_a_cocher("bascule-apercu", etat.apercu_fidele.get(),
+                                              etat.apercu_fidele, "Aperçu fidèle"),
+                                ui::el("button")
+                                    .attr("type", "button")
+                                    .testid("annuler")
+                                    .cls(classes_bouton_historique)
+                                    .attr("disabled", historique.annulations.empty())
+                                    .on("click", std::move(annuler))
+                                    .text("Annuler"),
+                                ui::el("button")
+                                    .attr("type", "button")
+                                    .testid("retablir")
+                                    .cls(classes_bouton_historique)
+                                    .attr("disabled", historique.retablissements.empty())
+                                    .on("click", std::move(retablir))
+                                    .text("Rétablir"),
+                                ui::el("button")
+                                    .attr("type", "button")
+                                    .testid("exporter")
+                                    .cls(classes_bouton)
+                                    .on("click", std::move(exporter))
+                                    .text("Exporter"),
+                                zone_enregistrement(etat, modele, commandes));
+    return ui::el("header")
+        .cls("flex items-center justify-between gap-3 border-border border-b px-4 py-3")
+        .children(std::move(gauche), std::move(droite));
+}
+
+
+CommandesEntete commandes_entete(ui::Scope& s, const EtatEtabli& etat,
+                                 const std::shared_ptr<SuiviBrouillons>& suivi) {
+    auto sorties = ui::try_use_context<SortiesEnregistrement>(s);
+    if (!sorties) {
+        if (auto services = ui::try_use_context<plateforme::Services>(s))
+            sorties = sorties_enregistrement(std::move(*services));
+    }
+    return {
+        ui::use_callback(s, std::function<void()>([etat] {
+                             exporter_modele(etat.modele, etat.statut_enregistrement);
+                         })),
+        ui::use_callback(s, std::function<void()>([&s, etat, suivi, sorties] {
+                             if (sorties)
+                                 lancer_enregistrement(s, *sorties, etat.modele, etat.page_courante,
+                                                       etat.statut_enregistrement, suivi);
+                         })),
+    };
+}
+
+
+} // namespace ormelis::designer

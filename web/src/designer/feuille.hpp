@@ -1,0 +1,22 @@
+#pragma once
+
+#include "render/html.hpp"
+
+// The A4 sheet the designer lays elements on: its size, the renderer's, and the margin that the
+// magnetic guides and the context menu's alignments keep to, in millimetres; and the size the
+// faithful preview draws the page at, in CSS pixels.
+namespace ormelis::designer {
+
+inline constexpr double LARGEUR_PAGE_MM = render::page_width_mm;
+inline constexpr double HAUTEUR_PAGE_MM = render::page_height_mm;
+inline constexpr double MARGE_MM = 15;
+
+// The smallest box a resize or the panel's fields leave.
+inline constexpr double LARGEUR_MIN_MM = 5;
+inline constexpr double HAUTEUR_MIN_MM = 3;
+
+// The page at 96 px per inch.
+inline constexpr double LARGEUR_PAGE_PX = 793.7007874015748;
+inline constexpr double HAUTEUR_PAGE_PX = 1122.51968503937;
+
+} // namespace ormelis::designer
