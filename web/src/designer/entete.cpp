@@ -40,7 +40,6 @@ ui::Node case_a_cocher(std::string id, bool cochee, ui::Signal<bool> valeur, std
                   ui::text(std::move(texte)));
 }
 
-
 ui::Node indicateur_modele(const EtatEtabli& etat, const Modele& modele, const Catalogue& catalogue,
                            const std::shared_ptr<SuiviBrouillons>& suivi) {
     if (id_du_modele(modele)) {
@@ -96,7 +95,6 @@ ui::Node zone_enregistrement(const EtatEtabli& etat, const Modele& modele,
                              .text("Enregistrer la page"),
                          std::move(ligne_statut)});
 }
-
 
 } // namespace
 
@@ -170,7 +168,6 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
         .children(std::move(gauche), std::move(droite));
 }
 
-
 CommandesEntete commandes_entete(ui::Scope& s, const EtatEtabli& etat,
                                  const std::shared_ptr<SuiviBrouillons>& suivi) {
     auto sorties = ui::try_use_context<SortiesEnregistrement>(s);
@@ -189,6 +186,5 @@ CommandesEntete commandes_entete(ui::Scope& s, const EtatEtabli& etat,
                          })),
     };
 }
-
 
 } // namespace ormelis::designer

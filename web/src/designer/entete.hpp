@@ -21,7 +21,6 @@ struct CommandesEntete {
     ui::Callback<> enregistrer;
 };
 
-
 // The two commands on the workbench's scope. The save reaches the household through the services
 // above, unless a test provides its own way; a workbench mounted with neither (the in-memory
 // tests) saves nothing.

@@ -23,8 +23,8 @@ struct SourcesPiece {
     // A content file read as a piece's data (the print view's demonstration).
     std::function<asio::awaitable<std::expected<donnees::BuildParams, std::string>>(std::string)>
         donnees_de_contenu = {};
-    std::function<asio::awaitable<std::expected<std::string, ErreurRequete>>(Cible)>
-        charger_cible = {};
+    std::function<asio::awaitable<std::expected<std::string, ErreurRequete>>(Cible)> charger_cible =
+        {};
 };
 
 // The opened piece's slot, and the household through these services.
