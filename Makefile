@@ -60,11 +60,12 @@ test-tsan: deps
 	      -R $(TSAN_TESTS)
 
 # clang-tidy with the repository's .clang-tidy over core/src and web/src (Debian's clang-tidy 19,
-# installed here only: `make test` does not need it). Its build folder is only configured, each
-# file on its own, for the compile commands and the generated headers.
+# installed here only: `make test` does not need it). Its build folder is only configured, for
+# the compile commands, the unity groups and the generated headers; g++'s precompiled headers are
+# left out, clang cannot read them.
 tidy: deps
 	scripts/install-packages clang-tidy-19
-	cmake -S . -B $(BUILD)-tidy -DCMAKE_BUILD_TYPE=Release -DORMELIS_UNITY=OFF -DORMELIS_PCH=OFF
+	cmake -S . -B $(BUILD)-tidy -DCMAKE_BUILD_TYPE=Release -DORMELIS_PCH=OFF
 	JOBS=$(JOBS) scripts/tidy $(BUILD)-tidy
 
 # Every C++ file laid out by the repository's .clang-format (Debian's clang-format 14):
