@@ -2,6 +2,7 @@
 
 #include "designer/schema.hpp"
 #include "kinds/element.hpp"
+#include "plateforme/bureau.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
@@ -17,6 +18,38 @@
 namespace ormelis::banc {
 
 namespace fs = std::filesystem;
+
+FoyerApparie::FoyerApparie() {
+    char modele[] = "/tmp/ormelis-banc-XXXXXX";
+    if (::mkdtemp(modele) == nullptr) {
+        echec_ = "mkdtemp";
+        return;
+    }
+    dossier_ = modele;
+    ::setenv("HOME", dossier_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dossier_ / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dossier_ / "donnees").c_str(), 1);
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    constexpr const char* jeton = "jeton-banc";
+    auto maison = maison::Maison::demarrer(
+        {.donnees = MAISON_DONNEES, .jetons = {jeton}, .regles = {}, .attente = {}});
+    if (!maison) {
+        echec_ = maison.error();
+        return;
+    }
+    maison_ = std::move(*maison);
+    ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
+    ::setenv("ORMELIS_MAISON", maison_->origine().c_str(), 1);
+    if (auto passe = plateforme::enregistrer_laissez_passer({jeton, "Maison Rivaud"}); !passe)
+        echec_ = passe.error();
+}
+
+FoyerApparie::~FoyerApparie() {
+    maison_.reset();
+    std::error_code e;
+    if (!dossier_.empty())
+        fs::remove_all(dossier_, e);
+}
 
 std::string lire(const fs::path& chemin) {
     std::ifstream flux(chemin, std::ios::binary);

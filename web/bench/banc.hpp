@@ -1,10 +1,11 @@
 #pragma once
 
-// What the benchmarks share: the household stand-in's files read into the program's values, the
-// percentiles of a run, and a headless Chromium holding the program's page.
+// What the benchmarks share: a paired household, the household stand-in's files read into the
+// program's values, the percentiles of a run, and a headless Chromium holding the program's page.
 
 #include "build_render_data.hpp"
 #include "kinds/template.hpp"
+#include "maison.hpp"
 #include "vue/navigateur.hpp"
 #include "vue/web_view_backend.hpp"
 
@@ -24,6 +25,28 @@
 #include <vector>
 
 namespace ormelis::banc {
+
+// A paired household for the benchmarks that talk to one: a throw-away home (HOME and its XDG
+// folders, no session bus), the household stand-in on loopback for one token as both origins,
+// and the pass for that token stored. The stand-in stops, then the home goes, with the object.
+class FoyerApparie {
+public:
+    FoyerApparie();
+    ~FoyerApparie();
+    FoyerApparie(const FoyerApparie&) = delete;
+    FoyerApparie& operator=(const FoyerApparie&) = delete;
+
+    // The reason the household could not be set up; nothing once it is.
+    [[nodiscard]] const std::optional<std::string>& echec() const { return echec_; }
+    [[nodiscard]] const std::filesystem::path& dossier() const { return dossier_; }
+    // Only once set up.
+    [[nodiscard]] maison::Maison& maison() { return *maison_; }
+
+private:
+    std::filesystem::path dossier_;
+    std::unique_ptr<maison::Maison> maison_;
+    std::optional<std::string> echec_;
+};
 
 // The whole file, as bytes.
 std::string lire(const std::filesystem::path& chemin);

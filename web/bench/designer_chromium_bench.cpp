@@ -6,8 +6,6 @@
 // Counter: ouverture_ms (mean of the iterations).
 
 #include "banc.hpp"
-#include "maison.hpp"
-#include "plateforme/bureau.hpp"
 #include "plateforme/ecrans.hpp"
 #include "plateforme/services.hpp"
 #include "racine.hpp"
@@ -25,15 +23,12 @@
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace ormelis::designer {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 struct Fenetre {
@@ -52,20 +47,8 @@ ui::Node RacineDuBanc(ui::Scope& s, const Fenetre& f) {
 class BancOuverture {
 public:
     BancOuverture() {
-        char modele[] = "/tmp/ormelis-banc-etabli-XXXXXX";
-        dossier_ = ::mkdtemp(modele);
-        ::setenv("HOME", dossier_.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (dossier_ / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dossier_ / "donnees").c_str(), 1);
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        maison_ =
-            maison::Maison::demarrer(
-                {.donnees = MAISON_DONNEES, .jetons = {"jeton-banc"}, .regles = {}, .attente = {}})
-                .value();
-        ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
-        ::setenv("ORMELIS_MAISON", maison_->origine().c_str(), 1);
-        (void)plateforme::enregistrer_laissez_passer({"jeton-banc", "Maison Rivaud"});
-
+        if (foyer_.echec())
+            return;
         navigateur_ =
             executer(vue::Navigateur::ouvrir(io_.get_executor(),
                                              std::make_unique<vue::Chromium>(vue::OptionsChromium{
@@ -85,10 +68,9 @@ public:
         pont_.reset();
         backend_.reset();
         navigateur_.reset();
-        maison_.reset();
-        std::error_code e;
-        fs::remove_all(dossier_, e);
     }
+
+    [[nodiscard]] const std::optional<std::string>& echec() const { return foyer_.echec(); }
 
     // One opening of the workshop template from the library, and the way back: the time the page
     // saw, in milliseconds; nothing when it did not end.
@@ -140,11 +122,10 @@ private:
         return false;
     }
 
-    fs::path dossier_;
+    banc::FoyerApparie foyer_;
     ui::Runtime runtime_{2};
     plateforme::Services services_ = plateforme::Services::du_programme(runtime_);
     asio::io_context io_;
-    std::unique_ptr<maison::Maison> maison_;
     std::unique_ptr<vue::Navigateur> navigateur_;
     std::unique_ptr<vue::WebViewBackend> backend_;
     std::unique_ptr<vue::PontNavigateur> pont_;
@@ -153,6 +134,10 @@ private:
 
 void OuvrirJusquALEtabli(benchmark::State& etat) {
     static BancOuverture banc;
+    if (banc.echec()) {
+        etat.SkipWithError(banc.echec()->c_str());
+        return;
+    }
     double somme = 0;
     int n = 0;
     for (auto _ : etat) {

@@ -7,8 +7,6 @@
 
 #include "banc.hpp"
 #include "designer/persistance.hpp"
-#include "maison.hpp"
-#include "plateforme/bureau.hpp"
 #include "plateforme/client_curl.hpp"
 #include "plateforme/services.hpp"
 #include "ui/runtime.hpp"
@@ -56,18 +54,11 @@ void ExporterModele(benchmark::State& etat) {
 BENCHMARK(ExporterModele)->Unit(benchmark::kMillisecond);
 
 void EnregistrerPage(benchmark::State& etat) {
-    const fs::path dossier = dossier_temporaire();
-    ::setenv("HOME", dossier.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dossier / "donnees").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (dossier / "config").c_str(), 1);
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    auto maison = maison::Maison::demarrer(
-        {.donnees = MAISON_DONNEES, .jetons = {"jeton"}, .regles = {}, .attente = {}});
-    if (!maison || !plateforme::enregistrer_laissez_passer({"jeton", "Banc"})) {
-        etat.SkipWithError("pas de maison");
+    banc::FoyerApparie foyer;
+    if (foyer.echec()) {
+        etat.SkipWithError(foyer.echec()->c_str());
         return;
     }
-    ::setenv("ORMELIS_ORIGINE", (*maison)->origine().c_str(), 1);
     ui::Runtime runtime(2);
     const plateforme::Services services(plateforme::nouveau_client_curl, runtime.worker_executor(),
                                         runtime);
@@ -87,8 +78,6 @@ void EnregistrerPage(benchmark::State& etat) {
         if (statut.peek() != statut_page_enregistree)
             etat.SkipWithError(statut.peek().value_or("pas de statut").c_str());
     }
-    (*maison)->arreter();
-    fs::remove_all(dossier);
 }
 BENCHMARK(EnregistrerPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,7 +10,7 @@
 
 #include "banc.hpp"
 #include "designer/actions_pages.hpp"
-#include "designer/ecran.hpp"
+#include "designer/historique.hpp"
 #include "designer/pages.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"

@@ -20,7 +20,6 @@
 #include "banc.hpp"
 #include "maison.hpp"
 #include "piece_generee.hpp"
-#include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_impression.hpp"
 #include "plateforme/services.hpp"
@@ -237,30 +236,13 @@ Navigation ouvrir(asio::io_context& io) {
 class Banc {
 public:
     Banc() {
-        char modele[] = "/tmp/ormelis-banc-XXXXXX";
-        dossier_ = ::mkdtemp(modele);
-        fs::create_directories(dossier_ / "Downloads");
-        fs::create_directories(dossier_ / "config");
-        std::ofstream(dossier_ / "config" / "user-dirs.dirs")
+        if (foyer_.echec())
+            std::abort();
+        const fs::path& dossier = foyer_.dossier();
+        fs::create_directories(dossier / "Downloads");
+        fs::create_directories(dossier / "config");
+        std::ofstream(dossier / "config" / "user-dirs.dirs")
             << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
-        ::setenv("HOME", dossier_.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (dossier_ / "config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dossier_ / "donnees").c_str(), 1);
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-
-        maison_ = maison::Maison::demarrer({.donnees = essai::donnees_de_la_maison(),
-                                            .jetons = {"jeton-banc"},
-                                            .regles = {},
-                                            .attente = {}})
-                      .value();
-        ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
-        (void)plateforme::enregistrer_laissez_passer({"jeton-banc", "Maison Rivaud"});
-    }
-
-    ~Banc() {
-        maison_.reset();
-        std::error_code e;
-        fs::remove_all(dossier_, e);
     }
 
     void servir(int n) {
@@ -270,7 +252,7 @@ public:
         r.chemin = "/api/document/GEN-" + std::to_string(n);
         r.statut = 200;
         r.corps = piece_de(n);
-        maison_->ajouter_regle(std::move(r));
+        foyer_.maison().ajouter_regle(std::move(r));
         servies_.insert(n);
     }
 
@@ -371,11 +353,10 @@ private:
         t.pic_moteur_mo = mo(chromium.arreter());
     }
 
-    fs::path dossier_;
+    banc::FoyerApparie foyer_;
     ui::Runtime runtime_{2};
     plateforme::Services services_ = plateforme::Services::du_programme(runtime_);
     asio::io_context io_;
-    std::unique_ptr<maison::Maison> maison_;
     std::set<int> servies_;
 };
 

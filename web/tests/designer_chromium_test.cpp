@@ -28,7 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* jeton = "jeton-etabli";
 constexpr const char* atelier = "Modèle d'atelier";
 // What the library opens the workshop template with, and so the name of its draft.
 constexpr const char* id_atelier = "mdl-atelier";
@@ -90,17 +89,12 @@ private:
     }
 };
 
-class EtabliChromium : public EtabliEnPage<essai::FoyerTemporaire> {
+class EtabliChromium : public EtabliEnPage<essai::FoyerApparie> {
 protected:
     void SetUp() override {
         EtabliEnPage::SetUp();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || IsSkipped())
             return;
-        ORMELIS_EXIGER_MAISON(foyer);
-        // FoyerTemporaire gives the earlier values back at the end.
-        ::setenv("ORMELIS_ORIGINE", foyer.origine().c_str(), 1);
-        ::setenv("ORMELIS_MAISON", foyer.origine().c_str(), 1);
-        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({jeton, "Maison Rivaud"}));
         plateforme::compteur_accueil.set(0);
     }
 
@@ -111,8 +105,6 @@ protected:
             noms.push_back(f.path().filename().string());
         return noms;
     }
-
-    essai::MaisonLancee foyer{{"--jeton", jeton}};
 };
 
 TEST_F(EtabliChromium, OuvrirMontreLaPieceEtNEcritAucunBrouillon) {
@@ -171,7 +163,7 @@ TEST_F(EtabliChromium, LeBrouillonSuitLaPaletteEtLAnnulation) {
 }
 
 TEST_F(EtabliChromium, LaPieceOuvreQuandLeCatalogueRepond500) {
-    foyer.regle("chemin=/api/contenu/base-templates.json&statut=500");
+    maison().regle("chemin=/api/contenu/base-templates.json&statut=500");
     monter();
     ouvrir("Devis DEV-2025-0142");
     EXPECT_EQ(page("return document.querySelector('[data-testid=\"piece-ouverte\"]').textContent;"),

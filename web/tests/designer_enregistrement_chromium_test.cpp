@@ -24,29 +24,19 @@ using essai::attendre;
 
 constexpr std::string_view PIECE_DU_FOYER = "DEV-2025-0142";
 
-class EnregistrementChromium : public essai::ChromiumSansTete<essai::FoyerTemporaire> {
+class EnregistrementChromium : public essai::ChromiumSansTete<essai::FoyerApparie> {
 protected:
     void SetUp() override {
         plateforme::compteur_accueil.set(0);
         ChromiumSansTete::SetUp();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || IsSkipped())
             return;
-        maison_ = std::make_unique<essai::MaisonLancee>(
-            std::vector<std::string>{"--jeton", "jeton-essai"});
-        ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
-        ::setenv("ORMELIS_MAISON", maison_->origine().c_str(), 1);
         documents_ = racine() / "maison" / "Documents";
         fs::create_directories(documents_);
         fs::create_directories(racine() / "config");
         std::FILE* f = std::fopen((racine() / "config" / "user-dirs.dirs").c_str(), "w");
         std::fputs("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", f);
         std::fclose(f);
-        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({"jeton-essai", "Maison Rivaud"}));
-    }
-    void TearDown() override {
-        renderer.reset();
-        ChromiumSansTete::TearDown();
-        maison_.reset();
     }
 
     // The viewport centre of the first element that the script's expression finds.
@@ -96,7 +86,7 @@ return b && b.nextElementSibling ? b.nextElementSibling.textContent : null;)");
 
     std::vector<json::Value> puts() {
         std::vector<json::Value> sortie;
-        for (const auto& trace : maison_->journal())
+        for (const auto& trace : maison().journal())
             if (trace["methode"] == "PUT")
                 sortie.push_back(trace);
         return sortie;
@@ -133,13 +123,11 @@ return b && b.nextElementSibling ? b.nextElementSibling.textContent : null;)");
             tourner_jusqu_a([&] { return texte_de("piece-ouverte") == "devis-renovation"; }));
     }
 
-    std::unique_ptr<essai::MaisonLancee> maison_;
     plateforme::Services services_ = essai::services_essai();
     fs::path documents_;
 };
 
 TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
-    ORMELIS_EXIGER_MAISON(*maison_);
     ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());
     const auto chargee = piece_de_la_maison();
     const std::size_t textes_avant = textes(chargee.pages[0]);
@@ -185,7 +173,7 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     // A slow household: the user adds another text while the save travels. The household gets
     // the page as it was at the click; the later text survives in the draft. The save is held
     // until the test lets it go.
-    maison_->regle("chemin=/api/document/" + std::string(PIECE_DU_FOYER) +
+    maison().regle("chemin=/api/document/" + std::string(PIECE_DU_FOYER) +
                    "&methode=PUT&delai=600000&fois=1");
     cliquer_sur("palette-text");
     cliquer_sur("enregistrer");
@@ -199,7 +187,7 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
         return b && textes(b->pages[0]) == textes_avant + 3;
     }));
     ASSERT_EQ(statut(), "en cours");
-    ASSERT_EQ(maison_->controle("POST", "/controle/relacher", "").statut, 200);
+    ASSERT_EQ(maison().controle("POST", "/controle/relacher", "").statut, 200);
     ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
     EXPECT_EQ(textes(piece_de_la_maison().pages[0]), textes_avant + 2);
     const auto brouillon = charger_brouillon(PIECE_DU_FOYER);

@@ -150,23 +150,8 @@ TEST(EnregistrerPage, SousLIdentifiantDuModele) {
 
 // ---- Against the household stand-in ----
 
-class EnregistrerPageMaison : public essai::FoyerTemporaire {
+class EnregistrerPageMaison : public essai::FoyerApparie {
 protected:
-    void SetUp() override {
-        essai::FoyerTemporaire::SetUp();
-        maison_ = std::make_unique<essai::MaisonLancee>(
-            std::vector<std::string>{"--jeton", "jeton-essai"});
-        ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
-    }
-    void TearDown() override {
-        maison_.reset();
-        essai::FoyerTemporaire::TearDown();
-    }
-
-    void appairer() {
-        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({"jeton-essai", "Maison Rivaud"}));
-    }
-
     // The household's piece DEV-2025-0142 as it now serves it.
     kinds::TemplateEntree piece() {
         auto corps =
@@ -187,17 +172,14 @@ protected:
         return statut.peek();
     }
 
-    std::unique_ptr<essai::MaisonLancee> maison_;
     plateforme::Services services = essai::services_essai();
 };
 
 TEST_F(EnregistrerPageMaison, LaMaisonGardeLaPage) {
-    ORMELIS_EXIGER_MAISON(*maison_);
-    appairer();
     const auto avant = piece();
     EXPECT_EQ(enregistrer(Cible::document("DEV-2025-0142")), statut_page_enregistree);
 
-    const auto journal = maison_->journal();
+    const auto journal = maison().journal();
     ASSERT_EQ(journal.size(), 3u); // two GETs, then the one PUT
     const auto& put = journal[2];
     EXPECT_EQ(put["methode"], "PUT");
@@ -219,7 +201,6 @@ TEST_F(EnregistrerPageMaison, LaMaisonGardeLaPage) {
 
 // Each line of the status table that the household decides, and whether the pass survives.
 TEST_F(EnregistrerPageMaison, TableDesStatuts) {
-    ORMELIS_EXIGER_MAISON(*maison_);
     struct Cas {
         std::string regle; // empty: the household's own answer
         std::string statut;
@@ -237,21 +218,19 @@ TEST_F(EnregistrerPageMaison, TableDesStatuts) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.regle);
-        ASSERT_EQ(maison_->controle("POST", "/controle/remise", "").statut, 200);
+        ASSERT_EQ(maison().controle("POST", "/controle/remise", "").statut, 200);
         appairer();
         if (!c.regle.empty())
-            maison_->regle(c.regle);
+            maison().regle(c.regle);
         EXPECT_EQ(enregistrer(Cible::document("DEV-2025-0142")), c.statut);
         EXPECT_EQ(plateforme::lire_laissez_passer().has_value(), c.passe_gardee);
     }
 }
 
 TEST_F(EnregistrerPageMaison, SansCibleNiSessionRienNePart) {
-    ORMELIS_EXIGER_MAISON(*maison_);
-    appairer();
     EXPECT_EQ(enregistrer(std::nullopt), statut_sans_cible);
     plateforme::oublier_laissez_passer();
-    ASSERT_EQ(maison_->controle("POST", "/controle/remise", "").statut, 200);
+    ASSERT_EQ(maison().controle("POST", "/controle/remise", "").statut, 200);
 
     auto modele = modele_de(DEVIS_42);
     ui::Signal<Statut> statut{Statut{}};
@@ -259,14 +238,12 @@ TEST_F(EnregistrerPageMaison, SansCibleNiSessionRienNePart) {
     sorties.lire_cible = [] { return std::optional(Cible::document("DEV-2025-0142")); };
     attendre(enregistrer_page(sorties, modele, modele.pages[0], statut, nullptr));
     EXPECT_EQ(statut.peek(), statut_sans_session);
-    EXPECT_TRUE(maison_->journal().empty());
+    EXPECT_TRUE(maison().journal().empty());
 }
 
 TEST_F(EnregistrerPageMaison, MaisonInjoignable) {
-    ORMELIS_EXIGER_MAISON(*maison_);
-    appairer();
     auto modele = piece();
-    maison_->arreter();
+    maison().arreter();
     ui::Signal<Statut> statut{Statut{}};
     auto sorties = sorties_enregistrement(services);
     sorties.lire_cible = [] { return std::optional(Cible::document("DEV-2025-0142")); };

@@ -23,20 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view jeton_barre = "jeton-de-la-barre";
-
-struct BranchementBarre {
-    vue::Pont* pont = nullptr;
-    const plateforme::Services* services = nullptr;
-    bool operator==(const BranchementBarre&) const = default;
-};
-
-ui::Node FenetreBarre(ui::Scope& s, const BranchementBarre& b) {
-    ui::provide_context(s, vue::ContextePont{b.pont});
-    ui::provide_context(s, *b.services);
-    return ui::component(Etabli);
-}
-
 const std::vector<std::string> ORDRE_SERVI = {"Page de garde", "Détail des travaux",
                                               "Récapitulatif", "Conditions générales"};
 
@@ -50,16 +36,15 @@ struct BoiteOnglet {
     double hauteur() const { return bas - haut; }
 };
 
-class BarreChromium : public essai::ChromiumSansTete<essai::FoyerTemporaire> {
+class BarreChromium : public essai::ChromiumSansTete<essai::FoyerApparie> {
 protected:
     void SetUp() override {
         ChromiumSansTete::SetUp();
-        ORMELIS_EXIGER_MAISON(maison);
-        ::setenv("ORMELIS_ORIGINE", maison.origine().c_str(), 1);
-        ASSERT_TRUE(
-            plateforme::enregistrer_laissez_passer({std::string(jeton_barre), "Maison Rivaud"}));
+        if (HasFatalFailure() || IsSkipped())
+            return;
         plateforme::poser_cible(cible);
-        renderer->mount(ui::component(FenetreBarre, BranchementBarre{pont.get(), &services}));
+        renderer->mount(ui::component(
+            essai::AvecServices, essai::ProprietesAvecServices{&services, Etabli, pont.get()}));
         ASSERT_TRUE(attendre_la_page(
             "return document.querySelectorAll('[data-testid=\"page-onglet\"]').length === 4;"));
     }
@@ -69,7 +54,6 @@ protected:
             renderer->unmount();
         plateforme::poser_cible(std::nullopt);
         ChromiumSansTete::TearDown();
-        ::unsetenv("ORMELIS_ORIGINE");
     }
 
     // The tabs' titles, in the bar's order.
@@ -136,7 +120,6 @@ protected:
     }
 
     const plateforme::Cible cible = plateforme::Cible::modele("mdl-cahier");
-    essai::MaisonLancee maison{{"--jeton", std::string(jeton_barre)}};
     plateforme::Services services = essai::services_essai();
 };
 

@@ -30,7 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 using designer::Geometrie;
 
-constexpr const char* jeton_toile = "jeton-toile";
 constexpr const char* id_toile = "toile-40";
 
 // 40 text blocks on a grid of 5 × 8 on the first page, "e05" anchored below "e00"; the second
@@ -98,18 +97,14 @@ struct Feuille {
     double px_y(double mm) const { return y + mm / 297 * hauteur; }
 };
 
-class ToileChromium : public essai::ChromiumSansTete<essai::FoyerTemporaire> {
+class ToileChromium : public essai::ChromiumSansTete<essai::FoyerApparie> {
 protected:
     void SetUp() override {
         ChromiumSansTete::SetUp();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || IsSkipped())
             return;
-        ORMELIS_EXIGER_MAISON(foyer);
-        ::setenv("ORMELIS_ORIGINE", foyer.origine().c_str(), 1);
-        ::setenv("ORMELIS_MAISON", foyer.origine().c_str(), 1);
-        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({jeton_toile, "Maison Rivaud"}));
-        foyer.regle("chemin=/api/modele/" + std::string(id_toile) +
-                    "&corps=" + encoder_formulaire(modele_toile()));
+        maison().regle("chemin=/api/modele/" + std::string(id_toile) +
+                       "&corps=" + encoder_formulaire(modele_toile()));
         plateforme::poser_cible(plateforme::Cible::modele(id_toile));
     }
     void TearDown() override {
@@ -220,7 +215,6 @@ return [r.x + r.width / 2, r.y + r.height / 2];)",
         return {r[0].get<double>(), r[1].get<double>()};
     }
 
-    essai::MaisonLancee foyer{{"--jeton", jeton_toile}};
     plateforme::Services services = essai::services_essai();
     Feuille feuille;
 };

@@ -1,15 +1,17 @@
 #pragma once
 
 // What the household-link tests share: a private home for each test, the household stand-in run
-// as its own process, a bare loopback server for the answers the stand-in cannot give, and a way
-// to await a task as the main thread does.
+// as its own process, a paired household, a bare loopback server for the answers the stand-in
+// cannot give, and a way to await a task as the main thread does.
 
 #include "essai_programme.hpp"
+#include "plateforme/bureau.hpp"
 #include "plateforme/client_curl.hpp"
 #include "plateforme/services.hpp"
 #include "systeme/fichier.hpp"
 #include "ui/runtime.hpp"
 #include "ui/scope.hpp"
+#include "vue/pont.hpp"
 
 #include "json/reader.hpp"
 #include <arpa/inet.h>
@@ -99,14 +101,18 @@ services_essai(plateforme::FabriqueClient fabrique = plateforme::nouveau_client_
                                 runtime_essai());
 }
 
-// `racine` under a provider of `services`, as the window mounts the program's root.
+// `racine` under a provider of `services`, and of the bridge when one is given, as the window
+// mounts the program's root.
 struct ProprietesAvecServices {
     const plateforme::Services* services = nullptr;
     ui::Node (*racine)(ui::Scope&) = nullptr;
+    vue::Pont* pont = nullptr;
     bool operator==(const ProprietesAvecServices&) const = default;
 };
 
 inline ui::Node AvecServices(ui::Scope& s, const ProprietesAvecServices& p) {
+    if (p.pont != nullptr)
+        ui::provide_context(s, vue::ContextePont{p.pont});
     ui::provide_context(s, *p.services);
     return ui::component(p.racine);
 }
@@ -192,6 +198,46 @@ private:
 #else
 #define ORMELIS_EXIGER_MAISON(m) GTEST_SKIP() << "the household stand-in is not built"
 #endif
+
+// A paired household: a private home, the household stand-in started for one token as both
+// origins, and the pass for that token stored, as a pairing leaves them. The stand-in stops
+// before the home goes. The test is skipped when the stand-in is not built.
+class FoyerApparie : public FoyerTemporaire {
+protected:
+    void SetUp() override {
+        FoyerTemporaire::SetUp();
+        if (HasFatalFailure())
+            return;
+        auto arguments = arguments_maison();
+        arguments.insert(arguments.end(), {"--jeton", std::string(jeton)});
+        maison_.emplace(std::move(arguments));
+        ORMELIS_EXIGER_MAISON(*maison_);
+        // FoyerTemporaire gives the earlier values back at the end.
+        ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
+        ::setenv("ORMELIS_MAISON", maison_->origine().c_str(), 1);
+        appairer();
+    }
+
+    void TearDown() override {
+        maison_.reset();
+        FoyerTemporaire::TearDown();
+    }
+
+    // What the stand-in starts with besides the token (a data folder of the test's own, say).
+    virtual std::vector<std::string> arguments_maison() const { return {}; }
+
+    // Stores the pass again, as a new pairing would.
+    void appairer() {
+        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({std::string(jeton), "Maison Rivaud"}));
+    }
+
+    MaisonLancee& maison() { return *maison_; }
+
+    static constexpr std::string_view jeton = "jeton-essai";
+
+private:
+    std::optional<MaisonLancee> maison_;
+};
 
 // A bare HTTP server on 127.0.0.1 for the answers the stand-in cannot give (a body cut short,
 // redirects, a trickle): each request is read up to its end and answered with the raw bytes the

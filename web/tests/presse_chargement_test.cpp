@@ -12,21 +12,11 @@ namespace {
 
 using plateforme::Cible;
 
-constexpr std::string_view jeton = "jeton-de-la-presse";
-
-class Chargement : public essai::FoyerTemporaire {
+class Chargement : public essai::FoyerApparie {
 protected:
-    essai::MaisonLancee maison{{"--jeton", std::string(jeton)}};
-
-    void SetUp() override {
-        essai::FoyerTemporaire::SetUp();
-        ::setenv("ORMELIS_ORIGINE", maison.origine().c_str(), 1);
-        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({std::string(jeton), "Maison Rivaud"}));
-    }
-
     void TearDown() override {
         plateforme::poser_cible(std::nullopt);
-        essai::FoyerTemporaire::TearDown();
+        essai::FoyerApparie::TearDown();
     }
 
     EtatPiece charger_cible(std::optional<Cible> cible) {
@@ -41,7 +31,6 @@ protected:
 };
 
 TEST_F(Chargement, DevisDeDemonstration) {
-    ORMELIS_EXIGER_MAISON(maison);
     for (auto cible : {std::optional<Cible>(), std::optional(Cible::modele("impression"))}) {
         const auto e = charger_cible(cible);
         ASSERT_EQ(e.genre, EtatPiece::Genre::Prete) << e.message;
@@ -55,53 +44,51 @@ TEST_F(Chargement, DevisDeDemonstration) {
 }
 
 TEST_F(Chargement, ModelesEtDocuments) {
-    ORMELIS_EXIGER_MAISON(maison);
     auto e = charger_cible(Cible::document("FAC-2025-0318"));
     ASSERT_EQ(e.genre, EtatPiece::Genre::Prete) << e.message;
     EXPECT_FALSE(e.piece->donnees.lines.empty());
 
     // A template prints alone, even when its body carries data.
-    maison.regle("chemin=/api/modele/mdl-avoir&corps=" +
-                 std::string(R"({"key":"a","type":"t","themeConfig":["1","2","3","4","5","B",9,)"
-                             R"(10,10,10,10],"pages":[],"data":{"lines":[{"type":"line"}]}})"));
+    maison().regle("chemin=/api/modele/mdl-avoir&corps=" +
+                   std::string(R"({"key":"a","type":"t","themeConfig":["1","2","3","4","5","B",9,)"
+                               R"(10,10,10,10],"pages":[],"data":{"lines":[{"type":"line"}]}})"));
     e = charger_cible(Cible::modele("mdl-avoir"));
     ASSERT_EQ(e.genre, EtatPiece::Genre::Prete) << e.message;
     EXPECT_TRUE(e.piece->donnees.lines.empty());
 
     // A document without data prints its template with none.
-    maison.regle("chemin=/api/document/SANS&corps=" +
-                 std::string(R"({"key":"a","type":"t","themeConfig":["1","2","3","4","5","B",9,)"
-                             R"(10,10,10,10],"pages":[]})"));
+    maison().regle("chemin=/api/document/SANS&corps=" +
+                   std::string(R"({"key":"a","type":"t","themeConfig":["1","2","3","4","5","B",9,)"
+                               R"(10,10,10,10],"pages":[]})"));
     e = charger_cible(Cible::document("SANS"));
     ASSERT_EQ(e.genre, EtatPiece::Genre::Prete) << e.message;
     EXPECT_TRUE(e.piece->donnees.lines.empty());
 }
 
 TEST_F(Chargement, MessagesDesEchecs) {
-    ORMELIS_EXIGER_MAISON(maison);
     const std::string modele = R"({"key":"a","type":"t","themeConfig":["1","2","3","4","5","B",9,)"
                                R"(10,10,10,10],"pages":[])";
-    maison.regle("chemin=/api/document/NUL&corps=" + modele + R"(,"data":null})");
+    maison().regle("chemin=/api/document/NUL&corps=" + modele + R"(,"data":null})");
     EXPECT_TRUE(message(charger_cible(Cible::document("NUL")))
                     .starts_with("Les données du document sont illisibles : "));
-    maison.regle("chemin=/api/document/TEXTE&corps=" + modele + R"(,"data":"rien"})");
+    maison().regle("chemin=/api/document/TEXTE&corps=" + modele + R"(,"data":"rien"})");
     EXPECT_TRUE(message(charger_cible(Cible::document("TEXTE")))
                     .starts_with("Les données du document sont illisibles : "));
 
     // A body that is not one JSON value, or not a template: the reader's words alone.
-    maison.regle("chemin=/api/document/COUPE&illisible=1");
+    maison().regle("chemin=/api/document/COUPE&illisible=1");
     auto m = message(charger_cible(Cible::document("COUPE")));
     EXPECT_FALSE(m.empty());
     EXPECT_FALSE(m.starts_with("Les données")) << m;
-    maison.regle("chemin=/api/modele/VIDE&corps={}");
+    maison().regle("chemin=/api/modele/VIDE&corps={}");
     m = message(charger_cible(Cible::modele("VIDE")));
     EXPECT_NE(m.find("key"), std::string::npos) << m;
 
-    maison.regle("chemin=/api/modele/PANNE&statut=500");
+    maison().regle("chemin=/api/modele/PANNE&statut=500");
     EXPECT_EQ(message(charger_cible(Cible::modele("PANNE"))), "HTTP 500 Internal Server Error");
 
     // A refused pass is forgotten, and the piece is the household's to print.
-    maison.regle("chemin=/api/document/DEV-2025-0142&statut=401&fois=1");
+    maison().regle("chemin=/api/document/DEV-2025-0142&statut=401&fois=1");
     EXPECT_EQ(message(charger_cible(Cible::document("DEV-2025-0142"))), message_sans_session);
     EXPECT_FALSE(plateforme::lire_laissez_passer());
     EXPECT_EQ(message(charger_cible(Cible::document("DEV-2025-0142"))), message_sans_session);
@@ -110,10 +97,9 @@ TEST_F(Chargement, MessagesDesEchecs) {
 }
 
 TEST_F(Chargement, MaisonInjoignable) {
-    ORMELIS_EXIGER_MAISON(maison);
     // Fetched once: the content files are kept.
     ASSERT_EQ(charger_cible(std::nullopt).genre, EtatPiece::Genre::Prete);
-    maison.arreter();
+    maison().arreter();
 
     EXPECT_TRUE(message(charger_cible(Cible::document("DEV-2025-0142")))
                     .starts_with("La maison ne répond pas : cet appareil est bien appairé, c'est "

@@ -4,7 +4,6 @@
 #include "essai_chromium.hpp"
 #include "essai_programme.hpp"
 #include "foyer_test_support.hpp"
-#include "plateforme/bureau.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
@@ -25,35 +24,20 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::string_view jeton = "jeton-des-deux-impressions";
-
-struct BranchementFenetre {
-    vue::Pont* pont = nullptr;
-    const plateforme::Services* services = nullptr;
-    bool operator==(const BranchementFenetre&) const = default;
-};
-
-// The program's root, with its screens, under the bridge to this web view and the services.
-ui::Node Fenetre(ui::Scope& s, const BranchementFenetre& b) {
-    ui::provide_context(s, vue::ContextePont{b.pont});
-    ui::provide_context(s, *b.services);
-    return ui::component(Racine);
-}
-
 constexpr std::string_view devis = "Devis DEV-2025-0142 — Rénovation appartement Vasseur";
 constexpr std::string_view avoir = "Avoir AV-2025-0021 — SCI Les Ateliers du Rhône";
 
-class DeuxImpressions : public essai::ChromiumSansTete<essai::FoyerTemporaire> {
+class DeuxImpressions : public essai::ChromiumSansTete<essai::FoyerApparie> {
 protected:
     void SetUp() override {
         ChromiumSansTete::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         telechargements = racine() / "maison" / "Downloads";
         fs::create_directories(telechargements);
         fs::create_directories(racine() / "config");
         std::ofstream(racine() / "config" / "user-dirs.dirs")
             << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
-        ::setenv("ORMELIS_ORIGINE", maison.origine().c_str(), 1);
-        ASSERT_TRUE(plateforme::enregistrer_laissez_passer({std::string(jeton), "Maison Rivaud"}));
     }
 
     // "PDF" on the library's row of that name, once the shelves have come.
@@ -91,14 +75,13 @@ protected:
             .sortie;
     }
 
-    essai::MaisonLancee maison{{"--jeton", std::string(jeton)}};
     plateforme::Services services = essai::services_essai();
     fs::path telechargements;
 };
 
 TEST_F(DeuxImpressions, LaSecondeImpressionTientLaSecondePiece) {
-    ORMELIS_EXIGER_MAISON(maison);
-    renderer->mount(ui::component(Fenetre, BranchementFenetre{pont.get(), &services}));
+    renderer->mount(ui::component(essai::AvecServices,
+                                  essai::ProprietesAvecServices{&services, Racine, pont.get()}));
 
     imprimer_depuis_la_bibliotheque(devis);
     const auto pdf_devis = telechargements / plateforme::nom_fichier_pdf(devis);
@@ -108,7 +91,7 @@ TEST_F(DeuxImpressions, LaSecondeImpressionTientLaSecondePiece) {
 
     // Back to the library, then the second piece, slow to come, while the first one's outcome is
     // still in the document.
-    maison.regle("chemin=/api/document/AV-2025-0021&delai=1000");
+    maison().regle("chemin=/api/document/AV-2025-0021&delai=1000");
     page("[...document.querySelectorAll('button')].find(b => b.textContent === '← Bibliothèque')"
          ".click(); return null;");
     EXPECT_EQ(page("return document.documentElement.getAttribute('data-rendering-complete');"),

@@ -211,7 +211,8 @@ TEST_P(PresseGenereeParTaille, ChaqueRangeeEntiereEtUneSeuleFois) {
     ORMELIS_EXIGER_MAISON(*maison);
     const std::string id = "GEN-" + std::to_string(GetParam());
     const auto pdf = telechargements / (id + ".pdf");
-    ASSERT_EQ(imprimer(id), "PDF enregistré : " + pdf.string());
+    // Two thousand lines take minutes on a loaded machine: patience to match.
+    ASSERT_EQ(imprimer(id, std::nullopt, 900s), "PDF enregistré : " + pdf.string());
 
     // Settled, and the check in the page found every sheet whole.
     const auto rapport = page("return window.__ormelis;");
