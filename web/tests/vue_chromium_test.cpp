@@ -390,7 +390,8 @@ public:
             m["sessionId"] = session;
         transport_.envoyer(json::write_compact(m));
         std::unique_lock verrou(mutex_);
-        const auto fin = std::chrono::steady_clock::now() + 30s;
+        // Only ends a test that would hang: a loaded machine's browser may take long to answer.
+        const auto fin = std::chrono::steady_clock::now() + essai::limite_par_defaut;
         for (;;) {
             // Calls go one at a time: what is not this answer is an event, of no use here.
             while (!recus_.empty()) {
@@ -422,8 +423,14 @@ TEST(ProfilChromium, LesOffresDuNavigateurSontCoupeesDansSesPreferences) {
     auto transport = chromium.lancer();
     ASSERT_TRUE(transport) << transport.error();
     ClientBrut client(**transport);
-    const auto cible = client.appeler("Target.createTarget", {{"url", "chrome://prefs-internals"}});
-    ASSERT_TRUE(cible.contains("targetId")) << cible.dump();
+    // A browser still starting may answer with an error, or not yet at all on a loaded machine:
+    // the test needs the tab, so it asks until it has one.
+    json::Value cible;
+    EXPECT_TRUE(essai::attendre_que([&] {
+        cible = client.appeler("Target.createTarget", {{"url", "chrome://prefs-internals"}});
+        return cible.is_object() && cible.contains("targetId");
+    }));
+    ASSERT_TRUE(cible.is_object() && cible.contains("targetId")) << cible.dump();
     const auto attache = client.appeler("Target.attachToTarget",
                                         {{"targetId", cible["targetId"]}, {"flatten", true}});
     ASSERT_TRUE(attache.contains("sessionId")) << attache.dump();

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,10 @@ std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path
         fd = Descripteur(::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (!fd && (errno != EEXIST || essai == 16))
             return std::unexpected(erreur_errno("open"));
+    }
+    // Locked while it is written: a run killed meanwhile leaves it unlocked, and the next one
+    // can tell it from a file that another live run is writing.
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
     }
     auto abandonner = [&](ErreurSysteme e) {
         fd.fermer();
