@@ -101,8 +101,8 @@ protected:
         renderer->mount(
             ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services_, Racine}));
         // The shelves filled: the buttons below them stay where they are measured.
-        ASSERT_TRUE(attendre_la_page("return !!" + bouton_catalogue() + " && !!" + ligne_piece() +
-                                     ";"));
+        ASSERT_TRUE(
+            attendre_la_page("return !!" + bouton_catalogue() + " && !!" + ligne_piece() + ";"));
     }
 
     static std::string ligne_piece() {
@@ -172,9 +172,7 @@ return [r.x + r.width / 2, r.y + r.height / 2];)",
     }
 
     // The status line: the paragraph after the save button.
-    std::string statut() {
-        return texte_de(par_testid("enregistrer") + "?.nextElementSibling");
-    }
+    std::string statut() { return texte_de(par_testid("enregistrer") + "?.nextElementSibling"); }
 
     bool enregistrer_desactive() {
         return page("return " + par_testid("enregistrer") + ".disabled;") == json::Value(true);
@@ -203,8 +201,7 @@ return [r.x + r.width / 2, r.y + r.height / 2];)",
 TEST_F(PanneauChromium, DouzeTouchesPuisAjouterDansUneListe) {
     ASSERT_NO_FATAL_FAILURE(ouvrir_catalogue());
     ASSERT_NO_FATAL_FAILURE(choisir("lignes"));
-    const std::string libelle =
-        "document.querySelectorAll('[data-testid=\"ligne-libelle\"]')[0]";
+    const std::string libelle = "document.querySelectorAll('[data-testid=\"ligne-libelle\"]')[0]";
     cliquer_sur(libelle);
     touche("a", {.ctrl = true});
     {
@@ -219,7 +216,8 @@ TEST_F(PanneauChromium, DouzeTouchesPuisAjouterDansUneListe) {
         auto colonnes = e ? lire_config(*e, "columns") : std::nullopt;
         return colonnes && colonnes->size() == 9;
     }));
-    const auto colonnes = *lire_config(*element_de(charger_brouillon(DEVIS_SIMPLE), "lignes"), "columns");
+    const auto colonnes =
+        *lire_config(*element_de(charger_brouillon(DEVIS_SIMPLE), "lignes"), "columns");
     EXPECT_EQ(colonnes[0]["label"], "essai2xyzuvw");
     EXPECT_EQ(colonnes[8]["label"], "Nouvelle colonne");
     ASSERT_TRUE(attendre_la_page("return " + libelle + ".value === 'essai2xyzuvw';"));
@@ -243,15 +241,16 @@ TEST_F(PanneauChromium, DouzeTouchesPuisUneCaseDansLesVariables) {
         auto m = e ? lire_config(*e, "variableMappings") : std::nullopt;
         return m && m->contains("phone");
     }));
-    const auto m =
-        *lire_config(*element_de(charger_brouillon(DEVIS_SIMPLE), "entreprise"), "variableMappings");
+    const auto m = *lire_config(*element_de(charger_brouillon(DEVIS_SIMPLE), "entreprise"),
+                                "variableMappings");
     EXPECT_EQ(m, json::Value::parse(R"({"name":{"visible":true,"label":"Prefixe-nom:"},
                                         "phone":{"visible":false}})"));
 }
 
 // The size select of a text that has no size: "12" is stored as the number 12.
 TEST_F(PanneauChromium, LaTailleDUnTexteSansTailleEstUnNombre) {
-    auto devis = lire_catalogue_templates(essai::fichier_maison("base-templates.json"))->templates[0];
+    auto devis =
+        lire_catalogue_templates(essai::fichier_maison("base-templates.json"))->templates[0];
     devis.pages[0].elements.push_back(essai::element_de(
         R"({"id":"sans-taille","type":"text","x":20,"y":255,"w":80,"h":10,"html":"<p>Sans taille</p>"})"));
     ASSERT_TRUE(ecrire_fichier_brouillon(DEVIS_SIMPLE, texte_brouillon(devis)));
@@ -264,8 +263,8 @@ TEST_F(PanneauChromium, LaTailleDUnTexteSansTailleEstUnNombre) {
         auto e = element_de(charger_brouillon(DEVIS_SIMPLE), "sans-taille");
         return e && lire_config(*e, "fontSize").has_value();
     }));
-    const auto taille = lire_config(*element_de(charger_brouillon(DEVIS_SIMPLE), "sans-taille"),
-                                    "fontSize");
+    const auto taille =
+        lire_config(*element_de(charger_brouillon(DEVIS_SIMPLE), "sans-taille"), "fontSize");
     EXPECT_EQ(taille, json::Value(12.0));
     EXPECT_TRUE(taille->is_number_float());
     ASSERT_TRUE(attendre_la_page("return " + par_testid("champ-fontSize") + ".value === '12';"));
@@ -433,9 +432,9 @@ TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
         for (int x = 14; x <= 18; ++x)
             remplacer_par(par_testid("position-x"), std::to_string(x));
         ASSERT_TRUE(attendre_la_page("return " + par_testid("position-x") + ".value === '18';"));
-        ASSERT_TRUE(tourner_jusqu_a(
-            [&] { return statut().find(prefixe_echec_ecriture) != std::string::npos; }))
-            << statut();
+        ASSERT_TRUE(tourner_jusqu_a([&] {
+            return statut().find(prefixe_echec_ecriture) != std::string::npos;
+        })) << statut();
         cliquer_sur(par_testid("enregistrer"));
         ASSERT_TRUE(tourner_jusqu_a([&] { return statut().starts_with("page enregistrée"); }))
             << statut();
@@ -446,8 +445,7 @@ TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
         // Reopened: the draft wins, and the line says the household has changed since.
         cliquer_sur(par_testid("retour-bibliotheque"));
         ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());
-        ASSERT_TRUE(attendre_la_page("return !!" + par_testid("avis-ecart") + ";"))
-            << statut();
+        ASSERT_TRUE(attendre_la_page("return !!" + par_testid("avis-ecart") + ";")) << statut();
         EXPECT_EQ(x_de(piece_de_la_maison()), 18);
         ASSERT_NO_FATAL_FAILURE(choisir("mention-acompte"));
         EXPECT_EQ(page("return " + par_testid("position-x") + ".value;"), json::Value("13"));

@@ -30,9 +30,11 @@ public:
     // What is still held goes, and the page's events reach the program directly again.
     ~ReponsesRetenues() {
         relacher();
-        backend_.connect([r = &renderer_](std::uint32_t handler, std::uint64_t seq,
-                                          const ui::Event& event) { r->dispatch(handler, seq, event); },
-                         [r = &renderer_] { r->redraw(); });
+        backend_.connect(
+            [r = &renderer_](std::uint32_t handler, std::uint64_t seq, const ui::Event& event) {
+                r->dispatch(handler, seq, event);
+            },
+            [r = &renderer_] { r->redraw(); });
     }
     ReponsesRetenues(const ReponsesRetenues&) = delete;
     ReponsesRetenues& operator=(const ReponsesRetenues&) = delete;
