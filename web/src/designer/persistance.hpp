@@ -35,9 +35,9 @@ namespace ormelis::designer {
 [[nodiscard]] std::optional<std::string> id_chaine(const json::Extra& membres);
 
 // The draft id, the same for writing and for looking up. A household template or piece (one
-// with an "id") opened from the library is named by the identifier it was opened with; any
-// other template by its key, so that a catalogue template chosen while a piece without an "id"
-// is open never writes over that piece's draft.
+// with an "id") opened from the library is named by the identifier it was opened with (`cible`,
+// given only for the template that is the opened piece); any other template by its key, so that
+// a catalogue template never takes the opened piece's draft, "id" or not.
 [[nodiscard]] std::string id_brouillon(const kinds::TemplateEntree& modele,
                                        const std::optional<plateforme::Cible>& cible);
 
