@@ -22,6 +22,7 @@ run: configure
 	cmake --build $(BUILD) -j$(JOBS) --target ormelis zorv-reg maison
 	scripts/run $(BUILD)
 
+# --timeout is only the default: the tests with a time limit of their own keep it.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j$(JOBS)
 
