@@ -3,8 +3,8 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 WERROR  := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-sanitize test-tsan format format-check bench fuzz \
-        fuzz-merge clean
+.PHONY: all deps configure build run test test-sanitize test-tsan tidy format format-check bench \
+        fuzz fuzz-merge clean
 
 all: build
 
@@ -60,6 +60,15 @@ test-tsan: deps
 	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure --timeout 600 -j$(JOBS) \
 	      -R $(TSAN_TESTS)
 
+# clang-tidy with the repository's .clang-tidy over core/src and web/src (Debian's clang-tidy 19,
+# installed here only: `make test` does not need it). Its build folder is only configured, for
+# the compile commands, the unity groups and the generated headers; g++'s precompiled headers are
+# left out, clang cannot read them.
+tidy: deps
+	scripts/install-packages clang-tidy-19
+	cmake -S . -B $(BUILD)-tidy -DCMAKE_BUILD_TYPE=Release -DORMELIS_PCH=OFF
+	JOBS=$(JOBS) scripts/tidy $(BUILD)-tidy
+
 # Every C++ file laid out by the repository's .clang-format (Debian's clang-format 14):
 # `make format` rewrites them, `make format-check` (CI) fails on any difference.
 format:
@@ -111,4 +120,4 @@ bench: deps
 	$(BUILD)-bench/web/ormelis_web_benchmarks
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-tidy
