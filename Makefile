@@ -22,6 +22,7 @@ run: configure
 	cmake --build $(BUILD) -j$(JOBS) --target ormelis zorv-reg maison
 	scripts/run $(BUILD)
 
+# --timeout is only the default: the tests with a time limit of their own keep it.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j$(JOBS)
 
@@ -38,7 +39,7 @@ SANITIZE_SKIP := ^Tailles/PresseGenereeParTaille\..*/(500|2000)Lignes
 # pipeline, the cut, the bridge's messages) is run under the sanitizers by the tests of the same
 # paths over the fake browser. The browser's pipe, the UI in the page, pairing and the program's
 # processes keep their real-browser tests.
-SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^ScriptRun\.SansAffichageLaPreuveDImpression
+SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^ScriptRun\.SansAffichageLaPreuveDImpression|^Charges/HtmlDuFoyer\.LImpression
 # SANITIZE_TARGET and SANITIZE_DIR narrow it to one test program and its folder.
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \

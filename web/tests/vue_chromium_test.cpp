@@ -487,6 +487,28 @@ TEST_F(ProgrammeReel, LeNavigateurMeurtAvecLeProgrammeTue) {
     EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(*chromium); }));
 }
 
+// The browser keeps its own temporary files (the sockets of its single-instance check) in the
+// run's folder, not beside it: a browser that has to be killed, as on a loaded machine where it
+// is slow to quit, used to leave an org.chromium.Chromium.XXXXXX folder in the temporary folder
+// for good. Killed with the program here, it leaves nothing but the run's folder.
+TEST_F(ProgrammeReel, LeNavigateurGardeSesFichiersTemporairesDansLeDossierDuRun) {
+    const auto tmp = maison.chemin() / "tmp";
+    auto entrees = [&] {
+        std::vector<std::string> noms;
+        for (const auto& e : std::filesystem::directory_iterator(tmp))
+            noms.push_back(e.path().filename().string());
+        return noms;
+    };
+    const auto pendant = entrees();
+    ASSERT_EQ(pendant.size(), 1u);
+    EXPECT_TRUE(pendant[0].starts_with("ormelis-chromium-")) << pendant[0];
+    const auto navigateur = essai::descendants(*chromium);
+    (void)programme->arreter(SIGKILL);
+    for (pid_t p : navigateur)
+        EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); })) << p;
+    EXPECT_EQ(entrees(), pendant);
+}
+
 TEST_F(ProgrammeReel, LaMortDuNavigateurTermineLeProgrammeAvecLeCode0) {
     ::kill(*chromium, SIGKILL);
     EXPECT_EQ(programme->attendre(essai::limite_par_defaut).code, 0);
