@@ -3,8 +3,8 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 WERROR  := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-sanitize test-tsan format format-check bench fuzz \
-        fuzz-merge clean
+.PHONY: all deps configure build run test test-sanitize test-tsan tidy format format-check bench \
+        fuzz fuzz-merge clean
 
 all: build
 
@@ -22,6 +22,7 @@ run: configure
 	cmake --build $(BUILD) -j$(JOBS) --target ormelis zorv-reg maison
 	scripts/run $(BUILD)
 
+# --timeout is only the default: the tests with a time limit of their own keep it.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j$(JOBS)
 
@@ -38,7 +39,7 @@ SANITIZE_SKIP := ^Tailles/PresseGenereeParTaille\..*/(500|2000)Lignes
 # pipeline, the cut, the bridge's messages) is run under the sanitizers by the tests of the same
 # paths over the fake browser. The browser's pipe, the UI in the page, pairing and the program's
 # processes keep their real-browser tests.
-SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^ScriptRun\.SansAffichageLaPreuveDImpression
+SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^ScriptRun\.SansAffichageLaPreuveDImpression|^Charges/HtmlDuFoyer\.LImpression
 # SANITIZE_TARGET and SANITIZE_DIR narrow it to one test program and its folder.
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
@@ -58,6 +59,15 @@ test-tsan: deps
 	cmake --build $(BUILD)-tsan -j$(JOBS) --target ormelis_web_tests maison_tests
 	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure --timeout 600 -j$(JOBS) \
 	      -R $(TSAN_TESTS)
+
+# clang-tidy with the repository's .clang-tidy over core/src and web/src (Debian's clang-tidy 19,
+# installed here only: `make test` does not need it). Its build folder is only configured, for
+# the compile commands, the unity groups and the generated headers; g++'s precompiled headers are
+# left out, clang cannot read them.
+tidy: deps
+	scripts/install-packages clang-tidy-19
+	cmake -S . -B $(BUILD)-tidy -DCMAKE_BUILD_TYPE=Release -DORMELIS_PCH=OFF
+	JOBS=$(JOBS) scripts/tidy $(BUILD)-tidy
 
 # Every C++ file laid out by the repository's .clang-format (Debian's clang-format 14):
 # `make format` rewrites them, `make format-check` (CI) fails on any difference.
@@ -110,4 +120,4 @@ bench: deps
 	$(BUILD)-bench/web/ormelis_web_benchmarks
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-tidy

@@ -102,9 +102,11 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
             const double next_limit = limites.of_chunk(closed.size() + 1);
             auto fits_next = [&](std::size_t run) {
                 double sum = 0;
-                for (std::size_t k = open.size() - run; k < open.size(); ++k)
-                    if (!(next_limit >= (sum += height(open[k]))))
+                for (std::size_t k = open.size() - run; k < open.size(); ++k) {
+                    sum += height(open[k]);
+                    if (!(next_limit >= sum))
                         return false;
+                }
                 return true;
             };
             std::size_t run = headings;

@@ -236,18 +236,32 @@
   document.addEventListener('focusout', typingOver, true);
 
   // Household HTML comes in without what could take the page elsewhere or load another
-  // document into it: refresh and base tags, links, frames, plugins and forms. It is parsed in a
-  // detached copy of its element (as innerHTML parses it there, and inert: a refresh tag acts as
-  // soon as it is in the document), cleaned, then moved in.
-  const awayFromThePage = 'meta, base, link, iframe, object, embed, form';
+  // document into it: refresh and base tags, links, frames, plugins and forms. Nor does it bring
+  // style sheets: a style element applies to the whole document, not to the text that holds it,
+  // and one rule such as body{display:none} blanks the window, its way home included; inline
+  // style attributes stay, they are the rich text's own formatting. Templates go too, whose
+  // inert content could hold anything. Nothing of it may open the top layer, which no
+  // containment holds: popovers and the buttons that open popovers or dialogs are left
+  // ordinary. The HTML is parsed in a detached copy of its element (as innerHTML parses it there,
+  // and inert: a refresh tag acts as soon as it is in the document), cleaned, then moved in; the
+  // element is marked so that the sheet keeps what the HTML paints, fixed boxes included, inside
+  // it.
+  const awayFromThePage = 'meta, base, link, style, template, iframe, object, embed, form';
+  const toTheTopLayer = ['popover', 'popovertarget', 'commandfor'];
   function setHtml(n, html) {
     const parsed = n.cloneNode(false);
     parsed.innerHTML = html;
     for (const e of parsed.querySelectorAll(awayFromThePage)) {
       e.remove();
     }
+    for (const e of parsed.querySelectorAll(toTheTopLayer.map((a) => `[${a}]`).join(', '))) {
+      for (const a of toTheTopLayer) {
+        e.removeAttribute(a);
+      }
+    }
     const range = document.createRange();
     range.selectNodeContents(parsed);
+    n.setAttribute('data-html-brut', '');
     n.replaceChildren(range.extractContents());
   }
 

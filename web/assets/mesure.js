@@ -2,7 +2,7 @@
 // line `const DEMANDE = {...};`. It reads what the sheets on screen actually take, in one layout:
 // the rendered rows, the lines table's typography, and for every sheet that shows lines the room
 // its rows have and whether each of them lies whole inside its box. Lines that no sheet shows are
-// laid all at once in a hidden copy of the table. It returns
+// laid all at once in hidden copies of the tables. It returns
 // { rendues, table, feuilles, fantome }.
 //
 // Rectangles, not offset sizes: offset sizes are rounded to whole pixels, and a page of rounded
@@ -130,18 +130,74 @@ pages.forEach((page, index) => {
   });
 });
 
-// The lines no sheet shows (those without an id, say) laid in a hidden table of the lines
-// table's width, typography and columns: every row added, then every height read, so the table
-// is laid out once. A line sent by its id alone was on a sheet at the last pass; if it is on none
-// now, the next pass sends it whole.
+// The lines no sheet shows (those without an id, the lines of a piece whose sample sheets only are
+// on screen). Each line that has a `gabarit`, a shown line of the same kind, is laid in a copy of
+// that line's table, in its place on its sheet: a copy of its row whose label is replaced by the
+// line's, so that it takes the typography, the columns and the indent of the sheets themselves.
+// The others are laid in a hidden table of the lines table's width, typography and columns. Every
+// row is added, then every height read, so the page is laid out once.
 const config = DEMANDE.config;
+const gabarits = DEMANDE.gabarits ?? {};
 const fantome = DEMANDE.lignes.map(() => null);
 const absentes = [];
 DEMANDE.lignes.forEach((ligne, i) => {
   if (ligne.cellules !== undefined && (ligne.id === null || !(ligne.id in rendues)))
     absentes.push(i);
 });
-if (absentes.length > 0) {
+const libelle = (ligne) => ligne.cellules[ligne.section ? 0 : 1] ?? '';
+
+// One copy per shown row that others take after: its table without rows but with the header that
+// sizes the columns, hidden over the table itself. Nothing when the row or its label is not found.
+const copies = new Map();
+const copie = (id) => {
+  if (copies.has(id)) return copies.get(id);
+  let c = null;
+  const texte = gabarits[id];
+  const modele = texte
+    ? document.querySelector('.page-preview tr[data-line-id="' + CSS.escape(id) + '"]')
+    : null;
+  const t = modele ? modele.closest('table') : null;
+  const cellule = modele ? Array.from(modele.cells).findIndex((td) => td.textContent.includes(texte)) : -1;
+  if (t && t.parentElement && t.tBodies.length > 0 && cellule >= 0) {
+    const table = t.cloneNode(false);
+    table.style.position = 'absolute';
+    table.style.visibility = 'hidden';
+    table.style.left = '0';
+    table.style.top = '0';
+    table.style.width = t.getBoundingClientRect().width + 'px';
+    if (t.tHead) table.appendChild(t.tHead.cloneNode(true));
+    const corps = t.tBodies[0].cloneNode(false);
+    table.appendChild(corps);
+    c = { modele, texte, cellule, table, corps, parent: t.parentElement };
+  }
+  copies.set(id, c);
+  return c;
+};
+
+const mesurees = []; // [index, row]
+const sansGabarit = [];
+for (const i of absentes) {
+  const ligne = DEMANDE.lignes[i];
+  const c = ligne.gabarit !== undefined ? copie(ligne.gabarit) : null;
+  if (c === null) {
+    sansGabarit.push(i);
+    continue;
+  }
+  const tr = c.modele.cloneNode(true);
+  tr.removeAttribute('data-line-id');
+  const td = tr.cells[c.cellule];
+  td.textContent = td.textContent.replace(c.texte, () => libelle(ligne));
+  c.corps.appendChild(tr);
+  mesurees.push([i, tr]);
+}
+const posees = [];
+for (const c of copies.values()) {
+  if (c === null || c.corps.rows.length === 0) continue;
+  c.parent.appendChild(c.table);
+  posees.push(c.table);
+}
+
+if (sansGabarit.length > 0) {
   const largeur = config.table_width_px > 0 ? config.table_width_px : 714;
   const designation = config.designation_cell_width_px > 0
     ? config.designation_cell_width_px
@@ -179,7 +235,7 @@ if (absentes.length > 0) {
     td.textContent = texte;
     return td;
   };
-  const rangeesFantomes = absentes.map((i) => {
+  for (const i of sansGabarit) {
     const ligne = DEMANDE.lignes[i];
     const tr = document.createElement('tr');
     if (ligne.section) {
@@ -191,11 +247,12 @@ if (absentes.length > 0) {
       for (const texte of ligne.cellules) tr.appendChild(cellule(texte));
     }
     corps.appendChild(tr);
-    return tr;
-  });
+    mesurees.push([i, tr]);
+  }
   document.body.appendChild(fantomeTable);
-  absentes.forEach((i, k) => { fantome[i] = hauteur(rangeesFantomes[k]); });
-  fantomeTable.remove();
+  posees.push(fantomeTable);
 }
+for (const [i, tr] of mesurees) fantome[i] = hauteur(tr);
+for (const t of posees) t.remove();
 
 return { rendues, table, feuilles, fantome };

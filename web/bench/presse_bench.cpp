@@ -1,16 +1,21 @@
 // The print press in headless Chromium against the household stand-in: from "PDF" (the piece set
 // in the slot, the print screen mounted) to the file written, for the demonstration quote and
-// generated pieces of 500, 2,000, 5,000, 10,000 and 20,000 lines, each in a browser of its own;
-// then Chromium alone, in another fresh browser, printing the settled document the press left.
+// generated pieces of 50, 500, 2,000, 5,000, 10,000 and 20,000 lines, each in a browser of its
+// own; then the same page printing its settled document again on its own, and Chromium alone, in
+// another fresh browser, printing that document.
 //
-// Counters: passes (of the measuring loop), total_ms (from "PDF" to the file written),
+// Counters: passes (of the measuring loop), mesures (the measuring runs of one print: each lays
+// the pages out once in the page), total_ms (from "PDF" to the file written),
 // mise_en_page_ms (from "PDF" to the report published), mesure_ms (the measuring evaluations, all
 // passes), impression_ms (the press's own print call),
 // pic_programme_mo (this process's peak resident memory during the print, MB), pic_chromium_mo
 // (the largest sum of the resident memory of the browser's process group, sampled every 20 ms),
 // pic_chromium_mise_en_page_mo (the same, up to the report published),
 // moteur_ms and pic_moteur_mo (Chromium alone: the document laid with Page.setDocumentContent
-// and printed), html_mo (the size of that document). The 20,000-line run adds
+// and printed), html_mo (the size of that document), printtopdf_ms (Page.printToPDF of the
+// settled document in the same page, after the press), ratio_printtopdf (total_ms over it),
+// ratio_moteur (total_ms over moteur_ms), ratio_memoire (pic_chromium_mo over pic_moteur_mo).
+// The ratios are of the same run: a loaded machine slows both sides. The 20,000-line run adds
 // ratio_20000_2000: its total_ms over the 2,000-line run's (linear is 10), and
 // ratio_mise_en_page_20000_2000 likewise for the layout alone. The press's limit of lines is
 // lifted, so that the largest piece is laid out; a print that never ends still gives the layout's
@@ -129,8 +134,10 @@ public:
             publication = Horloge::now();
         const auto debut = Horloge::now();
         auto r = co_await reel_.evaluer(std::move(script));
-        if (mesure)
+        if (mesure) {
             mesures += Horloge::now() - debut;
+            ++passes_mesurees;
+        }
         if (regard)
             regarde(r);
         co_return r;
@@ -148,6 +155,7 @@ public:
     std::optional<std::uint64_t> memoire() const override { return reel_.memoire(); }
 
     Horloge::duration mesures{};
+    int passes_mesurees = 0;
     Horloge::duration impression{};
     std::optional<Horloge::time_point> publication;
     std::optional<Horloge::time_point> fin;
@@ -260,7 +268,9 @@ public:
         double total_ms = 0, mise_en_page_ms = 0, mesure_ms = 0, impression_ms = 0, moteur_ms = 0;
         double pic_programme_mo = 0, pic_chromium_mo = 0, pic_moteur_mo = 0, html_mo = 0;
         double pic_chromium_mise_en_page_mo = 0;
+        double printtopdf_ms = 0; // Page.printToPDF of the settled document, in the same page
         int passes = -1;
+        int mesures = 0;     // measuring runs, each one layout of the pages in the page
         bool publie = false; // the layout published its report
         bool imprime = false;
         // Under the program's own settings: how long the print screen took to give up, and what
@@ -319,6 +329,11 @@ public:
             t.imprime = true;
             t.total_ms = ms(*pont.fin - debut);
             t.impression_ms = ms(pont.impression);
+            t.mesures = pont.passes_mesurees;
+            // The same page prints its settled document again, on its own.
+            const auto seule = Horloge::now();
+            if (banc::run(io_, vue::imprimer_pdf(*nav.navigateur, "printtopdf.pdf")))
+                t.printtopdf_ms = ms(Horloge::now() - seule);
             auto html = banc::run(
                 io_, vue::evaluer(*nav.navigateur, "return document.documentElement.outerHTML;"));
             if (html && html->is_string())
@@ -394,6 +409,8 @@ void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible, i
         somme.mesure_ms += t.mesure_ms;
         somme.impression_ms += t.impression_ms;
         somme.moteur_ms += t.moteur_ms;
+        somme.printtopdf_ms += t.printtopdf_ms;
+        somme.mesures = std::max(somme.mesures, t.mesures);
         somme.pic_programme_mo = std::max(somme.pic_programme_mo, t.pic_programme_mo);
         somme.pic_chromium_mo = std::max(somme.pic_chromium_mo, t.pic_chromium_mo);
         somme.pic_chromium_mise_en_page_mo =
@@ -413,6 +430,14 @@ void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible, i
     state.counters["pic_chromium_mo"] = somme.pic_chromium_mo;
     state.counters["pic_chromium_mise_en_page_mo"] = somme.pic_chromium_mise_en_page_mo;
     state.counters["moteur_ms"] = somme.moteur_ms / n;
+    state.counters["printtopdf_ms"] = somme.printtopdf_ms / n;
+    state.counters["mesures"] = somme.mesures;
+    if (imprime && somme.printtopdf_ms > 0)
+        state.counters["ratio_printtopdf"] = somme.total_ms / somme.printtopdf_ms;
+    if (imprime && somme.moteur_ms > 0)
+        state.counters["ratio_moteur"] = somme.total_ms / somme.moteur_ms;
+    if (somme.pic_moteur_mo > 0)
+        state.counters["ratio_memoire"] = somme.pic_chromium_mo / somme.pic_moteur_mo;
     state.counters["pic_moteur_mo"] = somme.pic_moteur_mo;
     state.counters["html_mo"] = somme.html_mo;
     if (taille == 0)
@@ -441,6 +466,7 @@ void BM_PressePieceGeneree(benchmark::State& state) {
     imprimer(state, plateforme::Cible::document("GEN-" + std::to_string(n)), n);
 }
 BENCHMARK(BM_PressePieceGeneree)
+    ->Arg(50)
     ->Arg(500)
     ->Arg(2000)
     ->Arg(5000)

@@ -5,6 +5,7 @@
 #include "demarrage/lien.hpp"
 #include "demarrage/preuve.hpp"
 #include "demarrage/preuve_navigateur.hpp"
+#include "demarrage/restes.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "preuve_pont.hpp"
 #include "racine.hpp"
@@ -23,9 +24,15 @@ int main(int argc, char** argv) {
     std::optional<std::string> candidat;
     if (argc > 1 && systeme::est_utf8(argv[1]))
         candidat = argv[1];
+    std::optional<std::string> deja_transmis;
+    if (const char* v = std::getenv(demarrage::variable_lien_transmis))
+        deja_transmis = v;
     if (demarrage::router_lien(candidat, systeme::executer_reg, demarrage::lancer_programme,
-                               systeme::est_ce_programme) == demarrage::Routage::Fin)
+                               systeme::est_ce_programme, deja_transmis) == demarrage::Routage::Fin)
         return 0;
+    // The mark was for this start only: nothing the editor starts carries it on.
+    ::unsetenv(demarrage::variable_lien_transmis);
+    demarrage::nettoyer_restes();
 
     switch (demarrage::choisir_preuve(std::getenv)) {
     case demarrage::Preuve::Navigateur:

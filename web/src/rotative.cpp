@@ -2,6 +2,7 @@
 
 #include "plateforme/ecran_impression.hpp"
 #include "presse/chargement.hpp"
+#include "presse/etalon.hpp"
 #include "presse/limites.hpp"
 #include "presse/mesure.hpp"
 #include "presse/plan.hpp"
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <spdlog/spdlog.h>
 #include <string>
 #include <string_view>
@@ -61,20 +63,19 @@ asio::awaitable<void> publier_abandon(vue::Pont* pont, std::uint32_t passe) {
     co_await publier_pagination(pont, std::move(rapport));
 }
 
-// One measuring pass over the pages on screen, then the decision: publish, or raise the pass
-// count (and store the new measurements, which renders the new cut) so that the effect starts
-// the next pass. Past the memory limit, the press gives up instead.
-asio::awaitable<void> mesurer_et_decouper(vue::Pont* pont, std::vector<donnees::FlatLine> lignes,
-                                          ConfigDecoupe config, Mesures precedentes,
-                                          std::uint32_t passe, double marge_basse_mm,
-                                          presse::LimitesPresse limites,
-                                          ui::Signal<Mesures> mesures,
-                                          ui::Signal<std::uint32_t> passes,
-                                          ui::Signal<std::optional<std::string>> abandon) {
+// One measuring pass over the pages on screen (`montrees`: which lines they show by their id),
+// then the decision: publish, or raise the pass count (and store the new measurements, which
+// renders the new cut) so that the effect starts the next pass. Past the memory limit, the press
+// gives up instead.
+asio::awaitable<void> mesurer_et_decouper(
+    vue::Pont* pont, std::vector<donnees::FlatLine> lignes, ConfigDecoupe config,
+    Mesures precedentes, std::uint32_t passe, double marge_basse_mm, presse::PagesMesurees pages,
+    std::vector<bool> montrees, presse::LimitesPresse limites, ui::Signal<Mesures> mesures,
+    ui::Signal<std::uint32_t> passes, ui::Signal<std::optional<std::string>> abandon) {
     const ConfigDecoupe calibree =
         precedentes.calibrage ? apply_page_setup_overrides(config, *precedentes.calibrage) : config;
-    const auto texte = presse::texte_demande(
-        presse::demande(calibree, marge_basse_mm, lignes, precedentes.rendues));
+    const auto texte = presse::texte_demande(presse::demande(
+        calibree, marge_basse_mm, lignes, [&montrees](std::size_t i) { return montrees[i]; }));
     auto reponse = co_await pont->evaluer(presse::script_de_mesure(texte));
 
     // The page has laid these sheets out to measure them: the memory they take is held now.
@@ -89,7 +90,8 @@ asio::awaitable<void> mesurer_et_decouper(vue::Pont* pont, std::vector<donnees::
     }
 
     auto releve = reponse ? presse::calibrer(*reponse) : presse::Releve{};
-    auto suite = presse::apres_la_passe(lignes, config, std::move(releve), precedentes, passe);
+    auto suite =
+        presse::apres_la_passe(lignes, config, std::move(releve), precedentes, passe, pages);
     if (auto* publier = std::get_if<presse::Publier>(&suite)) {
         co_await publier_pagination(pont, std::move(publier->rapport));
         co_return;
@@ -139,10 +141,11 @@ struct FeuillesRendues {
     std::map<CleFeuille, std::shared_ptr<const std::string>> html;
 };
 
+// `toutes`: the lines the chunks are runs of, the piece's or its sample's.
 std::vector<ui::Node> rendre_pages(const presse::PieceChargee& piece,
+                                   std::span<const donnees::FlatLine> toutes,
                                    std::span<const presse::PageDuPlan> plan,
                                    std::span<const ChunkRange> morceaux, FeuillesRendues& rendues) {
-    const auto& toutes = piece.donnees.lines;
     const auto entrees = presse::entrees_du_plan(plan, toutes, morceaux);
     std::optional<presse::DonneesDesPages> donnees;
     FeuillesRendues suivantes;
@@ -183,7 +186,7 @@ std::vector<ui::Node> rendre_pages(const presse::PieceChargee& piece,
 
 ui::Node vue_sans_decoupe(const presse::PieceChargee& piece, FeuillesRendues& rendues) {
     const auto plan = presse::plan_sans_decoupe(piece.modele);
-    auto pages = rendre_pages(piece, plan, {}, rendues);
+    auto pages = rendre_pages(piece, piece.donnees.lines, plan, {}, rendues);
     std::vector<ui::Node> enfants;
     enfants.reserve(pages.size() + 2);
     enfants.push_back(ui::el("h1").cls("morvelin-titre").text("La rotative imprime la pièce"));
@@ -197,15 +200,34 @@ ui::Node vue_sans_decoupe(const presse::PieceChargee& piece, FeuillesRendues& re
     return ui::el("main").cls("morvelin-rotative").children(std::move(enfants));
 }
 
+// The sample sheets stand until a pass has measured something: the first cut is made from them.
+std::optional<presse::Etalon> etalon_a_montrer(const presse::PieceChargee& piece,
+                                               const Mesures& mesures) {
+    if (!(mesures == Mesures{}))
+        return std::nullopt;
+    return presse::etalon(piece.modele, piece.donnees.lines);
+}
+
 ui::Node vue_avec_decoupe(const presse::PieceChargee& piece, const ConfigDecoupe& config,
                           const Mesures& mesures, FeuillesRendues& rendues) {
     const auto& lignes = piece.donnees.lines;
-    const auto morceaux = paginate_measured_ranges(lignes, config, mesures);
-    const auto plan = presse::plan_avec_decoupe(piece.modele, morceaux.size());
-    auto pages = rendre_pages(piece, plan, morceaux, rendues);
+    std::vector<ui::Node> pages;
+    std::size_t corps = 0;
+    if (const auto etalon = etalon_a_montrer(piece, mesures)) {
+        // Rendered apart: the sample's sheets are not those of the cut.
+        FeuillesRendues echantillon;
+        corps = etalon->morceaux.size();
+        const auto plan = presse::plan_avec_decoupe(piece.modele, corps);
+        pages = rendre_pages(piece, etalon->lignes, plan, etalon->morceaux, echantillon);
+    } else {
+        const auto morceaux = paginate_measured_ranges(lignes, config, mesures);
+        corps = morceaux.size();
+        const auto plan = presse::plan_avec_decoupe(piece.modele, corps);
+        pages = rendre_pages(piece, lignes, plan, morceaux, rendues);
+    }
     std::string sous_titre = std::to_string(lignes.size());
     sous_titre += " lignes, ";
-    sous_titre += std::to_string(morceaux.size());
+    sous_titre += std::to_string(corps);
     sous_titre +=
         " pages de corps — budgets mesurés dans le navigateur, découpe par le cœur Talvo.";
     std::vector<ui::Node> enfants;
@@ -240,8 +262,10 @@ ui::Node Rotative(ui::Scope& s) {
     // effet_chargement: reads nothing, so it runs once, after the first render.
     ui::use_effect(s, [&s, sources, etat] { ui::spawn(s, presse::charger_piece(sources, etat)); });
 
+    const auto lignes_a_imprimer = ui::try_use_context<plateforme::LignesAImprimer>(s);
+
     // effet_mesure: follows the load state, the measurements and the pass count.
-    ui::use_effect(s, [&s, pont, limites, etat, mesures, passes, abandon] {
+    ui::use_effect(s, [&s, pont, limites, etat, mesures, passes, abandon, lignes_a_imprimer] {
         const auto& e = etat.get();
         const auto& m = mesures.get();
         const std::uint32_t p = passes.get();
@@ -258,6 +282,9 @@ ui::Node Rotative(ui::Scope& s) {
             break;
         }
         const auto& piece = *e.piece;
+        // The print screen's self-test gives more time to a longer piece.
+        if (lignes_a_imprimer)
+            *lignes_a_imprimer->nombre = piece.donnees.lines.size();
         if (auto raison = presse::au_dela_des_lignes(piece.donnees.lines.size(), limites)) {
             spdlog::warn("[rotative] {}", *raison);
             ui::spawn(s, publier_abandon(pont, p));
@@ -268,9 +295,23 @@ ui::Node Rotative(ui::Scope& s) {
             ui::spawn(s, publier_sans_decoupe(pont));
             return;
         }
-        ui::spawn(s, mesurer_et_decouper(pont, piece.donnees.lines, *config, m, p,
-                                         piece.modele.theme_config.page_margin_bottom, limites,
-                                         mesures, passes, abandon));
+        const auto& lignes = piece.donnees.lines;
+        auto pages = presse::PagesMesurees::Decoupe;
+        std::vector<bool> montrees(lignes.size(), false);
+        if (const auto etalon = etalon_a_montrer(piece, m)) {
+            pages = presse::PagesMesurees::Etalon;
+            std::set<std::string> ids;
+            for (const auto& l : etalon->lignes)
+                ids.insert(*l.id);
+            for (std::size_t i = 0; i < lignes.size(); ++i)
+                montrees[i] = lignes[i].id && ids.contains(*lignes[i].id);
+        } else if (presse::montre_des_morceaux(piece.modele)) {
+            // Every chunk of the cut is on a sheet.
+            montrees.assign(lignes.size(), true);
+        }
+        ui::spawn(s, mesurer_et_decouper(pont, lignes, *config, m, p,
+                                         piece.modele.theme_config.page_margin_bottom, pages,
+                                         std::move(montrees), limites, mesures, passes, abandon));
     });
 
     const auto& e = etat.get();

@@ -24,6 +24,8 @@ struct CasLien {
     std::vector<std::vector<std::string>> appels_attendus;
     std::vector<Lancement> lancements_attendus;
     std::string erreur_attendue = "";
+    // The link this start was handed by another one, from the environment.
+    std::optional<std::string> deja_transmis = std::nullopt;
 };
 
 const SortieReg trouve_x{"\nHKEY_CURRENT_USER\\Software\\Zorvane\\apps\\other\n"
@@ -111,6 +113,32 @@ TEST(RoutageLien, TableDesLiens) {
          Routage::Fin,
          {},
          {}},
+        // The program the link went to came back with it (a launcher script in front of this
+        // program): handing it on again would start the round once more, for ever.
+        {"lien revenu d'un renvoi",
+         "zorv://other/x",
+         {trouve_x},
+         Routage::Fin,
+         {requete_reg("other")},
+         {},
+         "[ormelis] lien non transmis : il revient d'un renvoi de ce même lien\n",
+         "zorv://other/x"},
+        {"autre lien après un renvoi",
+         "zorv://other/y",
+         {trouve_x},
+         Routage::Fin,
+         {requete_reg("other")},
+         {{"C:\\Apps\\x.exe", "zorv://other/y"}},
+         "",
+         "zorv://other/x"},
+        {"le nôtre après un renvoi",
+         "zorv://ormelis/x",
+         {},
+         Routage::Editeur,
+         {},
+         {},
+         "",
+         "zorv://ormelis/x"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -123,7 +151,7 @@ TEST(RoutageLien, TableDesLiens) {
             [&](const std::string& p, const std::string& l) {
                 lancements.push_back({p, l});
             },
-            [](const std::string& p) { return p == "/opt/zorvane/ormelis"; });
+            [](const std::string& p) { return p == "/opt/zorvane/ormelis"; }, c.deja_transmis);
         const std::string erreur = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(routage, c.attendu);
         EXPECT_EQ(reg.appels, c.appels_attendus);

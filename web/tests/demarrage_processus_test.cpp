@@ -111,6 +111,36 @@ TEST_F(Maison, LienQuiReviendraitIciNestPasTransmis) {
     EXPECT_EQ(zorv_reg({"query", "HKCU\\Software\\Zorvane\\apps\\ormelis", "/ve"}).code, 1);
 }
 
+// A launcher script in front of this program, registered for another host, brought the link back
+// here, and it went round and round: 31 starts in three seconds. The start that the hand-off
+// made knows the link it was handed and ends, said in one line: one launch of the script, no
+// more.
+TEST_F(Maison, LanceurQuiRameneLeLienIciNeFaitPasDeChaine) {
+    const auto script = dossier.chemin() / "lanceur";
+    const auto lancements = dossier.chemin() / "lancements";
+    std::ofstream(script) << "#!/bin/sh\necho x >> '" << lancements.string() << "'\nexec '"
+                          << ORMELIS_BINARY << "' \"$@\"\n";
+    ::chmod(script.c_str(), 0755);
+    ASSERT_EQ(zorv_reg({"add", "HKCU\\Software\\Zorvane\\apps\\autre", "/ve", "/d", script.string(),
+                        "/f"})
+                  .code,
+              0);
+
+    essai::Programme premier(dossier.chemin(), ORMELIS_BINARY, {"zorv://autre/x"}, environnement());
+    EXPECT_EQ(premier.attendre(essai::limite_par_defaut).code, 0);
+    // The start that came back shares the first one's standard error: its line says the round is
+    // over, and nothing is started after it.
+    constexpr std::string_view fin =
+        "[ormelis] lien non transmis : il revient d'un renvoi de ce même lien\n";
+    ASSERT_TRUE(essai::attendre_que([&] {
+        return premier.erreur().find(fin) != std::string::npos;
+    })) << premier.erreur();
+    EXPECT_EQ(premier.erreur(), fin);
+    EXPECT_EQ(essai::contenu_fichier(lancements), "x\n");
+    // No editor started either: it would have registered itself.
+    EXPECT_EQ(zorv_reg({"query", "HKCU\\Software\\Zorvane\\apps\\ormelis", "/ve"}).code, 1);
+}
+
 // The host "ormelis\" is not ours, but the registry, given that key, would read our own key:
 // the editor would start itself again and again. The host is looked up as it was compared, so
 // it finds nothing.

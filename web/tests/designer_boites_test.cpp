@@ -5,6 +5,7 @@
 #include "designer/actions_pages.hpp"
 #include "designer/boites.hpp"
 #include "designer/canvas.hpp"
+#include "designer/editeurs.hpp"
 #include "designer_support.hpp"
 
 #include <gtest/gtest.h>

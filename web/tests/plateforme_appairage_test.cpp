@@ -246,6 +246,70 @@ TEST(Ecouteur, UnClientLentNeRetientPasLEcouteur) {
     ::close(muet);
 }
 
+// Whether the listener closed this connection without answering, waiting for it at most the
+// tests' default limit: recv says 0 at the end of the stream, and fails when it times out.
+bool fermee_sans_reponse(int fd) {
+    char octet = 0;
+    const bool fermee = essai::attendre_que([&] {
+        const auto n = ::recv(fd, &octet, 1, 0);
+        return n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    });
+    return fermee && ::recv(fd, &octet, 1, MSG_DONTWAIT) == 0;
+}
+
+// Regression: connections were served one at a time, each for up to its limit, so twelve local
+// clients that connect and say nothing held the browser's callback until its one-minute code had
+// expired. Their limit here outlasts the whole wait: served in turn, the callback would never
+// come; served side by side, it is answered at once, and the idle ones are closed with the
+// listener.
+TEST(Ecouteur, DesConnexionsMuettesNeRetardentPasLeRappel) {
+    EcouteurEnAttente e({.total = 60s, .pause = 120ms, .connexion = 120s});
+    std::vector<int> muettes;
+    for (int i = 0; i < 12; ++i) {
+        muettes.push_back(essai::connecter(e.port()));
+        ASSERT_GE(muettes.back(), 0);
+    }
+    const auto reponse = demander(e.port(), bon_rappel);
+    EXPECT_THAT(reponse, HasSubstr(accepte));
+    EXPECT_EQ(e.resultat(), "le-code");
+    for (const int fd : muettes) {
+        EXPECT_TRUE(fermee_sans_reponse(fd));
+        ::close(fd);
+    }
+}
+
+// Clients that never send anything cannot take every place either: past the most connections
+// open at once, the oldest is closed to let the newest in, and the callback is still answered.
+TEST(Ecouteur, LaPlusVieilleConnexionCedeSaPlace) {
+    EcouteurEnAttente e({.total = 60s, .pause = 120ms, .connexion = 120s, .connexions_max = 4});
+    std::vector<int> muettes;
+    for (int i = 0; i < 10; ++i) {
+        muettes.push_back(essai::connecter(e.port()));
+        ASSERT_GE(muettes.back(), 0);
+    }
+    // The first ones are closed while the listener still waits.
+    EXPECT_TRUE(fermee_sans_reponse(muettes.front()));
+    EXPECT_FALSE(e.fini());
+    EXPECT_THAT(demander(e.port(), bon_rappel), HasSubstr(accepte));
+    EXPECT_EQ(e.resultat(), "le-code");
+    for (const int fd : muettes)
+        ::close(fd);
+}
+
+// Side by side, each connection keeps its own limit: a silent one is closed at its end without
+// an answer while the listener goes on waiting, and a refused one is answered meanwhile.
+TEST(Ecouteur, UneConnexionMuetteEstFermeeASaLimite) {
+    EcouteurEnAttente e({.total = 60s, .pause = 120ms, .connexion = 300ms});
+    const int muette = essai::connecter(e.port());
+    ASSERT_GE(muette, 0);
+    EXPECT_THAT(demander(e.port(), "GET /favicon.ico HTTP/1.1\r\n\r\n"), HasSubstr(refuse));
+    EXPECT_TRUE(fermee_sans_reponse(muette));
+    ::close(muette);
+    EXPECT_FALSE(e.fini());
+    EXPECT_THAT(demander(e.port(), bon_rappel), HasSubstr(accepte));
+    EXPECT_EQ(e.resultat(), "le-code");
+}
+
 TEST(Ecouteur, DelaiEcouleSansRappel) {
     EcouteurEnAttente e({.total = 300ms, .pause = 120ms, .connexion = 100ms});
     EXPECT_EQ(e.resultat(), std::unexpected(std::string(

@@ -146,9 +146,10 @@ TEST_F(Convergence, SeStabiliseALaDeuxiemePasse) {
                              "découpe par le cœur Talvo.");
 }
 
+// Measurements that alternate between two cuts never settle.
 TEST_F(Convergence, MesuresQuiAlternentNeConvergentPas) {
     auto b = json_de(mesures_a);
-    b["rendues"]["b"] = 101;
+    b["rendues"]["b"] = 200;
     for (int i = 0; i < 9; ++i)
         pont.mesures.push_back(i % 2 == 0 ? json_de(mesures_a) : b);
     imprimer(modele_avec_table, cinq_lignes);
@@ -222,6 +223,50 @@ TEST_F(Convergence, UneRangeeCoupeeSansRemede) {
     EXPECT_EQ(rapport_publie(pont.publications().at(0))["converge"], false);
 }
 
+// The first cut comes from the sample sheets: the heading and "a" measured on them, the other
+// lines laid in copies of their rows. Here the copy of "b" was wrong by a row: the sheets of that
+// cut measure it taller and find "c" cut, and one corrective pass cuts again from the sheets' own
+// heights. Those sheets are the cut of what they measure, and the check finds them whole.
+TEST_F(Convergence, UneEstimationFausseEstCorrigeeParUnePasse) {
+    const auto table = json_de(mesures_a)["table"];
+    auto estimation = json_de(R"({"rendues":{"s":30,"a":100},
+      "feuilles":[{"feuille":2,"morceau":0,"place":354,"depassement":0,"ligne":null},
+                  {"feuille":3,"morceau":1,"place":354,"depassement":0,"ligne":null},
+                  {"feuille":4,"morceau":2,"place":354,"depassement":0,"ligne":null}],
+      "fantome":[null,null,100,100,100,null]})");
+    estimation["table"] = table;
+    auto premiere = json_de(R"({"rendues":{"s":30,"a":100,"b":200,"c":100},
+      "feuilles":[{"feuille":2,"morceau":0,"place":354,"depassement":76,"ligne":"c"},
+                  {"feuille":3,"morceau":1,"place":354,"depassement":0,"ligne":null}],
+      "fantome":[null,null,null,null,100,null]})");
+    premiere["table"] = table;
+    auto corrigee = premiere;
+    corrigee["feuilles"][0]["depassement"] = 0;
+    corrigee["feuilles"][0]["ligne"] = nullptr;
+    pont.mesures = {estimation, premiere, corrigee};
+    imprimer(modele_avec_table, cinq_lignes);
+
+    ASSERT_EQ(pont.passes_mesurees(), 3u);
+    // The sample shows the heading and "a"; the others go whole, each with the row it copies.
+    EXPECT_NE(pont.scripts[0].find(R"({"id":"s"},{"id":"a"},{"id":"b","section":false,)"),
+              std::string::npos)
+        << pont.scripts[0].substr(0, 600);
+    EXPECT_NE(pont.scripts[0].find(R"("gabarit":"a"})"), std::string::npos);
+    // Then every line is on a sheet: by its id alone, but for the one without an id.
+    EXPECT_NE(pont.scripts[1].find(R"("lignes":[{"id":"s"},{"id":"a"},{"id":"b"},{"id":"c"},)"
+                                   R"({"id":null,)"),
+              std::string::npos)
+        << pont.scripts[1].substr(0, 600);
+    ASSERT_NO_FATAL_FAILURE(publie(
+        R"({"budget":{"firstPageMaxHeight":354,"otherPagesMaxHeight":354},
+            "controle":[{"depassement":0,"entiere":true,"feuille":2,"ligne":null,"morceau":0},
+                        {"depassement":0,"entiere":true,"feuille":3,"ligne":null,"morceau":1}],
+            "converge":true,"decoupage":[["s","a","b"],["c","a"]],
+            "hauteurs":{"a":100,"b":200,"c":100,"s":30},"passes":2})",
+        true));
+    EXPECT_EQ(feuilles(), 3u);
+}
+
 TEST_F(Convergence, UnePageQuiEchoueAChaquePasse) {
     pont.mesures = {std::unexpected(std::string("eval « const DEMANDE… » : TypeError"))};
     imprimer(modele_avec_table, cinq_lignes);
@@ -231,8 +276,9 @@ TEST_F(Convergence, UnePageQuiEchoueAChaquePasse) {
         publie(R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
                R"("passes":8})",
                false));
-    // The pages measured are the first cut's: nothing was learnt to cut again.
-    EXPECT_EQ(feuilles(), 2u);
+    // The pages measured are the sample's (the cover, a first, a middle and a last sheet of
+    // lines): nothing was learnt to cut.
+    EXPECT_EQ(feuilles(), 4u);
 }
 
 TEST_F(Convergence, UneReponseIllisibleCompteCommeUnEchec) {
@@ -291,8 +337,9 @@ TEST_F(Convergence, UnePieceAuDelaDesLignesNEstPasMiseEnPage) {
 
     EXPECT_EQ(pont.passes_mesurees(), 0u);
     EXPECT_EQ(feuilles(), 0u);
-    EXPECT_EQ(texte_de("p"), "La rotative ne répond pas : cette pièce compte 6 lignes, la "
-                             "rotative en met au plus 5 en page");
+    // The heading counts: it is a row laid out like the others.
+    EXPECT_EQ(texte_de("p"), "La rotative ne répond pas : cette pièce compte 6 lignes, titres et "
+                             "notes compris : la rotative en met au plus 5 en page");
     ASSERT_NO_FATAL_FAILURE(
         publie(R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
                R"("passes":0})",

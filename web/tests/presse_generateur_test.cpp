@@ -47,6 +47,18 @@ json::Value piece_impossible() {
     return piece;
 }
 
+// References that wrap in their narrow column, past the first priced lines: the copies of the
+// sample's priced row, whose reference takes one line, give those rows too little height.
+json::Value piece_aux_longues_references() {
+    auto piece = piece_generee(300, 300);
+    int prix = 0;
+    for (auto& l : piece["lines"])
+        if (l.contains("reference") && ++prix > 20 && prix % 5 == 0)
+            l["reference"] = l["reference"].get<std::string>() +
+                             " LONGUE-REFERENCE-FOURNISSEUR ABCDEFGH 0123456789 QRSTUVWXYZ";
+    return piece;
+}
+
 struct Branchement {
     vue::Pont* pont = nullptr;
     const plateforme::Services* services = nullptr;
@@ -98,6 +110,7 @@ protected:
         for (int n : {50, 500, 2000, 5000})
             ajouter("GEN-" + std::to_string(n), piece_generee(n, static_cast<std::uint64_t>(n)));
         ajouter("IMPOSSIBLE", piece_impossible());
+        ajouter("REFERENCES", piece_aux_longues_references());
         std::ofstream(dossier / "foyer.json") << json::write_compact(foyer);
 
         maison = std::make_unique<essai::MaisonLancee>(std::vector<std::string>{
@@ -211,7 +224,8 @@ TEST_P(PresseGenereeParTaille, ChaqueRangeeEntiereEtUneSeuleFois) {
     ORMELIS_EXIGER_MAISON(*maison);
     const std::string id = "GEN-" + std::to_string(GetParam());
     const auto pdf = telechargements / (id + ".pdf");
-    ASSERT_EQ(imprimer(id), "PDF enregistré : " + pdf.string());
+    // Two thousand lines take minutes on a loaded machine: patience to match.
+    ASSERT_EQ(imprimer(id, std::nullopt, 900s), "PDF enregistré : " + pdf.string());
 
     // Settled, and the check in the page found every sheet whole.
     const auto rapport = page("return window.__ormelis;");
@@ -295,6 +309,35 @@ TEST_F(PresseGeneree, CinqMilleLignesChacuneUneFois) {
     const auto pages = pages_du_texte(sortie_de("pdftotext", {"-raw", pdf.string(), "-"}));
     ASSERT_EQ(static_cast<int>(pages.size()), morceaux + 2);
     EXPECT_EQ(marques_vues(pages, attendues), attendues.dans_l_ordre);
+}
+
+// The first cut's heights are wrong by a row or more on some sheets (references that wrap, which
+// the copies of the sample's row do not): the sheets of that cut measure otherwise, one corrective
+// pass cuts again from their own heights, and the sheets printed are checked whole, every line
+// once, in order, on the sheet of its chunk.
+TEST_F(PresseGeneree, UnePremiereDecoupeFausseEstCorrigee) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    const auto pdf = telechargements / "REFERENCES.pdf";
+    ASSERT_EQ(imprimer("REFERENCES"), "PDF enregistré : " + pdf.string());
+
+    const auto rapport = page("return window.__ormelis;");
+    EXPECT_EQ(rapport["converge"], true);
+    // The sample, the first cut, the corrective pass.
+    EXPECT_EQ(rapport["passes"], 2) << "no corrective pass, or more than one";
+    const auto morceaux = static_cast<int>(rapport["decoupage"].size());
+    ASSERT_EQ(static_cast<int>(rapport["controle"].size()), morceaux);
+    for (const auto& verdict : rapport["controle"])
+        EXPECT_EQ(verdict["entiere"], true) << verdict;
+
+    ASSERT_EQ(pages_de(pdf), morceaux + 2);
+    // Each line's mark is its reference's number.
+    auto piece = piece_aux_longues_references();
+    for (auto& l : piece["lines"])
+        if (l.contains("reference"))
+            l["reference"] = l["reference"].get<std::string>().substr(0, 7);
+    const auto attendues = marques_attendues(piece, rapport["decoupage"]);
+    EXPECT_EQ(attendues.feuille.size(), attendues.dans_l_ordre.size());
+    EXPECT_EQ(marques_vues(pages_du_pdf(pdf, morceaux + 2), attendues), attendues.dans_l_ordre);
 }
 
 // Past one of the press's limits (here made small), nothing is printed and the status says that

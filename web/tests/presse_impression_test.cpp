@@ -22,17 +22,23 @@ std::optional<int> code_de_fin;
 constexpr std::chrono::milliseconds limite_de_test{7000};
 bool limite_depassee = false;
 
-asio::awaitable<void> jamais() {
+// The self-test's waits: each one's length, in order. Past the limit they end at once; before it
+// each waits at a gate that the test opens.
+std::vector<std::chrono::milliseconds> attentes;
+asio::steady_timer* porte = nullptr;
+
+asio::awaitable<void> attendre_la_limite(std::chrono::milliseconds duree) {
+    attentes.push_back(duree);
+    if (limite_depassee)
+        co_return;
     asio::steady_timer minuterie(co_await asio::this_coro::executor, std::chrono::hours(24));
+    // The gate goes with the wait, even when the screen drops it.
+    struct Ouverte {
+        ~Ouverte() { porte = nullptr; }
+    } ouverte;
+    porte = &minuterie;
     std::error_code erreur;
     co_await minuterie.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
-}
-
-// The self-test's wait for its limit: over at once, or never.
-asio::awaitable<void> attendre_la_limite(std::chrono::milliseconds duree) {
-    EXPECT_EQ(duree, limite_de_test);
-    if (!limite_depassee)
-        co_await jamais();
 }
 
 void noter_la_fin(int code) {
@@ -89,6 +95,7 @@ protected:
     void SetUp() override {
         code_de_fin.reset();
         limite_depassee = false;
+        attentes.clear();
         // A piece without a lines table: the print view publishes at once, into the fake.
         essai::piece_en_memoire().modele = std::string(
             R"({"key":"k","type":"t","themeConfig":{"primaryColor":"1","secondaryColor":"2",)"
@@ -321,6 +328,8 @@ TEST_F(EcranImpression, LaPreuveAUneLimite) {
               "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (7 s)\n");
     EXPECT_EQ(code_de_fin, 1);
     EXPECT_EQ(statut().second, "Mise en page…");
+    // A piece without lines adds nothing to the fixed part.
+    EXPECT_EQ(attentes, std::vector<std::chrono::milliseconds>{limite_de_test});
 
     // A layout that did not settle is named in the verdict once the limit has passed.
     renderer.unmount();
@@ -334,6 +343,29 @@ TEST_F(EcranImpression, LaPreuveAUneLimite) {
               "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (7 s) : " +
                   std::string(pas_converge) + "\n");
     EXPECT_EQ(code_de_fin, 1);
+}
+
+// The limit grows with the piece: once the fixed part has passed, a piece of 30 lines adds its
+// 30 × 100 ms, and the verdict names the whole limit.
+TEST_F(EcranImpression, LaLimiteDeLaPreuveCroitAvecLaPiece) {
+    Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
+    donnees::BuildParams trente;
+    trente.lines.resize(30);
+    essai::piece_en_memoire().donnees = trente;
+    attribut({json::Value()});
+    pont.retenir_autres = [](const std::string& script) { return script == lecture; };
+    ::testing::internal::CaptureStderr();
+    monter();
+    ASSERT_NE(porte, nullptr);
+    EXPECT_FALSE(code_de_fin);
+
+    limite_depassee = true;
+    porte->cancel();
+    settle();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (10 s)\n");
+    EXPECT_EQ(code_de_fin, 1);
+    EXPECT_EQ(attentes, (std::vector<std::chrono::milliseconds>{limite_de_test, 30 * 100ms}));
 }
 
 } // namespace

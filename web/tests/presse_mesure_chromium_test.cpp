@@ -4,6 +4,7 @@
 #include "essai_chromium.hpp"
 #include "essai_programme.hpp"
 #include "presse/chargement.hpp"
+#include "presse/etalon.hpp"
 #include "presse/mesure.hpp"
 #include "presse/plan.hpp"
 #include "render/page.hpp"
@@ -15,6 +16,7 @@
 #include "json/reader.hpp"
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace ormelis::presse {
 namespace {
@@ -346,6 +348,77 @@ TEST_F(MesureChromium, LesReglesDImpressionNeChangentAucuneHauteur) {
     EXPECT_EQ(impression_mesure, ecran_mesure);
     // Every sheet of lines measured; the cut of 25 lines overflows some of them.
     EXPECT_EQ(ecran_mesure["feuilles"].size(), morceaux.size());
+}
+
+// A line that no sheet shows by its id is laid in a copy of the row of a shown line of its kind,
+// its label replaced: that copy takes the height the line's own row takes on the sheets. The
+// sample quote's sheets, cut 25 lines a sheet, all on screen; the request says that only the
+// first line of each kind is shown, so every other goes to the copies, and each copy's height is
+// compared with the line's own row (headings and priced lines, within their sheet: the last row
+// of a sheet carries the table's bottom rule).
+TEST_F(MesureChromium, LaCopieDUneRangeePrendSaHauteur) {
+    const auto dossier = std::filesystem::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() /
+                         "tools" / "maison" / "donnees";
+    auto modele =
+        json::from_text<kinds::Template>(essai::contenu_fichier(dossier / "default-quote.json"));
+    ASSERT_TRUE(modele) << modele.error().to_string();
+    auto piece =
+        json::from_text<donnees::BuildParams>(essai::contenu_fichier(dossier / "demo-devis.json"));
+    ASSERT_TRUE(piece) << piece.error().to_string();
+    const auto& lignes = piece->lines;
+
+    std::vector<ChunkRange> morceaux;
+    for (std::size_t i = 0; i < lignes.size(); i += 25)
+        morceaux.push_back({i, std::min<std::size_t>(25, lignes.size() - i)});
+    const auto plan = plan_avec_decoupe(*modele, morceaux.size());
+    const auto entrees = entrees_du_plan(plan, lignes, morceaux);
+    const DonneesDesPages pages(*piece);
+    std::string feuilles;
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const auto& l = plan[k].lignes;
+        feuilles += feuille(
+            l.genre == LignesDePage::Genre::Morceau ? std::optional(static_cast<int>(l.morceau))
+                                                    : std::nullopt,
+            render::render_page(modele->pages[plan[k].page].elements, modele->theme_config,
+                                pages.preparer_donnees_rendu(entrees[k])));
+    }
+    poser(ecran(feuilles));
+
+    const auto f = formes(lignes);
+    std::set<std::string> vues;
+    std::vector<bool> montrees(lignes.size(), false);
+    for (std::size_t i = 0; i < lignes.size(); ++i)
+        montrees[i] = lignes[i].id && !designation(lignes[i]).empty() && vues.insert(f[i]).second;
+    auto d = presse::demande(*capacite_lignes(*modele), 12, lignes,
+                             [&](std::size_t i) { return montrees[i]; });
+    // Under another id, the page finds no row of their own for the others.
+    for (auto& l : d.lignes)
+        if (!l.rendue && l.id)
+            *l.id += "#copie";
+    const auto r = mesurer(texte_demande(d));
+    // Each row's own height, but for the last of its sheet.
+    const auto propres = evaluer(
+        "await document.fonts.ready; const h = {};"
+        "document.querySelectorAll('.page-preview tbody').forEach((b) => {"
+        "  Array.from(b.rows).slice(0, -1).forEach((tr) => {"
+        "    h[tr.getAttribute('data-line-id')] = tr.getBoundingClientRect().height; }); });"
+        "return h;");
+
+    int comparees = 0;
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        if (montrees[i] || !lignes[i].id || f[i].starts_with("t") ||
+            !propres.contains(*lignes[i].id))
+            continue;
+        ++comparees;
+        ASSERT_TRUE(r["fantome"][i].is_number()) << *lignes[i].id << r["fantome"];
+        EXPECT_NEAR(r["fantome"][i].get<double>(), propres[*lignes[i].id].get<double>(), 0.01)
+            << *lignes[i].id;
+    }
+    EXPECT_GT(comparees, 40);
+    // The copies are gone afterwards: one table of lines per sheet of lines, no more.
+    EXPECT_EQ(evaluer("return document.querySelectorAll('[data-testid=\"RenderLinesTable\"] "
+                      "table').length;"),
+              static_cast<int>(morceaux.size()));
 }
 
 } // namespace

@@ -65,29 +65,43 @@ TEST(Demande, TexteCompactDansLOrdre) {
               R"("line_height_px":14.0,"padding_v":2.0,"padding_h":3.0,"designation_ratio":0.5,)"
               R"("table_width_px":700.5,"designation_cell_width_px":0.0},"marge_basse_mm":12.5,)"
               R"("lignes":[{"id":"s\"1","section":true,"cellules":["A \"1\""]},)"
-              R"({"id":null,"section":false,"cellules":["-","B","-","-","-","-","-","-"]}]})");
+              R"({"id":null,"section":false,"cellules":["-","B","-","-","-","-","-","-"]}],)"
+              R"("gabarits":{}})");
     EXPECT_TRUE(script_de_mesure("{}").starts_with("const DEMANDE = {};\n"));
 }
 
-// A line that the last pass measured on a sheet goes by its id alone; a line without an id, or
-// one the sheets did not show, goes whole.
-TEST(Demande, LesLignesDejaMesureesParLeurIdentifiantSeul) {
+// A line that a sheet shows goes by its id alone; a line without an id, or one no sheet shows,
+// goes whole, with the id of a shown line of its kind whose row the page copies for it (none for
+// a kind that no sheet shows, or whose shown lines have no label to replace).
+TEST(Demande, LesLignesMontreesParLeurIdentifiantSeul) {
     const donnees::FlatLine lignes[] = {ligne(R"({"id":"a","type":"item","label":"A"})"),
                                         ligne(R"({"id":"b","type":"section","label":"B"})"),
                                         ligne(R"({"type":"item","label":"C"})"),
-                                        ligne(R"({"id":"d","type":"item","label":"D"})")};
-    const std::unordered_map<std::string, double> rendues{{"a", 20}, {"b", 18}, {"x", 5}};
-    const auto d = demande(ConfigDecoupe{}, 0, lignes, rendues);
-    ASSERT_EQ(d.lignes.size(), 4u);
+                                        ligne(R"({"id":"d","type":"item","label":"D"})"),
+                                        ligne(R"({"id":"e","type":"section","depth":1})"),
+                                        ligne(R"({"id":"f","type":"text","label":"F"})")};
+    const auto d = demande(ConfigDecoupe{}, 0, lignes, [](std::size_t i) { return i < 2; });
+    ASSERT_EQ(d.lignes.size(), 6u);
     EXPECT_EQ(d.lignes[0], (LigneDemande{"a", false, {}, true}));
     EXPECT_EQ(d.lignes[1], (LigneDemande{"b", false, {}, true}));
-    EXPECT_EQ(d.lignes[2], ligne_demande(lignes[2]));
-    EXPECT_EQ(d.lignes[3], ligne_demande(lignes[3]));
+    auto attendue = ligne_demande(lignes[2]);
+    attendue.gabarit = "a";
+    EXPECT_EQ(d.lignes[2], attendue);
+    attendue = ligne_demande(lignes[3]);
+    attendue.gabarit = "a";
+    EXPECT_EQ(d.lignes[3], attendue);
+    EXPECT_EQ(d.lignes[4], ligne_demande(lignes[4]));
+    EXPECT_EQ(d.lignes[5], ligne_demande(lignes[5]));
     const auto texte = texte_demande(d);
     EXPECT_TRUE(texte.ends_with(
         R"("lignes":[{"id":"a"},{"id":"b"},)"
-        R"({"id":null,"section":false,"cellules":["-","C","-","-","-","-","-","-"]},)"
-        R"({"id":"d","section":false,"cellules":["-","D","-","-","-","-","-","-"]}]})"))
+        R"({"id":null,"section":false,"cellules":["-","C","-","-","-","-","-","-"],)"
+        R"("gabarit":"a"},)"
+        R"({"id":"d","section":false,"cellules":["-","D","-","-","-","-","-","-"],)"
+        R"("gabarit":"a"},)"
+        R"({"id":"e","section":true,"cellules":["-"]},)"
+        R"({"id":"f","section":false,"cellules":["-","F","-","-","-","-","-","-"]}],)"
+        R"("gabarits":{"a":"A"}})"))
         << texte;
 }
 

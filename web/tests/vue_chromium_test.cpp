@@ -391,7 +391,8 @@ public:
             m["sessionId"] = session;
         transport_.envoyer(json::write_compact(m));
         std::unique_lock verrou(mutex_);
-        const auto fin = std::chrono::steady_clock::now() + 30s;
+        // Only ends a test that would hang: a loaded machine's browser may take long to answer.
+        const auto fin = std::chrono::steady_clock::now() + essai::limite_par_defaut;
         for (;;) {
             // Calls go one at a time: what is not this answer is an event, of no use here.
             while (!recus_.empty()) {
@@ -423,8 +424,14 @@ TEST(ProfilChromium, LesOffresDuNavigateurSontCoupeesDansSesPreferences) {
     auto transport = chromium.lancer();
     ASSERT_TRUE(transport) << transport.error();
     ClientBrut client(**transport);
-    const auto cible = client.appeler("Target.createTarget", {{"url", "chrome://prefs-internals"}});
-    ASSERT_TRUE(cible.contains("targetId")) << cible.dump();
+    // A browser still starting may answer with an error, or not yet at all on a loaded machine:
+    // the test needs the tab, so it asks until it has one.
+    json::Value cible;
+    EXPECT_TRUE(essai::attendre_que([&] {
+        cible = client.appeler("Target.createTarget", {{"url", "chrome://prefs-internals"}});
+        return cible.is_object() && cible.contains("targetId");
+    }));
+    ASSERT_TRUE(cible.is_object() && cible.contains("targetId")) << cible.dump();
     const auto attache = client.appeler("Target.attachToTarget",
                                         {{"targetId", cible["targetId"]}, {"flatten", true}});
     ASSERT_TRUE(attache.contains("sessionId")) << attache.dump();
@@ -479,6 +486,28 @@ protected:
 TEST_F(ProgrammeReel, LeNavigateurMeurtAvecLeProgrammeTue) {
     (void)programme->arreter(SIGKILL);
     EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(*chromium); }));
+}
+
+// The browser keeps its own temporary files (the sockets of its single-instance check) in the
+// run's folder, not beside it: a browser that has to be killed, as on a loaded machine where it
+// is slow to quit, used to leave an org.chromium.Chromium.XXXXXX folder in the temporary folder
+// for good. Killed with the program here, it leaves nothing but the run's folder.
+TEST_F(ProgrammeReel, LeNavigateurGardeSesFichiersTemporairesDansLeDossierDuRun) {
+    const auto tmp = maison.chemin() / "tmp";
+    auto entrees = [&] {
+        std::vector<std::string> noms;
+        for (const auto& e : std::filesystem::directory_iterator(tmp))
+            noms.push_back(e.path().filename().string());
+        return noms;
+    };
+    const auto pendant = entrees();
+    ASSERT_EQ(pendant.size(), 1u);
+    EXPECT_TRUE(pendant[0].starts_with("ormelis-chromium-")) << pendant[0];
+    const auto navigateur = essai::descendants(*chromium);
+    (void)programme->arreter(SIGKILL);
+    for (pid_t p : navigateur)
+        EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); })) << p;
+    EXPECT_EQ(entrees(), pendant);
 }
 
 TEST_F(ProgrammeReel, LaMortDuNavigateurTermineLeProgrammeAvecLeCode0) {

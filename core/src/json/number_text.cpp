@@ -50,12 +50,12 @@ void append_double(std::string& out, double value) {
     if (e >= 0 && e <= 15) {
         if (n <= e + 1) {
             out += d.digits;
-            out.append(static_cast<std::size_t>(e + 1 - n), '0');
+            out.append(static_cast<std::size_t>(e) + 1 - d.digits.size(), '0');
             out += ".0";
         } else {
-            out.append(d.digits, 0, static_cast<std::size_t>(e + 1));
+            out.append(d.digits, 0, static_cast<std::size_t>(e) + 1);
             out += '.';
-            out.append(d.digits, static_cast<std::size_t>(e + 1));
+            out.append(d.digits, static_cast<std::size_t>(e) + 1);
         }
     } else if (e >= -5 && e < 0) {
         out += "0.";

@@ -103,6 +103,8 @@ KnownElement* unbox(const json::Value& slot) {
     const auto bits = std::bit_cast<std::uint64_t>(slot.get<double>());
     if ((bits & ~payload_bits) != boxed_tag || (bits & payload_bits) == 0)
         return nullptr;
+    // The pointer boxed above, back from its bits: a round trip through an integer on purpose.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     return reinterpret_cast<KnownElement*>(
         static_cast<std::uintptr_t>((bits & payload_bits) << alignment_shift));
 }

@@ -355,7 +355,7 @@ json::Result<std::vector<LinesTableColumn>> read_lines_table_column(const json::
 }
 
 json::Result<std::optional<std::vector<LinesTableColumn>>>
-read_lines_table_column_value(json::Value value) {
+read_lines_table_column_value(const json::Value& value) {
     return json::from_value<std::optional<std::vector<LinesTableColumn>>>(value);
 }
 

@@ -323,7 +323,7 @@ read_lines_table_column(const json::Value& value);
 // A piece's columns, from a value or from text: null is not set. From text, a column's own key
 // given twice fails; a retained member given twice keeps its later value.
 [[nodiscard]] json::Result<std::optional<std::vector<LinesTableColumn>>>
-read_lines_table_column_value(json::Value value);
+read_lines_table_column_value(const json::Value& value);
 [[nodiscard]] json::Result<std::optional<std::vector<LinesTableColumn>>>
 read_lines_table_column_text(json::Source& source);
 

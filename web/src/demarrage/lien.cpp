@@ -11,7 +11,8 @@ namespace ormelis::demarrage {
 
 void lancer_programme(const std::string& programme, const std::string& lien) {
     const std::array arguments{lien};
-    (void)systeme::lancer_detache(programme, arguments);
+    const std::array marque{std::string(variable_lien_transmis) + "=" + lien};
+    (void)systeme::lancer_detache(programme, arguments, marque);
 }
 
 std::optional<std::string_view> hote_zorv(std::string_view candidat) {
@@ -49,7 +50,8 @@ std::string programme_de_sortie_reg(std::string_view sortie) {
 
 Routage router_lien(const std::optional<std::string>& candidat,
                     const systeme::ExecuteurReg& executer, const LanceurProgramme& lancer,
-                    const CeProgramme& ce_programme) {
+                    const CeProgramme& ce_programme,
+                    const std::optional<std::string>& deja_transmis) {
     if (!candidat)
         return Routage::Editeur;
     const auto hote = hote_zorv(*candidat);
@@ -71,6 +73,11 @@ Routage router_lien(const std::optional<std::string>& candidat,
     if (ce_programme(programme)) {
         // The host is outside text, control characters and all: it stays out of the line.
         std::fputs("[ormelis] lien non transmis : le registre le renvoie à ce programme-ci\n",
+                   stderr);
+        return Routage::Fin;
+    }
+    if (deja_transmis == candidat) {
+        std::fputs("[ormelis] lien non transmis : il revient d'un renvoi de ce même lien\n",
                    stderr);
         return Routage::Fin;
     }

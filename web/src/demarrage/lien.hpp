@@ -14,7 +14,12 @@ namespace ormelis::demarrage {
 // Starts a program with the link as its one argument, and forgets it.
 using LanceurProgramme = std::function<void(const std::string& programme, const std::string& lien)>;
 
-// The real one: a detached child, no shell; a failure to start is not reported.
+// The variable that a hand-off sets in the environment of the program it starts: the link
+// handed on. A launcher script in front of this program would bring the same link back here.
+inline constexpr const char* variable_lien_transmis = "ORMELIS_LIEN_TRANSMIS";
+
+// The real one: a detached child, no shell, its environment ours with the link marked as handed
+// on; a failure to start is not reported.
 void lancer_programme(const std::string& programme, const std::string& lien);
 
 // Whether a program named by the registry is this very program (the real one:
@@ -38,10 +43,13 @@ enum class Routage {
 };
 
 // What the link candidate (the first argument after the program's path) makes of this process.
-// A link is never handed to this program itself: it would hand it on again, for ever. Such a
-// link ends the process with one "[ormelis]" line on standard error.
+// A link is never handed to this program itself: it would hand it on again, for ever. Nor is the
+// link this process was started with by a hand-off (`deja_transmis`, the variable above): the
+// program it went to came back here with it, through a script of its own. Either ends the
+// process with one "[ormelis]" line on standard error.
 [[nodiscard]] Routage router_lien(const std::optional<std::string>& candidat,
                                   const systeme::ExecuteurReg& executer,
-                                  const LanceurProgramme& lancer, const CeProgramme& ce_programme);
+                                  const LanceurProgramme& lancer, const CeProgramme& ce_programme,
+                                  const std::optional<std::string>& deja_transmis = std::nullopt);
 
 } // namespace ormelis::demarrage

@@ -175,7 +175,7 @@ ClientCurl::Etat::un_echange(const RequeteHttp& requete,
         if (nom.empty() || !valeur_permise(nom) || !valeur_permise(valeur) ||
             nom.find(':') != std::string::npos)
             return envoi("en-tête non valable : " + (valeur_permise(nom) ? nom : std::string()));
-        if (!ajouter(nom + ": " + valeur))
+        if (!ajouter(std::string(nom).append(": ").append(valeur)))
             return envoi(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
     }
     // A body is sent at once, without waiting for a 100 Continue that some servers never send.

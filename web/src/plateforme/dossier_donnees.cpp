@@ -10,12 +10,16 @@ namespace ormelis::plateforme {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> dossier_donnees() {
+std::optional<fs::path> chemin_dossier_donnees() {
     auto racine = systeme::dossier_donnees_itinerantes();
     if (!racine)
         return std::nullopt;
-    fs::path dossier = *racine / "Zorvane" / "Ormelis";
-    if (!systeme::creer_dossiers_manquants(dossier, 0700))
+    return *racine / "Zorvane" / "Ormelis";
+}
+
+std::optional<fs::path> dossier_donnees() {
+    auto dossier = chemin_dossier_donnees();
+    if (!dossier || !systeme::creer_dossiers_manquants(*dossier, 0700))
         return std::nullopt;
     return dossier;
 }

@@ -12,6 +12,9 @@ namespace ormelis::plateforme {
 // missing parents) at every call. Nothing when there is no home or it cannot be created.
 [[nodiscard]] std::optional<std::filesystem::path> dossier_donnees();
 
+// Where the data folder is, made or not (nothing is created).
+[[nodiscard]] std::optional<std::filesystem::path> chemin_dossier_donnees();
+
 // The data folder, `sous_dossier`, then `nom` (nothing is created below the data folder).
 // Nothing without a data folder, or when `nom` would not be one plain file directly inside
 // `sous_dossier`: empty, "." or "..", or with "/", "\", NUL or another control character.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <openssl/crypto.h>
 #include <span>
+#include <vector>
 
 namespace ormelis::plateforme {
 
@@ -181,31 +182,156 @@ std::optional<std::string> code_de_la_ligne(std::string_view ligne, std::string_
     return std::string(*code);
 }
 
+namespace {
+
+// One connection being served: its request line read, then its answer sent, then what the
+// browser still sends drained until it closes, all without blocking, so that the others go on.
+struct Connexion {
+    enum class Phase : unsigned char { Ligne, Reponse, Vidange, Finie };
+
+    Connexion(systeme::Descripteur d, horloge::time_point limite) : fd(std::move(d)), fin(limite) {}
+
+    systeme::Descripteur fd;
+    horloge::time_point fin;
+    Phase phase = Phase::Ligne;
+    std::string recu;
+    std::string_view a_envoyer;
+    std::size_t vidange = 0;
+    std::optional<std::string> code;
+
+    // One step, the socket being ready for it.
+    void avancer(std::string_view etat_attendu) {
+        switch (phase) {
+        case Phase::Ligne:
+            lire(etat_attendu);
+            return;
+        case Phase::Reponse:
+            envoyer();
+            return;
+        case Phase::Vidange:
+            vider();
+            return;
+        case Phase::Finie:
+            return;
+        }
+    }
+
+private:
+    void lire(std::string_view etat_attendu) {
+        std::array<char, taille_ligne_max> tampon{};
+        auto n = systeme::recevoir(fd.get(),
+                                   std::span<char>(tampon.data(), taille_ligne_max - recu.size()));
+        if (!n) {
+            if (n.error().code != EAGAIN && n.error().code != EWOULDBLOCK)
+                phase = Phase::Finie;
+            return;
+        }
+        const std::string_view morceau(tampon.data(), *n);
+        const auto lf = morceau.find('\n');
+        recu.append(morceau.substr(0, lf == std::string_view::npos ? morceau.size() : lf + 1));
+        const bool complete = *n == 0 || lf != std::string_view::npos;
+        if (!complete) {
+            // A line that fills the whole buffer without ending is not a callback.
+            if (recu.size() >= taille_ligne_max)
+                phase = Phase::Finie;
+            return;
+        }
+        if (!systeme::est_utf8(recu)) {
+            phase = Phase::Finie;
+            return;
+        }
+        code = code_de_la_ligne(recu, etat_attendu);
+        a_envoyer = code ? page_acceptee : page_refusee;
+        phase = Phase::Reponse;
+    }
+
+    void envoyer() {
+        auto n = systeme::envoyer(fd.get(), a_envoyer);
+        if (!n) {
+            if (n.error().code != EAGAIN && n.error().code != EWOULDBLOCK)
+                phase = Phase::Finie;
+            return;
+        }
+        a_envoyer.remove_prefix(*n);
+        if (!a_envoyer.empty())
+            return;
+        // Closing with the request's headers still unread would reset the connection and could
+        // lose the answer: the browser reads it to the end first.
+        systeme::fermer_envoi(fd.get());
+        phase = Phase::Vidange;
+    }
+
+    void vider() {
+        std::array<char, 4096> reste{};
+        auto n = systeme::recevoir(fd.get(), reste);
+        if (!n) {
+            if (n.error().code != EAGAIN && n.error().code != EWOULDBLOCK)
+                phase = Phase::Finie;
+            return;
+        }
+        vidange += *n;
+        if (*n == 0 || vidange >= 64 * 1024)
+            phase = Phase::Finie;
+    }
+};
+
+} // namespace
+
 std::expected<std::string, std::string>
 attendre_code_autorisation(Ecouteur ecouteur, std::string etat_attendu, DelaisAttente delais) {
     const auto fin = horloge::now() + delais.total;
+    std::vector<Connexion> connexions;
+    std::vector<systeme::Veille> veilles;
     while (horloge::now() < fin) {
-        // Sleeps at most one pause, and wakes as soon as a browser connects.
-        auto pret = systeme::attendre_pret(ecouteur.fd(), systeme::Attente::Lecture,
-                                           std::min(delais.pause, reste_avant(fin)));
+        // Sleeps until the listener or a connection is ready, a connection's limit comes, or one
+        // pause has passed.
+        auto attente = std::min(delais.pause, reste_avant(fin));
+        for (const Connexion& c : connexions)
+            attente = std::min(attente, reste_avant(c.fin));
+        veilles.clear();
+        veilles.push_back({ecouteur.fd(), systeme::Attente::Lecture, false});
+        for (const Connexion& c : connexions)
+            veilles.push_back({c.fd.get(),
+                               c.phase == Connexion::Phase::Reponse ? systeme::Attente::Ecriture
+                                                                    : systeme::Attente::Lecture,
+                               false});
+        auto pret = systeme::attendre_l_un(veilles, attente);
         if (!pret)
             return std::unexpected(pret.error().texte());
-        auto connexion = systeme::accepter(ecouteur.fd());
-        if (!connexion)
-            return std::unexpected(connexion.error().texte());
-        if (!*connexion)
-            continue;
-        // Each connection is served to its end before the next; it may take no longer than its
-        // own limit, so a slow client delays the others by that much at most.
-        const int fd = (*connexion)->get();
-        const auto fin_connexion = horloge::now() + delais.connexion;
-        const auto ligne = lire_ligne_de_requete(fd, fin_connexion);
-        if (!ligne)
-            continue;
-        auto code = code_de_la_ligne(*ligne, etat_attendu);
-        repondre_a_la_connexion(fd, code ? page_acceptee : page_refusee, fin_connexion);
-        if (code)
-            return std::move(*code);
+
+        for (std::size_t i = 0; i < connexions.size(); ++i)
+            if (veilles[i + 1].pret)
+                connexions[i].avancer(etat_attendu);
+        if (veilles[0].pret) {
+            for (;;) {
+                auto connexion = systeme::accepter(ecouteur.fd());
+                if (!connexion)
+                    return std::unexpected(connexion.error().texte());
+                if (!*connexion)
+                    break;
+                // The oldest goes first, it has had the longest to say anything; never the one
+                // that brought the good code.
+                if (connexions.size() >= delais.connexions_max) {
+                    const auto vieille = std::ranges::find_if(
+                        connexions, [](const Connexion& c) { return !c.code; });
+                    if (vieille != connexions.end())
+                        connexions.erase(vieille);
+                }
+                connexions.emplace_back(std::move(**connexion), horloge::now() + delais.connexion);
+            }
+        }
+
+        // A connection at its limit is closed as it stands, without an answer if it had not
+        // sent its line yet. The good code ends the wait once its connection is done with.
+        const auto maintenant = horloge::now();
+        for (Connexion& c : connexions) {
+            if (c.phase != Connexion::Phase::Finie && maintenant >= c.fin)
+                c.phase = Connexion::Phase::Finie;
+            if (c.phase == Connexion::Phase::Finie && c.code)
+                return std::move(*c.code);
+        }
+        std::erase_if(connexions,
+                      [](const Connexion& c) { return c.phase == Connexion::Phase::Finie; });
     }
     return std::unexpected("L'autorisation n'est pas arrivée. Relancez l'appairage.");
 }

@@ -6,6 +6,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -99,13 +100,20 @@ asio::awaitable<std::optional<std::string>> echec_du_chargement(vue::Pont* pont)
     co_return std::string(t);
 }
 
-// The self-test's time limit: past it, the verdict is a failure whatever the screen is doing.
+// The self-test's time limit: past it, the verdict is a failure whatever the screen is doing. Its
+// fixed part covers the load; a piece loaded by then adds its part per line, once.
 asio::awaitable<void> limiter_la_preuve(ReglagesImpression reglages,
                                         ui::Signal<EtatImpression> etat,
-                                        std::shared_ptr<bool> rendu) {
+                                        std::shared_ptr<bool> rendu, LignesAImprimer lignes) {
     co_await reglages.attendre(reglages.limite_preuve);
-    std::string t = "la preuve n'a pas abouti dans le délai (" +
-                    std::to_string(reglages.limite_preuve.count() / 1000) + " s)";
+    auto limite = reglages.limite_preuve;
+    if (const auto n = *lignes.nombre; n && *n > 0) {
+        const auto suite = reglages.limite_par_ligne * static_cast<std::int64_t>(*n);
+        co_await reglages.attendre(suite);
+        limite += suite;
+    }
+    std::string t =
+        "la preuve n'a pas abouti dans le délai (" + std::to_string(limite.count() / 1000) + " s)";
     if (const auto& e = etat.peek(); e.genre == Genre::Erreur)
         t += " : " + e.texte;
     verdict(false, t, reglages, *rendu);
@@ -207,14 +215,16 @@ ui::Node Impression(ui::Scope& s, const ProprietesImpression& props) {
     vue::Pont* pont = &vue::use_pont(s);
     const auto reglages = ui::use_context<ReglagesImpression>(s);
     const auto etat = ui::use_signal(s, EtatImpression{});
+    const auto lignes = s.hook<LignesAImprimer>([] { return LignesAImprimer{}; });
+    ui::provide_context(s, lignes);
 
     // effet_impression: reads nothing, so it runs once, after the first render.
-    ui::use_effect(s, [&s, pont, reglages, nom = props.nom_fichier, etat] {
+    ui::use_effect(s, [&s, pont, reglages, nom = props.nom_fichier, etat, lignes] {
         const bool preuve = variable_a_un("ORMELIS_PREUVE_IMPRESSION");
         auto rendu = std::make_shared<bool>(false);
         ui::spawn(s, imprimer_piece(pont, reglages, nom, etat, preuve, rendu));
         if (preuve)
-            ui::spawn(s, limiter_la_preuve(reglages, etat, rendu));
+            ui::spawn(s, limiter_la_preuve(reglages, etat, rendu, lignes));
     });
 
     const auto retour = props.on_retour;

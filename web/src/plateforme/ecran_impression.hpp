@@ -7,6 +7,9 @@
 
 #include <asio/awaitable.hpp>
 #include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,8 +41,21 @@ inline constexpr std::string_view pas_converge =
 // self-test reads the message back from there.
 inline constexpr std::string_view prefixe_panne_rotative = "La rotative ne répond pas : ";
 
-// The native-print self-test ends within this time, whatever the household or the web view do.
+// The native-print self-test ends within this time, whatever the household or the web view do:
+// a fixed part, then a part per line of the piece once the print view has loaded it, since laying
+// out and printing take time with every line (and more on a loaded machine). At the press's
+// 5,000 lines at most, it is under 11 minutes.
 inline constexpr std::chrono::milliseconds limite_preuve_impression{120'000};
+inline constexpr std::chrono::milliseconds limite_preuve_par_ligne{100};
+
+// How many lines the piece being printed holds, written by the print view once it has loaded it,
+// for the self-test's time limit. The print screen provides one to the view it shows.
+struct LignesAImprimer {
+    std::shared_ptr<std::optional<std::size_t>> nombre =
+        std::make_shared<std::optional<std::size_t>>();
+
+    bool operator==(const LignesAImprimer&) const = default;
+};
 
 // What the print screen leans on from above, besides the web view: the print view it shows (the
 // press's, a floor higher), the self-test's wait for its time limit, the end of the window after
@@ -52,6 +68,7 @@ struct ReglagesImpression {
     std::chrono::milliseconds limite_preuve = limite_preuve_impression;
     int essais = essais_mise_en_page;
     std::chrono::milliseconds attente = pause_mise_en_page;
+    std::chrono::milliseconds limite_par_ligne = limite_preuve_par_ligne;
 
     bool operator==(const ReglagesImpression&) const = default;
 };

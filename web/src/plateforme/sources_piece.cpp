@@ -17,7 +17,7 @@ donnees_du_foyer(Services services, std::string nom) {
 
 } // namespace
 
-SourcesPiece sources_du_foyer(Services services) {
+SourcesPiece sources_du_foyer(const Services& services) {
     // Each call hands a copy of the services to the coroutine it starts: nothing here is a
     // coroutine that would keep a capture.
     return {

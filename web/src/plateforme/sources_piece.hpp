@@ -28,6 +28,6 @@ struct SourcesPiece {
 };
 
 // The opened piece's slot, and the household through these services.
-[[nodiscard]] SourcesPiece sources_du_foyer(Services services);
+[[nodiscard]] SourcesPiece sources_du_foyer(const Services& services);
 
 } // namespace ormelis::plateforme

@@ -32,7 +32,10 @@ LimitesPresse limites_du_programme() {
 std::optional<std::string> au_dela_des_lignes(std::size_t lignes, const LimitesPresse& limites) {
     if (lignes <= limites.lignes)
         return std::nullopt;
-    return fmt::format("cette pièce compte {} lignes, la rotative en met au plus {} en page",
+    // Every row is laid out, headings and notes as much as priced lines: the message counts them
+    // all and says so, or a piece of fewer priced lines than the limit would seem refused wrongly.
+    return fmt::format("cette pièce compte {} lignes, titres et notes compris : la rotative en met "
+                       "au plus {} en page",
                        milliers(lignes), milliers(limites.lignes));
 }
 

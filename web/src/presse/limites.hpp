@@ -11,9 +11,10 @@
 // print instead of waiting while the program and its web view exhaust the machine.
 namespace ormelis::presse {
 
-// The most lines the press lays out: ten times the largest paper of the trade. Beyond it the web
-// view's print grows past 2 GB and 40 seconds, and from 10,000 lines on its print to PDF at times
-// never answers: the print screen would wait for ever.
+// The most lines the press lays out, headings and notes counted with priced lines, since each is a
+// row of the sheets: ten times the largest paper of the trade. Beyond it the web view's print
+// grows past 2 GB and 40 seconds, and from 10,000 rows on its print to PDF at times never
+// answers: the print screen would wait for ever.
 inline constexpr std::size_t lignes_maximum = 5'000;
 
 struct LimitesPresse {
@@ -29,7 +30,7 @@ struct LimitesPresse {
 // is unknown). Tests provide their own through the UI context.
 [[nodiscard]] LimitesPresse limites_du_programme();
 
-// Why a piece of `lignes` lines is beyond the limits; nothing when it is not.
+// Why a piece of `lignes` lines (all its rows) is beyond the limits; nothing when it is not.
 [[nodiscard]] std::optional<std::string> au_dela_des_lignes(std::size_t lignes,
                                                             const LimitesPresse& limites);
 

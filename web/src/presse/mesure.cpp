@@ -2,6 +2,7 @@
 
 #include "assets/mesure_js.hpp"
 #include "format.hpp"
+#include "presse/etalon.hpp"
 
 #include "json/sink.hpp"
 #include <algorithm>
@@ -122,7 +123,9 @@ LigneDemande ligne_demande(const donnees::FlatLine& ligne) {
     if (ligne.type == "section")
         return {ligne.id,
                 true,
-                {ligne.label && !ligne.label->empty() ? *ligne.label : std::string(cellule_vide)}};
+                {ligne.label && !ligne.label->empty() ? *ligne.label : std::string(cellule_vide)},
+                false,
+                std::nullopt};
     LigneDemande d;
     d.id = ligne.id;
     d.cellules.reserve(8);
@@ -138,14 +141,20 @@ LigneDemande ligne_demande(const donnees::FlatLine& ligne) {
 
 Demande demande(const ConfigDecoupe& config, double marge_basse_mm,
                 std::span<const donnees::FlatLine> lignes,
-                const std::unordered_map<std::string, double>& rendues) {
-    Demande d{config, marge_basse_mm, {}};
+                const std::function<bool(std::size_t)>& montree) {
+    const auto montree_ou_non = [&](std::size_t i) { return montree && montree(i); };
+    auto g = gabarits(lignes, montree_ou_non);
+    Demande d{config, marge_basse_mm, {}, std::move(g.textes)};
     d.lignes.reserve(lignes.size());
-    for (const auto& l : lignes) {
-        if (l.id && rendues.contains(*l.id))
-            d.lignes.push_back({l.id, false, {}, true});
-        else
-            d.lignes.push_back(ligne_demande(l));
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        const auto& l = lignes[i];
+        if (l.id && montree_ou_non(i)) {
+            d.lignes.push_back({l.id, false, {}, true, std::nullopt});
+            continue;
+        }
+        auto ligne = ligne_demande(l);
+        ligne.gabarit = std::move(g.par_ligne[i]);
+        d.lignes.push_back(std::move(ligne));
     }
     return d;
 }
@@ -192,9 +201,20 @@ std::string texte_demande(const Demande& d) {
         for (const auto& c : l.cellules)
             w.string(c);
         w.end_array();
+        if (l.gabarit) {
+            w.key("gabarit");
+            w.string(*l.gabarit);
+        }
         w.end_object();
     }
     w.end_array();
+    w.key("gabarits");
+    w.begin_object();
+    for (const auto& [id, texte] : d.gabarits) {
+        w.key(id);
+        w.string(texte);
+    }
+    w.end_object();
     w.end_object();
     return out;
 }

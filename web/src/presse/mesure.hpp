@@ -5,6 +5,7 @@
 
 #include "json/record.hpp"
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -21,15 +22,17 @@ namespace ormelis::presse {
 // The text of a cell the request leaves empty.
 inline constexpr std::string_view cellule_vide = "-";
 
-// One line as the request gives it: its id (the phantom table lays only the lines that no sheet
-// shows), then a heading's title alone, or the eight cells of a priced line. A line that the last
-// pass found on a sheet is sent by its id alone: the page measures it there again, and only
-// lays it in the phantom table if it has left every sheet, which the pass after then sends whole.
+// One line as the request gives it: its id (the page lays out only the lines that no sheet
+// shows), then a heading's title alone, or the eight cells of a priced line. A line that a sheet
+// shows is sent by its id alone: the page measures it there. Any other is laid in a copy of the
+// row of its `gabarit`, a shown line of the same kind, when it has one, else in the phantom
+// table.
 struct LigneDemande {
     std::optional<std::string> id;
     bool section = false;
     std::vector<std::string> cellules;
     bool rendue = false; // by its id alone
+    std::optional<std::string> gabarit{};
 
     bool operator==(const LigneDemande&) const = default;
 };
@@ -38,16 +41,20 @@ struct Demande {
     ConfigDecoupe config;      // calibrated; its row height and budgets are not sent
     double marge_basse_mm = 0; // the theme's bottom page margin, which rows stay above
     std::vector<LigneDemande> lignes;
+    // The label of each shown line that others copy the row of: the text the copy replaces.
+    std::map<std::string, std::string> gabarits;
 };
 
 [[nodiscard]] LigneDemande ligne_demande(const donnees::FlatLine& ligne);
-// `rendues`: the rows the last pass measured on the sheets, by line id.
+// `montree(i)`: whether a sheet of the pages measured shows line i by its id; none shows any
+// when it is not given.
 [[nodiscard]] Demande demande(const ConfigDecoupe& config, double marge_basse_mm,
                               std::span<const donnees::FlatLine> lignes,
-                              const std::unordered_map<std::string, double>& rendues = {});
+                              const std::function<bool(std::size_t)>& montree = {});
 
-// The request as compact JSON: `config` (its eight members in order), `marge_basse_mm`, then
-// `lignes`, each `{"id","section","cellules"}`, or `{"id"}` alone for a line sent by its id.
+// The request as compact JSON: `config` (its eight members in order), `marge_basse_mm`,
+// `lignes`, each `{"id","section","cellules"}` and its `gabarit` when it has one, or `{"id"}`
+// alone for a line sent by its id, then `gabarits`.
 [[nodiscard]] std::string texte_demande(const Demande& demande);
 
 // "const DEMANDE = " + the request + ";" and a line feed, then the measuring script.

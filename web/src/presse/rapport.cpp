@@ -62,7 +62,8 @@ std::string texte_rapport(const RapportPagination& r) {
 }
 
 Suite apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
-                     Releve releve, const Mesures& precedentes, std::uint32_t passe) {
+                     Releve releve, const Mesures& precedentes, std::uint32_t passe,
+                     PagesMesurees pages) {
     Mesures& nouvelles = releve.mesures;
     const bool mesure =
         lignes.empty() || !nouvelles.rendues.empty() || nouvelles.calibrage || nouvelles.budget;
@@ -75,12 +76,21 @@ Suite apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDeco
     }
     // The page measures rows, not the lowering the check asked for: that is carried over.
     nouvelles.abaissements = precedentes.abaissements;
-    const bool stable = memes_mesures(nouvelles, precedentes);
-    const auto morceaux = [&] { return paginate_measured_ranges(lignes, config, nouvelles); };
+    auto decoupage = paginate_measured_ranges(lignes, config, nouvelles);
+    if (pages == PagesMesurees::Etalon) {
+        // The sample sheets are not printed: their check says nothing of the pages to come.
+        if (passe >= passes_maximum)
+            return Publier{rapport(false, passe, lignes, decoupage, nouvelles)};
+        return Continuer{std::move(nouvelles)};
+    }
+    // Measurements that cut the lines as they are on screen describe these pages: measuring
+    // them again would find the same.
+    const bool stable = memes_mesures(nouvelles, precedentes) ||
+                        decoupage == paginate_measured_ranges(lignes, config, precedentes);
     if (!stable) {
         if (passe >= passes_maximum)
             return Publier{
-                rapport(false, passe, lignes, morceaux(), nouvelles, std::move(releve.controle))};
+                rapport(false, passe, lignes, decoupage, nouvelles, std::move(releve.controle))};
         return Continuer{std::move(nouvelles)};
     }
 
@@ -88,7 +98,6 @@ Suite apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDeco
     // them.
     auto coupees =
         releve.controle | std::views::filter([](const VerdictFeuille& f) { return !f.entiere(); });
-    auto decoupage = morceaux();
     if (coupees.empty())
         return Publier{
             rapport(true, passe, lignes, decoupage, nouvelles, std::move(releve.controle))};

@@ -45,10 +45,13 @@ struct RapportPagination {
 [[nodiscard]] std::string texte_rapport(const RapportPagination& rapport);
 
 // Decided after a pass: publish this report, or measure once more (with new measurements to
-// render first, or the same pages again). Settled measurements publish only when the check found
-// every sheet whole; a sheet with a row cut lowers its chunk's limit by the overflow for one more
-// pass, unless its chunk holds a single line (nothing can leave it) or the passes are spent:
-// then the report says the layout did not settle, and no PDF is written.
+// render first, or the same pages again). The pages measured are settled when they are the cut
+// of what they measured: the same measurements as the pass before, or measurements whose cut is
+// the one on screen. Settled pages publish only when the check found every sheet whole; a sheet
+// with a row cut lowers its chunk's limit by the overflow for one more pass, unless its chunk
+// holds a single line (nothing can leave it) or the passes are spent: then the report says the
+// layout did not settle, and no PDF is written. A pass over the sample sheets never settles: it
+// gives the heights the first cut is made from.
 struct Publier {
     RapportPagination rapport;
 };
@@ -57,10 +60,14 @@ struct Continuer {
 };
 using Suite = std::variant<Publier, Continuer>;
 
-// `releve` was measured by the pass that ran with count `passe` on the pages cut from
-// `precedentes`, the measurements it was given.
+// Which pages a pass measured: the sample sheets, or the cut of the measurements it was given.
+enum class PagesMesurees : unsigned char { Etalon, Decoupe };
+
+// `releve` was measured by the pass that ran with count `passe` on `pages`: the sample, or the
+// pages cut from `precedentes`, the measurements it was given.
 [[nodiscard]] Suite apres_la_passe(std::span<const donnees::FlatLine> lignes,
                                    const ConfigDecoupe& config, Releve releve,
-                                   const Mesures& precedentes, std::uint32_t passe);
+                                   const Mesures& precedentes, std::uint32_t passe,
+                                   PagesMesurees pages = PagesMesurees::Decoupe);
 
 } // namespace ormelis::presse

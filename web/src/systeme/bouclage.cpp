@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <vector>
 
 namespace ormelis::systeme {
 
@@ -47,6 +48,34 @@ std::expected<bool, ErreurSysteme> attendre_pret(int fd, Attente attente,
             return false;
         if (errno != EINTR)
             return std::unexpected(erreur_errno("poll"));
+    }
+}
+
+std::expected<bool, ErreurSysteme> attendre_l_un(std::span<Veille> veilles,
+                                                 std::chrono::milliseconds delai) {
+    using horloge = std::chrono::steady_clock;
+    const auto fin = horloge::now() + delai;
+    std::vector<pollfd> p;
+    p.reserve(veilles.size());
+    for (Veille& v : veilles) {
+        v.pret = false;
+        p.push_back(
+            {v.fd, static_cast<short>(v.attente == Attente::Lecture ? POLLIN : POLLOUT), 0});
+    }
+    for (;;) {
+        const auto reste =
+            std::chrono::duration_cast<std::chrono::milliseconds>(fin - horloge::now()).count();
+        const int n = ::poll(p.data(), p.size(), static_cast<int>(std::max<long long>(0, reste)));
+        if (n == 0)
+            return false;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::unexpected(erreur_errno("poll"));
+        }
+        for (std::size_t i = 0; i < p.size(); ++i)
+            veilles[i].pret = p[i].revents != 0;
+        return true;
     }
 }
 

@@ -27,6 +27,19 @@ enum class Attente : unsigned char { Lecture, Ecriture };
 [[nodiscard]] std::expected<bool, ErreurSysteme> attendre_pret(int fd, Attente attente,
                                                                std::chrono::milliseconds delai);
 
+// One socket among those that attendre_l_un watches, and what it waits for; after the wait,
+// `pret` says whether it is ready (or has an error that the next call on it will tell).
+struct Veille {
+    int fd = -1;
+    Attente attente = Attente::Lecture;
+    bool pret = false;
+};
+
+// Waits at most `delai` for one of the sockets at least to be ready, and marks every one that is.
+// False when the time ran out.
+[[nodiscard]] std::expected<bool, ErreurSysteme> attendre_l_un(std::span<Veille> veilles,
+                                                               std::chrono::milliseconds delai);
+
 // The next waiting connection, non-blocking and closed on exec; nothing when none is waiting.
 [[nodiscard]] std::expected<std::optional<Descripteur>, ErreurSysteme> accepter(int fd);
 

@@ -1,6 +1,7 @@
 #include "systeme/enfant.hpp"
 
 #include "systeme/descripteur.hpp"
+#include "systeme/environnement.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,8 +16,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace ormelis::systeme {
 
@@ -73,10 +72,8 @@ void Enfant::tuer() {
     pid_ = -1;
 }
 
-namespace {
-
-// Whether a process of the group still runs. Zombies do not count: the orphans among them are
-// reaped by whoever adopted them, which may be slow to do it, or never do it in a container.
+// Zombies do not count: the orphans among them are reaped by whoever adopted them, which may be
+// slow to do it, or never do it in a container.
 bool groupe_actif(pid_t groupe) {
     std::error_code erreur;
     for (const auto& entree : std::filesystem::directory_iterator("/proc", erreur)) {
@@ -100,8 +97,6 @@ bool groupe_actif(pid_t groupe) {
     }
     return false;
 }
-
-} // namespace
 
 bool Enfant::tuer_groupe(std::chrono::milliseconds delai) {
     if (groupe_id_ <= 0)
@@ -142,8 +137,10 @@ struct Preparation {
 std::expected<Enfant, ErreurSysteme> lancer_enfant(const std::string& programme,
                                                    std::span<const std::string> arguments,
                                                    std::span<const Redirection> redirections,
-                                                   Groupe groupe) {
+                                                   Groupe groupe,
+                                                   std::span<const std::string> variables) {
     Preparation p;
+    const Environnement environnement(variables);
 
     // We ignore SIGPIPE (a closed pipe is an error we read, not a death); the child starts with
     // default dispositions and nothing blocked, whichever thread spawns it.
@@ -196,8 +193,8 @@ std::expected<Enfant, ErreurSysteme> lancer_enfant(const std::string& programme,
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int r =
-        ::posix_spawnp(&pid, programme.c_str(), &p.actions, &p.attributs, argv.data(), environ);
+    const int r = ::posix_spawnp(&pid, programme.c_str(), &p.actions, &p.attributs, argv.data(),
+                                 environnement.envp());
     if (r != 0)
         return std::unexpected(ErreurSysteme{"posix_spawn", r});
     return Enfant(pid, groupe);

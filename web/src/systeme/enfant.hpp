@@ -56,11 +56,16 @@ private:
     std::optional<int> code_;
 };
 
+// Whether a process of the group still runs (zombies do not count).
+[[nodiscard]] bool groupe_actif(pid_t groupe);
+
 // Starts `programme` (searched in PATH when it holds no slash) with these arguments, without a
 // shell. Standard input, output and error go to /dev/null unless redirected; every other
-// descriptor of ours is closed in the child.
+// descriptor of ours is closed in the child. Its environment is ours, with each "NAME=value" of
+// `variables` in place of any of that name.
 [[nodiscard]] std::expected<Enfant, ErreurSysteme>
 lancer_enfant(const std::string& programme, std::span<const std::string> arguments,
-              std::span<const Redirection> redirections, Groupe groupe = Groupe::Herite);
+              std::span<const Redirection> redirections, Groupe groupe = Groupe::Herite,
+              std::span<const std::string> variables = {});
 
 } // namespace ormelis::systeme

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,10 @@ std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path
         if (!fd && (errno != EEXIST || essai == 16))
             return std::unexpected(erreur_errno("open"));
     }
+    // Locked while it is written: a run killed meanwhile leaves it unlocked, and the next one
+    // can tell it from a file that another live run is writing.
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+    }
     auto abandonner = [&](ErreurSysteme e) {
         fd.fermer();
         ::unlink(provisoire.c_str());
@@ -57,18 +62,11 @@ std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path
         return abandonner(ecrit.error());
     if (::fsync(fd.get()) != 0)
         return abandonner(erreur_errno("fsync"));
-    if (::close(fd.get()) != 0) {
-        auto e = erreur_errno("close");
-        (void)fd.release();
-        ::unlink(provisoire.c_str());
-        return std::unexpected(std::move(e));
-    }
-    (void)fd.release();
-    if (::rename(provisoire.c_str(), cible.c_str()) != 0) {
-        auto e = erreur_errno("rename");
-        ::unlink(provisoire.c_str());
-        return std::unexpected(std::move(e));
-    }
+    // Renamed while still open, so still locked: under its temporary name it is never free.
+    if (::rename(provisoire.c_str(), cible.c_str()) != 0)
+        return abandonner(erreur_errno("rename"));
+    if (::close(fd.release()) != 0)
+        return std::unexpected(erreur_errno("close"));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "systeme/lancer_detache.hpp"
 
+#include "systeme/environnement.hpp"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,12 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace ormelis::systeme {
 
 std::expected<pid_t, ErreurSysteme> lancer_detache(const std::string& programme,
-                                                   std::span<const std::string> arguments) {
+                                                   std::span<const std::string> arguments,
+                                                   std::span<const std::string> variables) {
     std::vector<std::string> args;
     args.reserve(arguments.size() + 1);
     args.push_back(programme);
@@ -25,6 +26,7 @@ std::expected<pid_t, ErreurSysteme> lancer_detache(const std::string& programme,
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    const Environnement environnement(variables);
 
     posix_spawnattr_t attributs;
     posix_spawnattr_init(&attributs);
@@ -43,8 +45,8 @@ std::expected<pid_t, ErreurSysteme> lancer_detache(const std::string& programme,
     posix_spawnattr_setflags(&attributs,
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     pid_t pid = -1;
-    const int code =
-        ::posix_spawnp(&pid, programme.c_str(), nullptr, &attributs, argv.data(), environ);
+    const int code = ::posix_spawnp(&pid, programme.c_str(), nullptr, &attributs, argv.data(),
+                                    environnement.envp());
     posix_spawnattr_destroy(&attributs);
     if (code != 0)
         return std::unexpected(ErreurSysteme{"posix_spawnp", code});

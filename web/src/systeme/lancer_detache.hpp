@@ -13,10 +13,12 @@
 namespace ormelis::systeme {
 
 // Starts `programme` (searched in PATH when it holds no slash) with these arguments, without a
-// shell, in a session of its own, and lets it go: nobody waits for it and it outlives us. The
+// shell, in a session of its own, and lets it go: nobody waits for it and it outlives us. Its
+// environment is ours, with each "NAME=value" of `variables` in place of any of that name. The
 // error is posix_spawnp's.
 [[nodiscard]] std::expected<pid_t, ErreurSysteme>
-lancer_detache(const std::string& programme, std::span<const std::string> arguments);
+lancer_detache(const std::string& programme, std::span<const std::string> arguments,
+               std::span<const std::string> variables = {});
 
 // The file that lancer_detache would start for `programme`: the name itself when it holds a slash
 // (relative to the working folder), else the first executable of that name in PATH. Nothing when

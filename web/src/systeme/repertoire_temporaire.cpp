@@ -1,5 +1,7 @@
 #include "systeme/repertoire_temporaire.hpp"
 
+#include "systeme/abandons.hpp"
+
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -7,10 +9,14 @@
 
 namespace ormelis::systeme {
 
-std::expected<RepertoireTemporaire, ErreurSysteme>
-RepertoireTemporaire::creer(std::string_view prefixe) {
+std::filesystem::path RepertoireTemporaire::parent() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string modele = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+    return (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+}
+
+std::expected<RepertoireTemporaire, ErreurSysteme>
+RepertoireTemporaire::creer(std::string_view prefixe, Vie vie) {
+    std::string modele = parent().string();
     modele += '/';
     modele += prefixe;
     modele += "XXXXXX";
@@ -18,18 +24,31 @@ RepertoireTemporaire::creer(std::string_view prefixe) {
     tampon.push_back('\0');
     if (::mkdtemp(tampon.data()) == nullptr)
         return std::unexpected(erreur_errno("mkdtemp"));
-    return RepertoireTemporaire(std::filesystem::path(tampon.data()));
+    RepertoireTemporaire dossier(std::filesystem::path(tampon.data()));
+    if (vie == Vie::Verrouillee) {
+        auto verrou = poser_verrou_de_vie(dossier.chemin());
+        if (!verrou)
+            return std::unexpected(verrou.error());
+        dossier.verrou_ = std::move(*verrou);
+    }
+    return dossier;
 }
 
 RepertoireTemporaire::RepertoireTemporaire(RepertoireTemporaire&& autre) noexcept
-    : chemin_(std::exchange(autre.chemin_, {})) {}
+    : chemin_(std::exchange(autre.chemin_, {})), verrou_(std::move(autre.verrou_)) {}
 
 RepertoireTemporaire& RepertoireTemporaire::operator=(RepertoireTemporaire&& autre) noexcept {
     if (this != &autre) {
         supprimer();
         chemin_ = std::exchange(autre.chemin_, {});
+        verrou_ = std::move(autre.verrou_);
     }
     return *this;
+}
+
+void RepertoireTemporaire::noter_groupe(pid_t groupe) const {
+    if (verrou_)
+        systeme::noter_groupe(verrou_.get(), groupe);
 }
 
 RepertoireTemporaire::~RepertoireTemporaire() {
@@ -42,6 +61,7 @@ void RepertoireTemporaire::supprimer() {
     std::error_code ignoree;
     std::filesystem::remove_all(chemin_, ignoree);
     chemin_.clear();
+    verrou_.fermer();
 }
 
 } // namespace ormelis::systeme

@@ -1,19 +1,28 @@
 #pragma once
 
+#include "systeme/descripteur.hpp"
 #include "systeme/erreur_systeme.hpp"
 
 #include <expected>
 #include <filesystem>
 #include <string_view>
+#include <sys/types.h>
 
 namespace ormelis::systeme {
+
+// Whether a temporary folder holds the lock that tells the next runs it is still in use
+// (abandons.hpp): one that a killed run leaves is then removed by the next run.
+enum class Vie : unsigned char { Libre, Verrouillee };
 
 // A folder made fresh with mkdtemp (mode 0700) under $TMPDIR or /tmp, removed with its contents
 // when the object goes.
 class RepertoireTemporaire {
 public:
     [[nodiscard]] static std::expected<RepertoireTemporaire, ErreurSysteme>
-    creer(std::string_view prefixe);
+    creer(std::string_view prefixe, Vie vie = Vie::Libre);
+
+    // $TMPDIR when it is an absolute path, else /tmp.
+    [[nodiscard]] static std::filesystem::path parent();
 
     RepertoireTemporaire(RepertoireTemporaire&& autre) noexcept;
     RepertoireTemporaire& operator=(RepertoireTemporaire&& autre) noexcept;
@@ -23,11 +32,17 @@ public:
 
     [[nodiscard]] const std::filesystem::path& chemin() const { return chemin_; }
 
+    // For a locked folder: the process group of what works in it, noted in its lock file
+    // (abandons.hpp).
+    void noter_groupe(pid_t groupe) const;
+
 private:
     explicit RepertoireTemporaire(std::filesystem::path chemin) : chemin_(std::move(chemin)) {}
     void supprimer();
 
     std::filesystem::path chemin_;
+    // Released once the folder is gone.
+    Descripteur verrou_;
 };
 
 } // namespace ormelis::systeme

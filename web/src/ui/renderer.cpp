@@ -103,12 +103,12 @@ void Renderer::mark_dirty(Scope& scope) {
     schedule_flush();
 }
 
-void Renderer::memo_stale(std::shared_ptr<MemoBase> memo) {
+void Renderer::memo_stale(const std::shared_ptr<MemoBase>& memo) {
     stale_memos_[memo->order] = memo;
     schedule_flush();
 }
 
-void Renderer::effect_pending(std::shared_ptr<Effect> effect) {
+void Renderer::effect_pending(const std::shared_ptr<Effect>& effect) {
     pending_effects_[effect->order] = effect;
     schedule_flush();
 }

@@ -69,8 +69,8 @@ public:
 
     // Used by observers and hooks.
     void mark_dirty(Scope& scope);
-    void memo_stale(std::shared_ptr<MemoBase> memo);
-    void effect_pending(std::shared_ptr<Effect> effect);
+    void memo_stale(const std::shared_ptr<MemoBase>& memo);
+    void effect_pending(const std::shared_ptr<Effect>& effect);
 
 private:
     friend class Scope;

@@ -111,9 +111,8 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
             Completion h = std::move(*w->handler);
             w->handler.reset();
             asio::post(w->executor,
-                       [h = std::move(h), e, v = std::move(v), posted = Posted(w)]() mutable {
-                           std::move(h)(e, std::move(v));
-                       });
+                       [h = std::move(h), e = std::move(e), v = std::move(v),
+                        posted = Posted(w)]() mutable { std::move(h)(e, std::move(v)); });
         };
         if (slot.is_connected()) {
             slot.assign([wait, finish](asio::cancellation_type) {

@@ -37,26 +37,26 @@ void Scope::spawn(asio::awaitable<void> task) {
     // A task that starts inside an effect or a render must not subscribe that run to what the
     // task reads before its first suspension.
     Tracking untracked(nullptr);
-    asio::co_spawn(
-        executor(), std::move(task),
-        asio::bind_cancellation_slot(state->cancel.slot(), [this, state](std::exception_ptr e) {
-            // Runs only while the scope lives (guarded executor).
-            std::erase(tasks_, state);
-            if (!e) {
-                return;
-            }
-            try {
-                std::rethrow_exception(e);
-            } catch (const asio::system_error& err) {
-                if (err.code() != asio::error::operation_aborted) {
-                    spdlog::error("[ui] tâche interrompue : {}", err.what());
-                }
-            } catch (const std::exception& err) {
-                spdlog::error("[ui] tâche interrompue : {}", err.what());
-            } catch (...) {
-                spdlog::error("[ui] tâche interrompue");
-            }
-        }));
+    asio::co_spawn(executor(), std::move(task),
+                   asio::bind_cancellation_slot(
+                       state->cancel.slot(), [this, state](const std::exception_ptr& e) {
+                           // Runs only while the scope lives (guarded executor).
+                           std::erase(tasks_, state);
+                           if (!e) {
+                               return;
+                           }
+                           try {
+                               std::rethrow_exception(e);
+                           } catch (const asio::system_error& err) {
+                               if (err.code() != asio::error::operation_aborted) {
+                                   spdlog::error("[ui] tâche interrompue : {}", err.what());
+                               }
+                           } catch (const std::exception& err) {
+                               spdlog::error("[ui] tâche interrompue : {}", err.what());
+                           } catch (...) {
+                               spdlog::error("[ui] tâche interrompue");
+                           }
+                       }));
 }
 
 void Scope::dispose() {

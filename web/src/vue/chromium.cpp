@@ -1,6 +1,8 @@
 #include "vue/chromium.hpp"
 
+#include "systeme/abandons.hpp"
 #include "systeme/appels.hpp"
+#include "systeme/fichier.hpp"
 #include "vue/profil_chromium.hpp"
 #include "vue/transport_tube.hpp"
 
@@ -70,12 +72,24 @@ Chromium::~Chromium() {
     arreter();
 }
 
+void supprimer_dossiers_navigateur_abandonnes() {
+    (void)systeme::supprimer_dossiers_abandonnes(systeme::RepertoireTemporaire::parent(),
+                                                 prefixe_dossier_navigateur);
+}
+
 std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
-    auto profil = systeme::RepertoireTemporaire::creer("ormelis-chromium-");
-    if (!profil)
+    auto dossier =
+        systeme::RepertoireTemporaire::creer(prefixe_dossier_navigateur, systeme::Vie::Verrouillee);
+    if (!dossier)
         return std::unexpected("profil du navigateur impossible à créer (" +
-                               profil.error().texte() + ")");
-    if (auto prepare = preparer_profil(profil->chemin()); !prepare)
+                               dossier.error().texte() + ")");
+    const auto profil = dossier->chemin() / "profil";
+    const auto temporaire = dossier->chemin() / "tmp";
+    for (const auto& d : {profil, temporaire})
+        if (auto cree = systeme::creer_dossiers_manquants(d, 0700); !cree)
+            return std::unexpected("profil du navigateur impossible à créer (" +
+                                   cree.error().texte() + ")");
+    if (auto prepare = preparer_profil(profil); !prepare)
         return std::unexpected("profil du navigateur impossible à créer (" +
                                prepare.error().texte() + ")");
     auto vers = systeme::tube();
@@ -86,15 +100,16 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
 
     const bool fenetre = options_.affichage == Affichage::Fenetre ||
                          (options_.affichage == Affichage::Auto && affichage_present());
-    const auto arguments =
-        arguments_chromium(options_, profil->chemin(), fenetre, ::geteuid() == 0);
+    const auto arguments = arguments_chromium(options_, profil, fenetre, ::geteuid() == 0);
     // The browser reads our messages on its fd 3 and writes its own on fd 4.
     const std::array redirections{systeme::Redirection{vers->lecture.get(), 3},
                                   systeme::Redirection{depuis->ecriture.get(), 4}};
     const auto programme = programme_chromium();
     // In a group of its own, so that its helpers can be stopped with it.
-    auto enfant =
-        systeme::lancer_enfant(programme, arguments, redirections, systeme::Groupe::Propre);
+    // What it keeps in its temporary folder goes with ours, even when it has to be killed.
+    const std::array variables{"TMPDIR=" + temporaire.string()};
+    auto enfant = systeme::lancer_enfant(programme, arguments, redirections,
+                                         systeme::Groupe::Propre, variables);
     if (!enfant)
         return std::unexpected("le navigateur « " + programme + " » n'a pas démarré (" +
                                enfant.error().texte() + ")");
@@ -102,7 +117,9 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
     // Our copies of the browser's ends go now: when the browser dies, our read sees the end.
     vers->lecture.fermer();
     depuis->ecriture.fermer();
-    profil_ = std::move(*profil);
+    // The browser leads its own group: its id is the browser's pid.
+    dossier->noter_groupe(enfant->pid());
+    dossier_ = std::move(*dossier);
     enfant_ = std::move(*enfant);
     return std::make_unique<TransportTube>(std::move(vers->ecriture), std::move(depuis->lecture));
 }
@@ -120,18 +137,19 @@ void Chromium::arreter() {
     if (enfant_.vivant() && !enfant_.attendre(std::chrono::seconds(5)))
         enfant_.tuer();
     // A browser that died leaves helpers that go some time later (long on a loaded machine) and
-    // may still write into the profile meanwhile: they go first, then the profile.
-    enfant_.tuer_groupe(std::chrono::seconds(5));
-    if (!profil_)
+    // may still write into the profile meanwhile: every process of its group goes first, then
+    // the folder.
+    (void)enfant_.tuer_groupe(std::chrono::seconds(60));
+    if (!dossier_)
         return;
     std::error_code erreur;
     for (int essai = 0; essai < 50; ++essai) {
-        std::filesystem::remove_all(profil_->chemin(), erreur);
-        if (!std::filesystem::exists(profil_->chemin(), erreur))
+        std::filesystem::remove_all(dossier_->chemin(), erreur);
+        if (!std::filesystem::exists(dossier_->chemin(), erreur))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    profil_.reset();
+    dossier_.reset();
 }
 
 } // namespace ormelis::vue

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ormelis::vue {
@@ -35,8 +36,17 @@ struct OptionsChromium {
                                                           const std::filesystem::path& profil,
                                                           bool fenetre, bool en_root);
 
+// The temporary folder of a browser run: its private profile ("profil") and its own temporary
+// folder ("tmp", its TMPDIR, where it keeps the sockets of its single-instance check), under a
+// lock that lives as long as the run (systeme/abandons.hpp).
+inline constexpr std::string_view prefixe_dossier_navigateur = "ormelis-chromium-";
+
+// Removes the folders that runs killed outright left in the temporary folder; a live run's stay.
+void supprimer_dossiers_navigateur_abandonnes();
+
 // Debian's Chromium, driven over --remote-debugging-pipe (never a port: no other local process
-// can reach it), with a private profile made fresh for each run and removed at the end.
+// can reach it), with a private profile made fresh for each run and removed at the end, and
+// nothing of its own left in our temporary folder.
 class Chromium final : public ProcessusNavigateur {
 public:
     explicit Chromium(OptionsChromium options = {}) : options_(options) {}
@@ -48,7 +58,7 @@ public:
 
 private:
     OptionsChromium options_;
-    std::optional<systeme::RepertoireTemporaire> profil_;
+    std::optional<systeme::RepertoireTemporaire> dossier_;
     systeme::Enfant enfant_;
 };
 

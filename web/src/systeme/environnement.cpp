@@ -1,0 +1,25 @@
+#include "systeme/environnement.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+extern char** environ;
+
+namespace ormelis::systeme {
+
+Environnement::Environnement(std::span<const std::string> variables)
+    : variables_(variables.begin(), variables.end()) {
+    for (auto& v : variables_)
+        envp_.push_back(v.data());
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entree = *e;
+        const bool remplacee = std::ranges::any_of(variables_, [&](const std::string& v) {
+            return entree.starts_with(std::string_view(v).substr(0, v.find('=') + 1));
+        });
+        if (!remplacee)
+            envp_.push_back(*e);
+    }
+    envp_.push_back(nullptr);
+}
+
+} // namespace ormelis::systeme

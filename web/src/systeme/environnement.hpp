@@ -1,0 +1,24 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace ormelis::systeme {
+
+// The environment a child starts with: ours, with each "NAME=value" of `variables` in place of
+// any variable of that name. Built before the child is started, and kept until it has been.
+class Environnement {
+public:
+    explicit Environnement(std::span<const std::string> variables);
+    Environnement(const Environnement&) = delete;
+    Environnement& operator=(const Environnement&) = delete;
+
+    [[nodiscard]] char* const* envp() const { return envp_.data(); }
+
+private:
+    std::vector<std::string> variables_;
+    std::vector<char*> envp_;
+};
+
+} // namespace ormelis::systeme

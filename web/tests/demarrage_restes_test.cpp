@@ -1,0 +1,195 @@
+// What a run killed outright leaves behind (its browser's folder in the temporary folder, a
+// draft's half-written file) goes at the next start; a live run's stays, and nothing else is
+// touched. The lock that tells them apart, then the real program killed with SIGKILL.
+#include "demarrage_support.hpp"
+#include "essai_programme.hpp"
+#include "outils_navigateur.hpp"
+#include "systeme/abandons.hpp"
+#include "systeme/enfant.hpp"
+#include "systeme/fichier.hpp"
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace ormelis {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file whose lock this test holds, as a live run holds its own, until the object goes.
+class VerrouTenu {
+public:
+    explicit VerrouTenu(const fs::path& fichier)
+        : fd_(::open(fichier.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+    }
+    ~VerrouTenu() { ::close(fd_); }
+    VerrouTenu(const VerrouTenu&) = delete;
+    VerrouTenu& operator=(const VerrouTenu&) = delete;
+
+private:
+    int fd_;
+};
+
+void toucher(const fs::path& fichier) {
+    std::ofstream(fichier) << "x";
+}
+
+// A folder as a browser run makes it: its lock file, a profile inside.
+fs::path dossier_de_run(const fs::path& parent, const std::string& nom) {
+    const auto d = parent / nom;
+    fs::create_directories(d / "profil" / "Default");
+    toucher(d / "profil" / "Default" / "Preferences");
+    toucher(d / systeme::nom_verrou_de_vie);
+    return d;
+}
+
+TEST(Abandons, SeulsLesDossiersNommesANousEtSansVieSontRetires) {
+    essai::DossierTemporaire tmp;
+    const auto& t = tmp.chemin();
+    const auto mort = dossier_de_run(t, "ormelis-chromium-mort01");
+    const auto vivant = dossier_de_run(t, "ormelis-chromium-vivant");
+    VerrouTenu vie(vivant / systeme::nom_verrou_de_vie);
+    // Without a lock file, nothing says its run is gone: it stays.
+    fs::create_directories(t / "ormelis-chromium-sansverrou");
+    // Another program's folder, dead or not, is not ours to judge.
+    const auto autre = dossier_de_run(t, "autre-programme-XYZ");
+    // A link with our name leads elsewhere: neither it nor what it names is touched.
+    const auto ailleurs = dossier_de_run(t, "ailleurs");
+    fs::create_directory_symlink(ailleurs, t / "ormelis-chromium-lien");
+    // A plain file with our name is no folder of ours.
+    toucher(t / "ormelis-chromium-fichier");
+    // Its run is gone, but the browser it started still has a process (here, this test's own
+    // group): it may yet write there.
+    const auto navigateur_vivant = dossier_de_run(t, "ormelis-chromium-orphelin");
+    std::ofstream(navigateur_vivant / systeme::nom_verrou_de_vie) << ::getpgrp();
+
+    EXPECT_EQ(systeme::supprimer_dossiers_abandonnes(t, "ormelis-chromium-"), 1u);
+    EXPECT_FALSE(fs::exists(mort));
+    for (const auto& reste : {vivant, t / "ormelis-chromium-sansverrou", autre, ailleurs / "profil",
+                              t / "ormelis-chromium-lien", t / "ormelis-chromium-fichier"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(reste))) << reste;
+}
+
+TEST(Abandons, SeulsLesFichiersProvisoiresSansVieSontRetires) {
+    essai::DossierTemporaire etat;
+    const auto& e = etat.chemin();
+    const auto mort = e / ".morvelin:brouillon:mdl-1.json.ab12cd340";
+    toucher(mort);
+    const auto vivant = e / ".morvelin:brouillon:mdl-2.json.ef56gh781";
+    VerrouTenu vie(vivant);
+    const auto brouillon = e / "morvelin:brouillon:mdl-1.json";
+    toucher(brouillon);
+    const auto autre = e / ".autre.json.ab12cd340";
+    toucher(autre);
+
+    EXPECT_EQ(systeme::supprimer_fichiers_abandonnes(e, ".morvelin:brouillon"), 1u);
+    EXPECT_FALSE(fs::exists(mort));
+    for (const auto& reste : {vivant, brouillon, autre})
+        EXPECT_TRUE(fs::exists(reste)) << reste;
+}
+
+// The file that remplacer_fichier writes under a temporary name is locked meanwhile; once in
+// place, it is an ordinary file that nobody holds.
+TEST(Abandons, UnFichierEcritEnPlaceNeLaissePasDeVerrou) {
+    essai::DossierTemporaire d;
+    const auto cible = d.chemin() / "morvelin:brouillon:x.json";
+    ASSERT_TRUE(systeme::remplacer_fichier(cible, "{}", 0600));
+    EXPECT_TRUE(systeme::abandonne(cible));
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.chemin()), fs::directory_iterator()), 1);
+}
+
+#ifdef ORMELIS_BINARY
+// The folders of the browser runs in the temporary folder, by name.
+std::set<std::string> dossiers_navigateur(const fs::path& tmp) {
+    std::set<std::string> noms;
+    std::error_code erreur;
+    for (const auto& e : fs::directory_iterator(tmp, erreur))
+        if (e.path().filename().string().starts_with("ormelis-chromium-"))
+            noms.insert(e.path().filename().string());
+    return noms;
+}
+
+// After kill -9, the browser's folder stayed in the temporary folder for good, and now and then
+// a draft's temporary file in the state folder. The next start removes them; a run still alive
+// keeps its own, and so does the test's own writer of a draft.
+TEST(Restes, LeDemarrageRetireCeQuUnRunTueALaisse) {
+    essai::MaisonTemporaire maison;
+    const auto tmp = maison.chemin() / "tmp";
+    const auto etat = maison.chemin() / ".local" / "share" / "Zorvane" / "Ormelis" / "etat";
+    fs::create_directories(etat);
+    const std::vector<std::string> environnement{
+        "HOME=" + maison.chemin().string(),
+        "XDG_CONFIG_HOME=" + (maison.chemin() / ".config").string(),
+        "XDG_DATA_HOME=" + (maison.chemin() / ".local" / "share").string(),
+        "TMPDIR=" + tmp.string(),
+        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+    };
+    // The run's folder, once its browser is started: its process group is noted in the lock file.
+    auto nouveau_dossier = [&](const std::set<std::string>& avant) {
+        std::string nom;
+        EXPECT_TRUE(essai::attendre_que([&] {
+            for (const auto& n : dossiers_navigateur(tmp))
+                if (!avant.contains(n) &&
+                    !essai::contenu_fichier(tmp / n / systeme::nom_verrou_de_vie).empty()) {
+                    nom = n;
+                    return true;
+                }
+            return false;
+        }));
+        return nom;
+    };
+
+    essai::Programme tue(maison.chemin(), ORMELIS_BINARY, {}, environnement);
+    const auto dossier_tue = nouveau_dossier({});
+    ASSERT_FALSE(dossier_tue.empty());
+    (void)tue.arreter(SIGKILL);
+    ASSERT_TRUE(fs::exists(tmp / dossier_tue));
+    // Its browser, told by its closed pipe, quits in its own time, writing into its profile
+    // meanwhile: a start before that keeps the folder, the first start after removes it.
+    std::ifstream lu(tmp / dossier_tue / systeme::nom_verrou_de_vie);
+    pid_t groupe = 0;
+    ASSERT_TRUE(lu >> groupe);
+    ASSERT_TRUE(essai::attendre_que([&] { return !systeme::groupe_actif(groupe); }));
+    // Its draft half written, and another one that a live writer holds.
+    const auto provisoire_mort = etat / ".morvelin:brouillon:mdl-atelier.json.k3j9x2qa0";
+    toucher(provisoire_mort);
+    const auto provisoire_vivant = etat / ".morvelin:brouillon:mdl-cahier.json.p0w8e7rt1";
+    VerrouTenu ecrivain(provisoire_vivant);
+    const auto brouillon = etat / "morvelin:brouillon:mdl-atelier.json";
+    toucher(brouillon);
+
+    essai::Programme vivant(maison.chemin(), ORMELIS_BINARY, {}, environnement);
+    const auto dossier_vivant = nouveau_dossier({dossier_tue});
+    ASSERT_FALSE(dossier_vivant.empty());
+    EXPECT_TRUE(essai::attendre_que([&] { return !fs::exists(tmp / dossier_tue); }));
+    EXPECT_FALSE(fs::exists(provisoire_mort));
+    EXPECT_TRUE(fs::exists(provisoire_vivant));
+    EXPECT_TRUE(fs::exists(brouillon));
+
+    // A third start, the second run still alive: that one's folder stays.
+    essai::Programme troisieme(maison.chemin(), ORMELIS_BINARY, {}, environnement);
+    const auto dossier_troisieme = nouveau_dossier({dossier_tue, dossier_vivant});
+    ASSERT_FALSE(dossier_troisieme.empty());
+    EXPECT_TRUE(fs::exists(tmp / dossier_vivant / "profil"));
+    EXPECT_TRUE(fs::exists(provisoire_vivant));
+
+    // Closed as a window is, each takes its own folder with it.
+    EXPECT_EQ(troisieme.arreter(SIGTERM).code, 0);
+    EXPECT_EQ(vivant.arreter(SIGTERM).code, 0);
+    std::string restes = dossier_tue + " " + dossier_vivant + " " + dossier_troisieme + "\n";
+    std::error_code erreur;
+    for (const auto& e : fs::recursive_directory_iterator(tmp, erreur))
+        restes += e.path().string() + "\n";
+    EXPECT_TRUE(dossiers_navigateur(tmp).empty()) << restes;
+}
+#endif
+
+} // namespace
+} // namespace ormelis
