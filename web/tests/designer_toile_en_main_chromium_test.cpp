@@ -458,9 +458,9 @@ std::vector<std::string> ToileEnMain::polices_de_la_machine() {
     (void)appeler("DOM.enable", json::Value::object());
     (void)appeler("CSS.enable", json::Value::object());
     const json::Value racine = appeler("DOM.getDocument", json::Value{{"depth", 0}});
-    const json::Value noeuds = appeler(
-        "DOM.querySelectorAll", json::Value{{"nodeId", racine["root"]["nodeId"]},
-                                            {"selector", "[data-essai-glyphe]"}});
+    const json::Value noeuds =
+        appeler("DOM.querySelectorAll", json::Value{{"nodeId", racine["root"]["nodeId"]},
+                                                    {"selector", "[data-essai-glyphe]"}});
     std::vector<std::string> etrangeres;
     for (const auto& id : noeuds["nodeIds"]) {
         const json::Value attributs = appeler("DOM.getAttributes", json::Value{{"nodeId", id}});
@@ -475,7 +475,7 @@ std::vector<std::string> ToileEnMain::polices_de_la_machine() {
                 etrangeres.push_back(texte + ": " + p["familyName"].get<std::string>());
     }
     (void)page("for (const e of document.querySelectorAll('[data-essai-glyphe]'))"
-                 " e.removeAttribute('data-essai-glyphe'); return true;");
+               " e.removeAttribute('data-essai-glyphe'); return true;");
     return etrangeres;
 }
 

@@ -144,8 +144,8 @@ protected:
 
     // `composant` under the services and the bridge, once its boxes are drawn over the preview.
     void monter(ui::Node (*composant)(ui::Scope&)) {
-        renderer->mount(ui::component(
-            AvecServices, ProprietesAvecServices{&services, composant, pont.get()}));
+        renderer->mount(
+            ui::component(AvecServices, ProprietesAvecServices{&services, composant, pont.get()}));
         ASSERT_TRUE(attendre_la_page(
             "return document.querySelectorAll('[data-testid=\"boite-element\"]').length >= 2 && "
             "!!document.querySelector('[data-testid=\"apercu-fidele\"]') && "
