@@ -491,6 +491,16 @@ void Maison::Etat::installer_routes() {
                    });
     serveur.Get("/controle/journal",
                 [this](const httplib::Request&, httplib::Response& res) { controle_journal(res); });
+    // How many answers a delay holds now: a test waits for a request to be held before it sends
+    // the next, so that the rules meet them in the order it means.
+    serveur.Get("/controle/retenues", [this](const httplib::Request&, httplib::Response& res) {
+        std::size_t n = 0;
+        {
+            std::lock_guard garde(verrou);
+            n = retenues;
+        }
+        res.set_content(R"({"retenues":)" + std::to_string(n) + "}", type_json);
+    });
 }
 
 Maison::Maison(std::unique_ptr<Etat> etat) : etat_(std::move(etat)) {}

@@ -57,6 +57,10 @@ ui::Node Banc(ui::Scope& s) {
                [etat](std::string cle, std::optional<json::Value> valeur) {
                    editer(etat, [&](Edition e) { modifier_element(e, cle, std::move(valeur)); });
                }));
+    auto retoucher = ui::use_callback(
+        s, std::function<void(std::string, Retouche)>([etat](std::string cle, Retouche retouche) {
+            editer(etat, [&](Edition e) { modifier_element(e, cle, retouche); });
+        }));
     auto rien = ui::use_callback(s, std::function<void()>([] {}));
 
     const auto& modele = etat.modele.get();
@@ -66,8 +70,8 @@ ui::Node Banc(ui::Scope& s) {
     });
     return ui::el("div").cls("flex").children(
         ui::el("div").cls("w-[640px]").child(ui::component(Canvas, etat)),
-        ui::component(PanneauElement,
-                      ProprietesPanneau{*etat.schemas.get(), *choisi, modifier, rien, rien}));
+        ui::component(PanneauElement, ProprietesPanneau{*etat.schemas.get(), *choisi, modifier,
+                                                        retoucher, rien, rien}));
 }
 
 // A digit, "Backspace" or "End".

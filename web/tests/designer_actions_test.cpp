@@ -344,10 +344,24 @@ TEST(EditionTest, ModificationDeLElementSelectionne) {
     EXPECT_EQ(etabli.modele, avant);
     EXPECT_EQ(etabli.historique.annulations.size(), 2u);
 
+    // A value the kind refuses (a size that is a text): nothing changes, and no undo step is
+    // recorded for it.
+    etabli.page_courante = 0;
+    const auto refuse = etabli.modele;
+    modifier_element(etabli.edition(), "fontSize", json::Value("grand"));
+    EXPECT_EQ(etabli.modele, refuse);
+    EXPECT_EQ(etabli.historique.annulations.size(), 2u);
+    // A value made from the element as it stands.
+    modifier_element(etabli.edition(), "fontSize", [](const kinds::TemplateElement& e) {
+        return json::Value(lire_config(e, "fontSize")->get<double>() + 1);
+    });
+    EXPECT_EQ(lire_config_texte(etabli.modele->pages[0].elements[0], "fontSize"), "21.0");
+    EXPECT_EQ(etabli.historique.annulations.size(), 3u);
+
     // No selection: nothing at all.
     etabli.selection.reset();
     modifier_element(etabli.edition(), "fontSize", json::Value(30));
-    EXPECT_EQ(etabli.historique.annulations.size(), 2u);
+    EXPECT_EQ(etabli.historique.annulations.size(), 3u);
 }
 
 TEST(EditionTest, LesDeuxSuppressions) {

@@ -570,6 +570,8 @@ struct EnteteFactice {
     std::string piece;
     std::vector<std::string> chemins;            // of the saves sent
     std::shared_ptr<asio::steady_timer> reponse; // cancelled: the household answers
+    // When given, each save in turn waits for its own timer and gets its own answer.
+    std::vector<std::pair<std::shared_ptr<asio::steady_timer>, Reponse>> reponses;
 };
 
 EnteteFactice& entete_factice() {
@@ -585,22 +587,29 @@ asio::awaitable<Reponse> piece_factice(Cible) {
     co_return entete_factice().piece;
 }
 
-asio::awaitable<Reponse> reponse_differee(std::shared_ptr<asio::steady_timer> minuterie) {
+asio::awaitable<Reponse> reponse_differee(std::shared_ptr<asio::steady_timer> minuterie,
+                                          Reponse reponse = std::string()) {
     std::error_code e;
     co_await minuterie->async_wait(asio::redirect_error(asio::use_awaitable, e));
-    co_return std::string();
+    co_return reponse;
 }
 
 ui::Node EtabliFactice(ui::Scope& s) {
     ui::provide_context(s, SourcesPiece{.lire_cible = [] { return entete_factice().cible; },
                                         .telecharger_contenu = contenu_maison,
                                         .charger_cible = piece_factice});
-    ui::provide_context(
-        s, SortiesEnregistrement{[] { return entete_factice().cible; },
-                                 [](std::string chemin, std::string) {
-                                     entete_factice().chemins.push_back(std::move(chemin));
-                                     return reponse_differee(entete_factice().reponse);
-                                 }});
+    ui::provide_context(s, SortiesEnregistrement{[] { return entete_factice().cible; },
+                                                 [](std::string chemin, std::string) {
+                                                     auto& f = entete_factice();
+                                                     f.chemins.push_back(std::move(chemin));
+                                                     if (f.chemins.size() <= f.reponses.size()) {
+                                                         const auto& [minuterie, reponse] =
+                                                             f.reponses[f.chemins.size() - 1];
+                                                         return reponse_differee(minuterie,
+                                                                                 reponse);
+                                                     }
+                                                     return reponse_differee(f.reponse);
+                                                 }});
     return ui::component(Etabli);
 }
 
@@ -628,12 +637,14 @@ protected:
         settle();
     }
 
-    // The status line: the last paragraph of the header.
+    // The status line: the last paragraph of the workbench's header (the first header; the
+    // element panel has its own).
     std::string statut() {
+        auto* entete = doc.find_tag("header");
         auto paragraphes = doc.find_all_tag("p");
         for (auto it = paragraphes.rbegin(); it != paragraphes.rend(); ++it)
             for (auto* e = (*it)->parent; e != nullptr; e = e->parent)
-                if (e->tag == "header")
+                if (e == entete)
                     return ui::MemoryDocument::text_content(**it);
         return "(pas de ligne)";
     }
@@ -665,6 +676,41 @@ TEST_F(EnteteEtabli, EnregistrerEnCoursPuisEnregistree) {
     entete_factice().reponse->cancel();
     settle();
     EXPECT_EQ(statut(), "page enregistrée");
+    EXPECT_FALSE(by_testid("enregistrer").disabled);
+}
+
+// Two saves on their way: an export meanwhile does not free the button, the second save's
+// failure is what the line says when both have ended, and the button waits for both.
+TEST_F(EnteteEtabli, DeuxEnregistrementsLeDernierDemandeFaitLeStatut) {
+    entete_factice().cible = Cible::document("DEV-42");
+    entete_factice().piece = std::string(DEVIS_42);
+    auto premiere = std::make_shared<asio::steady_timer>(io, asio::steady_timer::time_point::max());
+    auto seconde = std::make_shared<asio::steady_timer>(io, asio::steady_timer::time_point::max());
+    entete_factice().reponses = {
+        {premiere, std::string()},
+        {seconde, std::unexpected(ErreurRequete::texte("HTTP 500 Internal Server Error"))}};
+    monter();
+    // Clicked before the workbench answers the first: every click counts.
+    doc.click(by_testid("enregistrer"));
+    doc.click(by_testid("exporter"));
+    doc.click(by_testid("palette-text"));
+    doc.click(by_testid("enregistrer"));
+    settle();
+    ASSERT_EQ(entete_factice().chemins.size(), 2u);
+    EXPECT_EQ(statut(), "en cours");
+    EXPECT_TRUE(by_testid("enregistrer").disabled);
+
+    cliquer("exporter");
+    EXPECT_TRUE(statut().starts_with("Modèle exporté : ")) << statut();
+    EXPECT_TRUE(by_testid("enregistrer").disabled);
+
+    seconde->cancel();
+    settle();
+    EXPECT_EQ(statut(), "HTTP 500 Internal Server Error");
+    EXPECT_TRUE(by_testid("enregistrer").disabled);
+    premiere->cancel();
+    settle();
+    EXPECT_EQ(statut(), "HTTP 500 Internal Server Error");
     EXPECT_FALSE(by_testid("enregistrer").disabled);
 }
 

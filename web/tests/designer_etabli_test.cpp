@@ -283,8 +283,8 @@ TEST_F(EtabliTest, ChargementsEnEchec) {
         {"no piece, no catalogue", std::nullopt, "", std::nullopt,
          "L'établi ne répond pas : La maison ne répond pas (base-templates.json)"},
         {"no piece, catalogue unreadable", std::nullopt, "", R"({"templates":{}})",
-         "L'établi ne répond pas : base-templates.json: invalid type: map, expected a sequence at "
-         "line 1 column 14"},
+         "L'établi ne répond pas : base-templates.json: invalid type: map, expected a sequence in "
+         "CatalogueTemplates at line 1 column 14"},
         {"piece, no session", Cible::modele("m"), std::unexpected(ErreurRequete::sans_session()),
          fichier_maison("base-templates.json"),
          "L'établi ne répond pas : Cette pièce appartient à un foyer : ouvrez-la depuis votre "
@@ -355,14 +355,25 @@ TEST_F(EtabliTest, ChoixDuModeleDuCatalogue) {
     EXPECT_EQ(ecrit->label, "Page vierge, brouillon");
     EXPECT_EQ(ecrit->pages[0].elements.size(), 1u);
 
-    // The history runs across the change of template: undo twice brings devis-simple back.
+    // Each template has a history of its own: undo takes back the logo, then has nothing left,
+    // and devis-simple's draft keeps the text added to it.
     cliquer("annuler");
+    EXPECT_TRUE(desactive("annuler"));
     cliquer("annuler");
-    EXPECT_EQ(doc.find_tag("select")->value, "devis-simple");
+    EXPECT_EQ(doc.find_tag("select")->value, "page-vierge");
+    EXPECT_EQ(brouillon("page-vierge")->pages[0].elements.size(), 0u);
+    auto devis = brouillon("devis-simple");
+    ASSERT_TRUE(devis);
+    EXPECT_EQ(devis->pages[0].elements.size(),
+              lire_catalogue_templates(fichier_maison("base-templates.json"))
+                      ->templates[0]
+                      .pages[0]
+                      .elements.size() +
+                  1);
     // A key no catalogue template has changes nothing.
     doc.change(*doc.find_tag("select"), "inconnu");
     settle();
-    EXPECT_EQ(doc.find_tag("select")->value, "devis-simple");
+    EXPECT_EQ(doc.find_tag("select")->value, "page-vierge");
 }
 
 TEST(BoutonsHistoriqueTest, AnnulerVideLaSelectionRetablirRevient) {

@@ -255,8 +255,12 @@ ui::Node Porteur(ui::Scope& s, const PanneauDeTest& p) {
                                         poser_config(e, cle_, std::move(v));
                                     });
                                 }));
+    auto retoucher = ui::use_callback(
+        s, std::function<void(std::string, Retouche)>([element](std::string cle_, Retouche r) {
+            element.update([&](kinds::TemplateElement& e) { poser_config(e, cle_, r(e)); });
+        }));
     return ui::component(PanneauElement,
-                         ProprietesPanneau{p.schemas, element.get(), envoyer, {}, {}});
+                         ProprietesPanneau{p.schemas, element.get(), envoyer, retoucher, {}, {}});
 }
 
 class PanneauTest : public essai::UiTest {
@@ -298,7 +302,7 @@ TEST_F(PanneauTest, BlocsSelonLeType) {
 }
 
 TEST_F(PanneauTest, PositionEtComportement) {
-    monter(R"({"id":"q","type":"quoteLinesTable","x":10,"y":20,"w":180,"h":50})");
+    monter(R"({"id":"q","type":"quoteLinesTable","x":10,"y":20,"w":180,"h":50,"columns":[]})");
     EXPECT_EQ(doc.find_all_testid("bascule-fillPageHeight").size(), 1u);
     auto& largeur = by_testid("position-w");
     EXPECT_EQ(largeur.value, "180");
@@ -348,6 +352,90 @@ TEST_F(PanneauTest, EditeurDeColonnes) {
     doc.change(*doc.find_all_testid("ligne-format")[0], "currency");
     settle();
     EXPECT_EQ(doc.find_all_testid("ligne-decimales").size(), 1u);
+}
+
+// A lines table without its own columns prints its kind's defaults: its editor shows those it
+// prints, in millimetres over its width, and the first edit starts from them.
+TEST_F(PanneauTest, UnTableauSansColonnesMontreCellesQuIlImprime) {
+    monter(R"({"id":"f","type":"invoiceLinesTable","x":12,"y":100,"w":186,"h":120})");
+    std::vector<std::string> libelles;
+    for (auto* l : doc.find_all_testid("ligne-libelle"))
+        libelles.push_back(l->value);
+    EXPECT_EQ(libelles,
+              (std::vector<std::string>{"Réf.", "Désignation", "Qté", "Unité", "P.U. HT", "TVA",
+                                        "Montant HT", "Avanc. mois", "Ant. %", "Cumulé %"}));
+    EXPECT_EQ(texte("colonnes-somme"), "Total 186.0 mm ✓");
+    // 35 and 190 of the 650 the shown columns share: 10.0 mm, and for the widest its 54.4 mm with
+    // the 0.2 mm that rounding the others left over.
+    EXPECT_EQ(doc.find_all_testid("ligne-largeur")[0]->value, "10");
+    EXPECT_EQ(doc.find_all_testid("ligne-largeur")[1]->value, "54.6");
+    doc.click(by_testid("liste-ajouter"));
+    settle();
+    EXPECT_EQ(doc.find_all_testid("liste-ligne").size(), 11u);
+    EXPECT_EQ(doc.find_all_testid("ligne-libelle")[1]->value, "Désignation");
+    EXPECT_EQ(doc.find_all_testid("ligne-libelle")[10]->value, "Nouvelle colonne");
+
+    // An empty list of its own stays empty; so does a table that is not a lines table.
+    renderer.unmount();
+    monter(R"({"id":"f","type":"invoiceLinesTable","x":0,"y":0,"w":186,"h":120,"columns":[]})");
+    EXPECT_TRUE(doc.find_all_testid("liste-ligne").empty());
+    renderer.unmount();
+    monter(R"({"id":"r","type":"revisionSummaryTable","x":0,"y":0,"w":186,"h":120})");
+    EXPECT_TRUE(doc.find_all_testid("liste-ligne").empty());
+}
+
+// Events handled before the next render each build on the one before: keys typed into a row's
+// label, then "+ Ajouter", keep the label; a label typed into a variable's row, then another
+// variable's box, keeps it.
+TEST_F(PanneauTest, LesEvenementsEnAttenteSAjoutentLesUnsAuxAutres) {
+    monter(R"({"id":"s","type":"signatures","x":0,"y":0,"w":50,"h":10,
+               "blocks":[{"title":"Client","showDate":true}]})");
+    auto& libelle = *doc.find_all_testid("ligne-libelle")[0];
+    doc.input(libelle, "Client e");
+    doc.input(libelle, "Client es");
+    doc.click(by_testid("liste-ajouter"));
+    auto& date = *doc.find_all_testid("ligne-date")[0];
+    date.checked = false;
+    doc.change(date, date.value);
+    settle();
+    auto libelles = doc.find_all_testid("ligne-libelle");
+    ASSERT_EQ(libelles.size(), 2u);
+    EXPECT_EQ(libelles[0]->value, "Client es");
+    EXPECT_FALSE(doc.find_all_testid("ligne-date")[0]->checked);
+    renderer.unmount();
+
+    ConfigSchemas schemas;
+    schemas.schemas["companyInfo"] = json::from_text<ElementConfigSchema>(R"({"title":"Société",
+        "fields":[{"type":"variableMapping","key":"variableMappings","label":"Variables",
+        "resolvedSection":"content","variables":[{"key":"siret","defaultLabel":"SIRET"},
+        {"key":"phone","defaultLabel":"Tél."}]}]})")
+                                         .value();
+    monter(R"({"id":"c","type":"companyInfo","x":0,"y":0,"w":50,"h":10})", schemas);
+    auto& siret = by_testid("variable-label-siret");
+    doc.input(siret, "N");
+    doc.input(siret, "N°");
+    auto& telephone = by_testid("variable-phone");
+    telephone.checked = false;
+    doc.change(telephone, telephone.value);
+    settle();
+    EXPECT_EQ(by_testid("variable-label-siret").value, "N°");
+    EXPECT_FALSE(by_testid("variable-phone").checked);
+}
+
+// The size select of a text without a size sends a number: the text kind types it as one. An
+// edit the kind refuses leaves the element, and so the field, as they were.
+TEST_F(PanneauTest, UnChoixNumeriqueEstUnNombre) {
+    const auto texte =
+        element_de(R"({"id":"t","type":"text","x":0,"y":0,"w":50,"h":10,"html":"<p>a</p>"})");
+    EXPECT_EQ(valeur_choisie(texte, "fontSize", "12"), json::Value(12.0));
+    EXPECT_EQ(valeur_choisie(texte, "color", "12"), json::Value("12"));
+    EXPECT_EQ(valeur_choisie(texte, "fontSize", "grand"), json::Value("grand"));
+    const auto stocke_texte =
+        element_de(R"({"id":"r","type":"mystere","x":0,"y":0,"w":50,"h":10,"fontSize":"10"})");
+    EXPECT_EQ(valeur_choisie(stocke_texte, "fontSize", "12"), json::Value("12"));
+    const auto stocke_nombre =
+        element_de(R"({"id":"r","type":"mystere","x":0,"y":0,"w":50,"h":10,"fontSize":10})");
+    EXPECT_EQ(valeur_choisie(stocke_nombre, "fontSize", "12"), json::Value(12.0));
 }
 
 } // namespace

@@ -87,6 +87,29 @@ TEST(BrouillonTest, LectureDuTexte) {
     };
     for (const Cas& c : cas)
         EXPECT_EQ(lire_brouillon(c.texte).has_value(), c.lu) << c.texte;
+
+    // The fingerprint of the version a draft was made against: drafts from before it, and a
+    // fingerprint that is not a text, still open, with none.
+    struct Empreinte {
+        std::string texte;
+        std::optional<std::string> empreinte;
+    };
+    const Empreinte empreintes[] = {
+        {texte_brouillon(modele_de(t), "abc"), "abc"},
+        {R"({"version":1,"template":)" + t + R"(,"fingerprint":"abc"})", "abc"},
+        {R"({"fingerprint":"abc","version":1,"template":)" + t + "}", "abc"},
+        {R"({"version":1,"template":)" + t + "}", std::nullopt},
+        {"[1," + t + "]", std::nullopt},
+        {R"({"version":1,"template":)" + t + R"(,"fingerprint":3})", std::nullopt},
+    };
+    for (const Empreinte& e : empreintes) {
+        auto lu = relire_brouillon(e.texte);
+        ASSERT_TRUE(lu) << e.texte;
+        EXPECT_EQ(lu->modele, modele_de(t)) << e.texte;
+        EXPECT_EQ(lu->empreinte, e.empreinte) << e.texte;
+    }
+    EXPECT_EQ(texte_brouillon(modele_de(t), "abc"),
+              R"({"version":1,"template":)" + t + R"(,"fingerprint":"abc"})");
 }
 
 class BrouillonFichierTest : public ormelis::essai::FoyerTemporaire {
@@ -173,9 +196,11 @@ TEST_F(BrouillonFichierTest, PasDeBrouillonTantQueLeModeleEstCeluiCharge) {
     garde.apres_changement(modele, "DEV-1", Glissement::Non, t0);
     EXPECT_TRUE(fichiers().empty());
 
+    // The draft records the version it was made against.
+    const std::string empreinte = empreinte_modele(modele_);
     modele->label = "modifié";
     garde.apres_changement(modele, "DEV-1", Glissement::Non, t0 + 1ms);
-    EXPECT_EQ(contenu("DEV-1"), texte_brouillon(*modele));
+    EXPECT_EQ(contenu("DEV-1"), texte_brouillon(*modele, empreinte));
 
     // Back to the loaded version (an undo): the draft goes; the next change writes it again.
     modele = modele_;
@@ -183,7 +208,7 @@ TEST_F(BrouillonFichierTest, PasDeBrouillonTantQueLeModeleEstCeluiCharge) {
     EXPECT_TRUE(fichiers().empty());
     modele->label = "modifié";
     garde.apres_changement(modele, "DEV-1", Glissement::Non, t0 + 3ms);
-    EXPECT_EQ(contenu("DEV-1"), texte_brouillon(*modele));
+    EXPECT_EQ(contenu("DEV-1"), texte_brouillon(*modele, empreinte));
 
     // A template whose loaded version is not known is written at its first change.
     std::optional<kinds::TemplateEntree> autre = modele_de(R"({"key":"z","type":"q","pages":[]})");
@@ -246,6 +271,72 @@ TEST_F(BrouillonFichierTest, CeQuiEstRetenuPartQuandLEtabliSeFerme) {
     EXPECT_EQ(lire_brouillon(contenu("k"))->label, "b");
 }
 
+TEST_F(BrouillonFichierTest, LeBrouillonDitSurQuelleVersionIlAEteFait) {
+    const auto t0 = GardeBrouillon::Horloge::time_point{} + 1h;
+    auto avec_label = [&](std::string label) {
+        auto m = modele_;
+        m.label = std::move(label);
+        return m;
+    };
+    std::optional<kinds::TemplateEntree> modele = avec_label("mien");
+
+    GardeBrouillon garde([](const std::string&) {});
+    garde.retenir_chargement("DEV-1", modele_);
+    garde.apres_changement(modele, "DEV-1", Glissement::Non, t0);
+    EXPECT_EQ(charger_brouillon_lu("DEV-1")->empreinte, empreinte_modele(modele_));
+    EXPECT_EQ(garde.avis(), AvisBrouillon{});
+
+    // Reopened over a household version saved since from elsewhere: the gap is told, and the
+    // draft written from it still says what it was made against.
+    GardeBrouillon rouvert([](const std::string&) {});
+    rouvert.retenir_chargement("DEV-1", avec_label("ailleurs"));
+    rouvert.reprendre("DEV-1", charger_brouillon_lu("DEV-1")->empreinte);
+    EXPECT_TRUE(rouvert.avis().ecart);
+    modele = avec_label("mien encore");
+    rouvert.apres_changement(modele, "DEV-1", Glissement::Non, t0 + 1s);
+    EXPECT_EQ(charger_brouillon_lu("DEV-1")->empreinte, empreinte_modele(modele_));
+    EXPECT_TRUE(rouvert.avis().ecart);
+    // Back to what the household holds: the draft goes, and the gap with it.
+    modele = avec_label("ailleurs");
+    rouvert.apres_changement(modele, "DEV-1", Glissement::Non, t0 + 2s);
+    EXPECT_FALSE(charger_brouillon("DEV-1"));
+    EXPECT_FALSE(rouvert.avis().ecart);
+
+    // The same version reopened, and a draft from before the fingerprints: nothing to tell.
+    GardeBrouillon meme([](const std::string&) {});
+    meme.retenir_chargement("DEV-1", modele_);
+    meme.reprendre("DEV-1", empreinte_modele(modele_));
+    EXPECT_FALSE(meme.avis().ecart);
+    meme.reprendre("DEV-1", std::nullopt);
+    EXPECT_FALSE(meme.avis().ecart);
+}
+
+// The draft of a catalogue template is its key's, even when the template carries an "id" and a
+// piece is open; the opened piece's is its identifier's.
+TEST_F(BrouillonFichierTest, UnModeleDuCatalogueGardeSaCle) {
+    auto avec_label = [](kinds::TemplateEntree m, std::string label) {
+        m.label = std::move(label);
+        return m;
+    };
+    const auto catalogue =
+        modele_de(R"({"key":"devis-simple","type":"quote","pages":[],"id":"mdl-x"})");
+    const auto piece = modele_de(R"({"key":"devis","type":"quote","pages":[],"id":"mdl-y"})");
+    ASSERT_TRUE(ecrire_fichier_brouillon(
+        "devis-simple", texte_brouillon(avec_label(catalogue, "brouillon du catalogue"))));
+    ASSERT_TRUE(ecrire_fichier_brouillon(
+        "DEV-1", texte_brouillon(avec_label(piece, "brouillon de la pièce"))));
+
+    ui::Signal<std::optional<kinds::TemplateEntree>> modele{std::nullopt};
+    SuiviBrouillons suivi(modele);
+    suivi.cible = plateforme::Cible::document("DEV-1");
+    modele.set(suivi.ouvrir(catalogue, Origine::Catalogue));
+    EXPECT_EQ(modele.peek()->label, "brouillon du catalogue");
+    EXPECT_EQ(suivi.id_courant(), "devis-simple");
+    modele.set(suivi.ouvrir(piece, Origine::Piece));
+    EXPECT_EQ(modele.peek()->label, "brouillon de la pièce");
+    EXPECT_EQ(suivi.id_courant(), "DEV-1");
+}
+
 TEST_F(BrouillonFichierTest, EchecDEcritureSignaleUneFois) {
     std::vector<std::string> lignes;
     GardeBrouillon garde([&](const std::string& l) { lignes.push_back(l); });
@@ -260,7 +351,7 @@ TEST_F(BrouillonFichierTest, EchecDEcritureSignaleUneFois) {
         garde.apres_changement(modele, "k", Glissement::Non, t0 + i * 1s);
     }
     ASSERT_EQ(lignes.size(), 1u);
-    EXPECT_TRUE(lignes[0].starts_with("[etabli] brouillon non enregistré : ")) << lignes[0];
+    EXPECT_TRUE(lignes[0].starts_with("[etabli] Brouillon non enregistré : ")) << lignes[0];
     EXPECT_NE(lignes[0].find("mkdir"), std::string::npos) << lignes[0];
 
     // Once a write succeeds, the next failure is reported again.
@@ -273,6 +364,31 @@ TEST_F(BrouillonFichierTest, EchecDEcritureSignaleUneFois) {
     modele->label = "encore";
     garde.apres_changement(modele, "k", Glissement::Non, t0 + 6s);
     EXPECT_EQ(lignes.size(), 2u);
+    ASSERT_TRUE(garde.avis().echec);
+    EXPECT_TRUE(garde.avis().echec->starts_with(prefixe_echec_ecriture)) << *garde.avis().echec;
+}
+
+// A draft that cannot be deleted stays older than what the user has: said, and kept said until a
+// later write or delete goes through.
+TEST_F(BrouillonFichierTest, EchecDEffacementSignale) {
+    std::vector<std::string> lignes;
+    GardeBrouillon garde([&](const std::string& l) { lignes.push_back(l); });
+    const auto t0 = GardeBrouillon::Horloge::time_point{} + 1h;
+    garde.retenir_chargement("k", modele_);
+    // A folder with something in it where the draft is: no one can unlink it, root included.
+    fs::create_directories(*fichier_brouillon("k") / "dedans");
+    std::optional<kinds::TemplateEntree> modele = modele_;
+    garde.apres_changement(modele, "k", Glissement::Non, t0);
+    ASSERT_TRUE(garde.avis().echec);
+    EXPECT_TRUE(garde.avis().echec->starts_with(prefixe_echec_effacement)) << *garde.avis().echec;
+    EXPECT_NE(garde.avis().echec->find("unlink"), std::string::npos) << *garde.avis().echec;
+    ASSERT_EQ(lignes.size(), 1u);
+    EXPECT_EQ(lignes[0], "[etabli] " + *garde.avis().echec);
+
+    fs::remove_all(*fichier_brouillon("k"));
+    modele->label = "modifié";
+    garde.apres_changement(modele, "k", Glissement::Non, t0 + 1s);
+    EXPECT_EQ(garde.avis(), AvisBrouillon{});
 }
 
 } // namespace

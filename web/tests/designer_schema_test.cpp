@@ -140,7 +140,8 @@ TEST(SchemaTest, FichiersMalformes) {
          "invalid length 2, expected map with a single key at line 1 column 102"},
         {"section of another type",
          avec_champ(R"({"type":"text","key":"k","label":"L","resolvedSection":1})"),
-         "invalid type: integer `1`, expected string or map at line 1 column 102"},
+         "invalid type: integer `1`, expected string or map in FieldSpec::Text at line 1 column "
+         "102"},
         {"showIf without equals",
          avec_champ(
              R"({"type":"text","key":"k","label":"L","resolvedSection":"content","showIf":{"key":"m"}})"),
@@ -148,7 +149,7 @@ TEST(SchemaTest, FichiersMalformes) {
         {"option value a number",
          avec_champ(
              R"({"type":"select","key":"k","label":"L","resolvedSection":"content","options":[{"value":1,"label":"A"}]})"),
-         "invalid type: integer `1`, expected a string at line 1 column 134"},
+         "invalid type: integer `1`, expected a string in SelectOption at line 1 column 134"},
         {"option array too short",
          avec_champ(
              R"({"type":"select","key":"k","label":"L","resolvedSection":"content","options":[["a"]]})"),
@@ -160,7 +161,7 @@ TEST(SchemaTest, FichiersMalformes) {
         {"number bound a string",
          avec_champ(
              R"({"type":"number","key":"k","label":"L","resolvedSection":"content","min":"0"})"),
-         "invalid type: string \"0\", expected a number at line 1 column 120"},
+         "invalid type: string \"0\", expected a number in FieldSpec::Number at line 1 column 120"},
         {"group array of another variant", avec_champ(R"(["text","k","L","content"])"),
          "invalid type: sequence, expected FieldSpec `text` written as a map at line 1 column 47"},
         {"group array too short", avec_champ(R"(["group","g"])"),
@@ -180,6 +181,25 @@ TEST(SchemaTest, FichiersMalformes) {
          "missing field `schemas` in ConfigSchemas at line 1 column 27"},
         {"schemas twice", R"({"schemas":{},"schemas":{},"variables":[[],[],[],[]]})",
          "duplicate field `schemas` in ConfigSchemas at line 1 column 25"},
+        {"schema array too short", R"({"schemas":{"text":["T"]},"variables":[[],[],[],[]]})",
+         "invalid length 1, expected struct ElementConfigSchema with 3 elements at line 1 column "
+         "24"},
+        {"schema array too long",
+         R"({"schemas":{"text":["T",null,[],4]},"variables":[[],[],[],[]]})",
+         "invalid length 4, expected struct ElementConfigSchema with 3 elements at line 1 column "
+         "33"},
+        {"variable array too short", R"({"schemas":{},"variables":[[["k"]],[],[],[]]})",
+         "invalid length 1, expected struct VariableSpec with 3 elements at line 1 column 33"},
+        {"variable key not a text", R"({"schemas":{},"variables":[[{"key":true}],[],[],[]]})",
+         "invalid type: boolean `true`, expected a string in VariableSpec at line 1 column 36"},
+        {"showIf array too long",
+         avec_champ(
+             R"({"type":"text","key":"k","label":"L","resolvedSection":"content","showIf":["k",1,true,4]})"),
+         "invalid length 4, expected struct ShowIf with 3 elements at line 1 column 133"},
+        {"group array label not a text", avec_champ(R"(["group","k",3,"content"])"),
+         "invalid type: integer `3`, expected a string in FieldSpec::Group at line 1 column 60"},
+        {"field type not a text", avec_champ(R"({"type":3})"),
+         "invalid type: integer `3`, expected variant identifier in FieldSpec at line 1 column 55"},
         {"not an object", R"("schemas")",
          "invalid type: string \"schemas\", expected struct ConfigSchemas at line 1 column 1"},
         {"trailing text", R"({"schemas":{},"variables":[[],[],[],[]]} x)",
@@ -195,9 +215,13 @@ TEST(SchemaTest, FichiersMalformes) {
         {"categories missing", R"({"defaults":{}})",
          "missing field `categories` in ElementDefaults at line 1 column 15"},
         {"a category not a string", R"({"defaults":{},"categories":{"text":true}})",
-         "invalid type: boolean `true`, expected a string at line 1 column 37"},
+         "invalid type: boolean `true`, expected a string in ElementDefaults at line 1 column 37"},
         {"array form too long", R"([{},{},{}])",
          "invalid length 3, expected struct ElementDefaults with 2 elements at line 1 column 8"},
+        {"array form too short", R"([{}])",
+         "invalid length 1, expected struct ElementDefaults with 2 elements at line 1 column 4"},
+        {"defaults not a map", R"({"defaults":[],"categories":{}})",
+         "invalid type: sequence, expected a map in ElementDefaults at line 1 column 13"},
     };
     for (const Malforme& c : defauts) {
         auto lu = lire_element_defaults(c.texte);
@@ -209,7 +233,27 @@ TEST(SchemaTest, FichiersMalformes) {
         {"templates missing", R"({})",
          "missing field `templates` in CatalogueTemplates at line 1 column 2"},
         {"a template without pages", R"({"templates":[{"key":"a","type":"quote"}]})",
-         "missing field `pages` in CatalogueTemplates at line 1 column 40"},
+         "missing field `pages` in TemplateEntree at line 1 column 40"},
+        {"a key that is not a text", R"({"templates":[{"key":3,"type":"quote","pages":[]}]})",
+         "invalid type: integer `3`, expected a string in TemplateEntree at line 1 column 22"},
+        {"a page without its type",
+         R"({"templates":[{"key":"a","type":"quote","pages":[{"title":"x"}]}]})",
+         "missing field `pageType` in PageEntree at line 1 column 62"},
+        {"an element without id",
+         R"({"templates":[{"key":"a","type":"quote","pages":[{"pageType":"c","title":"t",)"
+         R"("enabled":true,"elements":[{"type":"text","x":0,"y":0,"w":1,"h":1}]}]}]})",
+         "missing field `id` in TemplateElement at line 1 column 105"},
+        {"a theme array too long",
+         R"({"templates":[{"key":"a","type":"quote","pages":[],"themeConfig":)"
+         R"(["a","b","c","d","e","f",1,2,3,4,5,6]}]})",
+         "invalid length 12, expected struct ThemeConfig with 11 elements at line 1 column 101"},
+        {"a theme colour not a text",
+         R"({"templates":[{"key":"a","type":"quote","pages":[],"themeConfig":{"primaryColor":1}}]})",
+         "invalid type: integer `1`, expected a string in ThemeConfig at line 1 column 82"},
+        {"templates not a list", R"({"templates":{}})",
+         "invalid type: map, expected a sequence in CatalogueTemplates at line 1 column 14"},
+        {"array form too long", R"([[],3])",
+         "invalid length 2, expected struct CatalogueTemplates with 1 elements at line 1 column 5"},
     };
     for (const Malforme& c : catalogues) {
         auto lu = lire_catalogue_templates(c.texte);

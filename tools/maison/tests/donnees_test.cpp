@@ -5,6 +5,7 @@
 #include "json/reader.hpp"
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
@@ -201,6 +202,47 @@ TEST(DonneesTest, ColoursAreSixHexDigitsWithoutHash) {
         };
     for (const auto& fichier : fichiers_json())
         parcourir(lire_json(fichier), "", fichier.string());
+}
+
+// The designer sets a table's column widths against the table's width in millimetres: the
+// columns a table shows must fill it, or its editor says the widths are wrong.
+TEST(DonneesTest, TableColumnsFillTheirTableInMillimetres) {
+    const std::set<std::string> tableaux = {"linesTable", "invoiceLinesTable", "quoteLinesTable",
+                                            "dataTable"};
+    int vus = 0;
+    std::function<void(const json::Value&, const std::string&)> parcourir =
+        [&](const json::Value& v, const std::string& fichier) {
+            if (v.is_array()) {
+                for (const auto& enfant : v)
+                    parcourir(enfant, fichier);
+                return;
+            }
+            if (!v.is_object())
+                return;
+            const auto type = v.find("type");
+            const auto colonnes = v.find("columns");
+            if (type != v.end() && type->is_string() &&
+                tableaux.contains(type->get<std::string>()) && colonnes != v.end() &&
+                colonnes->is_array()) {
+                // Only a lines-table column whose `visible` is true is printed.
+                const bool lignes = *type != "dataTable";
+                double somme = 0;
+                for (const auto& c : *colonnes) {
+                    const auto visible = c.find("visible");
+                    if (lignes && (visible == c.end() || *visible != true))
+                        continue;
+                    somme += c.value("width", 0.0);
+                }
+                EXPECT_LT(std::abs(somme - v.value("w", 0.0)), 0.5)
+                    << fichier << " " << v.value("id", std::string()) << ": " << somme;
+                ++vus;
+            }
+            for (const auto& [cle, enfant] : v.items())
+                parcourir(enfant, fichier);
+        };
+    for (const auto& fichier : fichiers_json())
+        parcourir(lire_json(fichier), fichier.string());
+    EXPECT_GE(vus, 8);
 }
 
 // A page save names its page by "id", and anchors name elements by "id": both must be unique.

@@ -105,13 +105,26 @@ const kinds::TemplateElement* element_selectionne(const Edition& edition) {
 }
 
 void modifier_element(Edition edition, std::string_view cle, std::optional<json::Value> valeur) {
+    modifier_element(edition, cle,
+                     [&valeur](const kinds::TemplateElement&) { return std::move(valeur); });
+}
+
+void modifier_element(Edition edition, std::string_view cle, const Retouche& retouche) {
     if (!edition.selection)
         return;
-    noter_modele(edition);
     auto place = situer_element(edition.modele, edition.page_courante, edition.vue_masque,
                                 *edition.selection);
-    if (auto* element = element_situe(edition, place))
-        poser_config(*element, cle, std::move(valeur));
+    auto* element = element_situe(edition, place);
+    if (!element) {
+        noter_modele(edition);
+        return;
+    }
+    kinds::TemplateElement change = *element;
+    if (!poser_config(change, cle, retouche(*element)))
+        return;
+    // The snapshot copies the template: `element` still points into it, unchanged.
+    noter_modele(edition);
+    *element = std::move(change);
 }
 
 void supprimer_element_selectionne(Edition edition) {

@@ -56,8 +56,11 @@ void ajouter_element_palette(Edition edition, const std::optional<ElementDefault
                              std::string_view genre);
 
 // One setting of the selected element (situer_element); no value removes the key. Without a
-// selection nothing happens.
+// selection nothing happens. A value the element's model refuses (a text where it wants a number)
+// changes nothing and records no undo step: the step would undo nothing.
 void modifier_element(Edition edition, std::string_view cle, std::optional<json::Value> valeur);
+// The same with the value made from the selected element as it is now.
+void modifier_element(Edition edition, std::string_view cle, const Retouche& retouche);
 
 // The panel's delete: every element with the selected id goes from the page that holds the
 // selected element (the current page in the normal view); the anchors that pointed to it are

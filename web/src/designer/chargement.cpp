@@ -81,13 +81,9 @@ std::expected<kinds::TemplateEntree, std::string> lire_piece(std::string_view te
 
 // The template to edit: its stored draft, else the version given; the version given, migrated,
 // is what the drafts are then compared with.
-Modele choisir_version(SuiviBrouillons& suivi, kinds::TemplateEntree version) {
-    const std::string id = id_brouillon(version, suivi.cible);
+Modele choisir_version(SuiviBrouillons& suivi, kinds::TemplateEntree version, Origine origine) {
     auto migree = migrer_tableaux_lignes(std::move(version));
-    suivi.garde.retenir_chargement(id, *migree);
-    if (auto brouillon = charger_brouillon(id))
-        return migrer_tableaux_lignes(std::move(*brouillon));
-    return migree;
+    return migrer_tableaux_lignes(suivi.ouvrir(std::move(*migree), origine));
 }
 
 const Catalogue* catalogue_pret(const EtatChargement& etat) {
@@ -122,7 +118,7 @@ asio::awaitable<void> charger_etabli(SourcesPiece sources, EtatEtabli etat,
         Modele modele;
         if (!catalogue->empty()) {
             const auto& premier = catalogue->front();
-            modele = choisir_version(*suivi, premier);
+            modele = choisir_version(*suivi, premier, Origine::Catalogue);
         }
         etat.modele.set(std::move(modele));
         etat.etat_chargement.set({EtatChargement::Pret{std::move(*catalogue)}});
@@ -142,7 +138,7 @@ asio::awaitable<void> charger_etabli(SourcesPiece sources, EtatEtabli etat,
         etat.etat_chargement.set({EtatChargement::Echec{std::move(piece).error()}});
         co_return;
     }
-    etat.modele.set(choisir_version(*suivi, std::move(*piece)));
+    etat.modele.set(choisir_version(*suivi, std::move(*piece), Origine::Piece));
     // The piece opened, the catalogue not: the workbench still opens, with nothing to choose.
     etat.etat_chargement.set(
         {EtatChargement::Pret{catalogue ? std::move(*catalogue) : Catalogue{}}});
@@ -156,13 +152,18 @@ void choisir_modele(const EtatEtabli& etat, SuiviBrouillons& suivi, std::string_
         *catalogue, [&](const kinds::TemplateEntree& t) { return t.key == cle; });
     if (choisi == catalogue->end())
         return;
-    etat.modele.set(choisir_version(suivi, *choisi));
+    etat.modele.set(choisir_version(suivi, *choisi, Origine::Catalogue));
     etat.page_courante.set(0);
+    // A history of its own: an undo must not bring another template's state onto this one's
+    // draft, nor take this one back to a state that deletes the other's.
+    etat.historique.set(Historique{});
 }
 
 std::shared_ptr<SuiviBrouillons> effets_etabli(ui::Scope& s, const EtatEtabli& etat) {
-    const auto& suivi = s.hook<std::shared_ptr<SuiviBrouillons>>(
-        [&] { return std::make_shared<SuiviBrouillons>(etat.modele); });
+    const auto& suivi = s.hook<std::shared_ptr<SuiviBrouillons>>([&] {
+        return std::make_shared<SuiviBrouillons>(etat.modele, GardeBrouillon(),
+                                                 etat.avis_brouillon);
+    });
     // The household's sources are made only when no others are provided: tests that provide
     // their own need no services.
     const auto fournies = ui::try_use_context<SourcesPiece>(s);

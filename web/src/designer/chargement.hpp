@@ -34,7 +34,8 @@ asio::awaitable<void> charger_etabli(SourcesPiece sources, EtatEtabli etat,
 // change of the template. The drafts' follow-up they share is kept by the scope and returned.
 std::shared_ptr<SuiviBrouillons> effets_etabli(ui::Scope& scope, const EtatEtabli& etat);
 
-// The template select: the chosen catalogue template, or its stored draft, on its first page.
+// The template select: the chosen catalogue template, or its stored draft (looked up by its
+// key), on its first page, with a history of its own.
 void choisir_modele(const EtatEtabli& etat, SuiviBrouillons& suivi, std::string_view cle);
 
 // The template's "id": a household template or piece has one, a catalogue template none.

@@ -40,6 +40,12 @@ RappelsEtabli rappels(ui::Scope& s, const EtatEtabli& etat) {
                     return;
                 editer(etat, [&](Edition e) { modifier_element(e, cle, std::move(valeur)); });
             })),
+        ui::use_callback(s, std::function<void(std::string, Retouche)>([etat](std::string cle,
+                                                                              Retouche retouche) {
+                             if (!etat.selection.peek())
+                                 return;
+                             editer(etat, [&](Edition e) { modifier_element(e, cle, retouche); });
+                         })),
         ui::use_callback(s, std::function<void()>([etat] {
                              if (!etat.selection.peek())
                                  return;
@@ -78,11 +84,11 @@ ui::Node colonne_panneau(const EtatEtabli& etat, const RappelsEtabli& rappels,
     ui::Node contenu = ui::el("div").cls("border-border border-l bg-background");
     if (element) {
         const auto& schemas = etat.schemas.get();
-        contenu =
-            ui::component(PanneauElement, ProprietesPanneau{schemas ? *schemas : ConfigSchemas{},
-                                                            *element, rappels.modifier_element,
-                                                            rappels.supprimer_element_selectionne,
-                                                            rappels.fermer_panneau});
+        contenu = ui::component(
+            PanneauElement,
+            ProprietesPanneau{schemas ? *schemas : ConfigSchemas{}, *element,
+                              rappels.modifier_element, rappels.retoucher_element,
+                              rappels.supprimer_element_selectionne, rappels.fermer_panneau});
     }
     return ui::el("div")
         .testid("colonne-panneau")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designer/actions_pages.hpp"
+#include "designer/element.hpp"
 #include "designer/etat.hpp"
 #include "ui/callback.hpp"
 #include "ui/node.hpp"
@@ -20,6 +21,7 @@ namespace ormelis::designer {
 struct RappelsEtabli {
     ui::Callback<std::string> ajouter_element_palette;                      // a kind name
     ui::Callback<std::string, std::optional<json::Value>> modifier_element; // key, value
+    ui::Callback<std::string, Retouche> retoucher_element; // key, value from the element as it is
     ui::Callback<> supprimer_element_selectionne;
     ui::Callback<> fermer_panneau;
     ui::Callback<std::size_t, ActionPage> action_page; // the pages bar's: a page index, an action

@@ -120,6 +120,22 @@ json::Value poser_variable(const std::optional<json::Value>& correspondances,
     return copie;
 }
 
+json::Value valeur_choisie(const kinds::TemplateElement& element, std::string_view cle,
+                           const std::string& choisi) {
+    const auto nombre = lire_nombre(choisi);
+    if (!nombre)
+        return json::Value(choisi);
+    const auto stocke = lire_config(element, cle);
+    if (stocke && stocke->is_number())
+        return json::Value(*nombre);
+    if (stocke && stocke->is_string())
+        return json::Value(choisi);
+    kinds::TemplateElement essai = element;
+    if (poser_config(essai, cle, json::Value(choisi)))
+        return json::Value(choisi);
+    return json::Value(*nombre);
+}
+
 namespace {
 
 // The code point at `i` and its length in bytes; a stray byte counts as itself.
@@ -285,8 +301,9 @@ ui::Node ChampsDuSchema(ui::Scope&, const ProprietesChamps& p) {
         std::string cle_rangee = cle(*spec);
         while (!vues.insert(cle_rangee).second)
             cle_rangee += '\'';
-        champs.push_back(ui::component(Champ, ProprietesChamp{*spec, p.element, p.envoyer})
-                             .key(std::move(cle_rangee)));
+        champs.push_back(
+            ui::component(Champ, ProprietesChamp{*spec, p.element, p.envoyer, p.retoucher})
+                .key(std::move(cle_rangee)));
     }
     return ui::el("div").cls("space-y-2.5").children(std::move(champs));
 }
@@ -299,7 +316,8 @@ ui::Node Champ(ui::Scope&, const ProprietesChamp& p) {
             .text(std::get<FieldSpec::Group>(p.spec.variante).label);
     const std::string id = "champ-" + base->key;
     auto libelle = ui::el("label").cls("text-xs").attr("for", id).text(base->label);
-    auto controle = ui::component(Controle, ProprietesControle{p.spec, id, p.element, p.envoyer});
+    auto controle =
+        ui::component(Controle, ProprietesControle{p.spec, id, p.element, p.envoyer, p.retoucher});
     std::vector<ui::Node> enfants;
     if (std::holds_alternative<FieldSpec::Switch>(p.spec.variante)) {
         enfants.push_back(ui::el("div")
@@ -318,6 +336,7 @@ ui::Node Controle(ui::Scope&, const ProprietesControle& p) {
     const std::string& k = cle(p.spec);
     const auto& e = p.element;
     auto envoyer = p.envoyer;
+    auto retoucher = p.retoucher;
     return std::visit(
         [&](const auto& v) -> ui::Node {
             using V = std::decay_t<decltype(v)>;
@@ -376,14 +395,11 @@ ui::Node Controle(ui::Scope&, const ProprietesControle& p) {
                     .cls(std::string(CLASSE_SAISIE))
                     .attr("value", courant)
                     .on("change",
-                        [envoyer, k, element = e](const ui::Event& ev) {
-                            const std::string choisi = ev.value.value_or("");
-                            auto stocke = lire_config(element, k);
-                            auto n = lire_nombre(choisi);
-                            if (stocke && stocke->is_number() && n)
-                                envoyer(k, json::Value(*n));
-                            else
-                                envoyer(k, json::Value(choisi));
+                        [retoucher, k](const ui::Event& ev) {
+                            retoucher(k, [k, choisi = ev.value.value_or("")](
+                                             const kinds::TemplateElement& tel_quel) {
+                                return valeur_choisie(tel_quel, k, choisi);
+                            });
                         })
                     .child(options_de(v.options, courant));
             } else if constexpr (std::is_same_v<V, FieldSpec::Radio>) {
@@ -439,7 +455,7 @@ ui::Node Controle(ui::Scope&, const ProprietesControle& p) {
                 return racine;
             } else if constexpr (std::is_same_v<V, FieldSpec::VariableMapping>) {
                 return ui::component(ChampVariables,
-                                     ProprietesVariables{k, v.variables, e, envoyer});
+                                     ProprietesVariables{k, v.variables, e, retoucher});
             } else {
                 return ui::Node();
             }
@@ -447,11 +463,29 @@ ui::Node Controle(ui::Scope&, const ProprietesControle& p) {
         p.spec.variante);
 }
 
+namespace {
+
+// The element's mapping; one that is not an object counts as none.
+std::optional<json::Value> correspondances_de(const kinds::TemplateElement& element,
+                                              std::string_view cle) {
+    if (auto lue = lire_config(element, cle); lue && lue->is_object())
+        return lue;
+    return std::nullopt;
+}
+
+// One variable's row changed in the mapping the element holds when the edit lands.
+void envoyer_variable(const RetoucheEdition& retoucher, const std::string& cle, std::string nom,
+                      std::optional<bool> visible, std::optional<std::string> libelle) {
+    retoucher(cle, [cle, nom = std::move(nom), visible,
+                    libelle = std::move(libelle)](const kinds::TemplateElement& courant) {
+        return poser_variable(correspondances_de(courant, cle), nom, visible, libelle);
+    });
+}
+
+} // namespace
+
 ui::Node ChampVariables(ui::Scope&, const ProprietesVariables& p) {
-    // A mapping that is not an object counts as none.
-    std::optional<json::Value> correspondances;
-    if (auto lue = lire_config(p.element, p.cle); lue && lue->is_object())
-        correspondances = std::move(*lue);
+    const std::optional<json::Value> correspondances = correspondances_de(p.element, p.cle);
     const bool vide = !correspondances || correspondances->empty();
     std::vector<ui::Node> enfants;
     enfants.push_back(
@@ -463,8 +497,12 @@ ui::Node ChampVariables(ui::Scope&, const ProprietesVariables& p) {
                        .cls("text-[10px] text-muted-foreground underline-offset-2 hover:underline "
                             "disabled:cursor-not-allowed disabled:opacity-40 disabled:no-underline")
                        .attr("disabled", vide)
-                       .on("click", [envoyer = p.envoyer, k = p.cle](
-                                        const ui::Event&) { envoyer(k, json::Value::object()); })
+                       .on("click",
+                           [retoucher = p.retoucher, k = p.cle](const ui::Event&) {
+                               retoucher(k, [](const kinds::TemplateElement&) {
+                                   return json::Value::object();
+                               });
+                           })
                        .text("Réinitialiser aux défauts")));
     for (const VariableSpec& variable : p.variables) {
         bool visible = true;
@@ -487,11 +525,10 @@ ui::Node ChampVariables(ui::Scope&, const ProprietesVariables& p) {
                               .cls("size-3.5 accent-primary")
                               .attr("checked", visible)
                               .on("change",
-                                  [envoyer = p.envoyer, k = p.cle, correspondances,
+                                  [retoucher = p.retoucher, k = p.cle,
                                    nom = variable.key](const ui::Event& ev) {
-                                      envoyer(k, poser_variable(correspondances, nom,
-                                                                ev.checked.value_or(false),
-                                                                std::nullopt));
+                                      envoyer_variable(retoucher, k, nom,
+                                                       ev.checked.value_or(false), std::nullopt);
                                   }),
                           ui::el("span")
                               .cls("w-20 shrink-0 font-mono text-[10px] text-muted-foreground")
@@ -507,10 +544,10 @@ ui::Node ChampVariables(ui::Scope&, const ProprietesVariables& p) {
                                                        : variable.default_label)
                               .attr("disabled", !visible)
                               .attr("value", libelle)
-                              .on("input", [envoyer = p.envoyer, k = p.cle, correspondances,
+                              .on("input", [retoucher = p.retoucher, k = p.cle,
                                             nom = variable.key](const ui::Event& ev) {
-                                  envoyer(k, poser_variable(correspondances, nom, std::nullopt,
-                                                            ev.value.value_or("")));
+                                  envoyer_variable(retoucher, k, nom, std::nullopt,
+                                                   ev.value.value_or(""));
                               })));
     }
     return ui::el("div")

@@ -19,6 +19,8 @@ namespace ormelis::designer {
 
 // One edit of the selected element: a key and its new value, no value removing the key.
 using EnvoiEdition = ui::Callback<std::string, std::optional<json::Value>>;
+// One edit of the selected element whose value is made from the element as it then is.
+using RetoucheEdition = ui::Callback<std::string, Retouche>;
 
 // The common part of a field; none for a group heading.
 [[nodiscard]] const BaseChamp* base_du_champ(const FieldSpec& spec);
@@ -33,6 +35,12 @@ champs_de_categorie(const std::vector<FieldSpec>& champs, Rubrique rubrique);
 // Whether the field shows for the element: its condition's key must equal its value exactly
 // (same JSON type: 1 is not 1.0, "true" is not true); an absent key shows it only when asked.
 [[nodiscard]] bool filtre_show_if(const FieldSpec& spec, const kinds::TemplateElement& element);
+
+// The value a select sends for the option chosen. A numeric setting gets a number whatever the
+// element holds: a stored number says so, and with nothing stored the element's model decides (a
+// kind that types the key as a number refuses the text). A stored text keeps texts.
+[[nodiscard]] json::Value valeur_choisie(const kinds::TemplateElement& element,
+                                         std::string_view cle, const std::string& choisi);
 
 // The mapping with one variable's visibility or label changed; a variable without an entry gets
 // one, visible. An empty label removes the member. An entry that is not an object stays as it is.
@@ -56,6 +64,7 @@ struct ProprietesChamps {
     std::vector<FieldSpec> champs;
     kinds::TemplateElement element;
     EnvoiEdition envoyer;
+    RetoucheEdition retoucher;
     Rubrique rubrique = Rubrique::Contenu;
     bool operator==(const ProprietesChamps&) const = default;
 };
@@ -64,6 +73,7 @@ struct ProprietesChamp {
     FieldSpec spec;
     kinds::TemplateElement element;
     EnvoiEdition envoyer;
+    RetoucheEdition retoucher;
     bool operator==(const ProprietesChamp&) const = default;
 };
 
@@ -72,6 +82,7 @@ struct ProprietesControle {
     std::string id;
     kinds::TemplateElement element;
     EnvoiEdition envoyer;
+    RetoucheEdition retoucher;
     bool operator==(const ProprietesControle&) const = default;
 };
 
@@ -79,7 +90,7 @@ struct ProprietesVariables {
     std::string cle;
     std::vector<VariableSpec> variables;
     kinds::TemplateElement element;
-    EnvoiEdition envoyer;
+    RetoucheEdition retoucher;
     bool operator==(const ProprietesVariables&) const = default;
 };
 

@@ -153,18 +153,20 @@ std::string lire_config_texte(const kinds::TemplateElement& element, std::string
     }
 }
 
-void poser_config(kinds::TemplateElement& element, std::string_view cle,
+bool poser_config(kinds::TemplateElement& element, std::string_view cle,
                   std::optional<json::Value> valeur) {
     json::Value forme = kinds::serialize_element(element);
     if (!forme.is_object())
-        return;
+        return false;
     if (valeur)
         forme[std::string(cle)] = std::move(*valeur);
     else
         forme.erase(std::string(cle));
     auto relu = kinds::parse_template_element(std::move(forme));
-    if (relu)
-        element = std::move(*relu);
+    if (!relu)
+        return false;
+    element = std::move(*relu);
+    return true;
 }
 
 bool est_fixe_sur_toutes_pages(const kinds::TemplateElement& element) {

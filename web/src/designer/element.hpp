@@ -3,6 +3,7 @@
 #include "kinds/element.hpp"
 
 #include "json/value.hpp"
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,9 +55,15 @@ void poser_identifiant(kinds::TemplateElement& element, std::string id);
 
 // Sets the key (or removes it when no value is given) and reads the element again: writing goes
 // through the JSON form and back, so the element's typed fields follow. An element whose changed
-// form does not read back (an "x" that is a string, say) stays as it was.
-void poser_config(kinds::TemplateElement& element, std::string_view cle,
+// form does not read back (an "x" that is a string, say) stays as it was: false then.
+bool poser_config(kinds::TemplateElement& element, std::string_view cle,
                   std::optional<json::Value> valeur);
+
+// The new value of one key made from the element as it stands when the edit is applied (no value
+// removes the key). Controls whose edit depends on what the element holds (a whole list, a map)
+// send this rather than a value computed from the copy they were drawn with: several events may
+// be handled before the next render, and each must build on the one before it.
+using Retouche = std::function<std::optional<json::Value>(const kinds::TemplateElement& courant)>;
 
 // Kinds that may stand on every page.
 inline constexpr std::string_view GENRES_PARTAGEABLES[] = {"pageNumber", "legalFooter", "logo",

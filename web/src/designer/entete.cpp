@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace ormelis::designer {
 
@@ -82,18 +83,43 @@ ui::Node indicateur_modele(const EtatEtabli& etat, const Modele& modele, const C
 
 // The header's two ways out of the designer: the file export and the household save.
 
+// What the status line keeps saying about the drafts, after the save's status: each notice's
+// test id and text.
+std::vector<std::pair<const char*, std::string>> avis_du_brouillon(const AvisBrouillon& avis,
+                                                                   bool du_foyer) {
+    std::vector<std::pair<const char*, std::string>> textes;
+    if (avis.ecart)
+        textes.emplace_back("avis-ecart",
+                            du_foyer ? " — Ce brouillon a été fait sur une version plus ancienne : "
+                                       "le foyer a changé depuis. Enregistrer la page la "
+                                       "remplacera par ce que vous voyez."
+                                     : " — Ce brouillon a été fait sur une version plus ancienne : "
+                                       "le catalogue a changé depuis.");
+    if (avis.echec)
+        textes.emplace_back("avis-brouillon", " — " + *avis.echec);
+    return textes;
+}
+
 ui::Node zone_enregistrement(const EtatEtabli& etat, const Modele& modele,
                              const CommandesEntete& commandes) {
     const auto& statut = etat.statut_enregistrement.get();
+    const bool du_foyer = id_du_modele(modele).has_value();
     // Shown for catalogue templates too: the export, their only way out, reports here.
     // A long status gives up its room first, down to a few words, cut with an ellipsis; its
     // title shows the whole text.
+    std::string titre = statut.value_or(std::string());
+    std::vector<ui::Node> contenu;
+    contenu.push_back(ui::text(titre));
+    for (auto& [testid, texte] : avis_du_brouillon(etat.avis_brouillon.get(), du_foyer)) {
+        titre += texte;
+        contenu.push_back(ui::el("span").testid(testid).text(std::move(texte)));
+    }
     auto ligne_statut =
         ui::el("p")
             .cls(std::string(CLASSES_TEXTE_CEDANT) + "text-muted-foreground text-xs")
-            .attr("title", statut.value_or(std::string()))
-            .text(statut.value_or(std::string()));
-    if (!id_du_modele(modele)) {
+            .attr("title", titre)
+            .children(std::move(contenu));
+    if (!du_foyer) {
         return ui::fragment(
             {ui::el("p")
                  .cls(std::string(CLASSES_TEXTE_CEDANT) + "text-muted-foreground text-xs")
@@ -106,7 +132,7 @@ ui::Node zone_enregistrement(const EtatEtabli& etat, const Modele& modele,
                              .attr("type", "button")
                              .testid("enregistrer")
                              .cls(classes_bouton)
-                             .attr("disabled", statut == statut_en_cours)
+                             .attr("disabled", etat.enregistrements.get().en_vol > 0)
                              .on("click", std::move(enregistrer))
                              .text("Enregistrer la page"),
                          std::move(ligne_statut)});
@@ -201,7 +227,8 @@ CommandesEntete commandes_entete(ui::Scope& s, const EtatEtabli& etat,
         ui::use_callback(s, std::function<void()>([&s, etat, suivi, sorties] {
                              if (sorties)
                                  lancer_enregistrement(s, *sorties, etat.modele, etat.page_courante,
-                                                       etat.statut_enregistrement, suivi);
+                                                       etat.statut_enregistrement,
+                                                       etat.enregistrements, suivi);
                          })),
     };
 }

@@ -20,7 +20,9 @@ EtatEtabli::EtatEtabli(ui::Scope& s, ValeursEtabli depart,
       donnees_demo(ui::use_signal(s, std::move(depart.donnees_demo))),
       apercu_fidele(ui::use_signal(s, depart.apercu_fidele)),
       statut_enregistrement(ui::use_signal(s, std::move(depart.statut_enregistrement))),
-      glissement(ui::use_signal(s, depart.glissement)) {
+      glissement(ui::use_signal(s, depart.glissement)),
+      enregistrements(ui::use_signal(s, depart.enregistrements)),
+      avis_brouillon(ui::use_signal(s, std::move(depart.avis_brouillon))) {
     if (effets)
         effets(*this);
     theme_courant = ui::use_memo(s, [modele = modele] { return couleur_principale(modele.get()); });

@@ -54,6 +54,8 @@ struct ValeursEtabli {
     bool apercu_fidele = true;
     std::optional<std::string> statut_enregistrement = {};
     Glissement glissement = Glissement::Non;
+    Enregistrements enregistrements = {};
+    AvisBrouillon avis_brouillon = {};
 };
 
 // The state every part of the workbench reads and writes; the children hold no copy of the
@@ -79,6 +81,10 @@ struct EtatEtabli {
     ui::Signal<std::optional<std::string>> statut_enregistrement;
     // Set by the canvas while a box is dragged: the draft is then written at most twice a second.
     ui::Signal<Glissement> glissement;
+    // The saves on their way; the save button waits for them.
+    ui::Signal<Enregistrements> enregistrements;
+    // What the status line must keep saying about the drafts.
+    ui::Signal<AvisBrouillon> avis_brouillon;
     // The primary colour of the template's theme (or of the default theme), for the boxes.
     ui::Memo<std::string> theme_courant;
 

@@ -1,7 +1,9 @@
 #include "designer/listes.hpp"
 
 #include "designer/element.hpp"
+#include "render/lines_table.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fmt/format.h>
@@ -108,6 +110,66 @@ std::string_view cle_de_liste(GenreListe genre) {
     }
 }
 
+namespace {
+
+bool est_tableau_de_lignes(std::string_view genre) {
+    return genre == "linesTable" || genre == "invoiceLinesTable" || genre == "quoteLinesTable";
+}
+
+// The columns a lines table prints without its own: its kind's visible defaults, their relative
+// widths shared out over the element's width to a tenth of a millimetre, what rounding leaves
+// over going to the widest, so that they add up to the width.
+Liste colonnes_imprimees(const kinds::KnownElement& tableau, double largeur) {
+    std::vector<const kinds::LinesTableColumn*> visibles;
+    double total = 0;
+    for (const kinds::LinesTableColumn& c :
+         render::default_lines_table_columns(kinds::kind_index(tableau.kind))) {
+        if (c.visible != true)
+            continue;
+        visibles.push_back(&c);
+        total += c.width.value_or(0);
+    }
+    const bool en_mm = total > 0 && largeur > 0;
+    auto dixieme = [](double mm) { return std::round(mm * 10) / 10; };
+    std::vector<double> largeurs;
+    for (const auto* c : visibles)
+        largeurs.push_back(en_mm ? dixieme(c->width.value_or(0) * largeur / total)
+                                 : c->width.value_or(0));
+    if (en_mm && !largeurs.empty()) {
+        double somme = 0;
+        for (double l : largeurs)
+            somme += l;
+        auto plus_large = std::ranges::max_element(largeurs);
+        *plus_large = dixieme(*plus_large + largeur - somme);
+    }
+    Liste liste;
+    for (std::size_t i = 0; i < visibles.size(); ++i) {
+        const kinds::LinesTableColumn& c = *visibles[i];
+        json::Value entree = json::Value::object();
+        entree["key"] = c.key.value_or("");
+        entree["label"] = c.label.value_or("");
+        entree["visible"] = true;
+        entree["width"] = largeurs[i];
+        entree["align"] = c.align.value_or("left");
+        liste.push_back(std::move(entree));
+    }
+    return liste;
+}
+
+} // namespace
+
+Liste liste_affichee(const kinds::TemplateElement& element, GenreListe genre) {
+    const std::string_view cle = cle_de_liste(genre);
+    auto valeur = lire_config(element, cle);
+    if (valeur && valeur->is_array())
+        return valeur->get<Liste>();
+    const kinds::KnownElement* connu = element.known();
+    if (!valeur && genre == GenreListe::Colonnes && connu &&
+        est_tableau_de_lignes(kinds::element_type_name(element)))
+        return colonnes_imprimees(*connu, geometrie_element(element).w);
+    return {};
+}
+
 bool est_visible(const json::Value& entree) {
     const json::Value* v = membre_de(entree, "visible");
     return !(v && v->is_boolean() && !v->get<bool>());
@@ -199,20 +261,22 @@ std::optional<Liste> deplacer_entree(Liste liste, std::size_t index, Sens sens) 
     return liste;
 }
 
-void publier_liste(const EnvoiEdition& envoyer, std::string_view cle, Liste liste) {
-    envoyer(std::string(cle), json::Value(std::move(liste)));
+void publier_liste(const RetoucheEdition& retoucher, GenreListe genre, RetoucheListe changement) {
+    retoucher(std::string(cle_de_liste(genre)),
+              [genre, changement = std::move(changement)](const kinds::TemplateElement& courant) {
+                  return json::Value(changement(liste_affichee(courant, genre)));
+              });
 }
 
 ui::Node EditeurDeListe(ui::Scope&, const ProprietesEditeurListe& p) {
     const std::string cle(cle_de_liste(p.genre));
-    Liste liste;
-    if (auto valeur = lire_config(p.element, cle); valeur && valeur->is_array())
-        liste = valeur->get<Liste>();
+    const Liste liste = liste_affichee(p.element, p.genre);
     const double largeur = geometrie_element(p.element).w;
     const std::string id = identifiant_element(p.element);
-    ui::Callback<Liste> changer([envoyer = p.envoyer, cle](Liste nouvelle) {
-        publier_liste(envoyer, cle, std::move(nouvelle));
-    });
+    ui::Callback<RetoucheListe> changer(
+        [retoucher = p.retoucher, genre = p.genre](RetoucheListe changement) {
+            publier_liste(retoucher, genre, std::move(changement));
+        });
 
     std::vector<ui::Node> enfants;
     auto entete = ui::el("div")
@@ -228,8 +292,16 @@ ui::Node EditeurDeListe(ui::Scope&, const ProprietesEditeurListe& p) {
                 .testid("colonnes-auto")
                 .cls("font-medium text-[10px] text-primary hover:underline")
                 .attr("title", "Répartir équitablement parmi les colonnes visibles")
-                .on("click", [liste, largeur, changer](
-                                 const ui::Event&) { changer(repartir_largeurs(liste, largeur)); })
+                .on("click",
+                    [retoucher = p.retoucher, genre = p.genre](const ui::Event&) {
+                        // The width too as the element then has it.
+                        retoucher(std::string(cle_de_liste(genre)),
+                                  [genre](const kinds::TemplateElement& courant) {
+                                      return json::Value(
+                                          repartir_largeurs(liste_affichee(courant, genre),
+                                                            geometrie_element(courant).w));
+                                  });
+                    })
                 .text("Auto"));
     enfants.push_back(std::move(entete));
     if (est_colonnes(p.genre)) {
@@ -253,18 +325,22 @@ ui::Node EditeurDeListe(ui::Scope&, const ProprietesEditeurListe& p) {
             .testid("liste-ajouter")
             .cls("w-full rounded-md border border-border border-dashed px-2 py-1 "
                  "text-muted-foreground text-xs hover:bg-muted")
-            .on("click", [liste, genre = p.genre,
-                          changer](const ui::Event&) { changer(ajouter_colonne(liste, genre)); })
+            .on("click",
+                [genre = p.genre, changer](const ui::Event&) {
+                    changer([genre](Liste l) { return ajouter_colonne(std::move(l), genre); });
+                })
             .text("+ Ajouter"));
     return ui::el("div").cls("space-y-2").testid("editeur-" + cle).children(std::move(enfants));
 }
 
 ui::Node LigneListe(ui::Scope&, const ProprietesLigneListe& p) {
     const json::Value& e = p.entree;
-    // Each control writes one member of this entry into a copy of the list as rendered.
-    auto ecrire = [liste = p.liste, index = p.index,
-                   changer = p.changer](std::string membre, std::optional<json::Value> valeur) {
-        changer(liste_avec_champ(liste, index, membre, std::move(valeur)));
+    // Each control writes one member of this entry, at its place in the list as it then is.
+    auto ecrire = [index = p.index, changer = p.changer](std::string membre,
+                                                         std::optional<json::Value> valeur) {
+        changer([index, membre = std::move(membre), valeur = std::move(valeur)](Liste l) {
+            return liste_avec_champ(std::move(l), index, membre, valeur);
+        });
     };
     const std::string libelle_membre(membre_libelle(p.genre));
 
@@ -303,8 +379,10 @@ ui::Node LigneListe(ui::Scope&, const ProprietesLigneListe& p) {
             .testid("ligne-retirer")
             .cls("rounded px-1 text-[11px] text-destructive hover:bg-destructive/10")
             .attr("aria-label", "Retirer")
-            .on("click", [liste = p.liste, index = p.index, changer = p.changer](
-                             const ui::Event&) { changer(retirer_entree(liste, index)); })
+            .on("click",
+                [index = p.index, changer = p.changer](const ui::Event&) {
+                    changer([index](Liste l) { return retirer_entree(std::move(l), index); });
+                })
             .text("✕"));
 
     std::vector<ui::Node> enfants;
@@ -433,8 +511,14 @@ ui::Node BoutonOrdre(ui::Scope&, const ProprietesBoutonOrdre& p) {
         .on("click",
             [liste = p.liste, index = p.index, sens = p.sens,
              changer = p.changer](const ui::Event&) {
-                if (auto deplacee = deplacer_entree(liste, index, sens))
-                    changer(std::move(*deplacee));
+                // A move the list as drawn does not allow sends nothing; one the newer list no
+                // longer allows leaves it as it is.
+                if (!deplacer_entree(liste, index, sens))
+                    return;
+                changer([index, sens](Liste l) {
+                    auto deplacee = deplacer_entree(l, index, sens);
+                    return deplacee ? std::move(*deplacee) : std::move(l);
+                });
             })
         .text(p.symbole);
 }

@@ -8,14 +8,17 @@
 
 #include "json/value.hpp"
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The editors of the small lists some kinds keep in their settings: a table's columns, the rows
-// of the document information, the signature blocks. Every edit publishes the whole new list;
-// entries are kept as JSON, so members no control knows pass through.
+// of the document information, the signature blocks. Every edit publishes the whole new list,
+// made from the list the element holds when the edit lands (not the one the editor was drawn
+// with: keys typed and a click queued before the next render must all count); entries are kept
+// as JSON, so members no control knows pass through.
 namespace ormelis::designer {
 
 enum class GenreListe : std::uint8_t {
@@ -26,8 +29,16 @@ enum class GenreListe : std::uint8_t {
 };
 
 using Liste = std::vector<json::Value>;
+// What one control does to the list: the new list from the newest one.
+using RetoucheListe = std::function<Liste(Liste)>;
 
 [[nodiscard]] std::string_view cle_de_liste(GenreListe genre);
+
+// The list the editor shows and edits: the array under the kind's key. A lines table without its
+// own `columns` is printed with its kind's default columns: those it prints are shown, their
+// widths brought to millimetres over the element's width, so that the first edit starts from the
+// columns the user sees. Anything else that is not an array shows as an empty list.
+[[nodiscard]] Liste liste_affichee(const kinds::TemplateElement& element, GenreListe genre);
 
 // False only for a `visible` that is the JSON boolean false.
 [[nodiscard]] bool est_visible(const json::Value& entree);
@@ -49,12 +60,14 @@ void poser_champ_entree(Liste& liste, std::size_t index, std::string_view membre
 enum class Sens : std::uint8_t { Haut, Bas };
 [[nodiscard]] std::optional<Liste> deplacer_entree(Liste liste, std::size_t index, Sens sens);
 
-void publier_liste(const EnvoiEdition& envoyer, std::string_view cle, Liste liste);
+// Sends the edit of the list under the kind's key: the change applied to the list the element
+// then holds.
+void publier_liste(const RetoucheEdition& retoucher, GenreListe genre, RetoucheListe changement);
 
 struct ProprietesEditeurListe {
     kinds::TemplateElement element;
     GenreListe genre = GenreListe::Colonnes;
-    EnvoiEdition envoyer;
+    RetoucheEdition retoucher;
     bool operator==(const ProprietesEditeurListe&) const = default;
 };
 
@@ -65,7 +78,7 @@ struct ProprietesLigneListe {
     std::size_t index = 0;
     bool derniere = false;
     GenreListe genre = GenreListe::Colonnes;
-    ui::Callback<Liste> changer;
+    ui::Callback<RetoucheListe> changer;
     bool operator==(const ProprietesLigneListe&) const = default;
 };
 
@@ -77,7 +90,7 @@ struct ProprietesBoutonOrdre {
     std::size_t index = 0;
     Sens sens = Sens::Haut;
     bool desactive = false;
-    ui::Callback<Liste> changer;
+    ui::Callback<RetoucheListe> changer;
     bool operator==(const ProprietesBoutonOrdre&) const = default;
 };
 

@@ -234,14 +234,14 @@ ui::Node PanneauElement(ui::Scope&, const ProprietesPanneau& p) {
                     ui::el("p").cls(std::string(CLASSE_NOTE)).text(*schema->description));
             contenu.push_back(
                 ui::component(ChampsDuSchema, ProprietesChamps{schema->fields, p.element, p.envoyer,
-                                                               Rubrique::Contenu}));
+                                                               p.retoucher, Rubrique::Contenu}));
             enfants.push_back(bloc("Contenu", std::move(contenu)));
         }
         if (!champs_de_categorie(schema->fields, Rubrique::Formatage).empty())
             enfants.push_back(bloc(
-                "Formatage",
-                {ui::component(ChampsDuSchema, ProprietesChamps{schema->fields, p.element,
-                                                                p.envoyer, Rubrique::Formatage})}));
+                "Formatage", {ui::component(ChampsDuSchema,
+                                            ProprietesChamps{schema->fields, p.element, p.envoyer,
+                                                             p.retoucher, Rubrique::Formatage})}));
     } else if (!liste) {
         enfants.push_back(
             bloc("Contenu",
@@ -256,9 +256,9 @@ ui::Node PanneauElement(ui::Scope&, const ProprietesPanneau& p) {
                  {ui::component(ChampRiche, ProprietesRiche{p.element, std::string(contenu->cle),
                                                             std::string(contenu->libelle)})}));
     if (liste)
-        enfants.push_back(bloc(
-            "Contenu",
-            {ui::component(EditeurDeListe, ProprietesEditeurListe{p.element, *liste, p.envoyer})}));
+        enfants.push_back(
+            bloc("Contenu", {ui::component(EditeurDeListe, ProprietesEditeurListe{p.element, *liste,
+                                                                                  p.retoucher})}));
     enfants.push_back(bloc("Comportement", {ui::component(BlocComportement, du_bloc)}));
     enfants.push_back(
         ui::el("div")

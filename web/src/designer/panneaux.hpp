@@ -53,6 +53,7 @@ struct ProprietesPanneau {
     ConfigSchemas schemas;
     kinds::TemplateElement element;
     EnvoiEdition envoyer;
+    RetoucheEdition retoucher; // the edits made from what the element then holds
     ui::Callback<> supprimer;
     ui::Callback<> fermer;
     bool operator==(const ProprietesPanneau&) const = default;

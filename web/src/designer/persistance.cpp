@@ -82,7 +82,30 @@ const json::RecordDesc& Brouillon::json_record() {
     return desc;
 }
 
-std::string texte_brouillon(const kinds::TemplateEntree& modele) {
+namespace {
+
+// The member a draft adds beside its version and template. Read on its own, so that a draft
+// without it, or in the array form, reads as before.
+struct EmpreinteBrouillon {
+    std::optional<std::string> empreinte;
+
+    static const json::RecordDesc& json_record() {
+        static constexpr json::FieldDesc champs[] = {
+            json::field<&EmpreinteBrouillon::empreinte>("fingerprint"),
+        };
+        static constexpr json::RecordDesc desc{"Brouillon", champs, json::ArrayForm::No};
+        return desc;
+    }
+};
+
+} // namespace
+
+std::string empreinte_modele(const kinds::TemplateEntree& modele) {
+    return empreinte_hex(json::to_text(modele, json::Layout::Compact));
+}
+
+std::string texte_brouillon(const kinds::TemplateEntree& modele,
+                            const std::optional<std::string>& empreinte) {
     std::string texte;
     json::TextWriter ecrivain(texte, json::Layout::Compact);
     ecrivain.begin_object();
@@ -90,30 +113,59 @@ std::string texte_brouillon(const kinds::TemplateEntree& modele) {
     json::Codec<std::uint32_t>::write(ecrivain, 1);
     ecrivain.key("template");
     json::Codec<kinds::TemplateEntree>::write(ecrivain, modele);
+    if (empreinte) {
+        ecrivain.key("fingerprint");
+        ecrivain.string(*empreinte);
+    }
     ecrivain.end_object();
     return texte;
 }
 
-std::optional<kinds::TemplateEntree> lire_brouillon(std::string_view texte) {
+std::optional<BrouillonLu> relire_brouillon(std::string_view texte) {
     auto brouillon = json::from_text<Brouillon>(texte);
     if (!brouillon || brouillon->version != 1)
         return std::nullopt;
-    return std::move(brouillon->modele);
+    BrouillonLu lu{std::move(brouillon->modele), std::nullopt};
+    if (auto empreinte = json::from_text<EmpreinteBrouillon>(texte))
+        lu.empreinte = std::move(empreinte->empreinte);
+    return lu;
 }
 
-std::optional<kinds::TemplateEntree> charger_brouillon(std::string_view id) {
+std::optional<kinds::TemplateEntree> lire_brouillon(std::string_view texte) {
+    auto lu = relire_brouillon(texte);
+    if (!lu)
+        return std::nullopt;
+    return std::move(lu->modele);
+}
+
+std::optional<BrouillonLu> charger_brouillon_lu(std::string_view id) {
     auto chemin = fichier_brouillon(id);
     if (!chemin)
         return std::nullopt;
     auto texte = systeme::lire_fichier_si_present(*chemin);
     if (!texte || !*texte)
         return std::nullopt;
-    return lire_brouillon(**texte);
+    return relire_brouillon(**texte);
+}
+
+std::optional<kinds::TemplateEntree> charger_brouillon(std::string_view id) {
+    auto lu = charger_brouillon_lu(id);
+    if (!lu)
+        return std::nullopt;
+    return std::move(lu->modele);
 }
 
 void effacer_brouillon(std::string_view id) {
-    if (auto chemin = fichier_brouillon(id))
-        (void)::unlink(chemin->c_str());
+    (void)supprimer_fichier_brouillon(id);
+}
+
+std::expected<void, std::string> supprimer_fichier_brouillon(std::string_view id) {
+    auto chemin = fichier_brouillon(id);
+    if (!chemin)
+        return {};
+    if (auto supprime = systeme::supprimer_fichier(*chemin); !supprime)
+        return std::unexpected(chemin->string() + " : " + supprime.error().texte());
+    return {};
 }
 
 std::expected<void, std::string> ecrire_fichier_brouillon(std::string_view id,
@@ -136,7 +188,18 @@ GardeBrouillon::GardeBrouillon(Journal journal, std::chrono::milliseconds cadenc
 }
 
 void GardeBrouillon::retenir_chargement(std::string id, kinds::TemplateEntree version) {
-    chargements_.insert_or_assign(std::move(id), std::move(version));
+    std::string empreinte = empreinte_modele(version);
+    chargements_.insert_or_assign(std::move(id),
+                                  Chargement{std::move(version), std::move(empreinte)});
+    avis_.ecart = false;
+}
+
+void GardeBrouillon::reprendre(const std::string& id, const std::optional<std::string>& empreinte) {
+    auto charge = chargements_.find(id);
+    if (charge == chargements_.end())
+        return;
+    avis_.ecart = empreinte && *empreinte != charge->second.base;
+    charge->second.base = empreinte;
 }
 
 std::optional<GardeBrouillon::Horloge::time_point>
@@ -150,7 +213,7 @@ GardeBrouillon::apres_changement(const std::optional<kinds::TemplateEntree>& mod
     if (!modele)
         return std::nullopt;
     auto charge = chargements_.find(id);
-    if (charge != chargements_.end() && charge->second == *modele) {
+    if (charge != chargements_.end() && charge->second.version == *modele) {
         effacer(id);
         return std::nullopt;
     }
@@ -177,9 +240,17 @@ void GardeBrouillon::vider(const std::optional<kinds::TemplateEntree>& modele,
 void GardeBrouillon::effacer(const std::string& id) {
     if (retenu_ == id)
         retenu_.reset();
-    effacer_brouillon(id);
     if (dernier_id_ == id)
         dernier_texte_.clear();
+    if (auto efface = supprimer_fichier_brouillon(id); !efface) {
+        // The draft stays behind, older than what the user sees or saved: the next opening
+        // would start from it.
+        echouer(std::string(prefixe_echec_effacement) + efface.error());
+        return;
+    }
+    avis_.echec.reset();
+    // Nothing left that was made against another version.
+    avis_.ecart = false;
 }
 
 void GardeBrouillon::page_enregistree(const std::string& id, std::string_view id_page,
@@ -188,44 +259,75 @@ void GardeBrouillon::page_enregistree(const std::string& id, std::string_view id
     auto charge = chargements_.find(id);
     if (charge == chargements_.end())
         return;
-    if (!remplacer_elements_page(charge->second, id_page, elements))
+    Chargement& c = charge->second;
+    const bool a_jour = c.base == empreinte_modele(c.version);
+    if (!remplacer_elements_page(c.version, id_page, elements))
         return;
-    if (modele && *modele == charge->second)
+    // The drafts follow the household's new version, unless they were made against an older one:
+    // their other pages still are.
+    if (a_jour)
+        c.base = empreinte_modele(c.version);
+    // What the user saw is saved: the gap has been told and acted on.
+    avis_.ecart = false;
+    if (modele && *modele == c.version)
         effacer(id);
+}
+
+void GardeBrouillon::echouer(std::string message) {
+    if (avis_.echec != message)
+        journal_("[etabli] " + message);
+    avis_.echec = std::move(message);
 }
 
 void GardeBrouillon::ecrire(const kinds::TemplateEntree& modele, const std::string& id,
                             Horloge::time_point maintenant) {
-    std::string texte = texte_brouillon(modele);
+    auto charge = chargements_.find(id);
+    std::string texte =
+        texte_brouillon(modele, charge != chargements_.end() ? charge->second.base : std::nullopt);
     if (id == dernier_id_ && texte == dernier_texte_)
         return;
     derniere_ecriture_ = maintenant;
     auto ecrit = ecrire_fichier_brouillon(id, texte);
     if (!ecrit) {
-        if (!en_echec_)
-            journal_("[etabli] brouillon non enregistré : " + ecrit.error());
-        en_echec_ = true;
+        echouer(std::string(prefixe_echec_ecriture) + ecrit.error());
         dernier_texte_.clear();
         return;
     }
-    en_echec_ = false;
+    avis_.echec.reset();
     dernier_id_ = id;
     dernier_texte_ = std::move(texte);
 }
 
 SuiviBrouillons::SuiviBrouillons(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
-                                 GardeBrouillon gardien)
-    : garde(std::move(gardien)), modele_(std::move(modele)) {}
+                                 GardeBrouillon gardien, ui::Signal<AvisBrouillon> avis)
+    : garde(std::move(gardien)), modele_(std::move(modele)), avis_(std::move(avis)) {}
 
 SuiviBrouillons::~SuiviBrouillons() {
     vider();
+}
+
+kinds::TemplateEntree SuiviBrouillons::ouvrir(kinds::TemplateEntree version, Origine depuis) {
+    origine = depuis;
+    const std::string id = id_de(version);
+    garde.retenir_chargement(id, version);
+    auto brouillon = charger_brouillon_lu(id);
+    if (brouillon)
+        garde.reprendre(id, brouillon->empreinte);
+    publier();
+    return brouillon ? std::move(brouillon->modele) : std::move(version);
+}
+
+std::string SuiviBrouillons::id_de(const kinds::TemplateEntree& modele) const {
+    // A catalogue template is named by its key even when it carries an "id": the piece opened
+    // meanwhile must not lend it its identifier.
+    return id_brouillon(modele, origine == Origine::Piece ? cible : std::nullopt);
 }
 
 std::optional<std::string> SuiviBrouillons::id_courant() const {
     const auto& modele = modele_.peek();
     if (!modele)
         return std::nullopt;
-    return id_brouillon(*modele, cible);
+    return id_de(*modele);
 }
 
 void SuiviBrouillons::vider() {
@@ -233,12 +335,19 @@ void SuiviBrouillons::vider() {
         return;
     auto id = id_courant();
     garde.vider(modele_.peek(), id.value_or(std::string()), GardeBrouillon::Horloge::now());
+    publier();
 }
 
 void SuiviBrouillons::page_enregistree(const kinds::TemplateEntree& enregistre,
                                        std::string_view id_page,
                                        const std::vector<kinds::TemplateElement>& elements) {
-    garde.page_enregistree(id_brouillon(enregistre, cible), id_page, elements, modele_.peek());
+    garde.page_enregistree(id_de(enregistre), id_page, elements, modele_.peek());
+    publier();
+}
+
+void SuiviBrouillons::publier() {
+    if (avis_.peek() != garde.avis())
+        avis_.set(garde.avis());
 }
 
 namespace {
@@ -259,8 +368,9 @@ void ecrire_brouillon(ui::Scope& scope, const std::shared_ptr<SuiviBrouillons>& 
                       ui::Signal<Glissement> glissement) {
     const auto& courant = modele.get();
     const Glissement g = glissement.get();
-    const std::string id = courant ? id_brouillon(*courant, suivi->cible) : std::string();
+    const std::string id = courant ? suivi->id_de(*courant) : std::string();
     auto echeance = suivi->garde.apres_changement(courant, id, g, GardeBrouillon::Horloge::now());
+    suivi->publier();
     if (echeance && !suivi->minuterie_armee) {
         suivi->minuterie_armee = true;
         ui::spawn(scope, vider_a_echeance(suivi, *echeance));
@@ -314,10 +424,31 @@ SortiesEnregistrement sorties_enregistrement(plateforme::Services services) {
     };
 }
 
+namespace {
+
+// One save asked for by the user, numbered: it tells its outcome only when no newer save was
+// asked for meanwhile, and it is counted out when it ends. A save dropped with the workbench
+// counts nothing: the count goes with it.
+asio::awaitable<void> enregistrement_en_vol(SortiesEnregistrement sorties,
+                                            kinds::TemplateEntree modele, kinds::PageEntree page,
+                                            ui::Signal<std::optional<std::string>> statut,
+                                            ui::Signal<Enregistrements> enregistrements,
+                                            std::uint64_t numero,
+                                            std::shared_ptr<SuiviBrouillons> suivi) {
+    std::string issue =
+        co_await envoyer_page(std::move(sorties), std::move(modele), std::move(page), suivi);
+    if (enregistrements.peek().dernier == numero)
+        statut.set(std::move(issue));
+    enregistrements.update([](Enregistrements& e) { --e.en_vol; });
+}
+
+} // namespace
+
 void lancer_enregistrement(ui::Scope& scope, const SortiesEnregistrement& sorties,
                            ui::Signal<std::optional<kinds::TemplateEntree>> modele,
                            ui::Signal<std::size_t> page_courante,
                            ui::Signal<std::optional<std::string>> statut,
+                           ui::Signal<Enregistrements> enregistrements,
                            const std::shared_ptr<SuiviBrouillons>& suivi) {
     const auto& courant = modele.peek();
     if (!courant)
@@ -325,36 +456,43 @@ void lancer_enregistrement(ui::Scope& scope, const SortiesEnregistrement& sortie
     const std::size_t page = page_courante.peek();
     if (page >= courant->pages.size())
         return;
+    std::uint64_t numero = 0;
+    enregistrements.update([&](Enregistrements& e) {
+        ++e.en_vol;
+        numero = ++e.dernier;
+    });
     statut.set(std::string(statut_en_cours));
-    ui::spawn(scope, enregistrer_page(sorties, *courant, courant->pages[page], statut, suivi));
+    ui::spawn(scope, enregistrement_en_vol(sorties, *courant, courant->pages[page], statut,
+                                           enregistrements, numero, suivi));
+}
+
+asio::awaitable<std::string> envoyer_page(SortiesEnregistrement sorties,
+                                          kinds::TemplateEntree modele, kinds::PageEntree page,
+                                          std::shared_ptr<SuiviBrouillons> suivi) {
+    const auto id_modele = id_chaine(modele.extra);
+    const auto id = id_page(page);
+    if (!id_modele || !id)
+        co_return std::string(statut_rien_a_enregistrer);
+    std::string corps = corps_enregistrement(page, *id);
+    const auto cible = sorties.lire_cible();
+    if (!cible)
+        co_return std::string(statut_sans_cible);
+    auto reponse =
+        co_await sorties.envoyer(chemin_enregistrement(cible->genre, *id_modele), std::move(corps));
+    if (!reponse)
+        co_return reponse.error().est_sans_session() ? std::string(statut_sans_session)
+                                                     : std::move(reponse.error().message);
+    if (suivi)
+        suivi->page_enregistree(modele, *id, page.elements);
+    co_return std::string(statut_page_enregistree);
 }
 
 asio::awaitable<void> enregistrer_page(SortiesEnregistrement sorties, kinds::TemplateEntree modele,
                                        kinds::PageEntree page,
                                        ui::Signal<std::optional<std::string>> statut,
                                        std::shared_ptr<SuiviBrouillons> suivi) {
-    const auto id_modele = id_chaine(modele.extra);
-    const auto id = id_page(page);
-    if (!id_modele || !id) {
-        statut.set(std::string(statut_rien_a_enregistrer));
-        co_return;
-    }
-    std::string corps = corps_enregistrement(page, *id);
-    const auto cible = sorties.lire_cible();
-    if (!cible) {
-        statut.set(std::string(statut_sans_cible));
-        co_return;
-    }
-    auto reponse =
-        co_await sorties.envoyer(chemin_enregistrement(cible->genre, *id_modele), std::move(corps));
-    if (!reponse) {
-        statut.set(reponse.error().est_sans_session() ? std::string(statut_sans_session)
-                                                      : std::move(reponse.error().message));
-        co_return;
-    }
-    if (suivi)
-        suivi->page_enregistree(modele, *id, page.elements);
-    statut.set(std::string(statut_page_enregistree));
+    statut.set(co_await envoyer_page(std::move(sorties), std::move(modele), std::move(page),
+                                     std::move(suivi)));
 }
 
 std::string texte_export(const kinds::TemplateEntree& modele) {

@@ -108,9 +108,15 @@ const RecordDesc& fiche_element_defaults() {
     return desc;
 }
 
+json::Result<void> lire_modeles(json::Source& s, void* fiche);
+
 const RecordDesc& fiche_catalogue_templates() {
     static constexpr FieldDesc champs[] = {
-        field<&CatalogueTemplates::templates>("templates"),
+        [] {
+            FieldDesc f = field<&CatalogueTemplates::templates>("templates");
+            f.read = &lire_modeles;
+            return f;
+        }(),
     };
     static constexpr RecordDesc desc{"CatalogueTemplates", champs, json::ArrayForm::Yes};
     return desc;
@@ -145,25 +151,53 @@ ORMELIS_VARIANTE(Group, "FieldSpec::Group", field<&S::key>("key"), field<&S::lab
 
 #undef ORMELIS_VARIANTE
 
-// The common reader leaves some errors without the record they concern: a missing or repeated
-// key, and an array form that is too long. The innermost record names itself; the records
-// around it then find the error already named and leave it alone.
+// Whether the error already says which record it concerns. The common reader leaves a missing
+// or repeated key, a value of the wrong type and an array form that is too long without it; an
+// error about a whole record of the wrong type ("expected struct …") names that record.
+bool deja_nomme(const json::Error& erreur) {
+    switch (erreur.kind) {
+    case json::ErrorKind::MissingField:
+    case json::ErrorKind::DuplicateField:
+        return !erreur.message.ends_with('`');
+    case json::ErrorKind::InvalidType:
+    case json::ErrorKind::InvalidValue: {
+        // What was found may hold any text; what was expected is the reader's own wording.
+        const auto attendu = erreur.message.rfind(", expected ");
+        if (attendu == std::string::npos)
+            return true;
+        const std::string_view texte = std::string_view(erreur.message).substr(attendu);
+        return texte.find(" struct ") != std::string_view::npos ||
+               texte.find(" enum ") != std::string_view::npos ||
+               texte.find(" in ") != std::string_view::npos;
+    }
+    default:
+        return true;
+    }
+}
+
+// The innermost record names itself; the records around it then find the error already named
+// and leave it alone.
 json::Error nommer(json::Error erreur, std::string_view fiche) {
-    const bool cle = erreur.kind == json::ErrorKind::MissingField ||
-                     erreur.kind == json::ErrorKind::DuplicateField;
-    if (cle && erreur.message.ends_with('`'))
+    if (!deja_nomme(erreur))
         erreur.message += fmt::format(" in {}", fiche);
     return erreur;
 }
 
 json::Error nommer(json::Error erreur, const RecordDesc& desc) {
     constexpr std::string_view trop_long = "fewer elements in array";
-    erreur = nommer(std::move(erreur), desc.name);
     if (erreur.kind == json::ErrorKind::InvalidLength && erreur.message.ends_with(trop_long)) {
         erreur.message.resize(erreur.message.size() - trop_long.size());
         erreur.message += fmt::format("struct {} with {} elements", desc.name, desc.fields.size());
+        return erreur;
     }
-    return erreur;
+    return nommer(std::move(erreur), desc.name);
+}
+
+template <class T>
+json::Result<T> nomme(json::Result<T> lu, std::string_view fiche) {
+    if (!lu)
+        return std::unexpected(nommer(std::move(lu).error(), fiche));
+    return lu;
 }
 
 json::Result<void> lire_fiche(json::Source& s, const RecordDesc& desc, void* sortie) {
@@ -173,10 +207,89 @@ json::Result<void> lire_fiche(json::Source& s, const RecordDesc& desc, void* sor
     return {};
 }
 
+// ---- The catalogue's templates ----
+// Read with the model's own descriptions, each record through lire_fiche, so that a fault in a
+// template, its theme, one of its pages or elements is named after it and not after the
+// catalogue around them.
+
+template <class T, class Lire>
+json::Result<void> lire_liste(json::Source& s, std::vector<T>& sortie, Lire lire) {
+    TRY(s.begin_array());
+    sortie.clear();
+    while (TRY(s.next_item())) {
+        T valeur{};
+        TRY(lire(s, valeur));
+        sortie.push_back(std::move(valeur));
+    }
+    return {};
+}
+
+using LecteurDeChamp = json::Result<void> (*)(json::Source&, void*);
+
+// A copy of a record's description with the readers of some of its fields replaced.
+RecordDesc fiche_avec(const RecordDesc& modele, std::vector<FieldDesc>& champs,
+                      std::initializer_list<std::pair<std::string_view, LecteurDeChamp>> lecteurs) {
+    champs.assign(modele.fields.begin(), modele.fields.end());
+    for (FieldDesc& f : champs)
+        for (const auto& [cle, lecteur] : lecteurs)
+            if (f.key == cle)
+                f.read = lecteur;
+    RecordDesc desc = modele;
+    desc.fields = champs;
+    return desc;
+}
+
+json::Result<void> lire_elements(json::Source& s, void* fiche) {
+    return lire_liste(s, static_cast<kinds::PageEntree*>(fiche)->elements,
+                      [](json::Source& source, kinds::TemplateElement& element) {
+                          return nomme(json::Codec<kinds::TemplateElement>::read(source, element),
+                                       "TemplateElement");
+                      });
+}
+
+const RecordDesc& fiche_page() {
+    static std::vector<FieldDesc> champs;
+    static const RecordDesc desc =
+        fiche_avec(kinds::PageEntree::json_record(), champs, {{"elements", &lire_elements}});
+    return desc;
+}
+
+json::Result<void> lire_theme(json::Source& s, void* fiche) {
+    auto& theme = static_cast<kinds::TemplateEntree*>(fiche)->theme_config;
+    if (TRY(s.peek()) == json::Token::Null) {
+        theme.reset();
+        return s.read_null();
+    }
+    theme.emplace();
+    return lire_fiche(s, kinds::ThemeConfig::json_record(), &*theme);
+}
+
+json::Result<void> lire_pages(json::Source& s, void* fiche) {
+    return lire_liste(s, static_cast<kinds::TemplateEntree*>(fiche)->pages,
+                      [](json::Source& source, kinds::PageEntree& page) {
+                          return lire_fiche(source, fiche_page(), &page);
+                      });
+}
+
+const RecordDesc& fiche_modele() {
+    static std::vector<FieldDesc> champs;
+    static const RecordDesc desc =
+        fiche_avec(kinds::TemplateEntree::json_record(), champs,
+                   {{"themeConfig", &lire_theme}, {"pages", &lire_pages}});
+    return desc;
+}
+
+json::Result<void> lire_modeles(json::Source& s, void* fiche) {
+    return lire_liste(s, static_cast<CatalogueTemplates*>(fiche)->templates,
+                      [](json::Source& source, kinds::TemplateEntree& modele) {
+                          return lire_fiche(source, fiche_modele(), &modele);
+                      });
+}
+
 // The variant a tag names; a tag that names none is reported at its first character.
 json::Result<std::size_t> lire_etiquette(json::Source& s) {
     if (TRY(s.peek()) != json::Token::String)
-        return std::unexpected(s.fail_invalid_type("variant identifier"));
+        return std::unexpected(nommer(s.fail_invalid_type("variant identifier"), "FieldSpec"));
     const json::Source::Place debut = s.place();
     const std::string etiquette = TRY(s.read_string());
     for (std::size_t i = 0; i < std::size(TYPES_DE_CHAMP); ++i)
@@ -280,8 +393,12 @@ json::Result<void> lire_groupe_en_liste(json::Source& s, FieldSpec& sortie) {
         ++lus;
         return true;
     };
-    const bool complet = TRY(suivant(groupe.key)) && TRY(suivant(groupe.label)) &&
-                         TRY(suivant(groupe.resolved_section));
+    auto nomme_groupe = [](json::Result<bool> lu) {
+        return nomme(std::move(lu), "FieldSpec::Group");
+    };
+    const bool complet = TRY(nomme_groupe(suivant(groupe.key))) &&
+                         TRY(nomme_groupe(suivant(groupe.label))) &&
+                         TRY(nomme_groupe(suivant(groupe.resolved_section)));
     if (!complet)
         return std::unexpected(s.locate_at(json::invalid_length(lus, attendu), ici));
     std::optional<json::Source::Place> de_trop;

@@ -90,6 +90,12 @@ lire_fichier_si_present(const std::filesystem::path& chemin) {
     }
 }
 
+std::expected<void, ErreurSysteme> supprimer_fichier(const std::filesystem::path& chemin) {
+    if (::unlink(chemin.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+        return std::unexpected(erreur_errno("unlink"));
+    return {};
+}
+
 std::expected<void, ErreurSysteme> creer_dossiers_manquants(const std::filesystem::path& dossier,
                                                             mode_t mode) {
     std::filesystem::path courant;

@@ -20,6 +20,10 @@ remplacer_fichier(const std::filesystem::path& cible, std::string_view contenu, 
 [[nodiscard]] std::expected<std::optional<std::string>, ErreurSysteme>
 lire_fichier_si_present(const std::filesystem::path& chemin);
 
+// Deletes the file; one that is already gone (or whose folder is) is not an error.
+[[nodiscard]] std::expected<void, ErreurSysteme>
+supprimer_fichier(const std::filesystem::path& chemin);
+
 // Creates the missing folders of `dossier`, each new one with `mode` (through the umask); the
 // folders that exist are left as they are. Fails when a part exists and is not a folder.
 [[nodiscard]] std::expected<void, ErreurSysteme>
