@@ -4,8 +4,10 @@
 // of 1 mm changes the box.
 //
 // DeplacerUneBoite: 200 moves, each awaited; the page times from the pointermove event to the
-// box's data-x attribute changed. Counters: p50_ms, p95_ms, max_ms; apercu_ms, from the release
-// to the preview drawn again; rafale_envois and rafale_ecritures: 100 moves sent without waiting,
+// box's data-x attribute changed and the preview drawn again (it follows every move) and laid
+// out. Counters: p50_ms, p95_ms, max_ms; the medians of its legs, aller_p50_ms (to the batch),
+// lot_p50_ms (the batch applied) and mise_en_page_p50_ms (the layout); apercu_octets, the
+// preview's HTML; rafale_envois and rafale_ecritures: 100 moves sent without waiting,
 // and how many template writes the program made of them (the page keeps only the newest move
 // while one is unanswered). RenderPage40: the preview's page HTML alone.
 
@@ -44,14 +46,30 @@ ui::Node Banc(ui::Scope& s) {
     return ui::el("div").cls("w-[640px]").child(ui::component(Canvas, etat));
 }
 
+// Until the box has moved and the preview is drawn again (the program sends both in one batch),
+// then laid out as the next frame would draw it. The promise gives the whole time, and its three
+// legs: from the event to the batch (the event's way to the program over DevTools, the render,
+// the diff, the batch's way back), the batch applied, the layout.
 constexpr const char* ARMER = R"(
 const b = document.querySelector('[data-testid="boite-element"][data-element-id="e12"]');
+const a = document.querySelector('[data-testid="apercu-fidele"]');
 window.__mesure = new Promise((fini) => {
-  let t = null;
+  let t = null, boite = false, apercu = false;
   const ecouter = () => { t = performance.now(); window.removeEventListener('pointermove', ecouter, true); };
   window.addEventListener('pointermove', ecouter, true);
-  const mo = new MutationObserver(() => { mo.disconnect(); fini(performance.now() - t); });
+  const mo = new MutationObserver((changes) => {
+    for (const c of changes) {
+      if (c.target === b) boite = true; else apercu = true;
+    }
+    if (boite && apercu) {
+      mo.disconnect();
+      a.firstElementChild.getBoundingClientRect();
+      const fin = performance.now(), lot = window.__lot;
+      fini([fin - t, lot.debut - t, lot.fin - lot.debut, fin - lot.fin]);
+    }
+  });
   mo.observe(b, {attributes: true, attributeFilter: ['data-x']});
+  mo.observe(a, {childList: true});
   setTimeout(() => { mo.disconnect(); fini(-1); }, 2000);
 });
 return true;)";
@@ -79,12 +97,21 @@ void DeplacerUneBoite(benchmark::State& state) {
     }
     const double x0 = (*r)[0].get<double>(), y0 = (*r)[1].get<double>();
     const double px_par_mm = (*r)[2].get<double>() / 210;
+    // When the page applied the last edit batch.
+    (void)evaluer(R"(
+const applier = window.__ormelisApplier;
+const appliquer = applier.appliquer;
+applier.appliquer = (lot) => {
+  const debut = performance.now();
+  try { return appliquer(lot); } finally { window.__lot = {debut, fin: performance.now()}; }
+};
+return true;)");
 
     for (auto _ : state) {
         souris_attendue(banc::souris("mouseMoved", x0, y0, false));
         souris_attendue(banc::souris("mousePressed", x0, y0, true));
         banc::tourner(io, std::chrono::milliseconds(50));
-        std::vector<double> durees;
+        std::vector<double> durees, allers, lots, mises_en_page;
         double x = x0;
         for (int i = 0; i < 200; ++i) {
             (void)evaluer(ARMER);
@@ -92,12 +119,16 @@ void DeplacerUneBoite(benchmark::State& state) {
             x += ((i / 40) % 2 == 0 ? 1 : -1) * px_par_mm;
             souris_attendue(banc::souris("mouseMoved", x, y0, true));
             auto d = evaluer("return await window.__mesure;");
-            if (!d || !d->is_number()) {
+            if (!d || (!d->is_number() && !d->is_array())) {
                 state.SkipWithError("mesure impossible");
                 return;
             }
-            if (d->get<double>() >= 0)
-                durees.push_back(d->get<double>());
+            if (d->is_array()) {
+                durees.push_back((*d)[0].get<double>());
+                allers.push_back((*d)[1].get<double>());
+                lots.push_back((*d)[2].get<double>());
+                mises_en_page.push_back((*d)[3].get<double>());
+            }
         }
         if (durees.empty()) {
             state.SkipWithError("aucune mesure");
@@ -105,21 +136,15 @@ void DeplacerUneBoite(benchmark::State& state) {
         }
         state.counters["mesures"] = static_cast<double>(durees.size());
         banc::noter_centiles(state, durees);
+        state.counters["aller_p50_ms"] = banc::centile(allers, 0.5);
+        state.counters["lot_p50_ms"] = banc::centile(lots, 0.5);
+        state.counters["mise_en_page_p50_ms"] = banc::centile(mises_en_page, 0.5);
+        if (auto html = evaluer("return document.querySelector('[data-testid=\"apercu-fidele\"]')"
+                                ".innerHTML.length;");
+            html && html->is_number())
+            state.counters["apercu_octets"] = html->get<double>();
 
-        // The release, and the preview drawn again on the final template.
-        (void)evaluer(R"(
-const a = document.querySelector('[data-testid="apercu-fidele"]');
-window.__apercu = new Promise((fini) => {
-  const t = performance.now();
-  const mo = new MutationObserver(() => { mo.disconnect(); fini(performance.now() - t); });
-  mo.observe(a, {childList: true, subtree: true, characterData: true});
-  setTimeout(() => fini(-1), 2000);
-});
-return true;)");
         souris_attendue(banc::souris("mouseReleased", x, y0, true));
-        auto apercu = evaluer("return await window.__apercu;");
-        if (apercu && apercu->is_number())
-            state.counters["apercu_ms"] = apercu->get<double>();
 
         // A burst the program cannot keep up with.
         banc::tourner(io, std::chrono::milliseconds(50));

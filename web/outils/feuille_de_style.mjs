@@ -2,6 +2,7 @@
 // Tailwind build, our own rules, then the print rules, in that order.
 //   node feuille_de_style.mjs <web folder> <output file>
 import { execFileSync } from "node:child_process";
+import subsetFont from "subset-font";
 import { mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -34,9 +35,36 @@ const faces = polices.map(([famille, graisse, fichier]) => {
   );
 });
 
+// The few symbols the screens draw that the text faces lack, each taken from a symbol font that
+// has it, cut down to those glyphs: a machine with none of them installed still draws them, and
+// never an empty box. A symbol added to the screens is added here.
+const symboles = [
+  ["@fontsource/noto-sans-math/files/noto-sans-math-latin-400-normal.woff2", "←↑↓↪⤓⤢⧉"],
+  ["@fontsource/noto-sans-symbols-2/files/noto-sans-symbols-2-symbols-400-normal.woff2",
+   "○▲▼◉⛓✓✕"],
+];
+
+const plage = (texte) =>
+  [...texte].map((c) => "U+" + c.codePointAt(0).toString(16).toUpperCase()).join(",");
+
+const facesSymboles = await Promise.all(
+  symboles.map(async ([fichier, glyphes]) => {
+    const donnees = await subsetFont(readFileSync(join(modules, fichier)), glyphes, {
+      targetFormat: "woff2",
+    });
+    return (
+      '@font-face{font-family:"Morvelin Symboles";font-style:normal;font-display:block;' +
+      `font-weight:100 900;unicode-range:${plage(glyphes)};` +
+      `src:url(data:font/woff2;base64,${donnees.toString("base64")}) format("woff2");}`
+    );
+  }),
+);
+
+// The symbols come after each text face, which lacks them.
 const variables =
-  ':root{--font-geist-sans:"Barlow";--font-barlow-condensed:"Barlow Condensed";' +
-  '--font-caveat:"Caveat";}';
+  ':root{--font-geist-sans:"Barlow","Morvelin Symboles";' +
+  '--font-barlow-condensed:"Barlow Condensed","Morvelin Symboles";' +
+  '--font-caveat:"Caveat","Morvelin Symboles";}';
 
 const travail = mkdtempSync(join(tmpdir(), "ormelis-tailwind-"));
 let utilitaires;
@@ -54,6 +82,7 @@ try {
 
 const feuille = [
   ...faces,
+  ...facesSymboles,
   variables,
   utilitaires.trimEnd(),
   readFileSync(join(assets, "morvelin.css"), "utf8").trimEnd(),

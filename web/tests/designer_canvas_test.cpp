@@ -106,9 +106,12 @@ protected:
         settle();
     }
 
+    // What is measured: the sheet's background, which fills its padding box.
+    Element& fond() { return *feuille().children.front(); }
+
     // A sheet of 420 × 594 px: 2 px per millimetre.
     void mesurer() {
-        doc.resize(feuille(), ui::Rect{8, 16, 420, 594});
+        doc.resize(fond(), ui::Rect{8, 16, 420, 594});
         settle();
     }
 
@@ -193,7 +196,7 @@ TEST_F(CanvasTest, ApercuFideleALEchelleDeLaFeuille) {
     Element* apercu = doc.find_testid("apercu-fidele");
     ASSERT_NE(apercu, nullptr);
     EXPECT_NE(apercu->attr("style")->find("transform: scale(0);"), std::string::npos);
-    doc.resize(feuille(), ui::Rect{0, 0, 400, 565.7});
+    doc.resize(fond(), ui::Rect{0, 0, 400, 565.7});
     settle();
     EXPECT_NE(doc.find_testid("apercu-fidele")->attr("style")->find("scale(0.503968253968254)"),
               std::string::npos);
@@ -285,11 +288,16 @@ TEST_F(CanvasTest, ClavierDuBloc) {
 
 TEST_F(CanvasTest, MenuContextuel) {
     monter();
-    // A right press selects the box and takes no capture; the contextmenu follows on the box.
+    mesurer();
+    // A right press selects the box, takes no capture and starts no drag: a move with the main
+    // button held that follows moves nothing. The contextmenu follows on the box.
     auto droite = MemoryDocument::pointer("pointerdown", 120.5, 80, 2);
     droite.button = 2;
     envoyer(boite("a"), droite);
     EXPECT_EQ(doc.capturing(1), nullptr);
+    EXPECT_EQ(feuille().attr("class")->find("cursor-grabbing"), std::string::npos);
+    envoyer(feuille(), MemoryDocument::pointer("pointermove", 160.5, 80, 1));
+    EXPECT_EQ(geometrie(0, 0), (Geometrie{15, 20, 60, 10}));
     envoyer(boite("a"), MemoryDocument::pointer("contextmenu", 120.5, 80, 2));
     EXPECT_EQ(etat().selection.peek(), "a");
     envoyer(boite("a"), MemoryDocument::pointer("pointerup", 120.5, 80, 0));
@@ -316,7 +324,7 @@ TEST_F(CanvasTest, MenuContextuel) {
     settle();
     EXPECT_EQ(doc.find_testid("menu-contextuel"), nullptr);
     EXPECT_EQ(geometrie(0, 0), (Geometrie{75, 20, 60, 10}));
-    EXPECT_EQ(etat().historique.peek().annulations.size(), 2u); // the press, the action
+    EXPECT_EQ(etat().historique.peek().annulations.size(), 1u); // the action alone
 
     // A right click on the overlay closes it without acting.
     envoyer(boite("b"), MemoryDocument::pointer("contextmenu", 10, 10, 0));
@@ -325,7 +333,7 @@ TEST_F(CanvasTest, MenuContextuel) {
         doc.dispatch(*voile, MemoryDocument::pointer("contextmenu", 1, 1, 0)).default_prevented);
     settle();
     EXPECT_EQ(doc.find_testid("menu-contextuel"), nullptr);
-    EXPECT_EQ(etat().historique.peek().annulations.size(), 2u);
+    EXPECT_EQ(etat().historique.peek().annulations.size(), 1u);
 
     envoyer(boite("b"), MemoryDocument::pointer("contextmenu", 10, 10, 0));
     doc.click(*doc.find_testid("menu-supprimer"));

@@ -150,7 +150,8 @@ TEST_F(NavigateurReel, LeThemeDonneSesCouleursEtSesPolices) {
     EXPECT_EQ(styles["attenue"], "rgb(100, 116, 139)");
     EXPECT_EQ(styles["destructif"], "rgb(239, 68, 68)");
     EXPECT_TRUE(styles["corps"].get<std::string>().starts_with("Barlow,")) << styles["corps"];
-    EXPECT_TRUE(styles["manuscrite"].get<std::string>().starts_with("Caveat, cursive"))
+    EXPECT_TRUE(styles["manuscrite"].get<std::string>().starts_with(
+        "Caveat, \"Morvelin Symboles\", cursive"))
         << styles["manuscrite"];
     EXPECT_TRUE(styles["titre"].get<std::string>().starts_with("\"Barlow Condensed\""))
         << styles["titre"];

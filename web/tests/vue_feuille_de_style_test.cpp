@@ -34,7 +34,8 @@ std::string selecteur(std::string_view classe) {
 TEST(FeuilleDeStyle, TientSesPartiesDansLOrdre) {
     const std::string_view f = feuille_de_style;
     ASSERT_TRUE(f.starts_with("@font-face{font-family:\"Barlow\";"));
-    EXPECT_EQ(compter(f, "@font-face"), 8u);
+    // The text faces, then the two faces of the few symbols they lack.
+    EXPECT_EQ(compter(f, "@font-face"), 10u);
     for (const char* face :
          {"\"Barlow\";font-style:normal;font-display:swap;font-weight:400;",
           "\"Barlow\";font-style:normal;font-display:swap;font-weight:500;",
@@ -48,12 +49,17 @@ TEST(FeuilleDeStyle, TientSesPartiesDansLOrdre) {
                          "src:url(data:font/woff2;base64,d09GMg"),
                   std::string_view::npos)
             << face;
+    EXPECT_EQ(compter(f, "@font-face{font-family:\"Morvelin Symboles\";font-style:normal;"
+                         "font-display:block;font-weight:100 900;unicode-range:U+"),
+              2u);
     // Nothing is fetched at run time.
     EXPECT_EQ(f.find("url(http"), std::string_view::npos);
     EXPECT_EQ(f.find("@import"), std::string_view::npos);
 
-    const auto variables = f.find(":root{--font-geist-sans:\"Barlow\";--font-barlow-condensed:"
-                                  "\"Barlow Condensed\";--font-caveat:\"Caveat\";}");
+    const auto variables =
+        f.find(":root{--font-geist-sans:\"Barlow\",\"Morvelin Symboles\";--font-barlow-condensed:"
+               "\"Barlow Condensed\",\"Morvelin Symboles\";--font-caveat:\"Caveat\",\"Morvelin "
+               "Symboles\";}");
     const auto tailwind = f.find("/*! tailwindcss v4.3.3 ");
     const auto morvelin = f.find("--morvelin-ombre-feuille: 0 1px 2px #1e19141a, 0 12px 40px "
                                  "-12px #1e191440;");

@@ -1,5 +1,7 @@
 #include "designer/barre_palette.hpp"
 
+#include "designer/feuille.hpp"
+
 namespace ormelis::designer {
 
 namespace {
@@ -32,11 +34,14 @@ ui::Node BarrePalette(ui::Scope&, const ProprietesPalette& p) {
 
 ui::Node Bouton(ui::Scope&, const ProprietesBouton& p) {
     auto choisir_palette = [genre = p.genre, cb = p.on_choisir](const ui::Event&) { cb(genre); };
+    // The new element is selected: the canvas takes the focus, so that its keys act on it.
+    ui::ListenerOptions vers_le_canvas;
+    vers_le_canvas.focus = std::string(ID_BLOC_CANVAS);
     return ui::el("button")
         .attr("type", "button")
         .testid("palette-" + p.genre)
         .cls("rounded-md border border-border px-2 py-1 text-xs hover:bg-muted")
-        .on("click", std::move(choisir_palette))
+        .on("click", std::move(choisir_palette), std::move(vers_le_canvas))
         .text(p.libelle);
 }
 

@@ -115,7 +115,8 @@ ui::Handler pression(std::string element, std::optional<std::string> poignee, Ge
     return [element = std::move(element), poignee = std::move(poignee), g,
             on_saisir = std::move(on_saisir)](const ui::Event& e) {
         on_saisir(Saisie{element, poignee, e.client_x, e.client_y, g},
-                  static_cast<std::int32_t>(e.pointer_id));
+                  static_cast<std::int32_t>(e.pointer_id),
+                  e.button == 0 ? BoutonPresse::Principal : BoutonPresse::Autre);
     };
 }
 

@@ -54,15 +54,13 @@ using IndexElements = std::map<std::string, const kinds::TemplateElement*, std::
 inline constexpr std::array<std::string_view, 8> POIGNEES = {"nw", "n",  "ne", "w",
                                                              "e",  "sw", "s",  "se"};
 
-// The box's press: the drag to start, and the pointer id.
-using RappelSaisie = ui::Callback<Saisie, std::int32_t>;
+// The button that pressed a box or a handle: only the main one drags.
+enum class BoutonPresse : unsigned char { Principal, Autre };
+
+// The box's press: the drag it would start, the pointer id and the button.
+using RappelSaisie = ui::Callback<Saisie, std::int32_t, BoutonPresse>;
 // The box's right click: the element id and the pointer's client coordinates (px).
 using RappelMenu = ui::Callback<std::string, double, double>;
-
-// Where the press of a box or handle sends the pointer and the focus: the sheet keeps every
-// later event of the pointer, and the canvas block gets the keys.
-inline constexpr std::string_view ID_FEUILLE = "etabli-canvas";
-inline constexpr std::string_view ID_BLOC_CANVAS = "etabli-canvas-bloc";
 
 struct ProprietesBoite {
     VueBoite vue;

@@ -8,14 +8,12 @@
 #include "designer/theme.hpp"
 #include "format.hpp"
 #include "render/page.hpp"
+#include "vue/pont.hpp"
 
-#include <asio/redirect_error.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
-#include <chrono>
+#include "json/sink.hpp"
 #include <fmt/format.h>
 #include <memory>
+#include <set>
 #include <string_view>
 
 namespace ormelis::designer {
@@ -118,11 +116,6 @@ ui::ListenerOptions regles_touches_canvas() {
 namespace {
 
 using Modele = std::optional<kinds::TemplateEntree>;
-using Horloge = std::chrono::steady_clock;
-
-// The preview follows a drag once the pointer rests this long, and at the release: drawing the
-// whole page at every move would hold the boxes back.
-constexpr auto PAUSE_APERCU = std::chrono::milliseconds(120);
 
 // The canvas's own state.
 struct EtatCanvas {
@@ -131,34 +124,13 @@ struct EtatCanvas {
     ui::Signal<double> largeur_page;
     ui::Signal<std::optional<MenuOuvert>> menu_ouvert;
     ui::Signal<std::optional<ui::Rect>> rect_page;
-    // The preview keeps its page while a drag moves; see PAUSE_APERCU.
-    ui::Signal<bool> apercu_gele;
 };
-
-struct Veille {
-    Horloge::time_point dernier_mouvement;
-    bool armee = false;
-};
-
-asio::awaitable<void> degeler_a_la_pause(std::shared_ptr<Veille> veille,
-                                         ui::Signal<bool> apercu_gele) {
-    asio::steady_timer minuterie(co_await asio::this_coro::executor);
-    do {
-        minuterie.expires_at(veille->dernier_mouvement + PAUSE_APERCU);
-        std::error_code erreur;
-        co_await minuterie.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
-    } while (Horloge::now() < veille->dernier_mouvement + PAUSE_APERCU);
-    veille->armee = false;
-    if (apercu_gele.peek())
-        apercu_gele.set(false);
-}
 
 void relacher(const EtatEtabli& etat, const EtatCanvas& c) {
     if (!c.saisie.peek())
         return;
     c.saisie.set(std::nullopt);
     c.reperes.set({});
-    c.apercu_gele.set(false);
     etat.glissement.set(Glissement::Non);
 }
 
@@ -193,8 +165,18 @@ void deplacer(const EtatEtabli& etat, const EtatCanvas& c, const ui::Event& e) {
         if (auto place = situer_element(m, page, vue_masque, id))
             poser_geometrie(m->pages[place->page].elements[place->rang], resultat.geometrie);
     });
-    if (!c.apercu_gele.peek())
-        c.apercu_gele.set(true);
+}
+
+// The script that scrolls the canvas just enough to show the box of that element.
+std::string script_montrer_boite(std::string_view id) {
+    std::string litteral;
+    json::append_string(litteral, id);
+    return fmt::format(
+        "const id = {};\n"
+        "document.querySelector('[data-testid=\"boite-element\"][data-element-id=\"' + "
+        "CSS.escape(id) + '\"]')?.scrollIntoView({{block: 'nearest', inline: "
+        "'nearest'}});",
+        litteral);
 }
 
 std::string style_repere(const Repere& r) {
@@ -214,47 +196,61 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
         ui::use_signal(s, 0.0),
         ui::use_signal(s, std::optional<MenuOuvert>{}),
         ui::use_signal(s, std::optional<ui::Rect>{}),
-        ui::use_signal(s, false),
     };
-    auto& veille = s.hook<std::shared_ptr<Veille>>([] { return std::make_shared<Veille>(); });
+    vue::Pont& pont = vue::use_pont(s);
 
     auto listes = ui::use_memo(s, [etat] {
         return listes_canvas(etat.modele.get(), etat.page_courante.get(), etat.vue_masque.get());
     });
-    // The page HTML of the preview; while a drag moves it keeps the page it had, reading only
-    // the freeze, so that the moves do not draw it again.
-    auto apercu = ui::use_memo(s,
-                               [etat, c, dernier = std::make_shared<std::optional<std::string>>(),
-                                listes]() -> std::optional<std::string> {
-                                   if (c.apercu_gele.get() && *dernier)
-                                       return *dernier;
-                                   const auto& donnees = etat.donnees_demo.get();
-                                   if (!etat.apercu_fidele.get() || !donnees) {
-                                       dernier->reset();
-                                       return std::nullopt;
-                                   }
-                                   const ListesCanvas& l = listes.get();
-                                   std::vector<kinds::TemplateElement> elements = l.editables;
-                                   elements.insert(elements.end(), l.decor.begin(), l.decor.end());
-                                   const auto& modele = etat.modele.peek();
-                                   const kinds::ThemeConfig theme = modele && modele->theme_config
-                                                                        ? *modele->theme_config
-                                                                        : theme_par_defaut();
-                                   *dernier = render::render_page(elements, theme, *donnees);
-                                   return *dernier;
-                               });
+    // The page HTML of the preview, drawn anew at every change of the template, each move of a
+    // drag included.
+    auto apercu = ui::use_memo(s, [etat, listes]() -> std::optional<std::string> {
+        const auto& donnees = etat.donnees_demo.get();
+        if (!etat.apercu_fidele.get() || !donnees)
+            return std::nullopt;
+        const ListesCanvas& l = listes.get();
+        std::vector<kinds::TemplateElement> elements = l.editables;
+        elements.insert(elements.end(), l.decor.begin(), l.decor.end());
+        const auto& modele = etat.modele.peek();
+        const kinds::ThemeConfig theme =
+            modele && modele->theme_config ? *modele->theme_config : theme_par_defaut();
+        return render::render_page(elements, theme, *donnees);
+    });
+
+    // An element that shows up selected (added from the palette, duplicated) is scrolled into
+    // view once its box is drawn. A box pressed or clicked was there before: the canvas never
+    // scrolls under the pointer.
+    ui::use_effect(s, [etat, listes, &pont,
+                       connus = std::make_shared<std::optional<std::set<std::string>>>()] {
+        const auto& choisi = etat.selection.get();
+        std::set<std::string> ids;
+        for (const auto& element : listes.get().editables)
+            ids.insert(identifiant_element(element));
+        const bool nouveau =
+            choisi && *connus && ids.contains(*choisi) && !(*connus)->contains(*choisi);
+        *connus = std::move(ids);
+        if (nouveau)
+            pont.executer(script_montrer_boite(*choisi));
+    });
 
     auto saisir_element = ui::use_callback(
-        s, std::function<void(Saisie, std::int32_t)>([etat, c](Saisie saisie, std::int32_t) {
-            // The page captured the pointer on the sheet and focused the canvas already.
-            etat.selection.set(saisie.element);
-            etat.historique.update([&](Historique& h) { noter(h, etat.modele.peek()); });
-            c.saisie.set(std::move(saisie));
-            etat.glissement.set(Glissement::Oui);
-        }));
+        s, std::function<void(Saisie, std::int32_t, BoutonPresse)>(
+               [etat, c](Saisie saisie, std::int32_t, BoutonPresse bouton) {
+                   // Any button selects; only the main one drags. The page
+                   // captured the pointer on the sheet for it and focused the
+                   // canvas already.
+                   etat.selection.set(saisie.element);
+                   if (bouton != BoutonPresse::Principal)
+                       return;
+                   etat.historique.update([&](Historique& h) { noter(h, etat.modele.peek()); });
+                   c.saisie.set(std::move(saisie));
+                   etat.glissement.set(Glissement::Oui);
+               }));
     auto ouvrir_menu_contextuel =
         ui::use_callback(s, std::function<void(std::string, double, double)>(
                                 [etat, c](std::string id, double x, double y) {
+                                    // Whatever press came before, no drag outlives the menu.
+                                    relacher(etat, c);
                                     etat.selection.set(id);
                                     c.menu_ouvert.set(MenuOuvert{std::move(id), x, y});
                                 }));
@@ -267,16 +263,7 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
                              c.menu_ouvert.update([](auto& m) { fermer_menu_contextuel(m); });
                          }));
 
-    auto deplacer_pointeur = [etat, c, veille, &s](const ui::Event& e) {
-        deplacer(etat, c, e);
-        if (c.saisie.peek()) {
-            veille->dernier_mouvement = Horloge::now();
-            if (!veille->armee) {
-                veille->armee = true;
-                ui::spawn(s, degeler_a_la_pause(veille, c.apercu_gele));
-            }
-        }
-    };
+    auto deplacer_pointeur = [etat, c](const ui::Event& e) { deplacer(etat, c, e); };
     auto relacher_pointeur = [etat, c](const ui::Event&) { relacher(etat, c); };
     auto mesurer_canvas = [c](const ui::Event& e) {
         if (!e.rect)
@@ -285,7 +272,13 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
         c.largeur_page.set(e.rect->width);
     };
     auto deselectionner = [etat](const ui::Event&) { etat.selection.set(std::nullopt); };
-    auto touche = [etat](const ui::Event& e) {
+    auto touche = [etat, c](const ui::Event& e) {
+        // The open menu has the keys: Escape closes it, the selection stays, nothing else acts.
+        if (c.menu_ouvert.peek()) {
+            if (e.key == "Escape")
+                c.menu_ouvert.set(std::nullopt);
+            return;
+        }
         editer(etat, [&](Edition edition) { touche_canvas(edition, etat.guides.peek(), e); });
     };
 
@@ -298,14 +291,21 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
     const std::string couleur = etat.theme_courant.get();
 
     std::vector<ui::Node> feuille;
-    feuille.push_back(
-        ui::el("div").cls("absolute inset-0").style("z-index: 0;").on("click", deselectionner));
+    // The background fills the sheet's padding box, where the boxes are placed and the preview
+    // drawn: it is the box that is measured, the sheet's border left out.
+    feuille.push_back(ui::el("div")
+                          .cls("absolute inset-0")
+                          .style("z-index: 0;")
+                          .on("click", deselectionner)
+                          .on("resize", mesurer_canvas));
     if (html) {
         const double largeur = c.largeur_page.get();
         const double echelle = largeur > 0 ? largeur / LARGEUR_PAGE_PX : 0;
         feuille.push_back(
             ui::el("div")
                 .testid("apercu-fidele")
+                // The printed sheet's own text rules: the same colour, font and size.
+                .cls("morvelin-apercu")
                 .style(fmt::format("position: absolute; top: 0; left: 0; width: {}px; height: "
                                    "{}px; transform: scale({}); transform-origin: top left; "
                                    "pointer-events: none; z-index: 0;",
@@ -354,13 +354,15 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
             .on("keydown", touche, regles_touches_canvas())
             .child(ui::el("div")
                        .id(std::string(ID_FEUILLE))
-                       .cls(std::string("relative overflow-hidden rounded-sm border border-border "
-                                        "bg-white shadow-md") +
+                       // Content-box sizing: the A4 ratio is the padding box's (the
+                       // border is drawn around it), so the preview, scaled to its width,
+                       // fills its height too.
+                       .cls(std::string("relative box-content overflow-hidden rounded-sm border "
+                                        "border-border bg-white shadow-md") +
                             (saisie ? " cursor-grabbing" : ""))
                        .style(fmt::format("aspect-ratio: {} / {};",
                                           donnees::js_number_to_string(LARGEUR_PAGE_MM),
                                           donnees::js_number_to_string(HAUTEUR_PAGE_MM)))
-                       .on("resize", mesurer_canvas)
                        .on("pointermove", deplacer_pointeur)
                        .on("pointerup", relacher_pointeur)
                        .on("pointercancel", relacher_pointeur)

@@ -74,16 +74,27 @@ const kinds::TemplateElement* element_choisi(const EtatEtabli& etat, const Model
     return place ? &modele->pages[place->page].elements[place->rang] : nullptr;
 }
 
-ui::Node panneau(const EtatEtabli& etat, const RappelsEtabli& rappels, const Modele& modele) {
+// The panel's column is there whether or not an element is selected, empty without one: the
+// canvas keeps its width, so the sheet never moves or shrinks under the pointer when a press
+// selects a box. Its foot is kept clear of controls for the version badge, which the window
+// shows over the bottom right corner.
+ui::Node colonne_panneau(const EtatEtabli& etat, const RappelsEtabli& rappels,
+                         const Modele& modele) {
     const kinds::TemplateElement* element = element_choisi(etat, modele);
-    if (!element)
-        return ui::Node();
-    const auto& schemas = etat.schemas.get();
-    return ui::component(PanneauElement,
-                         ProprietesPanneau{schemas ? *schemas : ConfigSchemas{}, *element,
-                                           rappels.modifier_element, rappels.retoucher_element,
-                                           rappels.supprimer_element_selectionne,
-                                           rappels.fermer_panneau});
+    ui::Node contenu = ui::el("div").cls("border-border border-l bg-background");
+    if (element) {
+        const auto& schemas = etat.schemas.get();
+        contenu = ui::component(
+            PanneauElement,
+            ProprietesPanneau{schemas ? *schemas : ConfigSchemas{}, *element,
+                              rappels.modifier_element, rappels.retoucher_element,
+                              rappels.supprimer_element_selectionne, rappels.fermer_panneau});
+    }
+    return ui::el("div")
+        .testid("colonne-panneau")
+        .cls("grid w-80 shrink-0 grid-rows-[minmax(0,1fr)_auto]")
+        .children(std::move(contenu),
+                  ui::el("div").cls("h-8 border-border border-l bg-background"));
 }
 
 ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
@@ -111,7 +122,7 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
                                   ui::el("div")
                                       .cls("flex-1 overflow-auto bg-muted/40 p-4")
                                       .child(ui::component(Canvas, etat))),
-                    panneau(etat, rappels, modele)));
+                    colonne_panneau(etat, rappels, modele)));
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace ormelis::designer {
 
@@ -23,14 +25,20 @@ ui::ListenerOptions sans_navigation() {
     return options;
 }
 
+// The header's commands keep their size; only the texts that may be cut shrink.
 constexpr const char* classes_bouton_historique =
-    "rounded-md border border-border px-2 py-1 text-xs disabled:opacity-40";
-constexpr const char* classes_bouton = "rounded-md border border-border px-2 py-1 text-xs";
+    "shrink-0 rounded-md border border-border px-2 py-1 text-xs disabled:opacity-40";
+constexpr const char* classes_bouton = "shrink-0 rounded-md border border-border px-2 py-1 text-xs";
+// The header's status and notice give up their room before the piece's name does: a shrink
+// factor that large leaves the name less than the smallest step of the layout until they are
+// down to their minimum.
+constexpr std::string_view CLASSES_TEXTE_CEDANT = "min-w-20 shrink-[1000000] truncate ";
 
-ui::Node case_a_cocher(std::string id, bool cochee, ui::Signal<bool> valeur, std::string texte) {
+ui::Node case_a_cocher(std::string id, bool cochee, ui::Signal<bool> valeur, std::string texte,
+                       std::string_view place = "") {
     auto basculer = [valeur](const ui::Event& e) { valeur.set(e.checked.value_or(false)); };
     return ui::el("label")
-        .cls("flex cursor-pointer items-center gap-1.5 text-xs")
+        .cls(std::string(place) + "flex shrink-0 cursor-pointer items-center gap-1.5 text-xs")
         .children(ui::el("input")
                       .attr("type", "checkbox")
                       .id(std::move(id))
@@ -44,7 +52,8 @@ ui::Node indicateur_modele(const EtatEtabli& etat, const Modele& modele, const C
                            const std::shared_ptr<SuiviBrouillons>& suivi) {
     if (id_du_modele(modele)) {
         return ui::el("p")
-            .cls("max-w-80 truncate rounded-md border border-border bg-background px-2 py-1")
+            .cls("min-w-0 max-w-80 truncate rounded-md border border-border bg-background px-2 "
+                 "py-1")
             .testid("piece-ouverte")
             .attr("aria-current", "page")
             .attr("title", modele->key)
@@ -65,7 +74,8 @@ ui::Node indicateur_modele(const EtatEtabli& etat, const Modele& modele, const C
     return ui::fragment({ui::el("label").cls("sr-only").attr("for", "choix-modele").text("Modèle"),
                          ui::el("select")
                              .id("choix-modele")
-                             .cls("rounded-md border border-border bg-background px-2 py-1 text-sm")
+                             .cls("min-w-0 rounded-md border border-border bg-background px-2 py-1 "
+                                  "text-sm")
                              .attr("value", cle)
                              .on("change", std::move(choisir))
                              .children(std::move(options))});
@@ -73,20 +83,20 @@ ui::Node indicateur_modele(const EtatEtabli& etat, const Modele& modele, const C
 
 // The header's two ways out of the designer: the file export and the household save.
 
-// What the status line keeps saying about the drafts, after the save's status.
-std::vector<ui::Node> avis_du_brouillon(const AvisBrouillon& avis, bool du_foyer) {
-    std::vector<ui::Node> textes;
+// What the status line keeps saying about the drafts, after the save's status: each notice's
+// test id and text.
+std::vector<std::pair<const char*, std::string>> avis_du_brouillon(const AvisBrouillon& avis,
+                                                                   bool du_foyer) {
+    std::vector<std::pair<const char*, std::string>> textes;
     if (avis.ecart)
-        textes.push_back(
-            ui::el("span")
-                .testid("avis-ecart")
-                .text(du_foyer ? " — Ce brouillon a été fait sur une version plus ancienne : le "
-                                 "foyer a changé depuis. Enregistrer la page la remplacera "
-                                 "par ce que vous voyez."
-                               : " — Ce brouillon a été fait sur une version plus ancienne : le "
-                                 "catalogue a changé depuis."));
+        textes.emplace_back("avis-ecart",
+                            du_foyer ? " — Ce brouillon a été fait sur une version plus ancienne : "
+                                       "le foyer a changé depuis. Enregistrer la page la "
+                                       "remplacera par ce que vous voyez."
+                                     : " — Ce brouillon a été fait sur une version plus ancienne : "
+                                       "le catalogue a changé depuis.");
     if (avis.echec)
-        textes.push_back(ui::el("span").testid("avis-brouillon").text(" — " + *avis.echec));
+        textes.emplace_back("avis-brouillon", " — " + *avis.echec);
     return textes;
 }
 
@@ -95,16 +105,27 @@ ui::Node zone_enregistrement(const EtatEtabli& etat, const Modele& modele,
     const auto& statut = etat.statut_enregistrement.get();
     const bool du_foyer = id_du_modele(modele).has_value();
     // Shown for catalogue templates too: the export, their only way out, reports here.
+    // A long status gives up its room first, down to a few words, cut with an ellipsis; its
+    // title shows the whole text.
+    std::string titre = statut.value_or(std::string());
+    std::vector<ui::Node> contenu;
+    contenu.push_back(ui::text(titre));
+    for (auto& [testid, texte] : avis_du_brouillon(etat.avis_brouillon.get(), du_foyer)) {
+        titre += texte;
+        contenu.push_back(ui::el("span").testid(testid).text(std::move(texte)));
+    }
     auto ligne_statut =
         ui::el("p")
-            .cls("text-muted-foreground text-xs")
-            .children(ui::text(statut.value_or(std::string())),
-                      ui::fragment(avis_du_brouillon(etat.avis_brouillon.get(), du_foyer)));
+            .cls(std::string(CLASSES_TEXTE_CEDANT) + "text-muted-foreground text-xs")
+            .attr("title", titre)
+            .children(std::move(contenu));
     if (!du_foyer) {
-        return ui::fragment({ui::el("p")
-                                 .cls("text-muted-foreground text-xs")
-                                 .text("Catalogue servi — édition en mémoire, à exporter."),
-                             std::move(ligne_statut)});
+        return ui::fragment(
+            {ui::el("p")
+                 .cls(std::string(CLASSES_TEXTE_CEDANT) + "text-muted-foreground text-xs")
+                 .attr("title", "Catalogue servi — édition en mémoire, à exporter.")
+                 .text("Catalogue servi — édition en mémoire, à exporter."),
+             std::move(ligne_statut)});
     }
     auto enregistrer = [rappel = commandes.enregistrer](const ui::Event&) { rappel(); };
     return ui::fragment({ui::el("button")
@@ -135,17 +156,17 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
     auto exporter = [rappel = commandes.exporter](const ui::Event&) { rappel(); };
     auto gauche =
         ui::el("div")
-            .cls("flex items-center gap-3")
+            .cls("contents")
             .children(
                 ui::el("h1")
-                    .cls("font-bold text-lg")
+                    .cls("shrink-0 font-bold text-lg")
                     .children(ui::text("L'établi "),
                               ui::el("span").cls("font-handwriting text-accent").text("Morvelin")),
                 ui::el("nav")
-                    .cls("flex items-center gap-2 text-sm")
+                    .cls("flex min-w-0 items-center gap-2 text-sm")
                     .attr("aria-label", "Fil d'Ariane")
                     .children(ui::el("a")
-                                  .cls("rounded-md px-1 py-1 text-muted-foreground "
+                                  .cls("shrink-0 rounded-md px-1 py-1 text-muted-foreground "
                                        "underline-offset-2 hover:text-foreground hover:underline")
                                   .testid("retour-bibliotheque")
                                   .attr("href", "/")
@@ -158,9 +179,9 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
                                   .text("›"),
                               indicateur_modele(etat, modele, catalogue, suivi)));
     auto droite = ui::el("div")
-                      .cls("flex items-center gap-3")
+                      .cls("contents")
                       .children(case_a_cocher("bascule-guides", etat.guides.get(), etat.guides,
-                                              "Guides magnétiques"),
+                                              "Guides magnétiques", "ml-auto "),
                                 case_a_cocher("bascule-apercu", etat.apercu_fidele.get(),
                                               etat.apercu_fidele, "Aperçu fidèle"),
                                 ui::el("button")
@@ -184,8 +205,11 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
                                     .on("click", std::move(exporter))
                                     .text("Exporter"),
                                 zone_enregistrement(etat, modele, commandes));
+    // One line at any width: nothing wraps. Both sides are laid out in the header's own row, so
+    // that what may be cut (the status first, then the piece's name) gives up its room before
+    // any command has to.
     return ui::el("header")
-        .cls("flex items-center justify-between gap-3 border-border border-b px-4 py-3")
+        .cls("flex items-center gap-3 whitespace-nowrap border-border border-b px-4 py-3")
         .children(std::move(gauche), std::move(droite));
 }
 

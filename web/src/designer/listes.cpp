@@ -412,11 +412,14 @@ ui::Node LigneListe(ui::Scope&, const ProprietesLigneListe& p) {
         std::vector<ui::Node> ligne;
         ligne.push_back(largeur());
         ligne.push_back(mm());
+        // The selects give up their room first: the row always fits the panel's width, the
+        // decimals field included.
         ligne.push_back(
-            alignement("h-6 rounded border border-border bg-background px-1 text-[11px]"));
+            alignement("h-6 min-w-0 rounded border border-border bg-background px-1 text-[11px]"));
         ligne.push_back(
             select_de(FORMATS, format, "ligne-format",
-                      "h-6 flex-1 rounded border border-border bg-background px-1 text-[11px]",
+                      "h-6 min-w-0 flex-1 rounded border border-border bg-background px-1 "
+                      "text-[11px]",
                       [ecrire](const ui::Event& ev) {
                           ecrire("format", json::Value(ev.value.value_or("")));
                       }));

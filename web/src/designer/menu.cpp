@@ -1,5 +1,6 @@
 #include "designer/menu.hpp"
 
+#include "designer/feuille.hpp"
 #include "format.hpp"
 
 #include <fmt/format.h>
@@ -21,11 +22,15 @@ ui::Node bouton(const ProprietesMenu& p, ActionMenu action, std::string_view lib
         on_action(action);
         on_fermer();
     };
+    // The button took the focus when pressed and goes with the menu: the canvas gets the focus
+    // back, so that its keys act on the element at once.
+    ui::ListenerOptions rendre_le_focus;
+    rendre_le_focus.focus = std::string(ID_BLOC_CANVAS);
     return ui::el("button")
         .attr("type", "button")
         .testid(testid)
         .cls(classes)
-        .on("click", std::move(choisir))
+        .on("click", std::move(choisir), std::move(rendre_le_focus))
         .text(std::string(libelle));
 }
 

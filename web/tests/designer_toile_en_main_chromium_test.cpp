@@ -1,0 +1,526 @@
+// The canvas in a user's hands: what a new user trips over when the mouse and the keys are real.
+// The workbench in headless Chromium with the program's style sheet and the version badge, the
+// 40-block template served by the household stand-in; after each input the page and the draft
+// are read back once the program has answered, never after a pause.
+#include "designer/boites.hpp"
+#include "designer/canvas.hpp"
+#include "designer/chargement.hpp"
+#include "designer/ecran.hpp"
+#include "designer/etat.hpp"
+#include "racine.hpp"
+#include "toile_test_support.hpp"
+
+#include <cmath>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace ormelis {
+namespace {
+
+using designer::Geometrie;
+using essai::Cadre;
+using essai::Feuille;
+
+// The designer screen as the root shows it: the workbench, then the version badge over it.
+ui::Node EtabliEtVersion(ui::Scope&) {
+    return ui::fragment({ui::component(designer::Etabli), ui::component(Version)});
+}
+
+class ToileEnMain : public essai::ToileEnPage {
+protected:
+    std::vector<std::string> polices_de_la_machine();
+};
+
+constexpr const char* case_guides = "document.getElementById('bascule-guides')";
+
+// The tab of the pages bar whose title starts with that text.
+std::string onglet(std::string_view titre) {
+    return fmt::format("[...document.querySelectorAll('[data-testid=\"page-onglet\"]')]"
+                       ".find(b => b.textContent.startsWith('{}'))",
+                       titre);
+}
+
+TEST_F(ToileEnMain, UnClicDroitNArmeAucunGlissement) {
+    monter(EtabliEtVersion);
+    const auto avant = geometries_sauf("");
+    const Geometrie e16 = boite("e16");
+
+    // The right press selects the box and opens the menu; a click on the overlay closes it.
+    clic_droit_sur("e16");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
+    EXPECT_EQ(boite_choisie(), "e16");
+    cliquer(4, 4);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return !menu_ouvert(); }));
+    EXPECT_EQ(page("return document.getElementById('etabli-canvas').className"
+                   ".includes('cursor-grabbing');"),
+              json::Value(false));
+
+    // The left button pressed on an empty part of the sheet, 50 px of moves, the release.
+    const double x = feuille.px_x(46), y = feuille.px_y(40);
+    appuyer(x, y);
+    for (int i = 1; i <= 5; ++i)
+        glisser(x + 10 * i, y);
+    relacher(x + 50, y);
+    // The press on the background ended the selection: once the page shows it, every move has
+    // been answered too.
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boite_choisie().empty(); }));
+    EXPECT_EQ(geometries_sauf(""), avant);
+    EXPECT_EQ(boite("e16"), e16);
+    if (const auto brouillon = dans_le_brouillon(0, "e16")) {
+        EXPECT_EQ(designer::geometrie_element(*brouillon), e16);
+    }
+}
+
+TEST_F(ToileEnMain, LaBoiteResteSousLePointeurDeLaPressionAuRelachement) {
+    // A block of its own at each width: the draft keeps where the last one went.
+    const std::pair<int, const char*> cas[] = {
+        {900, "e20"}, {1100, "e21"}, {1280, "e22"}, {1600, "e23"}};
+    for (const auto& [largeur, id] : cas) {
+        SCOPED_TRACE(largeur);
+        fenetre(largeur);
+        monter(EtabliEtVersion);
+        ASSERT_EQ(boite_choisie(), "");
+        // The guides off: a move of whole millimetres lands on whole millimetres.
+        cliquer_au_centre(case_guides);
+        ASSERT_TRUE(attendre_la_page("return !document.getElementById('bascule-guides').checked;"));
+
+        // The press selects the block (the panel fills its column), then 20 × 15 mm of moves.
+        const Feuille avant = feuille_maintenant();
+        const Cadre b0 = cadre_boite(id);
+        const double px = b0.x + 0.3 * b0.largeur, py = b0.y + 0.5 * b0.hauteur;
+        const Geometrie g0 = boite(id);
+        appuyer(px, py);
+        const double dx = 20 / 210.0 * avant.largeur, dy = 15 / 297.0 * avant.hauteur;
+        for (int i = 1; i <= 10; ++i)
+            glisser(px + dx * i / 10, py + dy * i / 10);
+        const Geometrie attendu{g0.x + 20, g0.y + 15, g0.w, g0.h};
+        ASSERT_TRUE(tourner_jusqu_a([&] { return boite(id) == attendu; }))
+            << boite(id).x << " " << boite(id).y;
+        EXPECT_EQ(boite_choisie(), id);
+        const Cadre b1 = cadre_boite(id);
+        EXPECT_NEAR((px + dx) - b1.x, px - b0.x, 1);
+        EXPECT_NEAR((py + dy) - b1.y, py - b0.y, 1);
+        EXPECT_EQ(feuille_maintenant(), avant);
+        relacher(px + dx, py + dy);
+        EXPECT_TRUE(brouillon_tient(0, id, attendu));
+
+        // The menu opens under the pointer.
+        const Cadre b2 = cadre_boite("e15");
+        clic_droit(b2.x + 5, b2.y + 5);
+        ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
+        const Cadre menu = cadre("document.querySelector('[data-testid=\"menu-contextuel\"]')");
+        EXPECT_NEAR(menu.x, b2.x + 5, 1);
+        EXPECT_NEAR(menu.y, b2.y + 5, 1);
+        touche("Escape");
+        ASSERT_TRUE(tourner_jusqu_a([&] { return !menu_ouvert(); }));
+        renderer->unmount();
+    }
+}
+
+// The preview's element drawn for the editable element at that rank of the page.
+std::string apercu_de(std::size_t rang) {
+    return fmt::format("document.querySelector('[data-testid=\"apercu-fidele\"]')"
+                       ".firstElementChild.children[{}]",
+                       rang);
+}
+
+void coincident(const Cadre& boite, const Cadre& apercu) {
+    EXPECT_NEAR(apercu.x, boite.x, 0.5);
+    EXPECT_NEAR(apercu.y, boite.y, 0.5);
+    EXPECT_NEAR(apercu.largeur, boite.largeur, 0.5);
+    EXPECT_NEAR(apercu.hauteur, boite.hauteur, 0.5);
+}
+
+TEST_F(ToileEnMain, LApercuSuitChaqueMouvementEtCoincideAvecLesBoites) {
+    monter(EtabliEtVersion);
+    cliquer_au_centre(case_guides);
+    ASSERT_TRUE(attendre_la_page("return !document.getElementById('bascule-guides').checked;"));
+
+    // The preview layer covers the sheet's padding box exactly, and each block of the page lies
+    // on its box.
+    const Cadre couche = cadre("document.querySelector('[data-testid=\"apercu-fidele\"]')");
+    EXPECT_NEAR(couche.x, feuille.x, 0.5);
+    EXPECT_NEAR(couche.y, feuille.y, 0.5);
+    EXPECT_NEAR(couche.largeur, feuille.largeur, 0.5);
+    EXPECT_NEAR(couche.hauteur, feuille.hauteur, 0.5);
+    for (const int rang : {0, 12, 24, 38}) {
+        SCOPED_TRACE(rang);
+        ASSERT_EQ(page("return " + apercu_de(rang) + ".textContent;"),
+                  json::Value(fmt::format("Bloc {}", rang)));
+        coincident(cadre_boite(fmt::format("e{:02}", rang)), cadre(apercu_de(rang)));
+    }
+
+    // 20 moves of 2 mm: after each answer the block of the preview lies on the box.
+    const Geometrie g0 = boite("e12");
+    const double x = feuille.px_x(g0.x + 10), y = feuille.px_y(g0.y + 6);
+    appuyer(x, y);
+    for (int i = 1; i <= 20; ++i) {
+        SCOPED_TRACE(i);
+        glisser(x + i * 2 / 210.0 * feuille.largeur, y);
+        const Geometrie attendu{g0.x + 2 * i, g0.y, g0.w, g0.h};
+        ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e12") == attendu; }));
+        coincident(cadre_boite("e12"), cadre(apercu_de(12)));
+    }
+    relacher(x + 40 / 210.0 * feuille.largeur, y);
+}
+
+// The preview takes the printed sheet's text rules: the same page HTML laid in a print sheet of
+// this document shows every text in the same colour, font and size.
+TEST_F(ToileEnMain, LApercuALesReglesDeLaFeuilleImprimee) {
+    monter(EtabliEtVersion);
+    const json::Value ecarts = page(R"(
+const apercu = document.querySelector('[data-testid="apercu-fidele"]');
+const cadre = document.createElement('main');
+cadre.className = 'morvelin-rotative';
+const feuille = document.createElement('div');
+feuille.className = 'morvelin-page page-preview';
+feuille.innerHTML = apercu.innerHTML;
+cadre.appendChild(feuille);
+document.body.appendChild(cadre);
+const proprietes = ['color', 'font-family', 'font-size', 'font-weight', 'font-style',
+                    'line-height', 'letter-spacing', 'text-align'];
+const a = [apercu, ...apercu.querySelectorAll('*')];
+const b = [feuille, ...feuille.querySelectorAll('*')];
+const ecarts = [];
+for (let i = 0; i < a.length; ++i) {
+  const sa = getComputedStyle(a[i]), sb = getComputedStyle(b[i]);
+  for (const p of proprietes)
+    if (sa.getPropertyValue(p) !== sb.getPropertyValue(p))
+      ecarts.push(`${i} ${a[i].tagName} ${p}: ${sa.getPropertyValue(p)} / ${sb.getPropertyValue(p)}`);
+}
+cadre.remove();
+return [a.length, ecarts];)");
+    ASSERT_TRUE(ecarts.is_array());
+    EXPECT_GT(ecarts[0].get<std::size_t>(), 40u);
+    EXPECT_EQ(ecarts[1], json::Value::array()) << json::write_compact(ecarts[1]);
+}
+
+// The canvas alone, in a column as wide as the test asks, on the workbench's state and load,
+// the guides off.
+double largeur_colonne = 0;
+
+ui::Node CanvasSeul(ui::Scope& s) {
+    designer::EtatEtabli etat(s, {.guides = false}, [&](const designer::EtatEtabli& e) {
+        designer::effets_etabli(s, e);
+    });
+    etat = ui::provide_context(s, etat);
+    if (!std::holds_alternative<designer::EtatChargement::Pret>(etat.etat_chargement.get().etat))
+        return ui::el("p").text("…");
+    return ui::el("div")
+        .style(fmt::format("width: {}px;", largeur_colonne))
+        .child(ui::component(designer::Canvas, etat));
+}
+
+TEST_F(ToileEnMain, UnGlissementDeNMillimetresDeplaceDeNMillimetres) {
+    // The sheet's border is drawn around its width. A block of its own at each width: the draft
+    // keeps where the last one went.
+    const std::pair<double, const char*> cas[] = {{200, "e00"}, {333, "e01"}, {670, "e02"}};
+    for (const auto& [largeur, id] : cas) {
+        SCOPED_TRACE(largeur);
+        largeur_colonne = largeur + 2;
+        monter(CanvasSeul);
+        EXPECT_NEAR(feuille.largeur, largeur, 0.01);
+        const Geometrie g0 = boite(id);
+        const double x = feuille.px_x(g0.x + 15), y = feuille.px_y(g0.y + 6);
+        appuyer(x, y);
+        for (int i = 1; i <= 10; ++i)
+            glisser(x + i * 10 / 210.0 * largeur, y + i * 14 / 297.0 * feuille.hauteur);
+        relacher(x + 100 / 210.0 * largeur, y + 140 / 297.0 * feuille.hauteur);
+        const Geometrie attendu{g0.x + 100, g0.y + 140, g0.w, g0.h};
+        EXPECT_TRUE(tourner_jusqu_a([&] { return boite(id) == attendu; }))
+            << boite(id).x << " " << boite(id).y;
+        EXPECT_TRUE(brouillon_tient(0, id, attendu));
+        renderer->unmount();
+    }
+}
+
+TEST_F(ToileEnMain, LeMenuOuvertGardeLesTouchesPuisRendLeFocusAuCanvas) {
+    monter(EtabliEtVersion);
+    const Geometrie e03 = boite("e03");
+
+    // Escape closes the menu and keeps the selection.
+    clic_droit_sur("e03");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
+    touche("Escape");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return !menu_ouvert(); }));
+    EXPECT_EQ(boite_choisie(), "e03");
+
+    // With the menu open, the arrows and Delete act on nothing; the Escape that follows shows
+    // they were answered.
+    clic_droit_sur("e03");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
+    touche("ArrowDown");
+    touche("Delete");
+    EXPECT_TRUE(menu_ouvert());
+    touche("Escape");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return !menu_ouvert(); }));
+    EXPECT_EQ(boite("e03"), e03);
+    EXPECT_EQ(boite_choisie(), "e03");
+    EXPECT_EQ(nombre_de_boites(), 40u);
+
+    // After a menu action the canvas has the keys, on the same element.
+    clic_droit_sur("e03");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
+    const auto [cx, cy] = centre_du_bouton("Centrer");
+    cliquer(cx, cy);
+    const Geometrie centree{(210 - e03.w) / 2, e03.y, e03.w, e03.h};
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e03") == centree; }));
+    EXPECT_EQ(focus(), designer::ID_BLOC_CANVAS);
+    EXPECT_EQ(boite_choisie(), "e03");
+    touche("ArrowRight");
+    const Geometrie decalee{centree.x + 1, centree.y, centree.w, centree.h};
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e03") == decalee; }));
+    EXPECT_TRUE(brouillon_tient(0, "e03", decalee));
+
+    // "Dupliquer": the copy is selected and Delete removes it.
+    clic_droit_sur("e03");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
+    const auto [dx, dy] = centre_du_bouton("Dupliquer");
+    cliquer(dx, dy);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return nombre_de_boites() == 41; }));
+    const std::string copie = boite_choisie();
+    EXPECT_NE(copie, "");
+    EXPECT_NE(copie, "e03");
+    EXPECT_EQ(focus(), designer::ID_BLOC_CANVAS);
+    touche("Delete");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return nombre_de_boites() == 40; }));
+    EXPECT_TRUE(boite_existe("e03"));
+    EXPECT_TRUE(tourner_jusqu_a([&] {
+        auto b = designer::charger_brouillon(essai::id_toile);
+        return b && b->pages[0].elements.size() == 40;
+    }));
+}
+
+TEST_F(ToileEnMain, UnElementAjouteEstMontreEtSupprimeAuClavier) {
+    // A short window: the sheet is taller than its column, which scrolls.
+    fenetre(1280, 640);
+    monter(EtabliEtVersion);
+    const std::string zone = "document.getElementById('etabli-canvas-bloc').parentElement";
+
+    // The column scrolled to its end, a "Texte" (placed at the top of the page) from the palette.
+    ASSERT_TRUE(attendre_la_page("const z = " + zone +
+                                 "; z.scrollTop = z.scrollHeight; return z.scrollTop > 100;"));
+    cliquer_testid("palette-text");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return nombre_de_boites() == 41; }));
+    const std::string nouveau = boite_choisie();
+    ASSERT_NE(nouveau, "");
+    EXPECT_EQ(focus(), designer::ID_BLOC_CANVAS);
+    // Once the box is drawn, the column scrolls to show it.
+    EXPECT_TRUE(tourner_jusqu_a([&] {
+        const Cadre z = cadre(zone);
+        const Cadre b = cadre_boite(nouveau);
+        return b.y >= z.y - 1 && b.y + b.hauteur <= z.y + z.hauteur + 1;
+    }));
+    EXPECT_TRUE(tourner_jusqu_a([&] { return dans_le_brouillon(0, nouveau).has_value(); }));
+
+    // Delete, at once: the new element goes, from the page and from the draft.
+    touche("Delete");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return nombre_de_boites() == 40; }));
+    EXPECT_FALSE(boite_existe(nouveau));
+    // Back to the template as loaded: the draft goes, or holds the 40 blocks.
+    EXPECT_TRUE(tourner_jusqu_a([&] {
+        auto b = designer::charger_brouillon(essai::id_toile);
+        return !b || (b->pages[0].elements.size() == 40 && !dans_le_brouillon(0, nouveau));
+    }));
+}
+
+// In the page: every button, select and input shown, scrolled into its column's view when that
+// column scrolls (never sideways), must be what the pointer finds at its centre, the version
+// badge counted as something that could cover it. Then the header: each of its texts on one
+// line, inside the header. Returns the faults, as text.
+constexpr const char* CONTROLES_ATTEIGNABLES = R"(
+const badge = document.querySelector('.morvelin-version');
+badge.style.pointerEvents = 'auto';
+// An open menu covers the window with its overlay: only its own buttons can be reached.
+const racine = document.querySelector('[data-testid="menu-contextuel"]') ?? document;
+const fautes = [];
+const nom = (e) => e.dataset.testid || e.id || e.getAttribute('aria-label') ||
+                   e.textContent.trim().slice(0, 30) || e.tagName;
+const defilant = (e) => {
+  for (let p = e.parentElement; p; p = p.parentElement) {
+    const o = getComputedStyle(p).overflowY;
+    if ((o === 'auto' || o === 'scroll') && p.scrollHeight > p.clientHeight) return p;
+  }
+  return null;
+};
+for (const c of racine.querySelectorAll('button, select, input')) {
+  if (c.closest('.sr-only') || c.type === 'hidden') continue;
+  let r = c.getBoundingClientRect();
+  if (r.width === 0 || r.height === 0) continue;
+  const d = defilant(c);
+  if (d) {
+    const rd = d.getBoundingClientRect();
+    d.scrollTop += (r.y + r.height / 2) - (rd.y + rd.height / 2);
+    r = c.getBoundingClientRect();
+  }
+  const x = r.x + r.width / 2, y = r.y + r.height / 2;
+  const trouve = document.elementFromPoint(x, y);
+  if (!trouve || !(trouve === c || c.contains(trouve)))
+    fautes.push(`${nom(c)} at ${Math.round(x)},${Math.round(y)}: ` +
+                (trouve ? `${trouve.tagName}.${trouve.className}`.slice(0, 80) : 'nothing'));
+}
+badge.style.pointerEvents = '';
+const entete = document.querySelector('header');
+const re = entete.getBoundingClientRect();
+const marcheur = document.createTreeWalker(entete, NodeFilter.SHOW_TEXT);
+for (let t = marcheur.nextNode(); t; t = marcheur.nextNode()) {
+  if (!t.data.trim()) continue;
+  const plage = document.createRange();
+  plage.selectNodeContents(t);
+  const lignes = new Set([...plage.getClientRects()].map((r) => Math.round(r.top)));
+  if (lignes.size > 1) fautes.push(`header text on ${lignes.size} lines: ${t.data.slice(0, 30)}`);
+}
+for (const e of entete.querySelectorAll('h1, a, p, label, button, select, input')) {
+  const r = e.getBoundingClientRect();
+  if (r.left < re.left - 0.5 || r.right > re.right + 0.5 || r.top < re.top - 0.5 ||
+      r.bottom > re.bottom + 0.5)
+    fautes.push(`${nom(e)} outside the header`);
+}
+return fautes;)";
+
+TEST_F(ToileEnMain, ChaqueCommandeRepondEnSonCentre) {
+    for (const int largeur : {1024, 1280}) {
+        fenetre(largeur);
+        monter(EtabliEtVersion);
+        for (const bool long_statut : {false, true}) {
+            if (long_statut) {
+                cliquer_testid("exporter");
+                ASSERT_TRUE(attendre_la_page(
+                    "const p = document.querySelector('[data-testid=\"enregistrer\"]')"
+                    ".nextElementSibling; return p.textContent.length > 40;"));
+                // The status is cut (at 1,024 px there is no room for it whole), not wrapped, and
+                // shows its whole text as its title.
+                EXPECT_EQ(page(R"(const p = document.querySelector('[data-testid="enregistrer"]')
+  .nextElementSibling;
+return [p.title === p.textContent, p.scrollWidth > p.clientWidth,
+        getComputedStyle(p).textOverflow];)"),
+                          json::Value({true, largeur == 1024, "ellipsis"}))
+                    << largeur;
+            }
+            const auto verifier = [&](const char* ecran) {
+                SCOPED_TRACE(fmt::format("{} px, {}, {}", largeur,
+                                         long_statut ? "long status" : "no status", ecran));
+                const json::Value fautes = page(CONTROLES_ATTEIGNABLES);
+                EXPECT_EQ(fautes, json::Value::array()) << json::write_compact(fautes);
+            };
+            verifier("nothing selected");
+            cliquer_sur("e12");
+            ASSERT_TRUE(tourner_jusqu_a([&] { return boite_choisie() == "e12"; }));
+            verifier("a text selected");
+            clic_droit_sur("e03");
+            ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
+            verifier("the menu open");
+            touche("Escape");
+            ASSERT_TRUE(tourner_jusqu_a([&] { return !menu_ouvert(); }));
+            // The second page and its lines table, with its column editor.
+            cliquer_au_centre(onglet("Page 2"));
+            ASSERT_TRUE(tourner_jusqu_a([&] { return boite_existe("t1"); }));
+            cliquer_sur("t1");
+            ASSERT_TRUE(attendre_la_page(
+                "return !!document.querySelector('[data-testid=\"ligne-format\"]');"));
+            verifier("a lines table selected");
+            cliquer_au_centre(onglet("Page 1"));
+            ASSERT_TRUE(tourner_jusqu_a([&] { return boite_existe("e12"); }));
+        }
+        renderer->unmount();
+    }
+}
+
+// In the page: the workbench's elements whose own text holds a character beyond ASCII (the
+// preview aside, which draws the household's page in its own fonts), marked for DevTools, and
+// their number.
+constexpr const char* MARQUER_SYMBOLES = R"(
+const apercu = document.querySelector('[data-testid="apercu-fidele"]');
+let n = 0;
+for (const e of document.getElementById('main').querySelectorAll('*')) {
+  if (apercu && apercu.contains(e)) continue;
+  const propre = [...e.childNodes].filter((t) => t.nodeType === Node.TEXT_NODE)
+                   .map((t) => t.data).join('');
+  if ([...propre].some((c) => c.codePointAt(0) > 0x7f)) {
+    e.setAttribute('data-essai-glyphe', propre);
+    ++n;
+  }
+}
+await document.fonts.ready;
+return n;)";
+
+// The fonts the browser drew each marked element's text with that are not the program's own (a
+// font of the machine), with the text: empty when every glyph came from an embedded font.
+std::vector<std::string> ToileEnMain::polices_de_la_machine() {
+    auto appeler = [&](const char* methode, json::Value p) {
+        auto r = essai::executer(io, navigateur->appeler(methode, std::move(p)));
+        EXPECT_TRUE(r) << methode << ": " << (r ? "" : r.error().texte);
+        return r ? *r : json::Value();
+    };
+    (void)appeler("DOM.enable", json::Value::object());
+    (void)appeler("CSS.enable", json::Value::object());
+    const json::Value racine = appeler("DOM.getDocument", json::Value{{"depth", 0}});
+    const json::Value noeuds =
+        appeler("DOM.querySelectorAll", json::Value{{"nodeId", racine["root"]["nodeId"]},
+                                                    {"selector", "[data-essai-glyphe]"}});
+    std::vector<std::string> etrangeres;
+    for (const auto& id : noeuds["nodeIds"]) {
+        const json::Value attributs = appeler("DOM.getAttributes", json::Value{{"nodeId", id}});
+        std::string texte;
+        for (std::size_t i = 0; i + 1 < attributs["attributes"].size(); i += 2)
+            if (attributs["attributes"][i] == json::Value("data-essai-glyphe"))
+                texte = attributs["attributes"][i + 1].get<std::string>();
+        const json::Value polices =
+            appeler("CSS.getPlatformFontsForNode", json::Value{{"nodeId", id}});
+        for (const auto& p : polices["fonts"])
+            if (!p["isCustomFont"].get<bool>())
+                etrangeres.push_back(texte + ": " + p["familyName"].get<std::string>());
+    }
+    (void)page("for (const e of document.querySelectorAll('[data-essai-glyphe]'))"
+               " e.removeAttribute('data-essai-glyphe'); return true;");
+    return etrangeres;
+}
+
+TEST_F(ToileEnMain, ChaqueSymboleVientDUnePoliceEmbarquee) {
+    monter(EtabliEtVersion);
+    // No font of this machine has the pages bar's duplicate symbol: drawn from another font than
+    // the program's, it would be the empty box of a missing glyph, as wide as the one drawn here
+    // for a character no font has.
+    const json::Value dupliquer = page(R"(
+const b = document.querySelector('[data-testid="page-dupliquer"]');
+const vide = document.createElement('span');
+vide.textContent = '\u0378';
+vide.style.cssText = 'position: absolute; visibility: hidden';
+b.appendChild(vide);
+await document.fonts.ready;
+const plage = document.createRange();
+plage.selectNodeContents(b.firstChild);
+const r = [b.firstChild.data, plage.getBoundingClientRect().width,
+           vide.getBoundingClientRect().width];
+vide.remove();
+return r;)");
+    ASSERT_TRUE(dupliquer.is_array());
+    EXPECT_EQ(dupliquer[0], json::Value("⧉"));
+    EXPECT_GT(std::abs(dupliquer[1].get<double>() - dupliquer[2].get<double>()), 0.5)
+        << json::write_compact(dupliquer);
+
+    const auto rien_de_la_machine = [&](const char* ecran) {
+        SCOPED_TRACE(ecran);
+        EXPECT_GT(page(MARQUER_SYMBOLES).get<std::size_t>(), 5u);
+        const auto etrangeres = polices_de_la_machine();
+        EXPECT_TRUE(etrangeres.empty()) << fmt::format("{}", fmt::join(etrangeres, "\n"));
+    };
+    // The header's arrow, the pages bar's actions, the anchored and pinned boxes' marks.
+    rien_de_la_machine("nothing selected");
+    cliquer_sur("e12");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boite_choisie() == "e12"; }));
+    rien_de_la_machine("a text selected");
+    // The lines table filling its page, its column editor.
+    cliquer_au_centre(onglet("Page 2"));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boite_existe("t1"); }));
+    cliquer_sur("t1");
+    ASSERT_TRUE(
+        attendre_la_page("return !!document.querySelector('[data-testid=\"ligne-format\"]');"));
+    rien_de_la_machine("a lines table selected");
+}
+
+} // namespace
+} // namespace ormelis
