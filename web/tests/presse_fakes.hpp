@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,7 +83,7 @@ public:
 
     // Lets every held measuring script answer.
     void liberer() {
-        for (auto* a : attentes_)
+        for (auto* a : *attentes_)
             a->cancel();
     }
 
@@ -112,19 +113,22 @@ private:
     }
 
     // Withdraws a held wait however its coroutine ends (a dropped task's frame is destroyed
-    // without resuming).
+    // without resuming). A wait still held when the test ends is destroyed with the io context,
+    // after the fixture's bridge: it shares the list, so that it never reaches into a freed one.
+    using Attentes = std::vector<asio::steady_timer*>;
     struct Retenue {
-        std::vector<asio::steady_timer*>& liste;
+        std::shared_ptr<Attentes> liste;
         asio::steady_timer* attente;
-        Retenue(std::vector<asio::steady_timer*>& l, asio::steady_timer* a) : liste(l), attente(a) {
-            liste.push_back(attente);
+        Retenue(std::shared_ptr<Attentes> l, asio::steady_timer* a)
+            : liste(std::move(l)), attente(a) {
+            liste->push_back(attente);
         }
-        ~Retenue() { std::erase(liste, attente); }
+        ~Retenue() { std::erase(*liste, attente); }
         Retenue(const Retenue&) = delete;
         Retenue& operator=(const Retenue&) = delete;
     };
 
-    std::vector<asio::steady_timer*> attentes_;
+    std::shared_ptr<Attentes> attentes_ = std::make_shared<Attentes>();
 };
 
 // The piece the fake sources serve as the demonstration.
