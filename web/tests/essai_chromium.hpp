@@ -32,9 +32,9 @@ namespace ormelis::essai {
 
 // In the page: every button, select and input shown, scrolled into its column's view when that
 // column scrolls (never sideways), or into the window's, must be what the pointer finds at its
-// centre, the version badge counted as something that could cover it (it lets the pointer
-// through, not the eye). While the designer's context menu is open its overlay covers the
-// window: only its own buttons count. Returns the faults, as text.
+// centre and at its left and right ends (nothing cuts it), the version badge counted as something
+// that could cover it (it lets the pointer through, not the eye). While the designer's context menu
+// is open its overlay covers the window: only its own buttons count. Returns the faults, as text.
 inline constexpr const char* CONTROLES_ATTEIGNABLES = R"(
 const badge = document.querySelector('.morvelin-version');
 if (badge) badge.style.pointerEvents = 'auto';
@@ -63,11 +63,16 @@ for (const c of racine.querySelectorAll('button, select, input')) {
     scrollBy(0, (r.y + r.height / 2) - innerHeight / 2);
     r = c.getBoundingClientRect();
   }
-  const x = r.x + r.width / 2, y = r.y + r.height / 2;
-  const trouve = document.elementFromPoint(x, y);
-  if (!trouve || !(trouve === c || c.contains(trouve)))
-    fautes.push(`${nom(c)} at ${Math.round(x)},${Math.round(y)}: ` +
-                (trouve ? `${trouve.tagName}.${trouve.className}`.slice(0, 80) : 'nothing'));
+  // Its centre, and its two ends, which a box that cuts it would hide.
+  const y = r.y + r.height / 2;
+  for (const x of [r.x + r.width / 2, r.left + 1, r.right - 1]) {
+    const trouve = document.elementFromPoint(x, y);
+    if (!trouve || !(trouve === c || c.contains(trouve))) {
+      fautes.push(`${nom(c)} at ${Math.round(x)},${Math.round(y)}: ` +
+                  (trouve ? `${trouve.tagName}.${trouve.className}`.slice(0, 80) : 'nothing'));
+      break;
+    }
+  }
 }
 if (badge) badge.style.pointerEvents = '';
 )";
