@@ -84,7 +84,7 @@ asio::awaitable<void> mesurer_et_decouper(
             spdlog::warn("[rotative] {}", *raison);
             co_await publier_abandon(pont, passe);
             // The view drops its sheets, and the web view the memory they hold.
-            abandon.set(std::move(*raison));
+            abandon.set(std::move(raison));
             co_return;
         }
     }

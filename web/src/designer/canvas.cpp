@@ -268,7 +268,7 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
     auto mesurer_canvas = [c](const ui::Event& e) {
         if (!e.rect)
             return;
-        c.rect_page.set(*e.rect);
+        c.rect_page.set(e.rect);
         c.largeur_page.set(e.rect->width);
     };
     auto deselectionner = [etat](const ui::Event&) { etat.selection.set(std::nullopt); };

@@ -97,10 +97,10 @@ asio::awaitable<void> charger_etabli(SourcesPiece sources, EtatEtabli etat,
                                      std::shared_ptr<SuiviBrouillons> suivi) {
     if (auto defauts =
             co_await contenu<ElementDefaults>(sources, FICHIER_DEFAUTS, lire_element_defaults))
-        etat.defauts.set(std::move(*defauts));
+        etat.defauts.set(std::move(defauts));
     if (auto schemas =
             co_await contenu<ConfigSchemas>(sources, FICHIER_SCHEMAS, lire_config_schemas))
-        etat.schemas.set(std::move(*schemas));
+        etat.schemas.set(std::move(schemas));
     auto lire_demo = [](std::string_view texte) {
         return json::from_text<donnees::BuildParams>(texte);
     };

@@ -281,6 +281,7 @@ std::string choix_courant(const kinds::TemplateElement& element, const std::stri
 
 ui::Node options_de(const std::vector<SelectOption>& options, const std::string& courant) {
     std::vector<ui::Node> noeuds;
+    noeuds.reserve(options.size());
     for (const SelectOption& o : options)
         noeuds.push_back(ui::el("option")
                              .attr("value", o.value)
@@ -407,6 +408,7 @@ ui::Node Controle(ui::Scope&, const ProprietesControle& p) {
                 if (courant.empty() && !v.options.empty())
                     courant = v.options.front().value;
                 std::vector<ui::Node> boutons;
+                boutons.reserve(v.options.size());
                 for (const SelectOption& o : v.options)
                     boutons.push_back(
                         ui::el("label")

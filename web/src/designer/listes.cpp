@@ -132,6 +132,7 @@ Liste colonnes_imprimees(const kinds::KnownElement& tableau, double largeur) {
     const bool en_mm = total > 0 && largeur > 0;
     auto dixieme = [](double mm) { return std::round(mm * 10) / 10; };
     std::vector<double> largeurs;
+    largeurs.reserve(visibles.size());
     for (const auto* c : visibles)
         largeurs.push_back(en_mm ? dixieme(c->width.value_or(0) * largeur / total)
                                  : c->width.value_or(0));

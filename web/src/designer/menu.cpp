@@ -42,6 +42,7 @@ void fermer_menu_contextuel(std::optional<MenuOuvert>& menu_ouvert) {
 
 ui::Node MenuContextuel(ui::Scope&, const ProprietesMenu& p) {
     std::vector<ui::Node> boutons;
+    boutons.reserve(ENTREES_MENU.size() + 2); // and the rule and the removal after them
     for (const EntreeMenu& entree : ENTREES_MENU)
         boutons.push_back(bouton(p, entree.action, entree.libelle, "menu-action",
                                  "block w-full px-3 py-1.5 text-left text-sm hover:bg-muted"));

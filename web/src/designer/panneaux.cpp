@@ -160,6 +160,7 @@ ui::Node BlocPositionnement(ui::Scope&, const ProprietesBlocElement& p) {
 ui::Node BlocComportement(ui::Scope&, const ProprietesBlocElement& p) {
     const std::string courant = debordement_affiche(p.element);
     std::vector<ui::Node> options;
+    options.reserve(DEBORDEMENTS.size());
     for (const ChoixDebordement& c : DEBORDEMENTS)
         options.push_back(ui::el("option")
                               .attr("value", std::string(c.valeur))

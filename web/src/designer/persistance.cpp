@@ -511,7 +511,7 @@ ecrire_export(const std::filesystem::path& dossier, std::string_view cle, std::s
     // Both: the key alone must not be "." or "..", nor empty (a hidden ".json").
     if (!systeme::nom_de_fichier_sur(cle) || !systeme::nom_de_fichier_sur(nom))
         return std::unexpected("la clé du modèle ne peut pas servir de nom de fichier");
-    const auto chemin = dossier / nom;
+    auto chemin = dossier / nom;
     if (auto ecrit = systeme::remplacer_fichier(chemin, texte); !ecrit)
         return std::unexpected(chemin.string() + " : " + ecrit.error().texte());
     return chemin;

@@ -516,6 +516,8 @@ void Codec<FieldSpec>::write(Sink& sink, const FieldSpec& v) {
     sink.end_object();
 }
 
+// T names a type: it cannot be put in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ORMELIS_CODEC_FICHE(T, FICHE)                                                              \
     Result<void> Codec<T>::read(Source& s, T& out) {                                               \
         return lire_fiche(s, FICHE(), &out);                                                       \
@@ -523,6 +525,7 @@ void Codec<FieldSpec>::write(Sink& sink, const FieldSpec& v) {
     void Codec<T>::write(Sink& sink, const T& v) {                                                 \
         write_record(sink, FICHE(), &v);                                                           \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 ORMELIS_CODEC_FICHE(ShowIf, fiche_show_if)
 ORMELIS_CODEC_FICHE(SelectOption, fiche_select_option)

@@ -90,7 +90,7 @@ asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services ser
                         etat = secrets->etat]() mutable -> std::expected<std::string, std::string> {
             if (auto ouvert = ouvrir_navigateur(url); !ouvert)
                 return std::unexpected(std::move(ouvert).error());
-            return attendre_code_autorisation(std::move(ecouteur), std::move(etat));
+            return attendre_code_autorisation(std::move(ecouteur), etat);
         };
         code = co_await services.runtime().spawn_blocking(std::move(attente));
     } catch (const std::exception& e) {

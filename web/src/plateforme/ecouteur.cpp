@@ -49,6 +49,9 @@ const std::string page_acceptee =
 const std::string page_refusee =
     reponse_bouclage("Rien à voir ici", "Cette page attend une autorisation Zorvane.");
 
+// What is read of a connection after its answer, at most, before it is closed anyway.
+constexpr std::size_t vidange_max = std::size_t{64} * 1024;
+
 } // namespace
 
 std::chrono::milliseconds reste_avant(horloge::time_point fin) {
@@ -111,7 +114,7 @@ void repondre_a_la_connexion(int fd, std::string_view page,
     }
     systeme::fermer_envoi(fd);
     std::array<char, 4096> reste{};
-    for (std::size_t lus = 0; lus < 64 * 1024;) {
+    for (std::size_t lus = 0; lus < vidange_max;) {
         auto pret = systeme::attendre_pret(fd, systeme::Attente::Lecture, reste_avant(fin));
         if (!pret || !*pret)
             return;
@@ -270,7 +273,7 @@ private:
             return;
         }
         vidange += *n;
-        if (*n == 0 || vidange >= 64 * 1024)
+        if (*n == 0 || vidange >= vidange_max)
             phase = Phase::Finie;
     }
 };
@@ -278,7 +281,7 @@ private:
 } // namespace
 
 std::expected<std::string, std::string>
-attendre_code_autorisation(Ecouteur ecouteur, std::string etat_attendu, DelaisAttente delais) {
+attendre_code_autorisation(Ecouteur ecouteur, std::string_view etat_attendu, DelaisAttente delais) {
     const auto fin = horloge::now() + delais.total;
     std::vector<Connexion> connexions;
     std::vector<systeme::Veille> veilles;

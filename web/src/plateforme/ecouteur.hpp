@@ -77,6 +77,7 @@ void repondre_a_la_connexion(int fd, std::string_view reponse,
 // with the system's error text, or with the sentence that says the authorisation never came once
 // the wait is over. The listener is closed on return.
 [[nodiscard]] std::expected<std::string, std::string>
-attendre_code_autorisation(Ecouteur ecouteur, std::string etat_attendu, DelaisAttente delais = {});
+attendre_code_autorisation(Ecouteur ecouteur, std::string_view etat_attendu,
+                           DelaisAttente delais = {});
 
 } // namespace ormelis::plateforme

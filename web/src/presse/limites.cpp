@@ -8,7 +8,7 @@ namespace ormelis::presse {
 
 namespace {
 
-constexpr std::uint64_t mo = 1024 * 1024;
+constexpr std::uint64_t mo = std::uint64_t{1024} * 1024;
 
 // Thousands apart with a narrow no-break space, as the French write them.
 std::string milliers(std::uint64_t n) {

@@ -23,6 +23,7 @@ std::expected<pid_t, ErreurSysteme> lancer_detache(const std::string& programme,
     args.push_back(programme);
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -65,7 +66,7 @@ std::optional<std::filesystem::path> programme_trouve(const std::string& program
     while (true) {
         const auto fin = dossiers.find(':');
         const std::string_view dossier = dossiers.substr(0, fin);
-        const std::filesystem::path chemin =
+        std::filesystem::path chemin =
             std::filesystem::path(dossier.empty() ? "." : std::string(dossier)) / programme;
         if (::access(chemin.c_str(), X_OK) == 0)
             return chemin;

@@ -85,7 +85,7 @@ std::optional<std::string> dechiffrer(std::string_view protege, const Cle& cle) 
         OPENSSL_cleanse(clair.data(), clair.size());
         return std::nullopt;
     }
-    clair.resize(static_cast<std::size_t>(ecrit + fin));
+    clair.resize(static_cast<std::size_t>(ecrit) + static_cast<std::size_t>(fin));
     return clair;
 }
 

@@ -23,7 +23,9 @@ void SignauxArret::cesser() {
         return;
     fin_ = true;
     // Wakes the waiting thread with a signal of the set, sent to it alone; a thread that has
-    // already taken a real one has returned, and this one is dropped with it.
+    // already taken a real one has returned, and this one is dropped with it. The signal ends no
+    // thread: every thread blocks it, and sigwait takes it.
+    // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
     ::pthread_kill(fil_.native_handle(), SIGTERM);
     fil_.join();
 }

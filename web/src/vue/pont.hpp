@@ -34,6 +34,8 @@ public:
     // Runs `script` in the displayed document (as the body of an async function, like
     // `evaluer`) without waiting for it or its outcome, which is ignored. It goes out after the
     // edits sent before it, so it sees them. A bridge with no web view does nothing.
+    // By value: the bridges that send it keep it, moved.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void executer(std::string script) { (void)script; }
 };
 

@@ -29,8 +29,7 @@ TransportTube::~TransportTube() {
 }
 
 void TransportTube::demarrer(Recepteur recepteur) {
-    lecteur_ =
-        std::thread([this, r = std::move(recepteur)]() mutable { lire_en_boucle(std::move(r)); });
+    lecteur_ = std::thread([this, r = std::move(recepteur)] { lire_en_boucle(r); });
 }
 
 bool TransportTube::envoyer(std::string_view message) {
@@ -57,9 +56,9 @@ void TransportTube::fermer() {
         (void)systeme::ecrire_tout(arret_ecriture_.get(), "x");
 }
 
-void TransportTube::lire_en_boucle(Recepteur recepteur) {
+void TransportTube::lire_en_boucle(const Recepteur& recepteur) {
     Decoupeur decoupeur;
-    std::array<char, 64 * 1024> tampon{};
+    std::array<char, std::size_t{64} * 1024> tampon{};
     for (;;) {
         std::array<pollfd, 2> attente{pollfd{lecture_.get(), POLLIN, 0},
                                       pollfd{arret_lecture_.get(), POLLIN, 0}};

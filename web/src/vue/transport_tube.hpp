@@ -21,7 +21,7 @@ public:
     void fermer() override;
 
 private:
-    void lire_en_boucle(Recepteur recepteur);
+    void lire_en_boucle(const Recepteur& recepteur);
 
     systeme::Descripteur ecriture_;
     systeme::Descripteur lecture_;
