@@ -257,6 +257,37 @@ TEST_F(CanvasTest, GlisserRedimensionnerRelacher) {
     EXPECT_EQ(etat().historique.peek().annulations.size(), 3u);
 }
 
+// However the sheet hears that the drag is over, it is over: a move with the main button held
+// that follows moves nothing.
+TEST_F(CanvasTest, ChaqueFinDeGlissementLeTermine) {
+    monter();
+    mesurer();
+    for (const char* fin : {"pointerup", "pointercancel", "lostpointercapture", "contextmenu"}) {
+        SCOPED_TRACE(fin);
+        const Geometrie avant = geometrie(0, 1);
+        envoyer(boite("b"), MemoryDocument::pointer("pointerdown", 200, 200, 1));
+        envoyer(feuille(), MemoryDocument::pointer("pointermove", 210, 200, 1));
+        const Geometrie deplacee{avant.x + 5, avant.y, avant.w, avant.h};
+        ASSERT_EQ(geometrie(0, 1), deplacee);
+        // The menu's press lands on the box; the others on the sheet, which has the capture.
+        const bool menu = std::string_view(fin) == "contextmenu";
+        envoyer(menu ? boite("b") : feuille(), MemoryDocument::pointer(fin, 210, 200, 0));
+        EXPECT_EQ(etat().glissement.peek(), Glissement::Non);
+        EXPECT_EQ(feuille().attr("class")->find("cursor-grabbing"), std::string::npos);
+        envoyer(feuille(), MemoryDocument::pointer("pointermove", 250, 230, 1));
+        EXPECT_EQ(geometrie(0, 1), deplacee);
+        EXPECT_TRUE(doc.find_all_testid("guide-magnetique").empty());
+        if (menu) {
+            EXPECT_EQ(etat().selection.peek(), "b");
+            doc.click(*doc.find_testid("menu-contextuel")->parent);
+            settle();
+            ASSERT_EQ(doc.find_testid("menu-contextuel"), nullptr);
+        }
+        // The in-memory document keeps a capture until a release.
+        envoyer(feuille(), MemoryDocument::pointer("pointerup", 250, 230, 0));
+    }
+}
+
 TEST_F(CanvasTest, ClavierDuBloc) {
     monter();
     envoyer(boite("a"), MemoryDocument::pointer("pointerdown", 50, 50, 1));

@@ -252,6 +252,8 @@ TEST_F(ToileEnMain, LeMenuOuvertGardeLesTouchesPuisRendLeFocusAuCanvas) {
     // they were answered.
     clic_droit_sur("e03");
     ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
+    // The keys do reach the canvas: the press focused it.
+    EXPECT_EQ(focus(), designer::ID_BLOC_CANVAS);
     touche("ArrowDown");
     touche("Delete");
     EXPECT_TRUE(menu_ouvert());
@@ -327,42 +329,9 @@ TEST_F(ToileEnMain, UnElementAjouteEstMontreEtSupprimeAuClavier) {
     }));
 }
 
-// In the page: every button, select and input shown, scrolled into its column's view when that
-// column scrolls (never sideways), must be what the pointer finds at its centre, the version
-// badge counted as something that could cover it. Then the header: each of its texts on one
-// line, inside the header. Returns the faults, as text.
-constexpr const char* CONTROLES_ATTEIGNABLES = R"(
-const badge = document.querySelector('.morvelin-version');
-badge.style.pointerEvents = 'auto';
-// An open menu covers the window with its overlay: only its own buttons can be reached.
-const racine = document.querySelector('[data-testid="menu-contextuel"]') ?? document;
-const fautes = [];
-const nom = (e) => e.dataset.testid || e.id || e.getAttribute('aria-label') ||
-                   e.textContent.trim().slice(0, 30) || e.tagName;
-const defilant = (e) => {
-  for (let p = e.parentElement; p; p = p.parentElement) {
-    const o = getComputedStyle(p).overflowY;
-    if ((o === 'auto' || o === 'scroll') && p.scrollHeight > p.clientHeight) return p;
-  }
-  return null;
-};
-for (const c of racine.querySelectorAll('button, select, input')) {
-  if (c.closest('.sr-only') || c.type === 'hidden') continue;
-  let r = c.getBoundingClientRect();
-  if (r.width === 0 || r.height === 0) continue;
-  const d = defilant(c);
-  if (d) {
-    const rd = d.getBoundingClientRect();
-    d.scrollTop += (r.y + r.height / 2) - (rd.y + rd.height / 2);
-    r = c.getBoundingClientRect();
-  }
-  const x = r.x + r.width / 2, y = r.y + r.height / 2;
-  const trouve = document.elementFromPoint(x, y);
-  if (!trouve || !(trouve === c || c.contains(trouve)))
-    fautes.push(`${nom(c)} at ${Math.round(x)},${Math.round(y)}: ` +
-                (trouve ? `${trouve.tagName}.${trouve.className}`.slice(0, 80) : 'nothing'));
-}
-badge.style.pointerEvents = '';
+// In the page: every control reachable at its centre (essai::CONTROLES_ATTEIGNABLES), then the
+// header: each of its texts on one line, inside the header. Returns the faults, as text.
+const std::string CONTROLES_ET_ENTETE = std::string(essai::CONTROLES_ATTEIGNABLES) + R"(
 const entete = document.querySelector('header');
 const re = entete.getBoundingClientRect();
 const marcheur = document.createTreeWalker(entete, NodeFilter.SHOW_TEXT);
@@ -403,7 +372,7 @@ return [p.title === p.textContent, p.scrollWidth > p.clientWidth,
             const auto verifier = [&](const char* ecran) {
                 SCOPED_TRACE(fmt::format("{} px, {}, {}", largeur,
                                          long_statut ? "long status" : "no status", ecran));
-                const json::Value fautes = page(CONTROLES_ATTEIGNABLES);
+                const json::Value fautes = page(CONTROLES_ET_ENTETE);
                 EXPECT_EQ(fautes, json::Value::array()) << json::write_compact(fautes);
             };
             verifier("nothing selected");

@@ -30,6 +30,53 @@
 
 namespace ormelis::essai {
 
+// In the page: every button, select and input shown, scrolled into its column's view when that
+// column scrolls (never sideways), or into the window's, must be what the pointer finds at its
+// centre and at its left and right ends (nothing cuts it), the version badge counted as something
+// that could cover it (it lets the pointer through, not the eye). While the designer's context menu
+// is open its overlay covers the window: only its own buttons count. Returns the faults, as text.
+inline constexpr const char* CONTROLES_ATTEIGNABLES = R"(
+const badge = document.querySelector('.morvelin-version');
+if (badge) badge.style.pointerEvents = 'auto';
+const racine = document.querySelector('[data-testid="menu-contextuel"]') ?? document;
+const fautes = [];
+const nom = (e) => e.dataset.testid || e.id || e.getAttribute('aria-label') ||
+                   e.textContent.trim().slice(0, 30) || e.tagName;
+const defilant = (e) => {
+  for (let p = e.parentElement; p; p = p.parentElement) {
+    const o = getComputedStyle(p).overflowY;
+    if ((o === 'auto' || o === 'scroll') && p.scrollHeight > p.clientHeight) return p;
+  }
+  return null;
+};
+for (const c of racine.querySelectorAll('button, select, input')) {
+  if (c.closest('.sr-only') || c.type === 'hidden') continue;
+  let r = c.getBoundingClientRect();
+  if (r.width === 0 || r.height === 0) continue;
+  const d = defilant(c);
+  if (d) {
+    const rd = d.getBoundingClientRect();
+    d.scrollTop += (r.y + r.height / 2) - (rd.y + rd.height / 2);
+    r = c.getBoundingClientRect();
+  }
+  if (r.top < 0 || r.bottom > innerHeight) {
+    scrollBy(0, (r.y + r.height / 2) - innerHeight / 2);
+    r = c.getBoundingClientRect();
+  }
+  // Its centre, and its two ends, which a box that cuts it would hide.
+  const y = r.y + r.height / 2;
+  for (const x of [r.x + r.width / 2, r.left + 1, r.right - 1]) {
+    const trouve = document.elementFromPoint(x, y);
+    if (!trouve || !(trouve === c || c.contains(trouve))) {
+      fautes.push(`${nom(c)} at ${Math.round(x)},${Math.round(y)}: ` +
+                  (trouve ? `${trouve.tagName}.${trouve.className}`.slice(0, 80) : 'nothing'));
+      break;
+    }
+  }
+}
+if (badge) badge.style.pointerEvents = '';
+)";
+
 // A test in a throw-away home of its own.
 class EssaiEnMaisonTemporaire : public ::testing::Test {
 protected:
@@ -136,6 +183,16 @@ protected:
     // Text typed into the focused field, as an input method commits it.
     void inserer_texte(std::string texte, Envoi envoi = Envoi::Attendu) {
         saisie("Input.insertText", json::Value{{"text", std::move(texte)}}, envoi);
+    }
+
+    // The viewport's size, as a window of that size gives it.
+    void fenetre(int largeur, int hauteur = 860) {
+        auto r = executer(io, navigateur->appeler("Emulation.setDeviceMetricsOverride",
+                                                  json::Value{{"width", largeur},
+                                                              {"height", hauteur},
+                                                              {"deviceScaleFactor", 1},
+                                                              {"mobile", false}}));
+        ASSERT_TRUE(r) << r.error().texte;
     }
 
     // The viewport centre of the element with this data-testid.

@@ -12,6 +12,8 @@
 #include "vue/navigateur.hpp"
 #include "vue/web_view_backend.hpp"
 
+#include "json/sink.hpp"
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace ormelis {
@@ -41,6 +43,18 @@ protected:
                libelle + "'); if (!b) return false; b.click(); return true;";
     }
 
+    // Every control of the screen shown reachable at its centre, the version badge counted, in a
+    // narrow and a wide window.
+    void chaque_controle_atteignable(const char* ecran) {
+        for (const int largeur : {1024, 1280}) {
+            SCOPED_TRACE(fmt::format("{}, {} px", ecran, largeur));
+            fenetre(largeur);
+            const json::Value fautes =
+                page(std::string(essai::CONTROLES_ATTEIGNABLES) + "return fautes;");
+            EXPECT_EQ(fautes, json::Value::array()) << json::write_compact(fautes);
+        }
+    }
+
     essai::MaisonLancee foyer;
     plateforme::Services services = essai::services_essai();
 };
@@ -58,6 +72,7 @@ TEST_F(EcransChromium, AppairageDansLaPagePuisBibliotheque) {
         return [b.textContent, getComputedStyle(b).backgroundColor, getComputedStyle(s).color];)"),
               json::Value(
                   {"Connecter cet ordinateur à ma box", "rgb(29, 58, 87)", "rgb(232, 200, 122)"}));
+    chaque_controle_atteignable("pairing");
 
     EXPECT_EQ(page(clic("Connecter cet ordinateur à ma box")), json::Value(true));
     ASSERT_TRUE(attendre_la_page("return [...document.querySelectorAll('li')].some(l => "
@@ -69,6 +84,7 @@ TEST_F(EcransChromium, AppairageDansLaPagePuisBibliotheque) {
         return [h.textContent, t, document.querySelectorAll('li').length];)"),
         json::Value(
             {"Les ormelis MorvelinFoyer : Maison Rivaud", {"Vos modèles", "Vos documents"}, 8}));
+    chaque_controle_atteignable("library");
     EXPECT_TRUE(plateforme::lire_laissez_passer());
     EXPECT_NE(navigateur_factice.page().find("Appareil autorisé"), std::string::npos);
 

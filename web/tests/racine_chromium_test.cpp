@@ -14,6 +14,7 @@
 #include "vue/navigateur.hpp"
 #include "vue/web_view_backend.hpp"
 
+#include "json/sink.hpp"
 #include <gtest/gtest.h>
 
 namespace ormelis {
@@ -80,6 +81,14 @@ TEST_F(RacineChromium, LaVersionNeCouvrePasLeBoutonDeLImpression) {
         return [chevauche(a, v), chevauche(barre, v), v.top >= 0 && v.bottom <= innerHeight,
                 getComputedStyle(version).zIndex];)");
     EXPECT_EQ(vu, json::Value({false, false, true, "50"}));
+    // Nor any other control of the screen, in a narrow and a wide window.
+    for (const int largeur : {1024, 1280}) {
+        SCOPED_TRACE(largeur);
+        fenetre(largeur);
+        const json::Value fautes =
+            page(std::string(essai::CONTROLES_ATTEIGNABLES) + "return fautes;");
+        EXPECT_EQ(fautes, json::Value::array()) << json::write_compact(fautes);
+    }
     renderer.reset();
 }
 

@@ -155,16 +155,6 @@ protected:
         mesurer_feuille();
     }
 
-    // The viewport's size, as a window of that size gives it.
-    void fenetre(int largeur, int hauteur = 860) {
-        auto r = executer(io, navigateur->appeler("Emulation.setDeviceMetricsOverride",
-                                                  json::Value{{"width", largeur},
-                                                              {"height", hauteur},
-                                                              {"deviceScaleFactor", 1},
-                                                              {"mobile", false}}));
-        ASSERT_TRUE(r) << r.error().texte;
-    }
-
     // The sheet as laid out now.
     void mesurer_feuille() {
         feuille = feuille_maintenant();

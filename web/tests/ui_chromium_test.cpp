@@ -89,6 +89,45 @@ std::vector<std::string> words(const std::string& s) {
     return out;
 }
 
+struct PageTextsProps {
+    std::vector<std::string> texts;
+    bool operator==(const PageTextsProps&) const = default;
+};
+
+Node PageTexts(Scope&, const PageTextsProps& p) {
+    std::vector<Node> items;
+    for (const auto& t : p.texts)
+        items.push_back(el("li").text(t).attr("title", t));
+    return el("ul").testid("textes").children(std::move(items));
+}
+
+// A batch travels as JSON text inside a quoted string of a script: whatever its texts hold,
+// quotes, backslashes, what would close a script or a string, line separators, they arrive as
+// written, in text and in attributes alike.
+TEST_F(UiChromium, TextsArriveAsWritten) {
+    const std::vector<std::string> texts = {
+        "l'apostrophe d’une « pièce »",
+        R"(\ \\ \' \" \u0041 \n)",
+        "'); alert(1); ('",
+        R"(</script><script>x='"</script>)",
+        "ligne\u2028paragraphe\u2029fin",
+        "\ttab\nligne\r",
+        "\x01\x1f\x7f",
+        "😀 €",
+        "",
+    };
+    renderer->mount(component(PageTexts, PageTextsProps{texts}));
+    settle();
+    auto seen = page(std::string(until) + R"(
+await until(() => q('textes') !== null);
+return Array.from(q('textes').children).map((li) => [li.textContent, li.getAttribute('title')]);
+)");
+    json::Value attendu = json::Value::array();
+    for (const auto& t : texts)
+        attendu.push_back(json::Value({t, t}));
+    EXPECT_EQ(seen, attendu);
+}
+
 TEST_F(UiChromium, KeyedUpdatesKeepThePagesNodes) {
     struct Case {
         std::string before, after;

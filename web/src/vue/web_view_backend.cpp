@@ -4,9 +4,35 @@
 
 #include "json/reader.hpp"
 #include "json/sink.hpp"
+#include <algorithm>
 #include <spdlog/spdlog.h>
 
 namespace ormelis::vue {
+
+namespace {
+
+// The text from `debut` on made fit to stand between apostrophes in a script, in place: a
+// backslash before each backslash and each apostrophe. JSON text holds no raw line break, and the
+// line and paragraph separators that it may hold raw are allowed in a script's strings.
+void chaine_entre_apostrophes(std::string& texte, std::size_t debut) {
+    const auto a_echapper = [](char c) { return c == '\\' || c == '\''; };
+    const auto n = static_cast<std::size_t>(
+        std::count_if(texte.begin() + static_cast<std::ptrdiff_t>(debut), texte.end(), a_echapper));
+    if (n == 0)
+        return;
+    // From the end backwards, each byte moves once.
+    std::size_t lu = texte.size();
+    texte.resize(texte.size() + n);
+    std::size_t ecrit = texte.size();
+    while (lu > debut) {
+        const char c = texte[--lu];
+        texte[--ecrit] = c;
+        if (a_echapper(c))
+            texte[--ecrit] = '\\';
+    }
+}
+
+} // namespace
 
 WebViewBackend::WebViewBackend(Navigateur& navigateur)
     : navigateur_(navigateur), self_(std::make_shared<WebViewBackend*>(this)) {}
@@ -41,15 +67,19 @@ WebViewBackend::attach(Navigateur& navigateur) {
 }
 
 void WebViewBackend::apply(ui::EditBatch batch) {
-    // JSON text is a JavaScript expression: the batch goes in as a literal.
-    // Written straight after the call's opening: a batch of page previews weighs megabytes, and
-    // each copy of it is one more.
-    std::string expression = "window.__ormelisApplier.appliquer(";
+    // The batch goes in as JSON text in a string, which JSON.parse reads: the page takes a batch
+    // of page previews (megabytes) in two thirds of the time it takes the same JSON as a literal
+    // of arrays, which its script compiler builds node by node.
+    // Written straight after the call's opening and escaped where it lies: such a batch weighs
+    // megabytes, and each copy of it is one more.
+    std::string expression = "window.__ormelisApplier.appliquer(JSON.parse('";
+    const auto debut = expression.size();
     {
         const auto lot = ui::to_json(std::move(batch));
         json::TextWriter(expression, json::Layout::Compact).value(lot);
     }
-    expression += ")";
+    chaine_entre_apostrophes(expression, debut);
+    expression += "'))";
     navigateur_.envoyer("Runtime.evaluate", json::Value{{"expression", std::move(expression)}});
 }
 
