@@ -26,36 +26,38 @@ run: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j$(JOBS)
 
-# Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, lightly optimised: the
-# core, the program (its threads, pipes and coroutines) and the household stand-in.
+# Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, unoptimised: the core,
+# the program (its threads, pipes and coroutines) and the household stand-in. -O0 builds in two
+# thirds of -O1's time, and the tests, which mostly wait on the browser, run no slower.
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The generated pieces of 500 and 2,000 lines run the paths of the 50-line one, only longer: the
 # plain run prints them, the sanitized one does not.
 SANITIZE_SKIP := ^Tailles/PresseGenereeParTaille\..*/(500|2000)Lignes
-# SANITIZE_QUICK=1 also leaves out the tests that print or measure pieces in a real browser:
-# each costs a browser's start and a whole print, and the code of ours they run (the print
-# pipeline, the cut, the bridge's messages) is run under the sanitizers by the tests of the same
-# paths over the fake browser. The browser's pipe, the UI in the page, pairing and the program's
-# processes keep their real-browser tests.
-SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^ScriptRun\.SansAffichageLaPreuveDImpression|^Charges/HtmlDuFoyer\.LImpression
+# SANITIZE_QUICK=1 (CI) also leaves out the tests that print or measure pieces in a real browser
+# and the designer's end-to-end tests in a real browser: each costs a browser's start and a whole
+# print or session, and the code of ours they run (the print pipeline, the cut, the designer's
+# canvas, panel, drafts and saves, the bridge's messages) is run under the sanitizers by the tests
+# of the same paths over the fake browser or in the in-memory page. The browser's pipe, the UI in
+# the page, pairing and the program's processes keep their real-browser tests.
+SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^ScriptRun\.SansAffichageLaPreuveDImpression|^Charges/HtmlDuFoyer\.|^(ToileEnMain|ToileChromium|PanneauChromium|EtabliChromium|BarreChromium|EnregistrementChromium)\.
 # SANITIZE_TARGET and SANITIZE_DIR narrow it to one test program and its folder.
 test-sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g1" \
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g1" \
 	      -DORMELIS_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j$(JOBS) $(if $(SANITIZE_TARGET),--target $(SANITIZE_TARGET))
 	$(SANITIZE_ENV) ctest --test-dir $(BUILD)-sanitize/$(SANITIZE_DIR) --output-on-failure \
 	      --timeout 600 -j$(JOBS) \
 	      -E '$(SANITIZE_SKIP)$(if $(SANITIZE_QUICK),|$(SANITIZE_SKIP_QUICK))'
 
-# The threaded parts under ThreadSanitizer, run by hand: the runtime, the UI layer, the web view,
-# pairing and the household requests, whose work crosses the main thread, the workers, the
-# blocking pool and the browser's pipe reader.
+# The threaded parts under ThreadSanitizer (CI), unoptimised like the sanitized run: the runtime,
+# the UI layer, the web view, pairing and the household requests, whose work crosses the main
+# thread, the workers, the blocking pool and the browser's pipe reader.
 TSAN_TESTS := '^(UiRuntime|UiTest|Reactive|KeyedDiff|EditJson|UiChromium|Manipulation|ManipulationChromium|Decoupeur|NavigateurFactice|NavigateurReel|PhraseEchecEval|SecretsAppairage|UrlAppairage|NomAppareil|LigneDeRappel|PageDeBouclage|Ecouteur|LireEchange|OuvrirNavigateur|Appairer|Ecrans|EcransChromium|MaisonTest|ClientCurl|TransportHttp)\.'
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 test-tsan: deps
-	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O1 -g" -DORMELIS_TSAN=ON
+	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g1" -DORMELIS_TSAN=ON
 	cmake --build $(BUILD)-tsan -j$(JOBS) --target ormelis_web_tests maison_tests
 	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure --timeout 600 -j$(JOBS) \
 	      -R $(TSAN_TESTS)

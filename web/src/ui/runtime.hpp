@@ -134,9 +134,11 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
             } catch (...) {
                 e = std::current_exception();
             }
+            // The exception goes with the result: a copy kept here would make this thread drop
+            // the last reference after the loop has read it.
             std::lock_guard lock(link->mutex);
             if (link->open) {
-                finish(wait, e, std::move(v));
+                finish(wait, std::move(e), std::move(v));
             }
         });
     };
