@@ -193,6 +193,22 @@ return [r.x + r.width / 2, r.y + r.height / 2];)",
         return valeur ? valeur->value("retenues", std::size_t{0}) : 0;
     }
 
+    // Save, export, a text added, save again, all held in the page; then the first save reaches
+    // the household and is held there, and only then the rest, whose save is answered 500.
+    void deux_enregistrements_le_second_en_echec() {
+        const std::string chemin = "/api/document/" + std::string(PIECE);
+        auto retenue = retenir();
+        cliquer_sur(par_testid("enregistrer"));
+        cliquer_sur(par_testid("exporter"));
+        cliquer_sur(par_testid("palette-text"));
+        cliquer_sur(par_testid("enregistrer"));
+        ASSERT_TRUE(tourner_jusqu_a([&] { return retenue.nombre("click") == 4; }));
+        maison().regle("chemin=" + chemin + "&methode=PUT&delai=600000&fois=1");
+        retenue.relacher("click", 1);
+        ASSERT_TRUE(tourner_jusqu_a([&] { return retenues_de_la_maison() == 1; }));
+        maison().regle("chemin=" + chemin + "&methode=PUT&statut=500&fois=1");
+    }
+
     plateforme::Services services_ = essai::services_essai();
 };
 
@@ -311,22 +327,7 @@ TEST_F(PanneauChromium, UnTableauSansColonnesEnMontreDixEtEnGardeOnze) {
 TEST_F(PanneauChromium, DeuxEnregistrementsLeStatutEstCeluiDuDernier) {
     ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());
     const auto chargee = piece_de_la_maison();
-    const std::string chemin = "/api/document/" + std::string(PIECE);
-    {
-        auto retenue = retenir();
-        cliquer_sur(par_testid("enregistrer"));
-        cliquer_sur(par_testid("exporter"));
-        cliquer_sur(par_testid("palette-text"));
-        cliquer_sur(par_testid("enregistrer"));
-        ASSERT_TRUE(tourner_jusqu_a([&] { return retenue.nombre("click") == 4; }));
-
-        // The first save reaches the household and is held there; only then the rest, whose
-        // save the household answers 500.
-        maison().regle("chemin=" + chemin + "&methode=PUT&delai=600000&fois=1");
-        retenue.relacher("click", 1);
-        ASSERT_TRUE(tourner_jusqu_a([&] { return retenues_de_la_maison() == 1; }));
-        maison().regle("chemin=" + chemin + "&methode=PUT&statut=500&fois=1");
-    }
+    ASSERT_NO_FATAL_FAILURE(deux_enregistrements_le_second_en_echec());
     ASSERT_TRUE(tourner_jusqu_a([&] { return statut() != "en cours"; })) << statut();
     const std::string echec = statut();
     EXPECT_NE(echec, "page enregistrée");
@@ -355,19 +356,7 @@ TEST_F(PanneauChromium, DeuxEnregistrementsLeStatutEstCeluiDuDernier) {
 // Save/export/save(500)/release without the export between the ends: the line says the failure.
 TEST_F(PanneauChromium, LEchecDuDernierEnregistrementResteAffiche) {
     ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());
-    const std::string chemin = "/api/document/" + std::string(PIECE);
-    {
-        auto retenue = retenir();
-        cliquer_sur(par_testid("enregistrer"));
-        cliquer_sur(par_testid("exporter"));
-        cliquer_sur(par_testid("palette-text"));
-        cliquer_sur(par_testid("enregistrer"));
-        ASSERT_TRUE(tourner_jusqu_a([&] { return retenue.nombre("click") == 4; }));
-        maison().regle("chemin=" + chemin + "&methode=PUT&delai=600000&fois=1");
-        retenue.relacher("click", 1);
-        ASSERT_TRUE(tourner_jusqu_a([&] { return retenues_de_la_maison() == 1; }));
-        maison().regle("chemin=" + chemin + "&methode=PUT&statut=500&fois=1");
-    }
+    ASSERT_NO_FATAL_FAILURE(deux_enregistrements_le_second_en_echec());
     ASSERT_TRUE(tourner_jusqu_a([&] { return statut() != "en cours"; })) << statut();
     const std::string echec = statut();
     EXPECT_NE(echec, "page enregistrée");
