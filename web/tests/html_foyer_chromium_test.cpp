@@ -7,6 +7,7 @@
 #include "foyer_test_support.hpp"
 #include "plateforme/bureau.hpp"
 #include "racine.hpp"
+#include "systeme/texte.hpp"
 #include "vue/pont.hpp"
 
 #include "json/sink.hpp"
@@ -105,17 +106,6 @@ std::string modele_hostile(std::string_view html) {
     return json::write_compact(modele);
 }
 
-std::string corps_de_regle(std::string_view texte) {
-    std::string sortie;
-    for (unsigned char c : texte) {
-        if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~')
-            sortie += static_cast<char>(c);
-        else
-            sortie += fmt::format("%{:02X}", c);
-    }
-    return sortie;
-}
-
 struct BranchementsHtml {
     vue::Pont* pont = nullptr;
     const plateforme::Services* services = nullptr;
@@ -147,7 +137,7 @@ protected:
             plateforme::enregistrer_laissez_passer({std::string(jeton_html), "Maison Rivaud"}));
         plateforme::compteur_accueil.set(0);
         foyer.regle("chemin=/api/modele/" + std::string(id_modele) +
-                    "&corps=" + corps_de_regle(modele_hostile(GetParam().html)));
+                    "&corps=" + systeme::encoder_pourcent(modele_hostile(GetParam().html)));
     }
     void TearDown() override {
         if (renderer)

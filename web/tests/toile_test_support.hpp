@@ -12,6 +12,7 @@
 #include "foyer_test_support.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/services.hpp"
+#include "systeme/texte.hpp"
 
 #include "json/sink.hpp"
 #include <cctype>
@@ -98,17 +99,6 @@ inline std::string modele_toile() {
     return json::write_compact(modele);
 }
 
-inline std::string encoder_formulaire(std::string_view texte) {
-    std::string sortie;
-    for (unsigned char c : texte) {
-        if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~')
-            sortie += static_cast<char>(c);
-        else
-            sortie += fmt::format("%{:02X}", c);
-    }
-    return sortie;
-}
-
 // The sheet's padding box in the viewport (its border left out), where the boxes are placed and
 // the preview drawn.
 struct Feuille {
@@ -132,7 +122,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         maison().regle("chemin=/api/modele/" + std::string(id_toile) +
-                       "&corps=" + encoder_formulaire(modele_toile()));
+                       "&corps=" + systeme::encoder_pourcent(modele_toile()));
         plateforme::poser_cible(plateforme::Cible::modele(id_toile));
     }
     void TearDown() override {
