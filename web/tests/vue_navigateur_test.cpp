@@ -480,8 +480,9 @@ TEST(PhraseEchecEval, CoupeApres60CaracteresComptesDepuisLePremierNonBlanc) {
                  s += "é";
              return s;
          }()},
-        // A no-break space is white space too.
+        // A no-break space is white space too; a stray byte of the same value is not.
         {"\u00a0\u3000return 1", "return 1"},
+        {"\xA0return 1", "\xA0return 1"},
         {"", ""},
     };
     for (const auto& c : cas)
