@@ -1,9 +1,9 @@
 // What a run killed outright leaves behind (its browser's folder in the temporary folder, a
 // draft's half-written file) goes at the next start; a live run's stays, and nothing else is
 // touched. The lock that tells them apart, then the real program killed with SIGKILL.
-#include "demarrage_support.hpp"
+#include "essai_demarrage.hpp"
+#include "essai_navigateur.hpp"
 #include "essai_programme.hpp"
-#include "outils_navigateur.hpp"
 #include "systeme/abandons.hpp"
 #include "systeme/enfant.hpp"
 #include "systeme/fichier.hpp"

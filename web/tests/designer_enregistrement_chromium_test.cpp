@@ -4,9 +4,9 @@
 // draft and the exported file hold is read back, not only what the page shows.
 
 #include "designer/persistance.hpp"
-#include "designer_support.hpp"
 #include "essai_chromium.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_foyer.hpp"
 #include "kinds/element_writer.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/ecrans.hpp"

@@ -5,14 +5,14 @@
 #include "designer/chargement.hpp"
 #include "designer/ecran.hpp"
 #include "designer/persistance.hpp"
-#include "designer_support.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_foyer.hpp"
+#include "essai_navigateur.hpp"
+#include "essai_ui.hpp"
 #include "kinds/element_writer.hpp"
-#include "outils_navigateur.hpp"
 #include "plateforme/bureau.hpp"
 #include "systeme/fichier.hpp"
 #include "systeme/texte.hpp"
-#include "ui_test_support.hpp"
 
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>

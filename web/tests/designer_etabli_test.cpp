@@ -5,9 +5,9 @@
 #include "designer/ecran.hpp"
 #include "designer/historique.hpp"
 #include "designer/persistance.hpp"
-#include "designer_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_ui.hpp"
 #include "plateforme/ecrans.hpp"
-#include "ui_test_support.hpp"
 
 #include "json/reader.hpp"
 #include <filesystem>

@@ -6,7 +6,7 @@
 #include "designer/ecran.hpp"
 #include "designer/persistance.hpp"
 #include "essai_chromium.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "ui/renderer.hpp"

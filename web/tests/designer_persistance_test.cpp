@@ -1,8 +1,8 @@
 // Local drafts: their ids and keys, their text, their files, and when the workbench writes them.
 
 #include "designer/persistance.hpp"
-#include "designer_support.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/dossier_donnees.hpp"
 #include "systeme/fichier.hpp"
 

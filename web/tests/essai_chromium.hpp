@@ -6,8 +6,8 @@
 // default, or a base fixture's own (FoyerTemporaire).
 
 #include "essai_attente.hpp"
+#include "essai_navigateur.hpp"
 #include "essai_saisie.hpp"
-#include "outils_navigateur.hpp"
 #include "ui/renderer.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"

@@ -4,7 +4,7 @@
 // Chromium against the household stand-in, driven with the real mouse: open the template, look,
 // go home; print it, look, go back to the library.
 #include "essai_chromium.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/bureau.hpp"
 #include "racine.hpp"
 #include "systeme/texte.hpp"

@@ -1,4 +1,4 @@
-#include "appairage_test_support.hpp"
+#include "essai_appairage.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/ecran_appairage.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"

@@ -1,8 +1,8 @@
 // The session pass: stored protected, read back, refused when it is plain, altered or another
 // user's; the file, its folder and the key private to the user; forgetting it.
 
+#include "essai_foyer.hpp"
 #include "essai_programme.hpp"
-#include "foyer_test_support.hpp"
 #include "plateforme/bureau.hpp"
 #include "systeme/cle_utilisateur.hpp"
 #include "systeme/protection.hpp"

@@ -2,7 +2,7 @@
 // the authorised request, the pass forgotten on 401 and 403, the opened piece, and the content
 // files with their cached copies.
 
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/contenu.hpp"
 #include "plateforme/dossier_donnees.hpp"

@@ -1,6 +1,6 @@
 // The places of the platform: its two origins, the data folder, the designer's state files.
 
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/dossier_donnees.hpp"
 #include "plateforme/origines.hpp"
 

@@ -1,6 +1,6 @@
 // Loading the piece to print, against the household stand-in: the demonstration quote, the
 // opened template or piece, and every message of a load that fails.
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "presse/chargement.hpp"

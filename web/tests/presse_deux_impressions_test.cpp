@@ -2,8 +2,8 @@
 // Chromium against the household stand-in: the second PDF holds the second piece, not what the
 // first print left in the document.
 #include "essai_chromium.hpp"
+#include "essai_foyer.hpp"
 #include "essai_programme.hpp"
-#include "foyer_test_support.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"

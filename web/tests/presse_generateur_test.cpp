@@ -4,9 +4,9 @@
 // in the PDF; a piece that no page can hold prints nothing and says why; the stand-in's own
 // samples print without a cut block.
 #include "essai_chromium.hpp"
+#include "essai_foyer.hpp"
+#include "essai_piece_generee.hpp"
 #include "essai_programme.hpp"
-#include "foyer_test_support.hpp"
-#include "piece_generee.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_impression.hpp"

@@ -1,8 +1,8 @@
 // The real program prints the demonstration quote in its native-print self-test, against the
 // household stand-in, in headless Chromium: the verdict, the exit code, and a PDF whose sheets are
 // the cut the print view reported.
+#include "essai_foyer.hpp"
 #include "essai_programme.hpp"
-#include "foyer_test_support.hpp"
 
 #include "json/reader.hpp"
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The real program in its browser and bridge self-tests, in a temporary home: the lines, the exit
 // codes, what the browser received and the PDF.
 #include "demarrage/preuve_navigateur.hpp"
-#include "demarrage_support.hpp"
+#include "essai_demarrage.hpp"
 
 #include <chrono>
 #include <fstream>

@@ -1,10 +1,10 @@
 // The root in headless Chromium with the program's style sheet: the version badge on screen, off
 // the controls, and never on paper.
-#include "demarrage_support.hpp"
 #include "essai_chromium.hpp"
+#include "essai_demarrage.hpp"
+#include "essai_presse.hpp"
 #include "plateforme/ecran_impression.hpp"
 #include "plateforme/ecrans.hpp"
-#include "presse_fakes.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
 #include "vue/chromium.hpp"

@@ -1,8 +1,8 @@
-#include "demarrage_support.hpp"
+#include "essai_demarrage.hpp"
+#include "essai_ui.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "racine.hpp"
-#include "ui_test_support.hpp"
 
 #include <fstream>
 #include <thread>

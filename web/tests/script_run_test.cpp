@@ -1,6 +1,6 @@
 // `make run` on a machine without a display: the stand-in starts, the demonstration quote is
 // printed by the native-print self-test, and the script says where the PDF is.
-#include "demarrage_support.hpp"
+#include "essai_demarrage.hpp"
 #include "essai_processus.hpp"
 
 #include <algorithm>

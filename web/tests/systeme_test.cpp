@@ -1,8 +1,8 @@
 // The operating-system layer: raw calls under injected failures, child processes, whole-file
 // replacement and the known folders.
 #include "essai_attente.hpp"
+#include "essai_navigateur.hpp"
 #include "essai_processus.hpp"
-#include "outils_navigateur.hpp"
 #include "systeme/appels.hpp"
 #include "systeme/descripteur.hpp"
 #include "systeme/dossiers_connus.hpp"

@@ -1,6 +1,6 @@
 // The Navigateur against a scripted browser: ids, order, errors, cancellation, the end of the
 // browser, reloads, bindings, and the two bridge calls on top of it.
-#include "outils_navigateur.hpp"
+#include "essai_navigateur.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 #include "vue/navigateur.hpp"

@@ -9,7 +9,7 @@
 #include "designer/feuille.hpp"
 #include "designer/persistance.hpp"
 #include "essai_chromium.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/services.hpp"
 #include "systeme/texte.hpp"
