@@ -101,7 +101,7 @@ protected:
     std::vector<std::string> fichiers_etat() const {
         std::vector<std::string> noms;
         std::error_code e;
-        for (const auto& f : fs::directory_iterator(dossier_donnees_attendu() / "etat", e))
+        for (const auto& f : fs::directory_iterator(domicile.dossier_donnees() / "etat", e))
             noms.push_back(f.path().filename().string());
         return noms;
     }
@@ -184,7 +184,6 @@ TEST_F(EtabliChromium, LaPieceOuvreQuandLeCatalogueRepond500) {
 // The crash: a child runs the same workbench, adds a text and is killed the moment its draft is
 // on disk. The draft must read whole, and the next opening must edit it.
 TEST_F(EtabliChromium, UnArretBrutalApresUneModificationLaisseUnBrouillonEntierQuiGagne) {
-    fs::create_directories(racine() / "tmp");
     std::vector<std::string> environnement;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view v(*e);
@@ -192,9 +191,9 @@ TEST_F(EtabliChromium, UnArretBrutalApresUneModificationLaisseUnBrouillonEntierQ
             environnement.emplace_back(v);
     }
     // Its browser's profile goes with this test's home.
-    environnement.push_back("TMPDIR=" + (racine() / "tmp").string());
+    environnement.push_back("TMPDIR=" + domicile.temporaires().string());
     environnement.push_back(std::string(variable_enfant) + "=1");
-    essai::Programme enfant(racine(), fs::read_symlink("/proc/self/exe").string(),
+    essai::Programme enfant(domicile.racine(), fs::read_symlink("/proc/self/exe").string(),
                             {"--gtest_filter=EtabliEnfant.AjouteUnTextePuisAttend"}, environnement);
     ASSERT_TRUE(essai::attendre_que(
         [&] {

@@ -31,12 +31,7 @@ protected:
         ChromiumSansTete::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        documents_ = racine() / "maison" / "Documents";
-        fs::create_directories(documents_);
-        fs::create_directories(racine() / "config");
-        std::FILE* f = std::fopen((racine() / "config" / "user-dirs.dirs").c_str(), "w");
-        std::fputs("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", f);
-        std::fclose(f);
+        documents_ = domicile.dossier_utilisateur("XDG_DOCUMENTS_DIR", "Documents");
     }
 
     // The viewport centre of the first element that the script's expression finds.

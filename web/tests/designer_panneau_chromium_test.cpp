@@ -413,7 +413,7 @@ TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
     remplacer_par(par_testid("position-x"), "13");
     ASSERT_TRUE(tourner_jusqu_a([&] { return x_de(charger_brouillon(PIECE)) == 13; }));
 
-    const fs::path etat = dossier_donnees_attendu() / "etat";
+    const fs::path etat = domicile.dossier_donnees() / "etat";
     {
         DossierFige fige(etat);
         if (!fige.tient())

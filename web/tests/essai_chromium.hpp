@@ -2,10 +2,11 @@
 
 // The one headless-Chromium fixture: the real web view on the test's own loop, with the program's
 // page shell and style sheet; with the UI layer's back end, a renderer and the bridge on top
-// unless the test wants the bare browser. The home it runs in is the base's: a throw-away one by
-// default, or a base fixture's own (FoyerTemporaire).
+// unless the test wants the bare browser. The home it runs in is the base's: a private one
+// (EssaiEnDomicileTemporaire) by default, or a base fixture's own (FoyerApparie).
 
 #include "essai_attente.hpp"
+#include "essai_domicile.hpp"
 #include "essai_navigateur.hpp"
 #include "essai_saisie.hpp"
 #include "ui/renderer.hpp"
@@ -77,12 +78,6 @@ for (const c of racine.querySelectorAll('button, select, input')) {
 if (badge) badge.style.pointerEvents = '';
 )";
 
-// A test in a throw-away home of its own.
-class EssaiEnMaisonTemporaire : public ::testing::Test {
-protected:
-    MaisonTemporaire maison;
-};
-
 // How an input event goes to the browser: waited for, or sent in a burst without waiting.
 enum class Envoi : unsigned char { Attendu, EnRafale };
 
@@ -91,7 +86,7 @@ enum class Monture : unsigned char {
     AvecInterface,  // and the UI layer's back end with a renderer, and the bridge
 };
 
-template <class Base = EssaiEnMaisonTemporaire>
+template <class Base = EssaiEnDomicileTemporaire>
 class ChromiumSansTete : public Base {
 protected:
     explicit ChromiumSansTete(Monture monture = Monture::AvecInterface) : monture_(monture) {}

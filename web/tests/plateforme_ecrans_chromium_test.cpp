@@ -60,7 +60,7 @@ protected:
 };
 
 TEST_F(EcransChromium, AppairageDansLaPagePuisBibliotheque) {
-    essai::NavigateurFactice navigateur_factice(maison.chemin(),
+    essai::NavigateurFactice navigateur_factice(domicile.racine(),
                                                 essai::NavigateurFactice::Conduite::Suivre);
     renderer->mount(
         ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services, Racine}));
