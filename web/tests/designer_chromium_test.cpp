@@ -296,21 +296,11 @@ TEST_F(EtabliChromium, LePanneauRetireUneCleVideeEtRemetLesVariablesAZero) {
                     e = x;
         return e;
     };
-    // The viewport centre of what the selector names, brought into view first.
-    auto centre_de = [&](const std::string& selecteur) -> std::pair<double, double> {
-        const json::Value r =
-            page("const e = document.querySelector(" + json::write_compact(json::Value(selecteur)) +
-                 "); if (!e) return null; e.scrollIntoView({block: 'center'}); "
-                 "const r = e.getBoundingClientRect(); "
-                 "return [r.x + r.width / 2, r.y + r.height / 2];");
-        if (!r.is_array()) {
-            ADD_FAILURE() << "nothing at " << selecteur;
-            return {0, 0};
-        }
-        return {r[0].get<double>(), r[1].get<double>()};
-    };
+    // A click in the middle of what the selector names, brought into view first.
     auto cliquer_sur = [&](const std::string& selecteur) {
-        const auto [x, y] = centre_de(selecteur);
+        const auto [x, y] =
+            centre_de("document.querySelector(" + json::write_compact(json::Value(selecteur)) + ")",
+                      essai::Defilement::AuMilieu);
         appuyer(x, y);
         relacher(x, y);
     };

@@ -34,20 +34,6 @@ protected:
         documents_ = domicile.dossier_utilisateur("XDG_DOCUMENTS_DIR", "Documents");
     }
 
-    // The viewport centre of the first element that the script's expression finds.
-    std::pair<double, double> centre_de(std::string_view expression) {
-        const json::Value r = page(fmt::format(R"(const e = {};
-if (!e) return null;
-const r = e.getBoundingClientRect();
-return [r.x + r.width / 2, r.y + r.height / 2];)",
-                                               expression));
-        if (!r.is_array() || r.size() != 2) {
-            ADD_FAILURE() << "nothing at " << expression;
-            return {0, 0};
-        }
-        return {r[0].get<double>(), r[1].get<double>()};
-    }
-
     void cliquer_sur(std::string_view testid) {
         auto [x, y] = centre(testid);
         cliquer(x, y);
