@@ -5,8 +5,8 @@
 #include "designer/editeurs.hpp"
 #include "designer/listes.hpp"
 #include "designer/panneaux.hpp"
-#include "designer_support.hpp"
-#include "ui_test_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_ui.hpp"
 
 #include "json/reader.hpp"
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "appairage_test_support.hpp"
+#include "essai_appairage.hpp"
+#include "essai_domicile.hpp"
 #include "plateforme/appairage.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/client_curl.hpp"
@@ -367,9 +368,8 @@ TEST(LireEchange, ReponsesDeLaMaisonDansLOrdreDesRegles) {
 }
 
 TEST(OuvrirNavigateur, BrowserSansShellOuCodeDErreur) {
-    char modele[] = "/tmp/ormelis-navigateur-XXXXXX";
-    ASSERT_NE(::mkdtemp(modele), nullptr);
-    const std::filesystem::path dossier = modele;
+    const essai::DossierTemporaire temporaire;
+    const std::filesystem::path& dossier = temporaire.chemin();
     {
         essai::NavigateurFactice navigateur(dossier, essai::NavigateurFactice::Conduite::Noter);
         // A shell would run what follows the semicolon; the URL is one argument, as given.
@@ -382,16 +382,14 @@ TEST(OuvrirNavigateur, BrowserSansShellOuCodeDErreur) {
     EXPECT_EQ(ouvrir_navigateur("http://127.0.0.1:9/"),
               std::unexpected(std::string("Impossible d'ouvrir votre navigateur (code 2).")));
     ::unsetenv("BROWSER");
-    std::filesystem::remove_all(dossier);
 }
 
 // xdg-open that finds no way to open a URL ends at once with code 3: pairing said the browser
 // had opened and waited for nothing. An opener still running after the short wait (one that runs
 // the browser in the foreground) counts as opened.
 TEST(OuvrirNavigateur, LeCodeDeSortieDeLOuvreurCompte) {
-    char modele[] = "/tmp/ormelis-ouvreur-XXXXXX";
-    ASSERT_NE(::mkdtemp(modele), nullptr);
-    const std::filesystem::path dossier = modele;
+    const essai::DossierTemporaire temporaire;
+    const std::filesystem::path& dossier = temporaire.chemin();
     const auto ouvreur = [&](const std::string& nom, const std::string& corps) {
         const auto chemin = dossier / nom;
         std::ofstream(chemin) << "#!/bin/sh\n" << corps << "\n";
@@ -410,15 +408,13 @@ TEST(OuvrirNavigateur, LeCodeDeSortieDeLOuvreurCompte) {
     ouvreur("au-premier-plan", "exec sleep 30");
     EXPECT_TRUE(ouvrir_navigateur(url, std::chrono::milliseconds(0)));
     ::unsetenv("BROWSER");
-    std::filesystem::remove_all(dossier);
 }
 
 // Pairing from end to end against the household stand-in, with a browser that follows the
 // household's redirect back to the listener as a real one does.
-class Appairer : public essai::FoyerTemporaire {
+class Appairer : public essai::EssaiEnDomicileTemporaire {
 protected:
     void SetUp() override {
-        FoyerTemporaire::SetUp();
         ::setenv("ORMELIS_MAISON", maison.origine().c_str(), 1);
         ::setenv("ORMELIS_ORIGINE", maison.origine().c_str(), 1);
     }
@@ -433,7 +429,8 @@ const std::string phrase_expire =
 
 TEST_F(Appairer, DeBoutEnBoutLeLaissezPasserEstEnregistre) {
     ORMELIS_EXIGER_MAISON(maison);
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     auto passe = essai::attendre(appairer(essai::services_essai()));
     ASSERT_TRUE(passe) << passe.error();
     EXPECT_FALSE(passe->jeton.empty());
@@ -473,7 +470,8 @@ TEST_F(Appairer, DeBoutEnBoutLeLaissezPasserEstEnregistre) {
 
 TEST_F(Appairer, ChaqueRefusDeLEchangeDonneSaPhrase) {
     ORMELIS_EXIGER_MAISON(maison);
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     // An earlier pass outlives every failed attempt.
     ASSERT_TRUE(enregistrer_laissez_passer({"ancien", "Foyer d'avant"}));
     const std::pair<std::string, std::string> cas[] = {
@@ -503,7 +501,8 @@ TEST_F(Appairer, ChaqueRefusDeLEchangeDonneSaPhrase) {
 
 TEST_F(Appairer, UnEtatFauxEstRefuseEtLEcouteAttendLaSuite) {
     ORMELIS_EXIGER_MAISON(maison);
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     ASSERT_EQ(maison.controle("POST", "/controle/appairage?etat=faux", "").statut, 200);
     asio::thread_pool fil(1);
     auto futur = asio::co_spawn(fil, appairer(essai::services_essai()), asio::use_future);
@@ -540,7 +539,8 @@ std::function<std::string(const std::string&)> maison_brute(std::string echange)
 }
 
 TEST_F(Appairer, MaisonMuetteCorpsCoupeOuNavigateurIntrouvable) {
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     {
         // The exchange's connection closes without a word.
         essai::ServeurBrut muette(maison_brute(""));
@@ -559,7 +559,7 @@ TEST_F(Appairer, MaisonMuetteCorpsCoupeOuNavigateurIntrouvable) {
         EXPECT_EQ(essai::attendre(appairer(essai::services_essai())),
                   std::unexpected(std::string("La maison a refusé l'appairage (HTTP 400).")));
     }
-    ::setenv("BROWSER", (racine() / "pas-de-navigateur").c_str(), 1);
+    ::setenv("BROWSER", (domicile.racine() / "pas-de-navigateur").c_str(), 1);
     EXPECT_EQ(essai::attendre(appairer(essai::services_essai())),
               std::unexpected(std::string("Impossible d'ouvrir votre navigateur (code 2).")));
     EXPECT_EQ(lire_laissez_passer(), std::nullopt);

@@ -1,6 +1,7 @@
 // The Navigateur against a scripted browser: ids, order, errors, cancellation, the end of the
 // browser, reloads, bindings, and the two bridge calls on top of it.
-#include "outils_navigateur.hpp"
+#include "essai_domicile.hpp"
+#include "essai_navigateur.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 #include "vue/navigateur.hpp"
@@ -18,8 +19,8 @@
 namespace {
 
 using namespace ormelis;
+using essai::DomicileTemporaire;
 using essai::executer;
-using essai::MaisonTemporaire;
 using json::Value;
 
 Value lire(std::string_view texte) {
@@ -492,8 +493,9 @@ TEST(PhraseEchecEval, CoupeApres60CaracteresComptesDepuisLePremierNonBlanc) {
 
 // The PDF arrives as a stream read in chunks, each in base64 on its own.
 TEST_F(NavigateurFactice, ImprimerLitLeFluxParMorceauxEtEcritLeFichierEntier) {
-    MaisonTemporaire maison;
-    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Téléchargements");
+    DomicileTemporaire domicile;
+    const auto telechargements =
+        domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Téléchargements");
     std::deque<Value> morceaux{lire(R"({"base64Encoded":true,"data":"JVBERi0x","eof":false})"),
                                lire(R"({"base64Encoded":true,"data":"LjQK","eof":false})"),
                                lire(R"({"base64Encoded":true,"data":"YQ==","eof":false})"),
@@ -525,8 +527,8 @@ TEST_F(NavigateurFactice, ImprimerLitLeFluxParMorceauxEtEcritLeFichierEntier) {
 }
 
 TEST_F(NavigateurFactice, ImprimerDonneLaPhraseDeChaqueEchec) {
-    MaisonTemporaire maison;
-    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
+    DomicileTemporaire domicile;
+    const auto telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
     const auto erreur = lire(R"({"code":-32000,"message":"Printing failed"})");
     struct Cas {
         const char* nom;
