@@ -1,8 +1,8 @@
 // The print screen against a bridge with scripted answers, in the in-memory document: the wait for
 // the print view's outcome, the print, the status bar, the diagnostics and the self-test verdict.
 #include "plateforme/ecran_impression.hpp"
+#include "presse/rotative.hpp"
 #include "presse_fakes.hpp"
-#include "rotative.hpp"
 #include "ui_test_support.hpp"
 
 #include <cstdlib>
@@ -54,7 +54,7 @@ struct Branchement {
 ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, essai::sources_en_memoire());
-    ui::provide_context(s, ReglagesImpression{Rotative, attendre_la_limite, noter_la_fin,
+    ui::provide_context(s, ReglagesImpression{presse::Rotative, attendre_la_limite, noter_la_fin,
                                               limite_de_test, essais_mise_en_page,
                                               pause_mise_en_page});
     return monter_impression("devis 12.pdf", b.retour);
