@@ -7,7 +7,7 @@
 #include "plateforme/ecran_appairage.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "plateforme/ecran_impression.hpp"
-#include "rotative.hpp"
+#include "presse/rotative.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +54,7 @@ BranchementsRacine branchements_racine() {
 }
 
 plateforme::ReglagesImpression reglages_impression() {
-    return {Rotative, plateforme::attendre_minuterie, demarrage::terminer_fenetre};
+    return {presse::Rotative, plateforme::attendre_minuterie, demarrage::terminer_fenetre};
 }
 
 ui::Node Racine(ui::Scope& s) {

@@ -3,7 +3,9 @@
 #include "essai_presse.hpp"
 #include "essai_ui.hpp"
 #include "presse/limites.hpp"
-#include "rotative.hpp"
+#include "presse/rotative.hpp"
+
+#include <deque>
 
 namespace ormelis {
 namespace {
@@ -69,7 +71,7 @@ ui::Node AvecFaux(ui::Scope& s, const BranchementRotative& b) {
     ui::provide_context(s, essai::sources_en_memoire());
     if (b.limites)
         ui::provide_context(s, *b.limites);
-    return ui::component(Rotative);
+    return ui::component(presse::Rotative);
 }
 
 class Convergence : public essai::UiTest {
@@ -267,53 +269,99 @@ TEST_F(Convergence, UneEstimationFausseEstCorrigeeParUnePasse) {
     EXPECT_EQ(feuilles(), 3u);
 }
 
-TEST_F(Convergence, UnePageQuiEchoueAChaquePasse) {
-    pont.mesures = {std::unexpected(std::string("eval « const DEMANDE… » : TypeError"))};
-    imprimer(modele_avec_table, cinq_lignes);
+// How a print ends, from what the piece is and what the page answers: the passes measured, the
+// report and the attribute published, the sheets on screen and what the view says.
+TEST_F(Convergence, IssuesDUneImpression) {
+    struct Cas {
+        const char* nom;
+        std::string_view modele = modele_avec_table;
+        std::string_view piece = cinq_lignes;
+        std::deque<PontFactice::Reponse> mesures{};
+        std::optional<presse::LimitesPresse> limites{};
+        std::size_t passes = 0;
+        bool converge = false;
+        std::optional<std::string_view> rapport{}; // the whole report, when the case gives it
+        std::size_t feuilles = 0;
+        std::optional<std::string_view> titre{};
+        std::optional<std::string_view> texte{}; // of the view's first paragraph
+    };
+    constexpr std::string_view rien_de_mesure =
+        R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
+        R"("passes":8})";
+    const Cas cas[] = {
+        // The pages measured are the sample's (the cover, a first, a middle and a last sheet of
+        // lines): nothing was learnt to cut.
+        {.nom = "a page that fails at every pass",
+         .mesures = {std::unexpected(std::string("eval « const DEMANDE… » : TypeError"))},
+         .passes = 9,
+         .rapport = rien_de_mesure,
+         .feuilles = 4},
+        {.nom = "an unreadable answer counts as a failure",
+         .mesures = {json_de(R"({"rendues":{"a":"100"}})")},
+         .passes = 9,
+         .rapport = rien_de_mesure,
+         .feuilles = 4},
+        // Nothing measured equals nothing known: settled at once, one empty chunk. The content
+        // page is printed once all the same.
+        {.nom = "a piece without lines",
+         .piece = "{}",
+         .mesures = {json_de(R"({"rendues":{},"table":null,"feuilles":[],"fantome":[]})")},
+         .passes = 1,
+         .converge = true,
+         .rapport = R"({"budget":null,"controle":[],"converge":true,"decoupage":[[]],)"
+                    R"("hauteurs":{},"passes":0})",
+         .feuilles = 2},
+        {.nom = "a template without a lines table",
+         .modele = modele_sans_table,
+         .converge = true,
+         .rapport = R"({"budget":null,"controle":[],"converge":true,"decoupage":[],)"
+                    R"("hauteurs":{},"passes":0})",
+         .feuilles = 2,
+         .titre = "La rotative imprime la pièce",
+         .texte = "2 page(s) — sans table de lignes, il n'y a rien à découper : le document est "
+                  "ses pages."},
+        // A piece of more lines than the press lays out is not laid out at all: no sheet, no
+        // pass, the reason in the view, and a report that nothing settled, so that no PDF is
+        // written. The heading counts: it is a row laid out like the others.
+        {.nom = "a piece beyond the lines",
+         .mesures = {json_de(mesures_a)},
+         .limites = presse::LimitesPresse{.lignes = 5},
+         .rapport = R"({"budget":null,"controle":[],"converge":false,"decoupage":[],)"
+                    R"("hauteurs":{},"passes":0})",
+         .texte = "La rotative ne répond pas : cette pièce compte 6 lignes, titres et notes "
+                  "compris : la rotative en met au plus 5 en page"},
+        // At the limit itself it prints.
+        {.nom = "a piece at the limit of the lines",
+         .mesures = {json_de(mesures_a)},
+         .limites = presse::LimitesPresse{.lignes = 6},
+         .passes = 2,
+         .converge = true,
+         .feuilles = 3},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        renderer.unmount();
+        pont.scripts.clear();
+        pont.mesures = c.mesures;
+        imprimer(c.modele, c.piece, c.limites);
 
-    EXPECT_EQ(pont.passes_mesurees(), 9u);
-    ASSERT_NO_FATAL_FAILURE(
-        publie(R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
-               R"("passes":8})",
-               false));
-    // The pages measured are the sample's (the cover, a first, a middle and a last sheet of
-    // lines): nothing was learnt to cut.
-    EXPECT_EQ(feuilles(), 4u);
-}
-
-TEST_F(Convergence, UneReponseIllisibleCompteCommeUnEchec) {
-    pont.mesures = {json_de(R"({"rendues":{"a":"100"}})")};
-    imprimer(modele_avec_table, cinq_lignes);
-    EXPECT_EQ(pont.passes_mesurees(), 9u);
-    EXPECT_EQ(rapport_publie(pont.publications().at(0))["converge"], false);
-}
-
-TEST_F(Convergence, PieceSansLignes) {
-    pont.mesures = {json_de(R"({"rendues":{},"table":null,"feuilles":[],"fantome":[]})")};
-    imprimer(modele_avec_table, "{}");
-
-    // Nothing measured equals nothing known: settled at once, one empty chunk.
-    EXPECT_EQ(pont.passes_mesurees(), 1u);
-    ASSERT_NO_FATAL_FAILURE(
-        publie(R"({"budget":null,"controle":[],"converge":true,"decoupage":[[]],"hauteurs":{},)"
-               R"("passes":0})",
-               true));
-    // The content page is printed once all the same.
-    EXPECT_EQ(feuilles(), 2u);
-}
-
-TEST_F(Convergence, ModeleSansTableDeLignes) {
-    imprimer(modele_sans_table, cinq_lignes);
-
-    EXPECT_EQ(pont.passes_mesurees(), 0u);
-    ASSERT_NO_FATAL_FAILURE(
-        publie(R"({"budget":null,"controle":[],"converge":true,"decoupage":[],"hauteurs":{},)"
-               R"("passes":0})",
-               true));
-    EXPECT_EQ(feuilles(), 2u);
-    EXPECT_EQ(texte_de("h1"), "La rotative imprime la pièce");
-    EXPECT_EQ(texte_de("p"), "2 page(s) — sans table de lignes, il n'y a rien à découper : le "
-                             "document est ses pages.");
+        EXPECT_EQ(pont.passes_mesurees(), c.passes);
+        if (c.rapport) {
+            ASSERT_NO_FATAL_FAILURE(publie(*c.rapport, c.converge));
+        } else {
+            const auto publications = pont.publications();
+            ASSERT_EQ(publications.size(), 2u);
+            EXPECT_EQ(rapport_publie(publications[0])["converge"], c.converge);
+            EXPECT_EQ(publications[1], attribut(c.converge));
+        }
+        EXPECT_EQ(feuilles(), c.feuilles);
+        if (c.titre) {
+            EXPECT_EQ(texte_de("h1"), *c.titre);
+        }
+        if (c.texte) {
+            EXPECT_EQ(texte_de("p"), *c.texte);
+        }
+    }
 }
 
 TEST_F(Convergence, ChargementEchoue) {
@@ -326,30 +374,6 @@ TEST_F(Convergence, ChargementEchoue) {
     EXPECT_EQ(pont.scripts, std::vector<std::string>{attribut(false)});
     EXPECT_EQ(texte_de("p"), "La rotative ne répond pas : default-quote.json: HTTP 500");
     EXPECT_EQ(feuilles(), 0u);
-}
-
-// A piece of more lines than the press lays out is not laid out at all: no sheet, no pass, the
-// reason in the view, and a report that nothing settled, so that no PDF is written. At the limit
-// itself it prints.
-TEST_F(Convergence, UnePieceAuDelaDesLignesNEstPasMiseEnPage) {
-    pont.mesures = {json_de(mesures_a)};
-    imprimer(modele_avec_table, cinq_lignes, presse::LimitesPresse{.lignes = 5});
-
-    EXPECT_EQ(pont.passes_mesurees(), 0u);
-    EXPECT_EQ(feuilles(), 0u);
-    // The heading counts: it is a row laid out like the others.
-    EXPECT_EQ(texte_de("p"), "La rotative ne répond pas : cette pièce compte 6 lignes, titres et "
-                             "notes compris : la rotative en met au plus 5 en page");
-    ASSERT_NO_FATAL_FAILURE(
-        publie(R"({"budget":null,"controle":[],"converge":false,"decoupage":[],"hauteurs":{},)"
-               R"("passes":0})",
-               false));
-
-    pont.scripts.clear();
-    renderer.unmount();
-    imprimer(modele_avec_table, cinq_lignes, presse::LimitesPresse{.lignes = 6});
-    EXPECT_EQ(pont.passes_mesurees(), 2u);
-    EXPECT_EQ(pont.publications().at(1), attribut(true));
 }
 
 // Past the memory limit after a pass, the press gives up: the report says that nothing settled,

@@ -3,7 +3,7 @@
 #include "essai_presse.hpp"
 #include "essai_ui.hpp"
 #include "plateforme/ecran_impression.hpp"
-#include "rotative.hpp"
+#include "presse/rotative.hpp"
 
 #include <cstdlib>
 
@@ -54,7 +54,7 @@ struct Branchement {
 ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, essai::sources_en_memoire());
-    ui::provide_context(s, ReglagesImpression{Rotative, attendre_la_limite, noter_la_fin,
+    ui::provide_context(s, ReglagesImpression{presse::Rotative, attendre_la_limite, noter_la_fin,
                                               limite_de_test, essais_mise_en_page,
                                               pause_mise_en_page});
     return monter_impression("devis 12.pdf", b.retour);

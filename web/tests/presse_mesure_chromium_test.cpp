@@ -105,6 +105,44 @@ std::string mots(int n) {
     return t;
 }
 
+// The household stand-in's sample quote, its lines cut 25 a sheet, and its sheets as the print
+// view shows them.
+struct DevisExemple {
+    kinds::Template modele;
+    donnees::BuildParams piece;
+    std::vector<ChunkRange> morceaux;
+    std::string feuilles;
+};
+
+std::optional<DevisExemple> devis_exemple() {
+    const auto dossier = std::filesystem::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() /
+                         "tools" / "maison" / "donnees";
+    auto modele =
+        json::from_text<kinds::Template>(essai::contenu_fichier(dossier / "default-quote.json"));
+    auto piece =
+        json::from_text<donnees::BuildParams>(essai::contenu_fichier(dossier / "demo-devis.json"));
+    if (!modele || !piece) {
+        ADD_FAILURE() << (modele ? piece.error().to_string() : modele.error().to_string());
+        return std::nullopt;
+    }
+    DevisExemple d{std::move(*modele), std::move(*piece), {}, {}};
+    const auto& lignes = d.piece.lines;
+    for (std::size_t i = 0; i < lignes.size(); i += 25)
+        d.morceaux.push_back({i, std::min<std::size_t>(25, lignes.size() - i)});
+    const auto plan = plan_avec_decoupe(d.modele, d.morceaux.size());
+    const auto entrees = entrees_du_plan(plan, lignes, d.morceaux);
+    const DonneesDesPages pages(d.piece);
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        const auto& l = plan[k].lignes;
+        d.feuilles += feuille(
+            l.genre == LignesDePage::Genre::Morceau ? std::optional(static_cast<int>(l.morceau))
+                                                    : std::nullopt,
+            render::render_page(d.modele.pages[plan[k].page].elements, d.modele.theme_config,
+                                pages.preparer_donnees_rendu(entrees[k])));
+    }
+    return d;
+}
+
 class MesureChromium : public essai::ChromiumSansTete<> {
 protected:
     MesureChromium() : ChromiumSansTete(essai::Monture::NavigateurSeul) {}
@@ -297,33 +335,11 @@ TEST_F(MesureChromium, TableFantomePourLesLignesQueNulleFeuilleNeMontre) {
 // The press measures the sheets on screen and Chromium prints them under print media: the print
 // rules must move no row. The sample quote's sheets, cut 25 lines a sheet, measured under both.
 TEST_F(MesureChromium, LesReglesDImpressionNeChangentAucuneHauteur) {
-    const auto dossier = std::filesystem::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() /
-                         "tools" / "maison" / "donnees";
-    auto modele =
-        json::from_text<kinds::Template>(essai::contenu_fichier(dossier / "default-quote.json"));
-    ASSERT_TRUE(modele) << modele.error().to_string();
-    auto piece =
-        json::from_text<donnees::BuildParams>(essai::contenu_fichier(dossier / "demo-devis.json"));
-    ASSERT_TRUE(piece) << piece.error().to_string();
-
-    std::vector<ChunkRange> morceaux;
-    for (std::size_t i = 0; i < piece->lines.size(); i += 25)
-        morceaux.push_back({i, std::min<std::size_t>(25, piece->lines.size() - i)});
-    const auto plan = plan_avec_decoupe(*modele, morceaux.size());
-    const auto entrees = entrees_du_plan(plan, piece->lines, morceaux);
-    const DonneesDesPages pages(*piece);
-    std::string feuilles;
-    for (std::size_t k = 0; k < plan.size(); ++k) {
-        const auto& l = plan[k].lignes;
-        feuilles += feuille(
-            l.genre == LignesDePage::Genre::Morceau ? std::optional(static_cast<int>(l.morceau))
-                                                    : std::nullopt,
-            render::render_page(modele->pages[plan[k].page].elements, modele->theme_config,
-                                pages.preparer_donnees_rendu(entrees[k])));
-    }
+    const auto devis = devis_exemple();
+    ASSERT_TRUE(devis);
     // The print screen's bar, which the print rules hide.
-    poser(ecran(feuilles) + R"(<div class="print:hidden fixed inset-x-0 bottom-0 z-50 flex )"
-                            R"(items-center px-4 py-3"><p>Mise en page…</p></div>)");
+    poser(ecran(devis->feuilles) + R"(<div class="print:hidden fixed inset-x-0 bottom-0 z-50 flex )"
+                                   R"(items-center px-4 py-3"><p>Mise en page…</p></div>)");
 
     // Every row's rectangle within its sheet, and what the measuring script reads.
     const std::string rectangles =
@@ -334,7 +350,7 @@ TEST_F(MesureChromium, LesReglesDImpressionNeChangentAucuneHauteur) {
         "    const r = tr.getBoundingClientRect(); return [r.top - t, r.height, r.width]; });"
         "});";
     const auto demande =
-        texte_demande(presse::demande(*capacite_lignes(*modele), 12, piece->lines));
+        texte_demande(presse::demande(*capacite_lignes(devis->modele), 12, devis->piece.lines));
     const auto ecran_rangees = evaluer(rectangles);
     const auto ecran_mesure = mesurer(demande);
     media("print");
@@ -347,7 +363,7 @@ TEST_F(MesureChromium, LesReglesDImpressionNeChangentAucuneHauteur) {
     EXPECT_EQ(impression_rangees, ecran_rangees);
     EXPECT_EQ(impression_mesure, ecran_mesure);
     // Every sheet of lines measured; the cut of 25 lines overflows some of them.
-    EXPECT_EQ(ecran_mesure["feuilles"].size(), morceaux.size());
+    EXPECT_EQ(ecran_mesure["feuilles"].size(), devis->morceaux.size());
 }
 
 // A line that no sheet shows by its id is laid in a copy of the row of a shown line of its kind,
@@ -357,39 +373,17 @@ TEST_F(MesureChromium, LesReglesDImpressionNeChangentAucuneHauteur) {
 // compared with the line's own row (headings and priced lines, within their sheet: the last row
 // of a sheet carries the table's bottom rule).
 TEST_F(MesureChromium, LaCopieDUneRangeePrendSaHauteur) {
-    const auto dossier = std::filesystem::path(ORMELIS_WEB_ASSETS).parent_path().parent_path() /
-                         "tools" / "maison" / "donnees";
-    auto modele =
-        json::from_text<kinds::Template>(essai::contenu_fichier(dossier / "default-quote.json"));
-    ASSERT_TRUE(modele) << modele.error().to_string();
-    auto piece =
-        json::from_text<donnees::BuildParams>(essai::contenu_fichier(dossier / "demo-devis.json"));
-    ASSERT_TRUE(piece) << piece.error().to_string();
-    const auto& lignes = piece->lines;
-
-    std::vector<ChunkRange> morceaux;
-    for (std::size_t i = 0; i < lignes.size(); i += 25)
-        morceaux.push_back({i, std::min<std::size_t>(25, lignes.size() - i)});
-    const auto plan = plan_avec_decoupe(*modele, morceaux.size());
-    const auto entrees = entrees_du_plan(plan, lignes, morceaux);
-    const DonneesDesPages pages(*piece);
-    std::string feuilles;
-    for (std::size_t k = 0; k < plan.size(); ++k) {
-        const auto& l = plan[k].lignes;
-        feuilles += feuille(
-            l.genre == LignesDePage::Genre::Morceau ? std::optional(static_cast<int>(l.morceau))
-                                                    : std::nullopt,
-            render::render_page(modele->pages[plan[k].page].elements, modele->theme_config,
-                                pages.preparer_donnees_rendu(entrees[k])));
-    }
-    poser(ecran(feuilles));
+    const auto devis = devis_exemple();
+    ASSERT_TRUE(devis);
+    const auto& lignes = devis->piece.lines;
+    poser(ecran(devis->feuilles));
 
     const auto f = formes(lignes);
     std::set<std::string> vues;
     std::vector<bool> montrees(lignes.size(), false);
     for (std::size_t i = 0; i < lignes.size(); ++i)
         montrees[i] = lignes[i].id && !designation(lignes[i]).empty() && vues.insert(f[i]).second;
-    auto d = presse::demande(*capacite_lignes(*modele), 12, lignes,
+    auto d = presse::demande(*capacite_lignes(devis->modele), 12, lignes,
                              [&](std::size_t i) { return montrees[i]; });
     // Under another id, the page finds no row of their own for the others.
     for (auto& l : d.lignes)
@@ -418,7 +412,7 @@ TEST_F(MesureChromium, LaCopieDUneRangeePrendSaHauteur) {
     // The copies are gone afterwards: one table of lines per sheet of lines, no more.
     EXPECT_EQ(evaluer("return document.querySelectorAll('[data-testid=\"RenderLinesTable\"] "
                       "table').length;"),
-              static_cast<int>(morceaux.size()));
+              static_cast<int>(devis->morceaux.size()));
 }
 
 } // namespace

@@ -66,9 +66,4 @@ asio::awaitable<EtatPiece> charger(SourcesPiece sources) {
     co_return co_await charger_la_cible(sources, std::move(*cible));
 }
 
-asio::awaitable<void> charger_piece(SourcesPiece sources, ui::Signal<EtatPiece> etat) {
-    auto fin = co_await charger(sources);
-    etat.set(std::move(fin));
-}
-
 } // namespace ormelis::presse

@@ -3,7 +3,6 @@
 #include "kinds/template.hpp"
 #include "piece_data.hpp"
 #include "plateforme/sources_piece.hpp"
-#include "ui/signal.hpp"
 
 #include <asio/awaitable.hpp>
 #include <optional>
@@ -42,8 +41,5 @@ inline constexpr std::string_view prefixe_donnees_illisibles =
 
 // The whole load, once: `Prete` or `Erreur`.
 [[nodiscard]] asio::awaitable<EtatPiece> charger(SourcesPiece sources);
-
-// The load task of the print view: writes the outcome into `etat`, once, at its end.
-asio::awaitable<void> charger_piece(SourcesPiece sources, ui::Signal<EtatPiece> etat);
 
 } // namespace ormelis::presse

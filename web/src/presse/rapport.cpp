@@ -62,39 +62,42 @@ std::string texte_rapport(const RapportPagination& r) {
 }
 
 Suite apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
-                     Releve releve, const Mesures& precedentes, std::uint32_t passe,
+                     Releve releve, const Decoupe& a_l_ecran, std::uint32_t passe,
                      PagesMesurees pages) {
     Mesures& nouvelles = releve.mesures;
     const bool mesure =
         lignes.empty() || !nouvelles.rendues.empty() || nouvelles.calibrage || nouvelles.budget;
     if (!mesure) {
-        // The page gave nothing (a failed script, say): measure the same pages again, and give
+        // The page gave nothing (a failed script, say): measure the same sheets again, and give
         // up at the last pass.
         if (passe >= passes_maximum)
             return Publier{rapport(false, passe, lignes, {}, nouvelles)};
         return Continuer{};
     }
     // The page measures rows, not the lowering the check asked for: that is carried over.
-    nouvelles.abaissements = precedentes.abaissements;
+    nouvelles.abaissements = a_l_ecran.mesures.abaissements;
     auto decoupage = paginate_measured_ranges(lignes, config, nouvelles);
+    const auto suivante = [&] {
+        return Continuer{Decoupe{std::move(nouvelles), std::move(decoupage)}};
+    };
     if (pages == PagesMesurees::Etalon) {
         // The sample sheets are not printed: their check says nothing of the pages to come.
         if (passe >= passes_maximum)
             return Publier{rapport(false, passe, lignes, decoupage, nouvelles)};
-        return Continuer{std::move(nouvelles)};
+        return suivante();
     }
-    // Measurements that cut the lines as they are on screen describe these pages: measuring
+    // Measurements that cut the lines as they are on screen describe these sheets: measuring
     // them again would find the same.
-    const bool stable = memes_mesures(nouvelles, precedentes) ||
-                        decoupage == paginate_measured_ranges(lignes, config, precedentes);
+    const bool stable =
+        memes_mesures(nouvelles, a_l_ecran.mesures) || decoupage == a_l_ecran.morceaux;
     if (!stable) {
         if (passe >= passes_maximum)
             return Publier{
                 rapport(false, passe, lignes, decoupage, nouvelles, std::move(releve.controle))};
-        return Continuer{std::move(nouvelles)};
+        return suivante();
     }
 
-    // Settled: the pages on screen are the cut of these measurements, and the check speaks for
+    // Settled: the sheets on screen are the cut of these measurements, and the check speaks for
     // them.
     auto coupees =
         releve.controle | std::views::filter([](const VerdictFeuille& f) { return !f.entiere(); });
@@ -123,7 +126,9 @@ Suite apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDeco
             nouvelles.abaissements.resize(k + 1, 0.0);
         nouvelles.abaissements[k] += de_plus[k];
     }
-    return Continuer{std::move(nouvelles)};
+    // Lower limits make another cut: the next pass measures its sheets.
+    auto abaissee = paginate_measured_ranges(lignes, config, nouvelles);
+    return Continuer{Decoupe{std::move(nouvelles), std::move(abaissee)}};
 }
 
 } // namespace ormelis::presse

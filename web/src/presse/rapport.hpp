@@ -44,30 +44,40 @@ struct RapportPagination {
 // (depassement, entiere, feuille, ligne, morceau) likewise.
 [[nodiscard]] std::string texte_rapport(const RapportPagination& rapport);
 
-// Decided after a pass: publish this report, or measure once more (with new measurements to
-// render first, or the same pages again). The pages measured are settled when they are the cut
-// of what they measured: the same measurements as the pass before, or measurements whose cut is
-// the one on screen. Settled pages publish only when the check found every sheet whole; a sheet
-// with a row cut lowers its chunk's limit by the overflow for one more pass, unless its chunk
-// holds a single line (nothing can leave it) or the passes are spent: then the report says the
-// layout did not settle, and no PDF is written. A pass over the sample sheets never settles: it
-// gives the heights the first cut is made from.
+// A cut of the piece's lines, and the measurements it was made from.
+struct Decoupe {
+    Mesures mesures;
+    std::vector<ChunkRange> morceaux;
+
+    bool operator==(const Decoupe&) const = default;
+};
+
+// Decided after a pass: publish this report, or measure once more (the sheets of a new cut, or
+// the same sheets again). The sheets measured are settled when they are the cut of what they
+// measured: the same measurements as the pass before, or measurements whose cut is the one on
+// screen. Settled sheets publish only when the check found every sheet whole; a sheet with a row
+// cut lowers its chunk's limit by the overflow for one more pass, unless its chunk holds a single
+// line (nothing can leave it) or the passes are spent: then the report says the layout did not
+// settle, and no PDF is written. A pass over the sample sheets never settles: it gives the
+// heights the first cut is made from.
 struct Publier {
     RapportPagination rapport;
 };
 struct Continuer {
-    std::optional<Mesures> nouvelles; // nothing: the pages stay as they are
+    std::optional<Decoupe> suivante; // nothing: the sheets stay as they are
 };
 using Suite = std::variant<Publier, Continuer>;
 
-// Which pages a pass measured: the sample sheets, or the cut of the measurements it was given.
+// Which sheets a pass measured: the sample's, or those of the cut it was given.
 enum class PagesMesurees : unsigned char { Etalon, Decoupe };
 
 // `releve` was measured by the pass that ran with count `passe` on `pages`: the sample, or the
-// pages cut from `precedentes`, the measurements it was given.
+// sheets of `a_l_ecran`, the cut on screen (the sample's sheets come before any measurement: with
+// them it is the empty cut of nothing measured). The new measurements are cut once, here: that cut
+// is the report's, or the next pass's sheets.
 [[nodiscard]] Suite apres_la_passe(std::span<const donnees::FlatLine> lignes,
                                    const ConfigDecoupe& config, Releve releve,
-                                   const Mesures& precedentes, std::uint32_t passe,
+                                   const Decoupe& a_l_ecran, std::uint32_t passe,
                                    PagesMesurees pages = PagesMesurees::Decoupe);
 
 } // namespace ormelis::presse

@@ -1,0 +1,127 @@
+#include "presse/boucle.hpp"
+
+#include "presse/mesure.hpp"
+#include "presse/plan.hpp"
+#include "presse/publication.hpp"
+#include "presse/rapport.hpp"
+#include "ui/renderer.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <spdlog/spdlog.h>
+#include <variant>
+
+namespace ormelis::presse {
+
+namespace {
+
+// The script of a pass over the sheets on screen: the sample's (`etalon`), or those cut from
+// `mesures`, whose calibration the request carries. The page measures the lines these sheets
+// show by their id where they are, and lays every other in a copy of a shown row.
+std::string script_de_la_passe(const PieceChargee& piece, const ConfigDecoupe& config,
+                               const Mesures& mesures, const Etalon* etalon) {
+    const auto& lignes = piece.donnees.lines;
+    std::vector<bool> montrees(lignes.size(), false);
+    if (etalon != nullptr) {
+        std::set<std::string> ids;
+        for (const auto& l : etalon->lignes)
+            ids.insert(*l.id);
+        for (std::size_t i = 0; i < lignes.size(); ++i)
+            montrees[i] = lignes[i].id && ids.contains(*lignes[i].id);
+    } else if (montre_des_morceaux(piece.modele)) {
+        // Every chunk of the cut is on a sheet.
+        montrees.assign(lignes.size(), true);
+    }
+    const ConfigDecoupe calibree =
+        mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
+    const auto texte =
+        texte_demande(demande(calibree, piece.modele.theme_config.page_margin_bottom, lignes,
+                              [&montrees](std::size_t i) { return montrees[i]; }));
+    return script_de_mesure(texte);
+}
+
+} // namespace
+
+// Each change of what the view shows is sent to the page (`after_render`) before the next
+// script: the page takes edits and evaluations in the order they are sent, so a measure sees the
+// sheets it measures, and a failure's text is in place before the outcome that the print screen
+// waits for.
+asio::awaitable<void> tourner(BranchementPresse b) {
+    auto chargement = co_await charger(b.sources);
+    if (chargement.genre != EtatPiece::Genre::Prete) {
+        b.etat.set(EtatRotative::panne(std::move(chargement.message)));
+        co_await ui::after_render();
+        co_await rendu_impossible(b.pont);
+        co_return;
+    }
+    const auto piece = std::make_shared<const PieceChargee>(std::move(*chargement.piece));
+    const auto& lignes = piece->donnees.lines;
+    // The print screen's self-test gives more time to a longer piece.
+    if (b.lignes_a_imprimer)
+        *b.lignes_a_imprimer->nombre = lignes.size();
+    // A piece beyond the limits is not laid out at all.
+    if (auto raison = au_dela_des_lignes(lignes.size(), b.limites)) {
+        spdlog::warn("[rotative] {}", *raison);
+        b.etat.set(EtatRotative::panne(std::move(*raison)));
+        co_await ui::after_render();
+        co_await publier_abandon(b.pont, 0);
+        co_return;
+    }
+    const auto config = capacite_lignes(piece->modele);
+    if (!config) {
+        b.etat.set(EtatRotative::sans_decoupe(piece));
+        co_await ui::after_render();
+        co_await publier_sans_decoupe(b.pont);
+        co_return;
+    }
+
+    // The sample's sheets stand until a pass has measured something: the first cut is made from
+    // them. A piece without a sample starts from the cut of nothing measured.
+    std::shared_ptr<const Etalon> etalon;
+    if (auto e = presse::etalon(piece->modele, lignes))
+        etalon = std::make_shared<const Etalon>(std::move(*e));
+    Decoupe decoupe;
+    if (!etalon)
+        decoupe.morceaux = paginate_measured_ranges(lignes, *config, decoupe.mesures);
+    b.etat.set(EtatRotative::feuilles(piece, etalon, decoupe.morceaux));
+    co_await ui::after_render();
+
+    // The last pass publishes whatever it measured (`apres_la_passe`): the loop ends.
+    for (std::uint32_t passe = 0;; ++passe) {
+        // Measure the sheets on screen.
+        auto script = script_de_la_passe(*piece, *config, decoupe.mesures, etalon.get());
+        auto reponse = co_await b.pont->evaluer(std::move(script));
+        // The page has laid these sheets out to measure them: the memory they take is held now.
+        if (const auto occupee = b.pont->memoire()) {
+            if (auto raison = au_dela_de_la_memoire(*occupee, b.limites)) {
+                spdlog::warn("[rotative] {}", *raison);
+                co_await publier_abandon(b.pont, passe);
+                // The view drops its sheets, and the web view the memory they hold.
+                b.etat.set(EtatRotative::panne(std::move(*raison)));
+                co_return;
+            }
+        }
+        auto releve = reponse ? calibrer(*reponse) : Releve{};
+
+        // Decide, and cut what was measured: publish, or measure again.
+        const auto pages = etalon ? PagesMesurees::Etalon : PagesMesurees::Decoupe;
+        auto suite = apres_la_passe(lignes, *config, std::move(releve), decoupe, passe, pages);
+        if (auto* publier = std::get_if<Publier>(&suite)) {
+            co_await publier_pagination(b.pont, std::move(publier->rapport));
+            co_return;
+        }
+
+        // The next pass measures the sheets of the new cut, or, when the page gave nothing, the
+        // same sheets again.
+        auto& suivante = std::get<Continuer>(suite).suivante;
+        if (!suivante)
+            continue;
+        etalon.reset();
+        decoupe = std::move(*suivante);
+        b.etat.set(EtatRotative::feuilles(piece, nullptr, decoupe.morceaux));
+        co_await ui::after_render();
+    }
+}
+
+} // namespace ormelis::presse
