@@ -338,6 +338,61 @@ TEST_F(BrouillonFichierTest, UnModeleDuCatalogueGardeSaCle) {
     EXPECT_EQ(suivi.id_courant(), "DEV-1");
 }
 
+// The draft file as the program writes it, byte for byte, and such a file left by an earlier run
+// opened again: drafts already on disk must keep opening, and what is written must not drift.
+constexpr std::string_view VERSION_CHARGEE = R"({"key":"devis-été","label":"Devis « été »",
+    "type":"quote","id":"mdl-7","zeta":{"b":[true,null,-0.5,1e300,12],"a":"\u0001\"\\/\n"},
+    "themeConfig":{"primaryColor":"111111","secondaryColor":"222222","accentColor":"333333",
+      "textColor":"444444","lightBgColor":"555555","fontFamily":"Barlow","baseFontSize":9,
+      "pageMarginTop":10,"pageMarginBottom":10.5,"pageMarginLeft":0,"pageMarginRight":12},
+    "pages":[{"pageType":"cover","title":"Garde","enabled":false,"enabledForTypes":["PRDP"],
+      "id":"p1","elements":[
+        {"id":"t","type":"text","x":10,"y":20.25,"w":30,"h":4.5,"fontSize":9,
+         "html":"<p>é — 😀 \"x\"</p>","zz":1},
+        {"type":"mystere","x":1,"id":"m","o":{"b":[],"a":null}}]},
+      {"pageType":"content","title":"Détail","enabled":true,"elements":[]}]})";
+
+constexpr std::string_view FICHIER_DE_BROUILLON =
+    R"({"version":1,"template":{"key":"devis-été","label":"Devis « automne »",)"
+    R"("type":"quote","themeConfig":{"primaryColor":"111111","secondaryColor":"222222",)"
+    R"("accentColor":"333333","textColor":"444444","lightBgColor":"555555",)"
+    R"("fontFamily":"Barlow","baseFontSize":9.0,"pageMarginTop":10.0,)"
+    R"("pageMarginBottom":10.5,"pageMarginLeft":0.0,"pageMarginRight":12.0},)"
+    R"("pages":[{"pageType":"cover","title":"Garde","enabled":false,)"
+    R"("enabledForTypes":["PRDP"],"elements":[{"id":"t","x":10.0,"y":20.25,"w":30.0,)"
+    R"("h":4.5,"type":"text","html":"<p>é — 😀 \"x\"</p>","fontSize":9.0,"fontSize":9,)"
+    R"("html":"<p>é — 😀 \"x\"</p>","type":"text","zz":1}],"id":"p1"},{"pageType":"content",)"
+    R"("title":"Détail","enabled":true,"elements":[]}],"id":"mdl-7",)"
+    R"("zeta":{"a":"\u0001\"\\/\n","b":[true,null,-0.5,1e+300,12]}},)"
+    R"("fingerprint":"181da181434ab0709d194e958832e1ce09f81bc2b0079ca38d49e1bc7486e12a"})";
+
+TEST_F(BrouillonFichierTest, LeFichierOctetPourOctet) {
+    const auto chargee = modele_de(VERSION_CHARGEE);
+    auto editee = chargee;
+    editee.label = "Devis « automne »";
+    editee.pages[0].elements.pop_back();
+
+    GardeBrouillon garde([](const std::string&) {});
+    garde.retenir_chargement("DEV-7", chargee);
+    garde.apres_changement(editee, "DEV-7", Glissement::Non, GardeBrouillon::Horloge::now());
+    EXPECT_EQ(contenu("DEV-7"), FICHIER_DE_BROUILLON);
+
+    // The file of an earlier run: the edited template, made against the version loaded then.
+    fs::remove_all(etat());
+    ASSERT_TRUE(ecrire_fichier_brouillon("DEV-7", FICHIER_DE_BROUILLON));
+    ui::Signal<std::optional<kinds::TemplateEntree>> modele{std::nullopt};
+    ui::Signal<AvisBrouillon> avis{AvisBrouillon{}};
+    SuiviBrouillons suivi(modele, GardeBrouillon([](const std::string&) {}), avis);
+    suivi.cible = plateforme::Cible::document("DEV-7");
+    EXPECT_EQ(suivi.ouvrir(chargee, Origine::Piece), editee);
+    EXPECT_FALSE(avis.peek().ecart);
+    // Opened over another version of the household's, the gap is told.
+    auto autre = chargee;
+    autre.label = "Devis d'hiver";
+    EXPECT_EQ(suivi.ouvrir(autre, Origine::Piece), editee);
+    EXPECT_TRUE(avis.peek().ecart);
+}
+
 TEST_F(BrouillonFichierTest, EchecDEcritureSignaleUneFois) {
     std::vector<std::string> lignes;
     GardeBrouillon garde([&](const std::string& l) { lignes.push_back(l); });
