@@ -3,8 +3,8 @@
 // dropped beside the strip or lost outside it, and the page actions; what the workbench holds is
 // read back from the bar and from the draft it writes after every change.
 #include "designer/actions.hpp"
+#include "designer/brouillons.hpp"
 #include "designer/ecran.hpp"
-#include "designer/persistance.hpp"
 #include "essai_chromium.hpp"
 #include "essai_foyer.hpp"
 #include "plateforme/bureau.hpp"
@@ -103,10 +103,12 @@ protected:
         relacher(x1, y1);
     }
 
+    // The piece's draft: the piece has an "id", so its draft is named by the opened identifier.
     std::optional<kinds::TemplateEntree> brouillon() {
-        kinds::TemplateEntree servi;
-        servi.extra["id"] = "mdl-cahier";
-        return charger_brouillon(id_brouillon(servi, cible));
+        auto brouillon = Brouillon::charger(cible.identifiant);
+        if (!brouillon)
+            return std::nullopt;
+        return std::move(brouillon->modele);
     }
     std::vector<std::string> titres_du_brouillon() {
         std::vector<std::string> t;

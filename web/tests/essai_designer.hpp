@@ -3,12 +3,14 @@
 // What the designer's tests share: templates written as JSON text, and the household stand-in's
 // own data files.
 
+#include "designer/brouillons.hpp"
 #include "essai_programme.hpp"
 #include "kinds/template.hpp"
 
 #include "json/reader.hpp"
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,14 @@ inline std::filesystem::path donnees_maison() {
 // One of the stand-in's data files, whole.
 inline std::string fichier_maison(std::string_view nom) {
     return contenu_fichier(donnees_maison() / nom);
+}
+
+// The template of the draft stored under that id, as the workbench would open it.
+inline std::optional<kinds::TemplateEntree> brouillon_stocke(std::string_view id) {
+    auto brouillon = designer::Brouillon::charger(id);
+    if (!brouillon)
+        return std::nullopt;
+    return std::move(brouillon->modele);
 }
 
 inline kinds::TemplateEntree modele_de(std::string_view texte) {

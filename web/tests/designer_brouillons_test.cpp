@@ -1,6 +1,6 @@
-// Local drafts: their ids and keys, their text, their files, and when the workbench writes them.
+// Local drafts: their ids and files, their text, and when the workbench's tracker writes them.
 
-#include "designer/persistance.hpp"
+#include "designer/brouillons.hpp"
 #include "essai_designer.hpp"
 #include "essai_domicile.hpp"
 #include "essai_foyer.hpp"
@@ -14,9 +14,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using essai::modele_de;
+using plateforme::Cible;
+using Modele = std::optional<kinds::TemplateEntree>;
 using namespace std::chrono_literals;
 
-TEST(BrouillonTest, IdentifiantsEtCles) {
+kinds::TemplateEntree avec_label(kinds::TemplateEntree modele, std::string label) {
+    modele.label = std::move(label);
+    return modele;
+}
+
+TEST(BrouillonTest, IdentifiantDuModele) {
     const json::Extra avec = {{"id", "mdl-1"}};
     const json::Extra vide = {{"id", ""}};
     const json::Extra nombre = {{"id", 12}};
@@ -24,16 +31,6 @@ TEST(BrouillonTest, IdentifiantsEtCles) {
     EXPECT_EQ(id_chaine(vide), std::nullopt);
     EXPECT_EQ(id_chaine(nombre), std::nullopt);
     EXPECT_EQ(id_chaine({}), std::nullopt);
-
-    // The draft id: the opened piece's identifier for a template with an "id", whatever that
-    // "id" is; the key for a template without one, or with nothing opened.
-    auto modele = modele_de(R"({"key":"devis","type":"quote","pages":[],"id":"mdl-autre"})");
-    auto sans_id = modele_de(R"({"key":"devis","type":"quote","pages":[],"id":""})");
-    EXPECT_EQ(id_brouillon(modele, plateforme::Cible::document("DEV-1")), "DEV-1");
-    EXPECT_EQ(id_brouillon(sans_id, plateforme::Cible::document("DEV-1")), "devis");
-    EXPECT_EQ(id_brouillon(modele, std::nullopt), "devis");
-    EXPECT_EQ(cle_brouillon("DEV-1"), "morvelin:brouillon:DEV-1");
-    EXPECT_EQ(cle_brouillon("a:b c"), "morvelin:brouillon:a:b c");
 }
 
 // Repeated names, whole numbers written "10.0", raw elements kept as read, retained members of
@@ -47,7 +44,7 @@ TEST(BrouillonTest, TexteDeReference) {
           {"id":"t","type":"text","x":10,"y":20,"w":30,"h":4.5,"zz":1,"fontSize":9,"html":"<p>a</p>"},
           {"type":"mystere","x":1,"id":"m"}]}]})");
     EXPECT_EQ(
-        texte_brouillon(modele),
+        Brouillon{.modele = modele}.texte(),
         R"({"version":1,"template":{"key":"k","type":"quote","themeConfig":{"primaryColor":"111111",)"
         R"("secondaryColor":"222222","accentColor":"333333","textColor":"444444","lightBgColor":"555555",)"
         R"("fontFamily":"Barlow","baseFontSize":9.0,"pageMarginTop":10.0,"pageMarginBottom":10.5,)"
@@ -63,7 +60,9 @@ TEST(BrouillonTest, LectureDuTexte) {
          "elements":[{"id":"t","type":"text","x":1,"y":2,"w":3,"h":4,"autre":{"a":null}},
                      {"type":"mystere","n":1.0},[1]]}]})");
     // Written then read: the same template, retained members included.
-    EXPECT_EQ(lire_brouillon(texte_brouillon(modele)), modele);
+    auto relu = Brouillon::lire(Brouillon{.modele = modele}.texte());
+    ASSERT_TRUE(relu);
+    EXPECT_EQ(relu->modele, modele);
 
     const std::string t = R"({"key":"k","type":"quote","pages":[]})";
     struct Cas {
@@ -87,7 +86,7 @@ TEST(BrouillonTest, LectureDuTexte) {
         {"", false},
     };
     for (const Cas& c : cas)
-        EXPECT_EQ(lire_brouillon(c.texte).has_value(), c.lu) << c.texte;
+        EXPECT_EQ(Brouillon::lire(c.texte).has_value(), c.lu) << c.texte;
 
     // The fingerprint of the version a draft was made against: drafts from before it, and a
     // fingerprint that is not a text, still open, with none.
@@ -96,7 +95,7 @@ TEST(BrouillonTest, LectureDuTexte) {
         std::optional<std::string> empreinte;
     };
     const Empreinte empreintes[] = {
-        {texte_brouillon(modele_de(t), "abc"), "abc"},
+        {Brouillon{.modele = modele_de(t), .empreinte = "abc"}.texte(), "abc"},
         {R"({"version":1,"template":)" + t + R"(,"fingerprint":"abc"})", "abc"},
         {R"({"fingerprint":"abc","version":1,"template":)" + t + "}", "abc"},
         {R"({"version":1,"template":)" + t + "}", std::nullopt},
@@ -104,12 +103,12 @@ TEST(BrouillonTest, LectureDuTexte) {
         {R"({"version":1,"template":)" + t + R"(,"fingerprint":3})", std::nullopt},
     };
     for (const Empreinte& e : empreintes) {
-        auto lu = relire_brouillon(e.texte);
+        auto lu = Brouillon::lire(e.texte);
         ASSERT_TRUE(lu) << e.texte;
         EXPECT_EQ(lu->modele, modele_de(t)) << e.texte;
         EXPECT_EQ(lu->empreinte, e.empreinte) << e.texte;
     }
-    EXPECT_EQ(texte_brouillon(modele_de(t), "abc"),
+    EXPECT_EQ((Brouillon{.modele = modele_de(t), .empreinte = "abc"}.texte()),
               R"({"version":1,"template":)" + t + R"(,"fingerprint":"abc"})");
 }
 
@@ -134,41 +133,118 @@ protected:
         return texte && *texte ? **texte : std::string();
     }
 
+    // A draft file as an earlier run, or something else, left it.
+    void deposer(std::string_view id, std::string_view texte) const {
+        fs::create_directories(etat());
+        ASSERT_TRUE(systeme::remplacer_fichier(*fichier_brouillon(id), texte));
+    }
+
+    // A tracker of the template in `modele_en_memoire`, on the test's clock, its lines kept.
+    std::unique_ptr<SuiviBrouillons> suivi(std::chrono::milliseconds cadence = 500ms) {
+        return std::make_unique<SuiviBrouillons>(
+            modele_en_memoire, avis,
+            ReglagesBrouillons{.journal = [this](const std::string& l) { lignes.push_back(l); },
+                               .cadence = cadence,
+                               .horloge = [this] { return maintenant; }});
+    }
+
+    // The template in memory becomes `modele` at `t`, and its tracker follows.
+    auto changer(SuiviBrouillons& s, Modele modele, std::chrono::milliseconds t,
+                 Glissement glissement = Glissement::Non) {
+        modele_en_memoire.set(std::move(modele));
+        maintenant = t0 + t;
+        return s.apres_changement(glissement);
+    }
+
     const kinds::TemplateEntree modele_ = modele_de(R"({"key":"k","type":"quote","pages":[]})");
+    // A household piece: its "id" makes the opened piece's identifier name its draft.
+    const kinds::TemplateEntree piece_ =
+        modele_de(R"({"key":"k","type":"quote","pages":[],"id":"mdl-1"})");
+
+    const SuiviBrouillons::Horloge::time_point t0 = SuiviBrouillons::Horloge::time_point{} + 1h;
+    SuiviBrouillons::Horloge::time_point maintenant = t0;
+    ui::Signal<Modele> modele_en_memoire{Modele{}};
+    ui::Signal<AvisBrouillon> avis{AvisBrouillon{}};
+    std::vector<std::string> lignes;
 };
 
+// The draft id: the opened piece's identifier for a template with an "id", whatever that "id"
+// is; the key for a template without one, or from the catalogue.
+TEST_F(BrouillonFichierTest, IdentifiantsEtFichiers) {
+    struct Cas {
+        std::string modele;
+        std::optional<Cible> piece; // none: from the catalogue
+        std::string id;
+    };
+    const Cas cas[] = {
+        {R"({"key":"devis","type":"quote","pages":[],"id":"mdl-autre"})", Cible::document("DEV-1"),
+         "DEV-1"},
+        {R"({"key":"devis","type":"quote","pages":[],"id":""})", Cible::document("DEV-1"), "devis"},
+        {R"({"key":"devis","type":"quote","pages":[],"id":12})", Cible::document("DEV-1"), "devis"},
+        {R"({"key":"devis","type":"quote","pages":[]})", Cible::modele("mdl-1"), "devis"},
+        {R"({"key":"devis","type":"quote","pages":[],"id":"mdl-autre"})", std::nullopt, "devis"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.modele);
+        auto s = suivi();
+        const auto version = modele_de(c.modele);
+        modele_en_memoire.set(c.piece ? s->ouvrir_piece(version, *c.piece)
+                                      : s->ouvrir_catalogue(version));
+        EXPECT_EQ(s->id_courant(), c.id);
+    }
+    // The file: "morvelin:brouillon:" and the id, unchanged.
+    EXPECT_EQ(fichier_brouillon("DEV-1")->filename(), "morvelin:brouillon:DEV-1.json");
+    EXPECT_EQ(fichier_brouillon("a:b c")->filename(), "morvelin:brouillon:a:b c.json");
+}
+
 TEST_F(BrouillonFichierTest, EcrireChargerEffacer) {
-    ASSERT_TRUE(ecrire_fichier_brouillon("DEV-1", texte_brouillon(modele_)));
+    auto s = suivi();
+    modele_en_memoire.set(s->ouvrir_piece(piece_, Cible::document("DEV-1")));
+    const auto modifie = avec_label(piece_, "modifié");
+    changer(*s, modifie, 1ms);
     EXPECT_EQ(fichiers(), std::vector<std::string>{"morvelin:brouillon:DEV-1.json"});
-    EXPECT_EQ(charger_brouillon("DEV-1"), modele_);
-    EXPECT_EQ(charger_brouillon("DEV-2"), std::nullopt);
-    effacer_brouillon("DEV-1");
-    effacer_brouillon("DEV-1"); // already gone: nothing to say
+    ASSERT_TRUE(Brouillon::charger("DEV-1"));
+    EXPECT_EQ(Brouillon::charger("DEV-1")->modele, modifie);
+    EXPECT_EQ(Brouillon::charger("DEV-2"), std::nullopt);
+    changer(*s, piece_, 2ms);
+    changer(*s, piece_, 3ms); // already gone: nothing to say
     EXPECT_TRUE(fichiers().empty());
-    EXPECT_EQ(charger_brouillon("DEV-1"), std::nullopt);
+    EXPECT_EQ(Brouillon::charger("DEV-1"), std::nullopt);
+    EXPECT_EQ(avis.peek(), AvisBrouillon{});
+    EXPECT_TRUE(lignes.empty());
 
     // A foreign or broken file counts as no draft.
-    ASSERT_TRUE(ecrire_fichier_brouillon("DEV-1", "{\"version\":1,\"template\":"));
-    EXPECT_EQ(charger_brouillon("DEV-1"), std::nullopt);
-    ASSERT_TRUE(ecrire_fichier_brouillon("DEV-1", "\xFF\xFE"));
-    EXPECT_EQ(charger_brouillon("DEV-1"), std::nullopt);
+    for (std::string_view texte : {"{\"version\":1,\"template\":", "\xFF\xFE"}) {
+        deposer("DEV-1", texte);
+        EXPECT_EQ(Brouillon::charger("DEV-1"), std::nullopt);
+        EXPECT_EQ(suivi()->ouvrir_piece(piece_, Cible::document("DEV-1")), piece_);
+    }
 }
 
 TEST_F(BrouillonFichierTest, CleTropLonguePourUnNomDeFichier) {
     const std::string long_id(300, 'x');
     const std::string autre_id = std::string(299, 'x') + "y";
-    ASSERT_TRUE(ecrire_fichier_brouillon(long_id, texte_brouillon(modele_)));
-    ASSERT_TRUE(ecrire_fichier_brouillon(autre_id, texte_brouillon(modele_)));
+    auto long_modele = modele_;
+    long_modele.key = long_id;
+    auto autre_modele = modele_;
+    autre_modele.key = autre_id;
+    auto s = suivi();
+    changer(*s, long_modele, 1ms);
+    changer(*s, autre_modele, 2ms);
     auto noms = fichiers();
     ASSERT_EQ(noms.size(), 2u);
     for (const auto& nom : noms) {
         EXPECT_TRUE(nom.starts_with("morvelin:brouillon#")) << nom;
         EXPECT_EQ(nom.size(), std::string_view("morvelin:brouillon#.json").size() + 64) << nom;
     }
-    EXPECT_EQ(charger_brouillon(long_id), modele_);
-    effacer_brouillon(long_id);
+    ASSERT_TRUE(Brouillon::charger(long_id));
+    EXPECT_EQ(Brouillon::charger(long_id)->modele, long_modele);
+    // Opened as its loaded version, then back to it: that draft goes, the other stays.
+    modele_en_memoire.set(s->ouvrir_catalogue(long_modele));
+    changer(*s, long_modele, 3ms);
     EXPECT_EQ(fichiers().size(), 1u);
-    EXPECT_EQ(charger_brouillon(autre_id), modele_);
+    ASSERT_TRUE(Brouillon::charger(autre_id));
+    EXPECT_EQ(Brouillon::charger(autre_id)->modele, autre_modele);
 
     // The longest id kept as it is and the shortest hashed one, on either side of the limit.
     const std::string garde(200 - std::string_view("morvelin:brouillon:.json").size(), 'g');
@@ -179,163 +255,151 @@ TEST_F(BrouillonFichierTest, CleTropLonguePourUnNomDeFichier) {
 
 TEST_F(BrouillonFichierTest, IdentifiantQuiSortiraitDuDossier) {
     for (std::string_view id : {"../x", "a/b", "a\\b", "a\nb"}) {
-        EXPECT_EQ(fichier_brouillon(id), std::nullopt) << id;
-        EXPECT_FALSE(ecrire_fichier_brouillon(id, "{}")) << id;
-        EXPECT_EQ(charger_brouillon(id), std::nullopt) << id;
-        effacer_brouillon(id);
+        SCOPED_TRACE(id);
+        EXPECT_EQ(fichier_brouillon(id), std::nullopt);
+        auto modele = modele_;
+        modele.key = std::string(id);
+        auto s = suivi();
+        // Written: refused.
+        changer(*s, modele, 1ms);
+        ASSERT_TRUE(avis.peek().echec);
+        EXPECT_TRUE(avis.peek().echec->starts_with(prefixe_echec_ecriture)) << *avis.peek().echec;
+        EXPECT_EQ(Brouillon::charger(id), std::nullopt);
+        // Deleted: nothing to delete.
+        modele_en_memoire.set(s->ouvrir_catalogue(modele));
+        changer(*s, modele, 2ms);
+        EXPECT_EQ(avis.peek(), AvisBrouillon{});
     }
     EXPECT_TRUE(fichiers().empty());
 }
 
 TEST_F(BrouillonFichierTest, PasDeBrouillonTantQueLeModeleEstCeluiCharge) {
-    std::vector<std::string> lignes;
-    GardeBrouillon garde([&](const std::string& l) { lignes.push_back(l); });
-    const auto t0 = GardeBrouillon::Horloge::time_point{} + 1h;
-    std::optional<kinds::TemplateEntree> modele = modele_;
-    garde.retenir_chargement("DEV-1", modele_);
-
-    garde.apres_changement(modele, "DEV-1", Glissement::Non, t0);
+    auto s = suivi();
+    modele_en_memoire.set(s->ouvrir_piece(piece_, Cible::document("DEV-1")));
+    changer(*s, piece_, 0ms);
     EXPECT_TRUE(fichiers().empty());
 
     // The draft records the version it was made against.
-    const std::string empreinte = empreinte_modele(modele_);
-    modele->label = "modifié";
-    garde.apres_changement(modele, "DEV-1", Glissement::Non, t0 + 1ms);
-    EXPECT_EQ(contenu("DEV-1"), texte_brouillon(*modele, empreinte));
+    const std::string empreinte = Brouillon::empreinte_de(piece_);
+    const auto modifie = avec_label(piece_, "modifié");
+    changer(*s, modifie, 1ms);
+    EXPECT_EQ(contenu("DEV-1"), (Brouillon{.modele = modifie, .empreinte = empreinte}.texte()));
 
     // Back to the loaded version (an undo): the draft goes; the next change writes it again.
-    modele = modele_;
-    garde.apres_changement(modele, "DEV-1", Glissement::Non, t0 + 2ms);
+    changer(*s, piece_, 2ms);
     EXPECT_TRUE(fichiers().empty());
-    modele->label = "modifié";
-    garde.apres_changement(modele, "DEV-1", Glissement::Non, t0 + 3ms);
-    EXPECT_EQ(contenu("DEV-1"), texte_brouillon(*modele, empreinte));
+    changer(*s, modifie, 3ms);
+    EXPECT_EQ(contenu("DEV-1"), (Brouillon{.modele = modifie, .empreinte = empreinte}.texte()));
 
     // A template whose loaded version is not known is written at its first change.
-    std::optional<kinds::TemplateEntree> autre = modele_de(R"({"key":"z","type":"q","pages":[]})");
-    garde.apres_changement(autre, "z", Glissement::Non, t0 + 4ms);
-    EXPECT_EQ(contenu("z"), texte_brouillon(*autre));
-    garde.apres_changement(std::nullopt, "z", Glissement::Non, t0 + 5ms);
+    const auto autre = modele_de(R"({"key":"z","type":"q","pages":[]})");
+    changer(*s, autre, 4ms);
+    EXPECT_EQ(contenu("z"), Brouillon{.modele = autre}.texte());
+    changer(*s, std::nullopt, 5ms);
     EXPECT_EQ(fichiers().size(), 2u);
     EXPECT_TRUE(lignes.empty());
 }
 
 TEST_F(BrouillonFichierTest, UneEcriturePourCinqCentsMillisecondesPendantUnGlissement) {
-    GardeBrouillon garde([](const std::string&) {});
-    const auto t0 = GardeBrouillon::Horloge::time_point{} + 1h;
-    std::optional<kinds::TemplateEntree> modele = modele_;
+    auto s = suivi();
+    auto modele = modele_;
     auto bouger = [&](double x, std::chrono::milliseconds t, Glissement g) {
-        modele->label = "x=" + std::to_string(x);
-        return garde.apres_changement(modele, "k", g, t0 + t);
+        modele.label = "x=" + std::to_string(x);
+        return changer(*s, modele, t, g);
     };
 
     // The press's first move is written at once (nothing was written for a while).
     EXPECT_EQ(bouger(1, 0ms, Glissement::Oui), std::nullopt);
-    const std::string premier = texte_brouillon(*modele);
+    const std::string premier = Brouillon{.modele = modele}.texte();
     EXPECT_EQ(contenu("k"), premier);
 
     // Moves within the half-second are held back until then.
     EXPECT_EQ(bouger(2, 100ms, Glissement::Oui), t0 + 500ms);
     EXPECT_EQ(bouger(3, 499ms, Glissement::Oui), t0 + 500ms);
-    EXPECT_TRUE(garde.retient());
+    EXPECT_TRUE(s->retient());
     EXPECT_EQ(contenu("k"), premier);
-    garde.vider(modele, "k", t0 + 500ms);
-    EXPECT_FALSE(garde.retient());
-    EXPECT_EQ(contenu("k"), texte_brouillon(*modele));
+    maintenant = t0 + 500ms;
+    s->vider();
+    EXPECT_FALSE(s->retient());
+    EXPECT_EQ(contenu("k"), Brouillon{.modele = modele}.texte());
 
     // Held back again, then the release: the write goes out at once.
     EXPECT_EQ(bouger(4, 600ms, Glissement::Oui), t0 + 1000ms);
     EXPECT_EQ(bouger(5, 650ms, Glissement::Non), std::nullopt);
-    EXPECT_FALSE(garde.retient());
-    EXPECT_EQ(contenu("k"), texte_brouillon(*modele));
+    EXPECT_FALSE(s->retient());
+    EXPECT_EQ(contenu("k"), Brouillon{.modele = modele}.texte());
 
     // Emptying with nothing held back writes nothing.
     const auto avant = fs::last_write_time(*fichier_brouillon("k"));
-    garde.vider(modele, "k", t0 + 2s);
+    maintenant = t0 + 2s;
+    s->vider();
     EXPECT_EQ(fs::last_write_time(*fichier_brouillon("k")), avant);
 }
 
 TEST_F(BrouillonFichierTest, CeQuiEstRetenuPartQuandLEtabliSeFerme) {
-    ui::Signal<std::optional<kinds::TemplateEntree>> modele(modele_);
-    const auto t0 = GardeBrouillon::Horloge::now();
-    auto changer = [&](SuiviBrouillons& suivi, const char* label, std::chrono::milliseconds t) {
-        modele.update([&](auto& m) { m->label = label; });
-        return suivi.garde.apres_changement(modele.peek(), "k", Glissement::Oui, t0 + t);
-    };
+    auto modele = modele_;
     {
-        auto suivi = std::make_shared<SuiviBrouillons>(modele, GardeBrouillon({}, 1h));
-        EXPECT_EQ(changer(*suivi, "a", 0ms), std::nullopt);
-        EXPECT_TRUE(changer(*suivi, "b", 10ms).has_value());
-        EXPECT_EQ(lire_brouillon(contenu("k"))->label, "a");
+        auto s = suivi(1h);
+        EXPECT_EQ(changer(*s, avec_label(modele, "a"), 0ms, Glissement::Oui), std::nullopt);
+        EXPECT_TRUE(changer(*s, avec_label(modele, "b"), 10ms, Glissement::Oui).has_value());
+        EXPECT_EQ(Brouillon::lire(contenu("k"))->modele.label, "a");
     }
     // The workbench's last owner let it go: the move held back is on disk.
-    EXPECT_EQ(lire_brouillon(contenu("k"))->label, "b");
+    EXPECT_EQ(Brouillon::lire(contenu("k"))->modele.label, "b");
 }
 
 TEST_F(BrouillonFichierTest, LeBrouillonDitSurQuelleVersionIlAEteFait) {
-    const auto t0 = GardeBrouillon::Horloge::time_point{} + 1h;
-    auto avec_label = [&](std::string label) {
-        auto m = modele_;
-        m.label = std::move(label);
-        return m;
-    };
-    std::optional<kinds::TemplateEntree> modele = avec_label("mien");
-
-    GardeBrouillon garde([](const std::string&) {});
-    garde.retenir_chargement("DEV-1", modele_);
-    garde.apres_changement(modele, "DEV-1", Glissement::Non, t0);
-    EXPECT_EQ(charger_brouillon_lu("DEV-1")->empreinte, empreinte_modele(modele_));
-    EXPECT_EQ(garde.avis(), AvisBrouillon{});
+    const auto dev_1 = Cible::document("DEV-1");
+    const std::string empreinte = Brouillon::empreinte_de(piece_);
+    {
+        auto s = suivi();
+        modele_en_memoire.set(s->ouvrir_piece(piece_, dev_1));
+        changer(*s, avec_label(piece_, "mien"), 0ms);
+        EXPECT_EQ(Brouillon::charger("DEV-1")->empreinte, empreinte);
+        EXPECT_EQ(avis.peek(), AvisBrouillon{});
+    }
 
     // Reopened over a household version saved since from elsewhere: the gap is told, and the
     // draft written from it still says what it was made against.
-    GardeBrouillon rouvert([](const std::string&) {});
-    rouvert.retenir_chargement("DEV-1", avec_label("ailleurs"));
-    rouvert.reprendre("DEV-1", charger_brouillon_lu("DEV-1")->empreinte);
-    EXPECT_TRUE(rouvert.avis().ecart);
-    modele = avec_label("mien encore");
-    rouvert.apres_changement(modele, "DEV-1", Glissement::Non, t0 + 1s);
-    EXPECT_EQ(charger_brouillon_lu("DEV-1")->empreinte, empreinte_modele(modele_));
-    EXPECT_TRUE(rouvert.avis().ecart);
+    auto rouvert = suivi();
+    modele_en_memoire.set(rouvert->ouvrir_piece(avec_label(piece_, "ailleurs"), dev_1));
+    EXPECT_EQ(modele_en_memoire.peek()->label, "mien");
+    EXPECT_TRUE(avis.peek().ecart);
+    changer(*rouvert, avec_label(piece_, "mien encore"), 1s);
+    EXPECT_EQ(Brouillon::charger("DEV-1")->empreinte, empreinte);
+    EXPECT_TRUE(avis.peek().ecart);
     // Back to what the household holds: the draft goes, and the gap with it.
-    modele = avec_label("ailleurs");
-    rouvert.apres_changement(modele, "DEV-1", Glissement::Non, t0 + 2s);
-    EXPECT_FALSE(charger_brouillon("DEV-1"));
-    EXPECT_FALSE(rouvert.avis().ecart);
+    changer(*rouvert, avec_label(piece_, "ailleurs"), 2s);
+    EXPECT_FALSE(Brouillon::charger("DEV-1"));
+    EXPECT_FALSE(avis.peek().ecart);
 
     // The same version reopened, and a draft from before the fingerprints: nothing to tell.
-    GardeBrouillon meme([](const std::string&) {});
-    meme.retenir_chargement("DEV-1", modele_);
-    meme.reprendre("DEV-1", empreinte_modele(modele_));
-    EXPECT_FALSE(meme.avis().ecart);
-    meme.reprendre("DEV-1", std::nullopt);
-    EXPECT_FALSE(meme.avis().ecart);
+    const auto mien = avec_label(piece_, "mien");
+    deposer("DEV-1", Brouillon{.modele = mien, .empreinte = empreinte}.texte());
+    EXPECT_EQ(suivi()->ouvrir_piece(piece_, dev_1), mien);
+    EXPECT_FALSE(avis.peek().ecart);
+    deposer("DEV-1", Brouillon{.modele = mien}.texte());
+    EXPECT_EQ(suivi()->ouvrir_piece(piece_, dev_1), mien);
+    EXPECT_FALSE(avis.peek().ecart);
 }
 
 // The draft of a catalogue template is its key's, even when the template carries an "id" and a
 // piece is open; the opened piece's is its identifier's.
 TEST_F(BrouillonFichierTest, UnModeleDuCatalogueGardeSaCle) {
-    auto avec_label = [](kinds::TemplateEntree m, std::string label) {
-        m.label = std::move(label);
-        return m;
-    };
     const auto catalogue =
         modele_de(R"({"key":"devis-simple","type":"quote","pages":[],"id":"mdl-x"})");
     const auto piece = modele_de(R"({"key":"devis","type":"quote","pages":[],"id":"mdl-y"})");
-    ASSERT_TRUE(ecrire_fichier_brouillon(
-        "devis-simple", texte_brouillon(avec_label(catalogue, "brouillon du catalogue"))));
-    ASSERT_TRUE(ecrire_fichier_brouillon(
-        "DEV-1", texte_brouillon(avec_label(piece, "brouillon de la pièce"))));
+    deposer("devis-simple",
+            Brouillon{.modele = avec_label(catalogue, "brouillon du catalogue")}.texte());
+    deposer("DEV-1", Brouillon{.modele = avec_label(piece, "brouillon de la pièce")}.texte());
 
-    ui::Signal<std::optional<kinds::TemplateEntree>> modele{std::nullopt};
-    SuiviBrouillons suivi(modele);
-    suivi.cible = plateforme::Cible::document("DEV-1");
-    modele.set(suivi.ouvrir(catalogue, Origine::Catalogue));
-    EXPECT_EQ(modele.peek()->label, "brouillon du catalogue");
-    EXPECT_EQ(suivi.id_courant(), "devis-simple");
-    modele.set(suivi.ouvrir(piece, Origine::Piece));
-    EXPECT_EQ(modele.peek()->label, "brouillon de la pièce");
-    EXPECT_EQ(suivi.id_courant(), "DEV-1");
+    auto s = suivi();
+    modele_en_memoire.set(s->ouvrir_piece(piece, Cible::document("DEV-1")));
+    EXPECT_EQ(modele_en_memoire.peek()->label, "brouillon de la pièce");
+    EXPECT_EQ(s->id_courant(), "DEV-1");
+    modele_en_memoire.set(s->ouvrir_catalogue(catalogue));
+    EXPECT_EQ(modele_en_memoire.peek()->label, "brouillon du catalogue");
+    EXPECT_EQ(s->id_courant(), "devis-simple");
 }
 
 // The draft file as the program writes it, byte for byte, and such a file left by an earlier run
@@ -368,83 +432,68 @@ constexpr std::string_view FICHIER_DE_BROUILLON =
 
 TEST_F(BrouillonFichierTest, LeFichierOctetPourOctet) {
     const auto chargee = modele_de(VERSION_CHARGEE);
-    auto editee = chargee;
-    editee.label = "Devis « automne »";
+    auto editee = avec_label(chargee, "Devis « automne »");
     editee.pages[0].elements.pop_back();
-
-    GardeBrouillon garde([](const std::string&) {});
-    garde.retenir_chargement("DEV-7", chargee);
-    garde.apres_changement(editee, "DEV-7", Glissement::Non, GardeBrouillon::Horloge::now());
-    EXPECT_EQ(contenu("DEV-7"), FICHIER_DE_BROUILLON);
+    const auto dev_7 = Cible::document("DEV-7");
+    {
+        auto s = suivi();
+        modele_en_memoire.set(s->ouvrir_piece(chargee, dev_7));
+        changer(*s, editee, 1ms);
+        EXPECT_EQ(contenu("DEV-7"), FICHIER_DE_BROUILLON);
+    }
 
     // The file of an earlier run: the edited template, made against the version loaded then.
     fs::remove_all(etat());
-    ASSERT_TRUE(ecrire_fichier_brouillon("DEV-7", FICHIER_DE_BROUILLON));
-    ui::Signal<std::optional<kinds::TemplateEntree>> modele{std::nullopt};
-    ui::Signal<AvisBrouillon> avis{AvisBrouillon{}};
-    SuiviBrouillons suivi(modele, GardeBrouillon([](const std::string&) {}), avis);
-    suivi.cible = plateforme::Cible::document("DEV-7");
-    EXPECT_EQ(suivi.ouvrir(chargee, Origine::Piece), editee);
+    deposer("DEV-7", FICHIER_DE_BROUILLON);
+    EXPECT_EQ(suivi()->ouvrir_piece(chargee, dev_7), editee);
     EXPECT_FALSE(avis.peek().ecart);
     // Opened over another version of the household's, the gap is told.
-    auto autre = chargee;
-    autre.label = "Devis d'hiver";
-    EXPECT_EQ(suivi.ouvrir(autre, Origine::Piece), editee);
+    EXPECT_EQ(suivi()->ouvrir_piece(avec_label(chargee, "Devis d'hiver"), dev_7), editee);
     EXPECT_TRUE(avis.peek().ecart);
 }
 
 TEST_F(BrouillonFichierTest, EchecDEcritureSignaleUneFois) {
-    std::vector<std::string> lignes;
-    GardeBrouillon garde([&](const std::string& l) { lignes.push_back(l); });
-    const auto t0 = GardeBrouillon::Horloge::time_point{} + 1h;
-    std::optional<kinds::TemplateEntree> modele = modele_;
+    auto s = suivi();
+    auto modele = modele_;
     // A file where the folder should be: works as root too.
     fs::create_directories(etat().parent_path());
     ASSERT_TRUE(systeme::remplacer_fichier(etat(), "pas un dossier"));
 
-    for (int i = 0; i < 3; ++i) {
-        modele->label = std::to_string(i);
-        garde.apres_changement(modele, "k", Glissement::Non, t0 + i * 1s);
-    }
+    for (int i = 0; i < 3; ++i)
+        changer(*s, avec_label(modele, std::to_string(i)), i * 1s);
     ASSERT_EQ(lignes.size(), 1u);
     EXPECT_TRUE(lignes[0].starts_with("[etabli] Brouillon non enregistré : ")) << lignes[0];
     EXPECT_NE(lignes[0].find("mkdir"), std::string::npos) << lignes[0];
 
     // Once a write succeeds, the next failure is reported again.
     fs::remove(etat());
-    modele->label = "ok";
-    garde.apres_changement(modele, "k", Glissement::Non, t0 + 5s);
-    EXPECT_EQ(contenu("k"), texte_brouillon(*modele));
+    changer(*s, avec_label(modele, "ok"), 5s);
+    EXPECT_EQ(contenu("k"), Brouillon{.modele = avec_label(modele, "ok")}.texte());
     fs::remove_all(etat());
     ASSERT_TRUE(systeme::remplacer_fichier(etat(), "pas un dossier"));
-    modele->label = "encore";
-    garde.apres_changement(modele, "k", Glissement::Non, t0 + 6s);
+    changer(*s, avec_label(modele, "encore"), 6s);
     EXPECT_EQ(lignes.size(), 2u);
-    ASSERT_TRUE(garde.avis().echec);
-    EXPECT_TRUE(garde.avis().echec->starts_with(prefixe_echec_ecriture)) << *garde.avis().echec;
+    ASSERT_TRUE(avis.peek().echec);
+    EXPECT_TRUE(avis.peek().echec->starts_with(prefixe_echec_ecriture)) << *avis.peek().echec;
 }
 
 // A draft that cannot be deleted stays older than what the user has: said, and kept said until a
 // later write or delete goes through.
 TEST_F(BrouillonFichierTest, EchecDEffacementSignale) {
-    std::vector<std::string> lignes;
-    GardeBrouillon garde([&](const std::string& l) { lignes.push_back(l); });
-    const auto t0 = GardeBrouillon::Horloge::time_point{} + 1h;
-    garde.retenir_chargement("k", modele_);
+    auto s = suivi();
+    modele_en_memoire.set(s->ouvrir_catalogue(modele_));
     // A folder with something in it where the draft is: no one can unlink it, root included.
     fs::create_directories(*fichier_brouillon("k") / "dedans");
-    std::optional<kinds::TemplateEntree> modele = modele_;
-    garde.apres_changement(modele, "k", Glissement::Non, t0);
-    ASSERT_TRUE(garde.avis().echec);
-    EXPECT_TRUE(garde.avis().echec->starts_with(prefixe_echec_effacement)) << *garde.avis().echec;
-    EXPECT_NE(garde.avis().echec->find("unlink"), std::string::npos) << *garde.avis().echec;
+    changer(*s, modele_, 0ms);
+    ASSERT_TRUE(avis.peek().echec);
+    EXPECT_TRUE(avis.peek().echec->starts_with(prefixe_echec_effacement)) << *avis.peek().echec;
+    EXPECT_NE(avis.peek().echec->find("unlink"), std::string::npos) << *avis.peek().echec;
     ASSERT_EQ(lignes.size(), 1u);
-    EXPECT_EQ(lignes[0], "[etabli] " + *garde.avis().echec);
+    EXPECT_EQ(lignes[0], "[etabli] " + *avis.peek().echec);
 
     fs::remove_all(*fichier_brouillon("k"));
-    modele->label = "modifié";
-    garde.apres_changement(modele, "k", Glissement::Non, t0 + 1s);
-    EXPECT_EQ(garde.avis(), AvisBrouillon{});
+    changer(*s, avec_label(modele_, "modifié"), 1s);
+    EXPECT_EQ(avis.peek(), AvisBrouillon{});
 }
 
 } // namespace
