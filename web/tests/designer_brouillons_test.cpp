@@ -203,20 +203,20 @@ TEST_F(BrouillonFichierTest, EcrireChargerEffacer) {
     const auto modifie = avec_label(piece_, "modifié");
     changer(*s, modifie, 1ms);
     EXPECT_EQ(fichiers(), std::vector<std::string>{"morvelin:brouillon:DEV-1.json"});
-    ASSERT_TRUE(Brouillon::charger("DEV-1"));
-    EXPECT_EQ(Brouillon::charger("DEV-1")->modele, modifie);
-    EXPECT_EQ(Brouillon::charger("DEV-2"), std::nullopt);
+    ASSERT_TRUE(charger_brouillon("DEV-1"));
+    EXPECT_EQ(charger_brouillon("DEV-1")->modele, modifie);
+    EXPECT_EQ(charger_brouillon("DEV-2"), std::nullopt);
     changer(*s, piece_, 2ms);
     changer(*s, piece_, 3ms); // already gone: nothing to say
     EXPECT_TRUE(fichiers().empty());
-    EXPECT_EQ(Brouillon::charger("DEV-1"), std::nullopt);
+    EXPECT_EQ(charger_brouillon("DEV-1"), std::nullopt);
     EXPECT_EQ(avis.peek(), AvisBrouillon{});
     EXPECT_TRUE(lignes.empty());
 
     // A foreign or broken file counts as no draft.
     for (std::string_view texte : {"{\"version\":1,\"template\":", "\xFF\xFE"}) {
         deposer("DEV-1", texte);
-        EXPECT_EQ(Brouillon::charger("DEV-1"), std::nullopt);
+        EXPECT_EQ(charger_brouillon("DEV-1"), std::nullopt);
         EXPECT_EQ(suivi()->ouvrir_piece(piece_, Cible::document("DEV-1")), piece_);
     }
 }
@@ -237,14 +237,14 @@ TEST_F(BrouillonFichierTest, CleTropLonguePourUnNomDeFichier) {
         EXPECT_TRUE(nom.starts_with("morvelin:brouillon#")) << nom;
         EXPECT_EQ(nom.size(), std::string_view("morvelin:brouillon#.json").size() + 64) << nom;
     }
-    ASSERT_TRUE(Brouillon::charger(long_id));
-    EXPECT_EQ(Brouillon::charger(long_id)->modele, long_modele);
+    ASSERT_TRUE(charger_brouillon(long_id));
+    EXPECT_EQ(charger_brouillon(long_id)->modele, long_modele);
     // Opened as its loaded version, then back to it: that draft goes, the other stays.
     modele_en_memoire.set(s->ouvrir_catalogue(long_modele));
     changer(*s, long_modele, 3ms);
     EXPECT_EQ(fichiers().size(), 1u);
-    ASSERT_TRUE(Brouillon::charger(autre_id));
-    EXPECT_EQ(Brouillon::charger(autre_id)->modele, autre_modele);
+    ASSERT_TRUE(charger_brouillon(autre_id));
+    EXPECT_EQ(charger_brouillon(autre_id)->modele, autre_modele);
 
     // The longest id kept as it is and the shortest hashed one, on either side of the limit.
     const std::string garde(200 - std::string_view("morvelin:brouillon:.json").size(), 'g');
@@ -264,7 +264,7 @@ TEST_F(BrouillonFichierTest, IdentifiantQuiSortiraitDuDossier) {
         changer(*s, modele, 1ms);
         ASSERT_TRUE(avis.peek().echec);
         EXPECT_TRUE(avis.peek().echec->starts_with(prefixe_echec_ecriture)) << *avis.peek().echec;
-        EXPECT_EQ(Brouillon::charger(id), std::nullopt);
+        EXPECT_EQ(charger_brouillon(id), std::nullopt);
         // Deleted: nothing to delete.
         modele_en_memoire.set(s->ouvrir_catalogue(modele));
         changer(*s, modele, 2ms);
@@ -355,7 +355,7 @@ TEST_F(BrouillonFichierTest, LeBrouillonDitSurQuelleVersionIlAEteFait) {
         auto s = suivi();
         modele_en_memoire.set(s->ouvrir_piece(piece_, dev_1));
         changer(*s, avec_label(piece_, "mien"), 0ms);
-        EXPECT_EQ(Brouillon::charger("DEV-1")->empreinte, empreinte);
+        EXPECT_EQ(charger_brouillon("DEV-1")->empreinte, empreinte);
         EXPECT_EQ(avis.peek(), AvisBrouillon{});
     }
 
@@ -366,11 +366,11 @@ TEST_F(BrouillonFichierTest, LeBrouillonDitSurQuelleVersionIlAEteFait) {
     EXPECT_EQ(modele_en_memoire.peek()->label, "mien");
     EXPECT_TRUE(avis.peek().ecart);
     changer(*rouvert, avec_label(piece_, "mien encore"), 1s);
-    EXPECT_EQ(Brouillon::charger("DEV-1")->empreinte, empreinte);
+    EXPECT_EQ(charger_brouillon("DEV-1")->empreinte, empreinte);
     EXPECT_TRUE(avis.peek().ecart);
     // Back to what the household holds: the draft goes, and the gap with it.
     changer(*rouvert, avec_label(piece_, "ailleurs"), 2s);
-    EXPECT_FALSE(Brouillon::charger("DEV-1"));
+    EXPECT_FALSE(charger_brouillon("DEV-1"));
     EXPECT_FALSE(avis.peek().ecart);
 
     // The same version reopened, and a draft from before the fingerprints: nothing to tell.

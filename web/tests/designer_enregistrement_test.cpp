@@ -316,7 +316,7 @@ protected:
                   statut_page_enregistree);
     }
 
-    bool brouillon() const { return Brouillon::charger("DEV-42").has_value(); }
+    bool brouillon() const { return charger_brouillon("DEV-42").has_value(); }
 
     kinds::TemplateEntree avec_texte(kinds::TemplateEntree modele, std::size_t page) {
         modele.pages.at(page).elements.push_back(essai::element_de(TEXTE_NOUVEAU));
@@ -364,7 +364,7 @@ TEST_F(BrouillonApresEnregistrer, ModificationPendantLEnvoiGardeLeBrouillon) {
     maison_.pendant = [this] { editer(avec_texte(avec_texte(chargee_, 1), 1)); };
     enregistrer(1);
     ASSERT_TRUE(brouillon());
-    EXPECT_EQ(Brouillon::charger("DEV-42")->modele, avec_texte(avec_texte(chargee_, 1), 1));
+    EXPECT_EQ(charger_brouillon("DEV-42")->modele, avec_texte(avec_texte(chargee_, 1), 1));
 }
 
 TEST_F(BrouillonApresEnregistrer, UnEchecGardeLeBrouillon) {
@@ -558,7 +558,7 @@ TEST_F(ExporterFichier, DocumentsSinonProfilEtLeBrouillonReste) {
     courant.set(change);
     exporter_modele(courant, statut);
     EXPECT_EQ(essai::contenu_fichier(dans_documents), texte_indente(change));
-    EXPECT_TRUE(Brouillon::charger("DEV-42"));
+    EXPECT_TRUE(charger_brouillon("DEV-42"));
 }
 
 // A write that fails half-way leaves the earlier export whole: the file size limit stops the

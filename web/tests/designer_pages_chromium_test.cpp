@@ -105,7 +105,7 @@ protected:
 
     // The piece's draft: the piece has an "id", so its draft is named by the opened identifier.
     std::optional<kinds::TemplateEntree> brouillon() {
-        auto brouillon = Brouillon::charger(cible.identifiant);
+        auto brouillon = charger_brouillon(cible.identifiant);
         if (!brouillon)
             return std::nullopt;
         return std::move(brouillon->modele);

@@ -291,7 +291,7 @@ TEST_F(ToileEnMain, LeMenuOuvertGardeLesTouchesPuisRendLeFocusAuCanvas) {
     ASSERT_TRUE(tourner_jusqu_a([&] { return nombre_de_boites() == 40; }));
     EXPECT_TRUE(boite_existe("e03"));
     EXPECT_TRUE(tourner_jusqu_a([&] {
-        auto b = designer::Brouillon::charger(essai::id_toile);
+        auto b = designer::charger_brouillon(essai::id_toile);
         return b && b->modele.pages[0].elements.size() == 40;
     }));
 }
@@ -324,7 +324,7 @@ TEST_F(ToileEnMain, UnElementAjouteEstMontreEtSupprimeAuClavier) {
     EXPECT_FALSE(boite_existe(nouveau));
     // Back to the template as loaded: the draft goes, or holds the 40 blocks.
     EXPECT_TRUE(tourner_jusqu_a([&] {
-        auto b = designer::Brouillon::charger(essai::id_toile);
+        auto b = designer::charger_brouillon(essai::id_toile);
         return !b || (b->modele.pages[0].elements.size() == 40 && !dans_le_brouillon(0, nouveau));
     }));
 }

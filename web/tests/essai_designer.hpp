@@ -29,7 +29,7 @@ inline std::string fichier_maison(std::string_view nom) {
 
 // The template of the draft stored under that id, as the workbench would open it.
 inline std::optional<kinds::TemplateEntree> brouillon_stocke(std::string_view id) {
-    auto brouillon = designer::Brouillon::charger(id);
+    auto brouillon = designer::charger_brouillon(id);
     if (!brouillon)
         return std::nullopt;
     return std::move(brouillon->modele);

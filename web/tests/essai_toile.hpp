@@ -238,7 +238,7 @@ return [r.x, r.y, r.width, r.height];)",
     // The draft's element of that id on that page.
     std::optional<kinds::TemplateElement> dans_le_brouillon(std::size_t page_index,
                                                             const std::string& id) {
-        auto brouillon = designer::Brouillon::charger(id_toile);
+        auto brouillon = designer::charger_brouillon(id_toile);
         if (!brouillon || page_index >= brouillon->modele.pages.size())
             return std::nullopt;
         for (const auto& e : brouillon->modele.pages[page_index].elements)

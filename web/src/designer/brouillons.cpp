@@ -75,7 +75,7 @@ std::expected<void, std::string> ecrire_fichier(std::string_view id, std::string
 }
 
 // Deletes the draft of that id; a missing draft is not an error.
-std::expected<void, std::string> supprimer_fichier(std::string_view id) {
+std::expected<void, std::string> effacer_brouillon(std::string_view id) {
     auto chemin = fichier_brouillon(id);
     if (!chemin)
         return {};
@@ -96,6 +96,11 @@ bool remplacer_elements_page(kinds::TemplateEntree& modele, std::string_view id_
     return false;
 }
 
+// "morvelin:brouillon:" and the draft id, unchanged.
+std::string cle_brouillon(std::string_view id) {
+    return "morvelin:brouillon:" + std::string(id);
+}
+
 } // namespace
 
 std::optional<std::string> id_chaine(const json::Extra& membres) {
@@ -109,7 +114,7 @@ std::optional<std::string> id_chaine(const json::Extra& membres) {
 }
 
 std::optional<std::filesystem::path> fichier_brouillon(std::string_view id) {
-    std::string cle = "morvelin:brouillon:" + std::string(id);
+    std::string cle = cle_brouillon(id);
     if (cle.size() + std::string_view(".json").size() > NOM_DE_FICHIER_MAX) {
         // "#" where a plain key has ":": no draft id can give this name.
         const std::string empreinte = empreinte_hex(cle);
@@ -137,14 +142,14 @@ std::optional<Brouillon> Brouillon::lire(std::string_view texte) {
     return std::move(*brouillon);
 }
 
-std::optional<Brouillon> Brouillon::charger(std::string_view id) {
+std::optional<Brouillon> charger_brouillon(std::string_view id) {
     auto chemin = fichier_brouillon(id);
     if (!chemin)
         return std::nullopt;
     auto texte = systeme::lire_fichier_si_present(*chemin);
     if (!texte || !*texte)
         return std::nullopt;
-    return lire(**texte);
+    return Brouillon::lire(**texte);
 }
 
 std::string Brouillon::texte() const {
@@ -168,8 +173,9 @@ SuiviBrouillons::~SuiviBrouillons() {
     vider();
 }
 
-void SuiviBrouillons::suivre(ui::Scope& scope, const std::shared_ptr<SuiviBrouillons>& suivi,
-                             ui::Signal<Glissement> glissement) {
+void SuiviBrouillons::ecrire_brouillon(ui::Scope& scope,
+                                       const std::shared_ptr<SuiviBrouillons>& suivi,
+                                       ui::Signal<Glissement> glissement) {
     ui::use_effect(scope, [&scope, suivi, glissement] {
         auto echeance = suivi->apres_changement(glissement.get());
         if (echeance && !suivi->minuterie_armee_) {
@@ -201,12 +207,12 @@ kinds::TemplateEntree SuiviBrouillons::ouvrir_catalogue(kinds::TemplateEntree ve
 }
 
 kinds::TemplateEntree SuiviBrouillons::ouvrir(kinds::TemplateEntree version) {
-    const std::string id = id_de(version);
+    const std::string id = id_brouillon(version);
     std::string empreinte = Brouillon::empreinte_de(version);
     auto& charge =
         chargements_.insert_or_assign(id, Chargement{version, std::move(empreinte)}).first->second;
     avis_.ecart = false;
-    auto brouillon = Brouillon::charger(id);
+    auto brouillon = charger_brouillon(id);
     if (brouillon) {
         avis_.ecart = brouillon->empreinte && *brouillon->empreinte != charge.base;
         charge.base = brouillon->empreinte;
@@ -215,7 +221,7 @@ kinds::TemplateEntree SuiviBrouillons::ouvrir(kinds::TemplateEntree version) {
     return brouillon ? std::move(brouillon->modele) : std::move(version);
 }
 
-std::string SuiviBrouillons::id_de(const kinds::TemplateEntree& modele) const {
+std::string SuiviBrouillons::id_brouillon(const kinds::TemplateEntree& modele) const {
     // A catalogue template is named by its key even when it carries an "id": the piece opened
     // meanwhile must not lend it its identifier.
     if (origine_ == Origine::Piece && cible_ && id_chaine(modele.extra))
@@ -227,14 +233,14 @@ std::optional<std::string> SuiviBrouillons::id_courant() const {
     const auto& modele = modele_.peek();
     if (!modele)
         return std::nullopt;
-    return id_de(*modele);
+    return id_brouillon(*modele);
 }
 
 std::optional<SuiviBrouillons::Horloge::time_point>
 SuiviBrouillons::apres_changement(Glissement glissement) {
     // Read with get(): the effect that calls this runs again at each change of the template.
     const auto& modele = modele_.get();
-    const std::string id = modele ? id_de(*modele) : std::string();
+    const std::string id = modele ? id_brouillon(*modele) : std::string();
     const Horloge::time_point maintenant = reglages_.horloge();
     std::optional<Horloge::time_point> echeance;
     // A write held back for another template cannot be made any more: that template is gone
@@ -262,17 +268,17 @@ void SuiviBrouillons::vider() {
     if (!retenu_)
         return;
     const auto& modele = modele_.peek();
-    const bool meme = modele && *retenu_ == id_de(*modele);
+    const bool meme = modele && *retenu_ == id_brouillon(*modele);
     retenu_.reset();
     if (meme)
-        ecrire(*modele, id_de(*modele), reglages_.horloge());
+        ecrire(*modele, id_brouillon(*modele), reglages_.horloge());
     publier();
 }
 
 void SuiviBrouillons::page_enregistree(const kinds::TemplateEntree& enregistre,
                                        std::string_view id_page,
                                        const std::vector<kinds::TemplateElement>& elements) {
-    const std::string id = id_de(enregistre);
+    const std::string id = id_brouillon(enregistre);
     auto charge = chargements_.find(id);
     if (charge == chargements_.end())
         return publier();
@@ -318,7 +324,7 @@ void SuiviBrouillons::effacer(const std::string& id) {
         retenu_.reset();
     if (dernier_id_ == id)
         dernier_texte_.clear();
-    if (auto efface = supprimer_fichier(id); !efface) {
+    if (auto efface = effacer_brouillon(id); !efface) {
         // The draft stays behind, older than what the user sees or saved: the next opening
         // would start from it.
         echouer(std::string(prefixe_echec_effacement) + efface.error());

@@ -49,14 +49,15 @@ struct Brouillon {
 
     // The draft of that text; nothing for a text that is not a version-1 draft.
     [[nodiscard]] static std::optional<Brouillon> lire(std::string_view texte);
-    // The stored draft of that id, when there is a readable one.
-    [[nodiscard]] static std::optional<Brouillon> charger(std::string_view id);
     [[nodiscard]] std::string texte() const;
 
     // The fingerprint of a version of a template: the SHA-256, in lower-case hexadecimal, of its
     // compact text.
     [[nodiscard]] static std::string empreinte_de(const kinds::TemplateEntree& modele);
 };
+
+// The stored draft of that id, when there is a readable one.
+[[nodiscard]] std::optional<Brouillon> charger_brouillon(std::string_view id);
 
 enum class Glissement : bool { Non, Oui };
 
@@ -105,8 +106,8 @@ public:
     // The workbench's draft effect, on its scope: after every change of the template or of the
     // drag flag, apres_changement; a write held back goes out at its due time from a task bound
     // to the workbench.
-    static void suivre(ui::Scope& scope, const std::shared_ptr<SuiviBrouillons>& suivi,
-                       ui::Signal<Glissement> glissement);
+    static void ecrire_brouillon(ui::Scope& scope, const std::shared_ptr<SuiviBrouillons>& suivi,
+                                 ui::Signal<Glissement> glissement);
 
     // The template to edit for a version just loaded: its stored draft when there is one, else
     // that version. The draft of the piece the library opened is named by the identifier it was
@@ -151,7 +152,7 @@ private:
                                                   Horloge::time_point echeance);
 
     kinds::TemplateEntree ouvrir(kinds::TemplateEntree version);
-    [[nodiscard]] std::string id_de(const kinds::TemplateEntree& modele) const;
+    [[nodiscard]] std::string id_brouillon(const kinds::TemplateEntree& modele) const;
     void ecrire(const kinds::TemplateEntree& modele, const std::string& id,
                 Horloge::time_point maintenant);
     void effacer(const std::string& id);

@@ -168,7 +168,7 @@ std::shared_ptr<SuiviBrouillons> effets_etabli(ui::Scope& s, const EtatEtabli& e
     // demarrer_chargement: the effect reads nothing, so it runs once.
     ui::use_effect(
         s, [&s, sources, etat, suivi] { ui::spawn(s, charger_etabli(sources, etat, suivi)); });
-    SuiviBrouillons::suivre(s, suivi, etat.glissement);
+    SuiviBrouillons::ecrire_brouillon(s, suivi, etat.glissement);
     return suivi;
 }
 

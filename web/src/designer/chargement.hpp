@@ -31,7 +31,8 @@ asio::awaitable<void> charger_etabli(SourcesPiece sources, EtatEtabli etat,
 
 // The workbench's effects on its scope, in this order: demarrer_chargement, which runs the load
 // once, from the sources provided above or else the household's; then the drafts' own effect
-// (SuiviBrouillons::suivre). The drafts' tracker they share is kept by the scope and returned.
+// (SuiviBrouillons::ecrire_brouillon). The drafts' tracker they share is kept by the scope and
+// returned.
 std::shared_ptr<SuiviBrouillons> effets_etabli(ui::Scope& scope, const EtatEtabli& etat);
 
 // The template select: the chosen catalogue template, or its stored draft (looked up by its

@@ -40,9 +40,9 @@ std::string chemin_enregistrement(plateforme::Cible::Genre genre, std::string_vi
 }
 
 // The save of one page of a copy of the template: the status text it ends with.
-asio::awaitable<std::string> envoyer_page(SortiesEnregistrement sorties,
-                                          kinds::TemplateEntree modele, kinds::PageEntree page,
-                                          std::shared_ptr<SuiviBrouillons> suivi) {
+asio::awaitable<std::string> enregistrer_page(SortiesEnregistrement sorties,
+                                              kinds::TemplateEntree modele, kinds::PageEntree page,
+                                              std::shared_ptr<SuiviBrouillons> suivi) {
     const auto id_modele = id_chaine(modele.extra);
     const auto id_page = id_chaine(page.extra);
     if (!id_modele || !id_page)
@@ -71,7 +71,7 @@ asio::awaitable<void> enregistrement_en_vol(SortiesEnregistrement sorties,
                                             std::uint64_t numero,
                                             std::shared_ptr<SuiviBrouillons> suivi) {
     std::string issue =
-        co_await envoyer_page(std::move(sorties), std::move(modele), std::move(page), suivi);
+        co_await enregistrer_page(std::move(sorties), std::move(modele), std::move(page), suivi);
     if (enregistrements.peek().dernier == numero)
         statut.set(std::move(issue));
     enregistrements.update([](Enregistrements& e) { --e.en_vol; });
