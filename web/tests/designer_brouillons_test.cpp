@@ -133,12 +133,6 @@ protected:
         return texte && *texte ? **texte : std::string();
     }
 
-    // A draft file as an earlier run, or something else, left it.
-    void deposer(std::string_view id, std::string_view texte) const {
-        fs::create_directories(etat());
-        ASSERT_TRUE(systeme::remplacer_fichier(*fichier_brouillon(id), texte));
-    }
-
     // A tracker of the template in `modele_en_memoire`, on the test's clock, its lines kept.
     std::unique_ptr<SuiviBrouillons> suivi(std::chrono::milliseconds cadence = 500ms) {
         return std::make_unique<SuiviBrouillons>(
@@ -215,7 +209,7 @@ TEST_F(BrouillonFichierTest, EcrireChargerEffacer) {
 
     // A foreign or broken file counts as no draft.
     for (std::string_view texte : {"{\"version\":1,\"template\":", "\xFF\xFE"}) {
-        deposer("DEV-1", texte);
+        essai::deposer_brouillon("DEV-1", texte);
         EXPECT_EQ(charger_brouillon("DEV-1"), std::nullopt);
         EXPECT_EQ(suivi()->ouvrir_piece(piece_, Cible::document("DEV-1")), piece_);
     }
@@ -375,10 +369,10 @@ TEST_F(BrouillonFichierTest, LeBrouillonDitSurQuelleVersionIlAEteFait) {
 
     // The same version reopened, and a draft from before the fingerprints: nothing to tell.
     const auto mien = avec_label(piece_, "mien");
-    deposer("DEV-1", Brouillon{.modele = mien, .empreinte = empreinte}.texte());
+    essai::deposer_brouillon("DEV-1", Brouillon{.modele = mien, .empreinte = empreinte}.texte());
     EXPECT_EQ(suivi()->ouvrir_piece(piece_, dev_1), mien);
     EXPECT_FALSE(avis.peek().ecart);
-    deposer("DEV-1", Brouillon{.modele = mien}.texte());
+    essai::deposer_brouillon("DEV-1", Brouillon{.modele = mien}.texte());
     EXPECT_EQ(suivi()->ouvrir_piece(piece_, dev_1), mien);
     EXPECT_FALSE(avis.peek().ecart);
 }
@@ -389,9 +383,11 @@ TEST_F(BrouillonFichierTest, UnModeleDuCatalogueGardeSaCle) {
     const auto catalogue =
         modele_de(R"({"key":"devis-simple","type":"quote","pages":[],"id":"mdl-x"})");
     const auto piece = modele_de(R"({"key":"devis","type":"quote","pages":[],"id":"mdl-y"})");
-    deposer("devis-simple",
-            Brouillon{.modele = avec_label(catalogue, "brouillon du catalogue")}.texte());
-    deposer("DEV-1", Brouillon{.modele = avec_label(piece, "brouillon de la pièce")}.texte());
+    essai::deposer_brouillon(
+        "devis-simple",
+        Brouillon{.modele = avec_label(catalogue, "brouillon du catalogue")}.texte());
+    essai::deposer_brouillon(
+        "DEV-1", Brouillon{.modele = avec_label(piece, "brouillon de la pièce")}.texte());
 
     auto s = suivi();
     modele_en_memoire.set(s->ouvrir_piece(piece, Cible::document("DEV-1")));
@@ -444,7 +440,7 @@ TEST_F(BrouillonFichierTest, LeFichierOctetPourOctet) {
 
     // The file of an earlier run: the edited template, made against the version loaded then.
     fs::remove_all(etat());
-    deposer("DEV-7", FICHIER_DE_BROUILLON);
+    essai::deposer_brouillon("DEV-7", FICHIER_DE_BROUILLON);
     EXPECT_EQ(suivi()->ouvrir_piece(chargee, dev_7), editee);
     EXPECT_FALSE(avis.peek().ecart);
     // Opened over another version of the household's, the gap is told.

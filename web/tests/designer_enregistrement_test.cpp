@@ -537,9 +537,7 @@ TEST_F(ExporterFichier, ClesRefusees) {
 
 TEST_F(ExporterFichier, DocumentsSinonProfilEtLeBrouillonReste) {
     const auto modele = modele_de(DEVIS_42);
-    const auto brouillon = fichier_brouillon("DEV-42");
-    fs::create_directories(brouillon->parent_path());
-    ASSERT_TRUE(systeme::remplacer_fichier(*brouillon, Brouillon{.modele = modele}.texte()));
+    essai::deposer_brouillon("DEV-42", Brouillon{.modele = modele}.texte());
     ui::Signal<Modele> courant{Modele(modele)};
     ui::Signal<Statut> statut{Statut{}};
 

@@ -9,7 +9,6 @@
 #include "essai_domicile.hpp"
 #include "essai_ui.hpp"
 #include "plateforme/ecrans.hpp"
-#include "systeme/fichier.hpp"
 
 #include "json/reader.hpp"
 #include <filesystem>
@@ -332,9 +331,7 @@ TEST_F(EtabliTest, ChoixDuModeleDuCatalogue) {
     // A stored draft of the second template: choosing it opens the draft.
     auto vierge = lire_catalogue_templates(fichier_maison("base-templates.json"))->templates[1];
     vierge.label = "Page vierge, brouillon";
-    const auto fichier = fichier_brouillon("page-vierge");
-    fs::create_directories(fichier->parent_path());
-    ASSERT_TRUE(systeme::remplacer_fichier(*fichier, Brouillon{.modele = vierge}.texte()));
+    essai::deposer_brouillon("page-vierge", Brouillon{.modele = vierge}.texte());
     monter();
     cliquer("palette-text"); // on devis-simple
     doc.change(*doc.find_tag("select"), "page-vierge");

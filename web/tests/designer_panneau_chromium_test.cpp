@@ -15,7 +15,6 @@
 #include "plateforme/ecrans.hpp"
 #include "plateforme/requetes.hpp"
 #include "racine.hpp"
-#include "systeme/fichier.hpp"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -256,9 +255,7 @@ TEST_F(PanneauChromium, LaTailleDUnTexteSansTailleEstUnNombre) {
         lire_catalogue_templates(essai::fichier_maison("base-templates.json"))->templates[0];
     devis.pages[0].elements.push_back(essai::element_de(
         R"({"id":"sans-taille","type":"text","x":20,"y":255,"w":80,"h":10,"html":"<p>Sans taille</p>"})"));
-    const auto fichier = fichier_brouillon(DEVIS_SIMPLE);
-    fs::create_directories(fichier->parent_path());
-    ASSERT_TRUE(systeme::remplacer_fichier(*fichier, Brouillon{.modele = devis}.texte()));
+    essai::deposer_brouillon(DEVIS_SIMPLE, Brouillon{.modele = devis}.texte());
     ASSERT_NO_FATAL_FAILURE(ouvrir_catalogue());
     ASSERT_NO_FATAL_FAILURE(choisir("sans-taille"));
     ASSERT_TRUE(attendre_la_page("return " + par_testid("champ-fontSize") + "?.value === '';"));

@@ -6,6 +6,7 @@
 #include "designer/brouillons.hpp"
 #include "essai_programme.hpp"
 #include "kinds/template.hpp"
+#include "systeme/fichier.hpp"
 
 #include "json/reader.hpp"
 #include <filesystem>
@@ -25,6 +26,14 @@ inline std::filesystem::path donnees_maison() {
 // One of the stand-in's data files, whole.
 inline std::string fichier_maison(std::string_view nom) {
     return contenu_fichier(donnees_maison() / nom);
+}
+
+// A draft file under that id, as an earlier run (or anything else) left it.
+inline void deposer_brouillon(std::string_view id, std::string_view texte) {
+    const auto fichier = designer::fichier_brouillon(id);
+    ASSERT_TRUE(fichier) << id;
+    std::filesystem::create_directories(fichier->parent_path());
+    ASSERT_TRUE(systeme::remplacer_fichier(*fichier, texte)) << *fichier;
 }
 
 // The template of the draft stored under that id, as the workbench would open it.
