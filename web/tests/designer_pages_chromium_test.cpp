@@ -3,9 +3,9 @@
 // dropped beside the strip or lost outside it, and the page actions; what the workbench holds is
 // read back from the bar and from the draft it writes after every change.
 #include "designer/actions.hpp"
-#include "designer/brouillons.hpp"
 #include "designer/ecran.hpp"
 #include "essai_chromium.hpp"
+#include "essai_designer.hpp"
 #include "essai_foyer.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
@@ -105,10 +105,7 @@ protected:
 
     // The piece's draft: the piece has an "id", so its draft is named by the opened identifier.
     std::optional<kinds::TemplateEntree> brouillon() {
-        auto brouillon = charger_brouillon(cible.identifiant);
-        if (!brouillon)
-            return std::nullopt;
-        return std::move(brouillon->modele);
+        return essai::brouillon_stocke(cible.identifiant);
     }
     std::vector<std::string> titres_du_brouillon() {
         std::vector<std::string> t;

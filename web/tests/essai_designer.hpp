@@ -1,7 +1,7 @@
 #pragma once
 
-// What the designer's tests share: templates written as JSON text, and the household stand-in's
-// own data files.
+// What the designer's tests share: templates written as JSON text, the household stand-in's own
+// data files, and drafts left on disk or read back from it.
 
 #include "designer/brouillons.hpp"
 #include "essai_programme.hpp"
