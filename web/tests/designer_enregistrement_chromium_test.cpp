@@ -3,7 +3,7 @@
 // palette, saved, saved again while the user keeps working, and exported. What the household, the
 // draft and the exported file hold is read back, not only what the page shows.
 
-#include "designer/persistance.hpp"
+#include "designer/brouillons.hpp"
 #include "essai_chromium.hpp"
 #include "essai_designer.hpp"
 #include "essai_foyer.hpp"
@@ -112,7 +112,7 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());
     const auto chargee = piece_de_la_maison();
     const std::size_t textes_avant = textes(chargee.pages[0]);
-    EXPECT_FALSE(charger_brouillon(PIECE_DU_FOYER)); // nothing edited yet
+    EXPECT_FALSE(essai::brouillon_stocke(PIECE_DU_FOYER)); // nothing edited yet
 
     // A box dragged down the sheet by the pointer, a text added from the palette, then the save
     // of that page.
@@ -125,16 +125,16 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
         glisser(x0, y0 + 5 * i);
     relacher(x0, y0 + 40);
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        const auto b = charger_brouillon(PIECE_DU_FOYER);
+        const auto b = essai::brouillon_stocke(PIECE_DU_FOYER);
         return b && y_de(*b, "courrier-garde") != y_de(chargee, "courrier-garde");
     }));
     cliquer_sur("palette-text");
     // The draft that holds the added text was written after the release: the box's last place.
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        const auto b = charger_brouillon(PIECE_DU_FOYER);
+        const auto b = essai::brouillon_stocke(PIECE_DU_FOYER);
         return b && textes(b->pages[0]) == textes_avant + 1;
     }));
-    const double y_deplace = y_de(*charger_brouillon(PIECE_DU_FOYER), "courrier-garde");
+    const double y_deplace = y_de(*essai::brouillon_stocke(PIECE_DU_FOYER), "courrier-garde");
     cliquer_sur("enregistrer");
     ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
 
@@ -149,7 +149,7 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     EXPECT_EQ(y_de(enregistree, "courrier-garde"), y_deplace);
     EXPECT_EQ(enregistree.pages[1], chargee.pages[1]);
     // The household holds everything the workbench holds: the draft is gone.
-    EXPECT_FALSE(charger_brouillon(PIECE_DU_FOYER));
+    EXPECT_FALSE(essai::brouillon_stocke(PIECE_DU_FOYER));
 
     // A slow household: the user adds another text while the save travels. The household gets
     // the page as it was at the click; the later text survives in the draft. The save is held
@@ -164,14 +164,14 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     cliquer_sur("palette-text");
     // The edit landed while the save was still on its way; otherwise this proves nothing.
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        const auto b = charger_brouillon(PIECE_DU_FOYER);
+        const auto b = essai::brouillon_stocke(PIECE_DU_FOYER);
         return b && textes(b->pages[0]) == textes_avant + 3;
     }));
     ASSERT_EQ(statut(), "en cours");
     ASSERT_EQ(maison().controle("POST", "/controle/relacher", "").statut, 200);
     ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
     EXPECT_EQ(textes(piece_de_la_maison().pages[0]), textes_avant + 2);
-    const auto brouillon = charger_brouillon(PIECE_DU_FOYER);
+    const auto brouillon = essai::brouillon_stocke(PIECE_DU_FOYER);
     ASSERT_TRUE(brouillon);
     EXPECT_EQ(textes(brouillon->pages[0]), textes_avant + 3);
 
@@ -181,12 +181,12 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     const auto fichier = documents_ / "devis-renovation.json";
     ASSERT_TRUE(attendre_statut("Modèle exporté : " + fichier.string())) << statut();
     const std::string exporte = essai::contenu_fichier(fichier);
-    EXPECT_EQ(exporte, texte_export(*brouillon));
+    EXPECT_EQ(exporte, json::to_text(*brouillon, json::Layout::Indented));
     EXPECT_TRUE(
         exporte.starts_with("{\n  \"key\": \"devis-renovation\",\n  \"type\": \"quote\",\n"))
         << exporte.substr(0, 200);
     EXPECT_EQ(exporte.find("\"data\""), std::string::npos);
-    EXPECT_TRUE(charger_brouillon(PIECE_DU_FOYER));
+    EXPECT_TRUE(essai::brouillon_stocke(PIECE_DU_FOYER));
 }
 
 } // namespace

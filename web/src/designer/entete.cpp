@@ -1,6 +1,8 @@
 #include "designer/entete.hpp"
 
 #include "designer/chargement.hpp"
+#include "designer/enregistrement.hpp"
+#include "designer/export.hpp"
 #include "designer/historique.hpp"
 #include "plateforme/ecrans.hpp"
 #include "plateforme/services.hpp"

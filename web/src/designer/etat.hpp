@@ -1,8 +1,9 @@
 #pragma once
 
 #include "designer/actions.hpp"
+#include "designer/brouillons.hpp"
+#include "designer/enregistrement.hpp"
 #include "designer/historique.hpp"
-#include "designer/persistance.hpp"
 #include "designer/schema.hpp"
 #include "kinds/template.hpp"
 #include "render_data.hpp"
