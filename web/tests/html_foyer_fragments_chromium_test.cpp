@@ -232,11 +232,10 @@ const boite = (type) => page.querySelector(`:scope > [data-element-type="${type}
 return [boite('text')?.textContent, boite('totals')?.textContent.includes('Montant T.T.C.'),
         boite('legalFooter')?.textContent.includes('Assurance décennale'),
         boite('pageNumber') !== null, boite('freeTable')?.textContent];)";
-    ASSERT_TRUE(attendre_la_page("return " + std::string("(() => {") + boites +
-                                 "})() !== null;"))
+    ASSERT_TRUE(attendre_la_page("return " + std::string("(() => {") + boites + "})() !== null;"))
         << page("return document.body.innerHTML.slice(0, 2000);");
-    EXPECT_EQ(page(boites), json::Value({"Remarque importante ", true, true, true,
-                                         "LotRemarque importante "}));
+    EXPECT_EQ(page(boites),
+              json::Value({"Remarque importante ", true, true, true, "LotRemarque importante "}));
 }
 
 // Links of the household's, clicked on the print screen with the real mouse (left, with Control,
@@ -299,12 +298,12 @@ return [x, y, e.contains(document.elementFromPoint(x, y))];)",
     // A page opened anyway, as a link's target would open it (the user's gesture lets it past
     // the pop-up blocker): closed before it loads anything.
     const auto ouvrir = essai::executer(
-        io, navigateur->appeler("Runtime.evaluate",
-                                {{"expression", "window.ouverte = window.open(" +
-                                                    json::write_compact(json::Value(
-                                                        adresse + "ouverte")) +
-                                                    "); null"},
-                                 {"userGesture", true}}));
+        io,
+        navigateur->appeler(
+            "Runtime.evaluate",
+            {{"expression", "window.ouverte = window.open(" +
+                                json::write_compact(json::Value(adresse + "ouverte")) + "); null"},
+             {"userGesture", true}}));
     ASSERT_TRUE(ouvrir) << ouvrir.error().texte;
     EXPECT_TRUE(attendre_la_page("return window.ouverte === null || window.ouverte.closed;"));
     EXPECT_EQ(navigateur->pages_fermees(), 1u);
