@@ -239,8 +239,8 @@ return [boite('text')?.textContent, boite('totals')?.textContent.includes('Monta
 }
 
 // Links of the household's, clicked on the print screen with the real mouse (left, with Control,
-// middle button), open no page and load nothing; a page that opens anyway is closed before it
-// loads its address.
+// middle button), open no page and load nothing; a page that the sheet opens anyway is closed
+// before it loads its address.
 TEST_F(FragmentsDuFoyer, UnLienDuFoyerNOuvreRienEtNeChargeRien) {
     essai::ServeurBrut ecoute([](const std::string&) {
         return std::string("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 2\r\n"

@@ -240,10 +240,11 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     }
 
     // The window shows one page. Another one comes only from the page's content (a link's
-    // target that slipped through, say): it is closed before it loads anything. The automatic
-    // attachment holds it before its first request, with its `session`; while held it may also
-    // hold the window's own page, when both share a process, so it is let go first, every
-    // request of its own paused for good by then (Fetch.enable, never answered).
+    // target that slipped through, say): it is closed as soon as it is announced. The automatic
+    // attachment announces it held, with its `session`. A page opened by the window's own (it
+    // can reach its opener) shares its process, and held it holds the window's page too: it is
+    // let go, every request of its own paused for good first (Fetch.enable, never answered), so
+    // that it loads nothing before it is gone.
     void fermer_autre_page(const std::string& id, const std::string& session_autre = {}) {
         if (cible.empty() || id.empty() || id == cible)
             return;
@@ -449,8 +450,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         if (!attache)
             co_return refus("Target.attachToTarget", attache.error());
         n->session = messages::texte(*attache, "sessionId");
-        // Every page opened from now on is attached and held before its first request, then
-        // closed (fermer_autre_page).
+        // Every page opened from now on is attached, held, and closed (fermer_autre_page).
         json::Value pages = json::Value::object();
         pages["type"] = "page";
         json::Value automatique = json::Value::object();
