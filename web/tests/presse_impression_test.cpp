@@ -5,12 +5,14 @@
 #include "plateforme/ecran_impression.hpp"
 #include "presse/rotative.hpp"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace ormelis::plateforme {
 namespace {
 
 using essai::PontFactice;
+using namespace std::chrono_literals;
 
 constexpr std::string_view effacement =
     "document.documentElement.removeAttribute('data-rendering-complete'); "

@@ -166,10 +166,11 @@ TEST_F(NavigateurFactice, OuvrirSAttacheALaPageDimensionneEtPoseLaCoquille) {
     std::vector<std::string> methodes;
     for (const auto& m : faux->recus)
         methodes.push_back(m["method"]);
-    // Wait for the start page, pause every document request from then on, measure, resize, lay
-    // the shell, measure again.
+    // Attach to the page and hold every other page that opens, wait for the start page, pause
+    // every document request from then on, measure, resize, lay the shell, measure again.
     const std::vector<std::string> attendues{"Target.setDiscoverTargets",
                                              "Target.attachToTarget",
+                                             "Target.setAutoAttach",
                                              "Page.enable",
                                              "Runtime.enable",
                                              "Page.getFrameTree",
@@ -181,11 +182,14 @@ TEST_F(NavigateurFactice, OuvrirSAttacheALaPageDimensionneEtPoseLaCoquille) {
                                              "Page.setDocumentContent",
                                              "Runtime.evaluate"};
     EXPECT_EQ(methodes, attendues);
-    EXPECT_EQ(faux->recus[5]["params"]["expression"],
+    EXPECT_EQ(faux->recus[6]["params"]["expression"],
               "location.href === 'data:text/html,' && document.readyState === 'complete'");
 
     EXPECT_EQ(faux->appels("Target.attachToTarget")[0]["params"],
               lire(R"({"flatten":true,"targetId":"T1"})"));
+    EXPECT_EQ(faux->appels("Target.setAutoAttach")[0]["params"],
+              lire(R"({"autoAttach":true,"filter":[{"type":"page"}],"flatten":true,)"
+                   R"("waitForDebuggerOnStart":true})"));
     const auto pause = faux->appels("Fetch.enable")[0];
     EXPECT_EQ(pause["sessionId"], "S1");
     EXPECT_EQ(pause["params"],
@@ -223,6 +227,60 @@ TEST_F(NavigateurFactice, UneRequeteDeDocumentDeLaPageEstRefusee) {
     EXPECT_EQ(refus["method"], "Fetch.failRequest");
     EXPECT_EQ(refus["sessionId"], "S1");
     EXPECT_EQ(refus["params"], lire(R"({"errorReason":"Aborted","requestId":"interception-1"})"));
+}
+
+// A page that the page's content opens anyway (a link's target, say) is closed as soon as it is
+// announced, held before loading anything; once, though the browser announces it twice. The
+// window's own page, announced again when attached, and the targets that are not pages stay.
+TEST_F(NavigateurFactice, UneAutrePageEstFermeeDesQuElleParait) {
+    const auto fermees = [&] {
+        std::vector<std::string> ids;
+        for (const auto& m : faux->appels("Target.closeTarget"))
+            ids.push_back(m["params"]["targetId"]);
+        return ids;
+    };
+    const auto info = [](const char* id, const char* type) {
+        return Value{{"targetId", id}, {"type", type}, {"url", "http://127.0.0.1:9/"}};
+    };
+    faux->evenement(
+        "Target.attachedToTarget",
+        {{"sessionId", "S1"}, {"targetInfo", info("T1", "page")}, {"waitingForDebugger", false}},
+        false);
+    faux->evenement("Target.targetCreated", {{"targetInfo", info("T3", "service_worker")}}, false);
+    tourner();
+    EXPECT_TRUE(fermees().empty());
+
+    faux->evenement("Target.targetCreated", {{"targetInfo", info("T2", "page")}}, false);
+    faux->evenement(
+        "Target.attachedToTarget",
+        {{"sessionId", "S2"}, {"targetInfo", info("T2", "page")}, {"waitingForDebugger", true}},
+        false);
+    faux->evenement(
+        "Target.attachedToTarget",
+        {{"sessionId", "S4"}, {"targetInfo", info("T4", "page")}, {"waitingForDebugger", true}},
+        false);
+    tourner();
+    EXPECT_EQ(fermees(), (std::vector<std::string>{"T2", "T4"}));
+    EXPECT_EQ(faux->appels("Target.closeTarget")[0].contains("sessionId"), false);
+
+    // A page that shares the window's process holds the window too while it waits: it is let go,
+    // its requests paused for good first, and closed.
+    Value partagee = info("T5", "page");
+    partagee["canAccessOpener"] = true;
+    faux->recus.clear();
+    faux->evenement("Target.attachedToTarget",
+                    {{"sessionId", "S5"}, {"targetInfo", partagee}, {"waitingForDebugger", true}},
+                    false);
+    tourner();
+    std::vector<std::string> vers_s5;
+    for (const auto& m : faux->recus)
+        vers_s5.push_back(m["method"].get<std::string>() + "@" + m.value("sessionId", ""));
+    EXPECT_EQ(vers_s5,
+              (std::vector<std::string>{"Fetch.enable@S5", "Runtime.runIfWaitingForDebugger@S5",
+                                        "Target.closeTarget@"}));
+    EXPECT_EQ(faux->recus[0]["params"], lire(R"({"patterns":[{"urlPattern":"*"}]})"));
+    EXPECT_EQ(navigateur->pages_fermees(), 3u);
+    EXPECT_FALSE(navigateur->ferme());
 }
 
 // An app window navigates to its document after it opens: the shell waits for that document.

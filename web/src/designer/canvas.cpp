@@ -214,7 +214,7 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
         const auto& modele = etat.modele.peek();
         const kinds::ThemeConfig theme =
             modele && modele->theme_config ? *modele->theme_config : theme_par_defaut();
-        return render::render_page(elements, theme, *donnees);
+        return render::render_page(elements, theme, *donnees, render::RichText::Held);
     });
 
     // An element that shows up selected (added from the palette, duplicated) is scrolled into
