@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
-// Dragging a box on the page canvas: the state held from the press to the release, and the
-// arithmetic that turns a pointer movement into the element's new geometry, with the magnetic
-// guides it snapped to.
+// Dragging a box on the page canvas: the state held from the press to the release, the arithmetic
+// that turns a pointer movement into the element's new geometry, with the magnetic guides it
+// snapped to, and the pointer capture (the pages bar's tab drag uses it too). The arrow keys'
+// step shares the rounding and the page's limits.
 namespace ormelis::designer {
 
 // A moved box keeps its top-left corner within these, whatever its size.
