@@ -2,7 +2,7 @@
 // escaped, into its box's attribute and nothing of it between the tags, so that the page's markup
 // is the same whatever the household wrote; inline, it is written raw as before.
 
-#include "html_probe.hpp"
+#include "essai_html.hpp"
 #include "render/html.hpp"
 #include "render/page.hpp"
 #include "render/rich_text.hpp"

@@ -6,8 +6,8 @@
 // loaded its address. The program's root in headless Chromium against the household stand-in,
 // driven with the real mouse.
 #include "essai_chromium.hpp"
+#include "essai_foyer.hpp"
 #include "essai_programme.hpp"
-#include "foyer_test_support.hpp"
 #include "plateforme/client_curl.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "racine.hpp"
@@ -82,11 +82,7 @@ protected:
         ChromiumSansTete::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        telechargements = racine() / "maison" / "Downloads";
-        fs::create_directories(telechargements);
-        fs::create_directories(racine() / "config");
-        std::ofstream(racine() / "config" / "user-dirs.dirs")
-            << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+        telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
         renderer->mount(ui::component(
             essai::AvecServices, essai::ProprietesAvecServices{&services, Racine, pont.get()}));
     }
@@ -169,7 +165,7 @@ protected:
 
     std::string texte_de_la_page(const fs::path& pdf, std::size_t numero) {
         const std::string n = std::to_string(numero);
-        return essai::executer_programme(racine(), "/usr/bin/pdftotext",
+        return essai::executer_programme(domicile.racine(), "/usr/bin/pdftotext",
                                          {"-f", n, "-l", n, pdf.string(), "-"},
                                          {{"PATH=/usr/bin:/bin"}})
             .sortie;
