@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using essai::attendre;
 
-constexpr std::string_view PIECE = "DEV-2025-0142";
+constexpr std::string_view CODE_PIECE = "DEV-2025-0142";
 // The catalogue's first template, which the demonstration catalogue opens on, and its draft id.
 constexpr std::string_view DEVIS_SIMPLE = "devis-simple";
 
@@ -108,7 +108,7 @@ protected:
     static std::string ligne_piece() {
         return fmt::format(
             R"([...document.querySelectorAll('li')].find(l => l.textContent.includes('{}')))",
-            PIECE);
+            CODE_PIECE);
     }
 
     static std::string bouton_catalogue() {
@@ -167,8 +167,8 @@ protected:
     essai::ReponsesRetenues retenir() { return essai::ReponsesRetenues(*backend, *renderer); }
 
     kinds::TemplateEntree piece_de_la_maison() {
-        auto corps = attendre(
-            plateforme::requete_authentifiee(services_, "/api/document/" + std::string(PIECE)));
+        auto corps = attendre(plateforme::requete_authentifiee(
+            services_, "/api/document/" + std::string(CODE_PIECE)));
         EXPECT_TRUE(corps) << (corps ? "" : corps.error().message);
         return essai::modele_de(corps ? *corps : std::string());
     }
@@ -182,7 +182,7 @@ protected:
     // Save, export, a text added, save again, all held in the page; then the first save reaches
     // the household and is held there, and only then the rest, whose save is answered 500.
     void deux_enregistrements_le_second_en_echec() {
-        const std::string chemin = "/api/document/" + std::string(PIECE);
+        const std::string chemin = "/api/document/" + std::string(CODE_PIECE);
         auto retenue = retenir();
         cliquer_sur(par_testid("enregistrer"));
         cliquer_sur(par_testid("exporter"));
@@ -334,7 +334,7 @@ TEST_F(PanneauChromium, DeuxEnregistrementsLeStatutEstCeluiDuDernier) {
         });
     };
     EXPECT_EQ(textes(piece_de_la_maison().pages[0]), textes(chargee.pages[0]));
-    const auto brouillon = essai::brouillon_stocke(PIECE);
+    const auto brouillon = essai::brouillon_stocke(CODE_PIECE);
     ASSERT_TRUE(brouillon);
     EXPECT_EQ(textes(brouillon->pages[0]), textes(chargee.pages[0]) + 1);
 }
@@ -399,7 +399,7 @@ TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
     ASSERT_EQ(x_de(piece_de_la_maison()), 12);
     ASSERT_NO_FATAL_FAILURE(choisir("mention-acompte"));
     remplacer_par(par_testid("position-x"), "13");
-    ASSERT_TRUE(tourner_jusqu_a([&] { return x_de(essai::brouillon_stocke(PIECE)) == 13; }));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return x_de(essai::brouillon_stocke(CODE_PIECE)) == 13; }));
 
     const fs::path etat = domicile.dossier_donnees() / "etat";
     {
@@ -417,7 +417,7 @@ TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
             << statut();
         EXPECT_NE(statut().find(prefixe_echec_effacement), std::string::npos) << statut();
         EXPECT_EQ(x_de(piece_de_la_maison()), 18);
-        EXPECT_EQ(x_de(essai::brouillon_stocke(PIECE)), 13);
+        EXPECT_EQ(x_de(essai::brouillon_stocke(CODE_PIECE)), 13);
 
         // Reopened: the draft wins, and the line says the household has changed since.
         cliquer_sur(par_testid("retour-bibliotheque"));

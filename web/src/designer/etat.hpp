@@ -100,7 +100,7 @@ void editer(const EtatEtabli& etat, F&& edition) {
         etat.modele.update([&](std::optional<kinds::TemplateEntree>& modele) {
             etat.selection.update([&](std::optional<std::string>& selection) {
                 edition(Edition{historique, modele, etat.page_courante.peek(), selection,
-                                etat.vue_masque.peek()});
+                                vue_selon(etat.vue_masque.peek())});
             });
         });
     });
