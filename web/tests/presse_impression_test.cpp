@@ -10,6 +10,7 @@
 namespace ormelis::plateforme {
 namespace {
 
+using namespace std::chrono_literals;
 using essai::PontFactice;
 
 constexpr std::string_view effacement =
