@@ -221,8 +221,9 @@ fi
     void lancer() {
         programme.emplace(maison.chemin(), ORMELIS_BINARY, std::vector<std::string>{},
                           environnement_);
-        ASSERT_TRUE(essai::attendre_que([&] { return std::filesystem::exists(marques / "attache"); }))
-            << programme->erreur();
+        ASSERT_TRUE(essai::attendre_que([&] {
+            return std::filesystem::exists(marques / "attache");
+        })) << programme->erreur();
         navigateur = essai::descendants(programme->pid());
         navigateur.erase(navigateur.begin());
         ASSERT_FALSE(navigateur.empty());
@@ -234,8 +235,7 @@ fi
             EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
                 << p << " " << essai::executable(p);
         for (const auto& e : std::filesystem::directory_iterator(maison.chemin() / "tmp"))
-            EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-"))
-                << e.path();
+            EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
     }
 
     essai::MaisonTemporaire maison;

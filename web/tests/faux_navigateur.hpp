@@ -86,7 +86,8 @@ struct FauxNavigateur {
             return json::Value{{"result", {{"type", "object"}, {"value", tailles}}}};
         if (methode == "Runtime.evaluate" &&
             m["params"]["expression"].get<std::string>().starts_with("location.href === "))
-            return json::Value{{"result", {{"type", "boolean"}, {"value", ++questions > prete_apres}}}};
+            return json::Value{
+                {"result", {{"type", "boolean"}, {"value", ++questions > prete_apres}}}};
         if (methode == "Browser.setWindowBounds") {
             const auto& b = m["params"]["bounds"];
             tailles = json::Value::array(

@@ -168,6 +168,8 @@ struct Fenetre::Etat {
     // waits for fails), the opening is let run to its end, and only then is anything released.
     void demonter() {
         if (!ouverture_finie) {
+            // Whatever ended the loop, the window is over: the opening goes no further.
+            arret_demande = true;
             if (suivi->transport)
                 suivi->transport->fermer();
             auto& principal = runtime.main_context();
