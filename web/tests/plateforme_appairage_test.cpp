@@ -368,6 +368,33 @@ TEST(Ecouteur, UnCodeEnCoursDeJugementNArretePasLesAutres) {
     EXPECT_EQ(e.resultat(), "le-code");
 }
 
+// Codes waiting for their verdicts keep their places, but take no more than all of them: past the
+// most connections at once, a newcomer is closed unanswered, and the places come back with the
+// verdicts.
+TEST(Ecouteur, LesCodesEnJugementNePrennentQueLesPlacesQuiExistent) {
+    EcouteurEnAttente e({.total = 60s, .pause = 120ms, .connexion = 2s, .connexions_max = 2},
+                        EcouteurEnAttente::Juge::Aucun);
+    std::string premier;
+    std::string second;
+    std::thread a([&] { premier = demander(e.port(), rappel("un")); });
+    const auto un = e.guichet().prochain();
+    std::thread b([&] { second = demander(e.port(), rappel("deux")); });
+    const auto deux = e.guichet().prochain();
+    ASSERT_TRUE(un && deux);
+    const int de_trop = essai::connecter(e.port());
+    ASSERT_GE(de_trop, 0);
+    EXPECT_TRUE(fermee_sans_reponse(de_trop));
+    ::close(de_trop);
+    e.guichet().juger(un->numero, Verdict::Refuse);
+    a.join();
+    EXPECT_THAT(premier, HasSubstr(refuse));
+    EXPECT_THAT(demander(e.port(), "GET /favicon.ico HTTP/1.1\r\n\r\n"), HasSubstr(refuse));
+    e.guichet().juger(deux->numero, Verdict::Accepte);
+    b.join();
+    EXPECT_THAT(second, HasSubstr(accepte));
+    EXPECT_EQ(e.resultat(), "deux");
+}
+
 // Once nobody exchanges codes any more (the screen was left), a browser that comes back still
 // gets "Appareil autorisé", and the listener ends; its code goes nowhere.
 TEST(Ecouteur, AbandonneIlRepondAutoriseEtSeFerme) {

@@ -355,12 +355,15 @@ std::expected<std::string, std::string> attendre_code_autorisation(Ecouteur ecou
                 if (!*connexion)
                     break;
                 // The oldest goes first, it has had the longest to say anything; never one whose
-                // code is being judged or was accepted.
+                // code is being judged or was accepted. When every place is taken by codes being
+                // judged, the newcomer is closed at once: a flood of codes cannot take this
+                // process's descriptors, and the places free up as the verdicts come.
                 if (connexions.size() >= delais.connexions_max) {
                     const auto vieille = std::ranges::find_if(
                         connexions, [](const Connexion& c) { return !c.retenue(); });
-                    if (vieille != connexions.end())
-                        connexions.erase(vieille);
+                    if (vieille == connexions.end())
+                        continue;
+                    connexions.erase(vieille);
                 }
                 connexions.emplace_back(std::move(**connexion), horloge::now() + delais.connexion);
             }
