@@ -1,5 +1,5 @@
+#include "essai_render.hpp"
 #include "kinds/template.hpp"
-#include "render_test_support.hpp"
 
 #include "json/reader.hpp"
 #include <fstream>

@@ -1,6 +1,6 @@
+#include "essai_render.hpp"
 #include "kinds/element_writer.hpp"
 #include "kinds/template.hpp"
-#include "render_test_support.hpp"
 
 #include "json/reader.hpp"
 #include <fstream>

@@ -1,10 +1,10 @@
 // The reduced-VAT attestation form with its built-in items, and the level summary.
 
-#include "html_probe.hpp"
+#include "essai_html.hpp"
+#include "essai_render.hpp"
 #include "render/attestation_form.hpp"
 #include "render/elements.hpp"
 #include "render/level_summary.hpp"
-#include "render_test_support.hpp"
 
 #include "json/reader.hpp"
 #include <gtest/gtest.h>

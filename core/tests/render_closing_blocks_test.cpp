@@ -1,9 +1,9 @@
 #include "build_render_data.hpp"
-#include "html_probe.hpp"
+#include "essai_html.hpp"
+#include "essai_render.hpp"
 #include "render/elements.hpp"
 #include "render/page.hpp"
 #include "render/signatures.hpp"
-#include "render_test_support.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // from the designer's markup.
 
 #include "build_render_data.hpp"
+#include "essai_html.hpp"
+#include "essai_render.hpp"
 #include "format.hpp"
-#include "html_probe.hpp"
 #include "render/data_table.hpp"
 #include "render/elements.hpp"
-#include "render_test_support.hpp"
 
 #include "json/reader.hpp"
 #include "json/sink.hpp"

@@ -1,8 +1,8 @@
-#include "html_probe.hpp"
+#include "essai_html.hpp"
+#include "essai_render.hpp"
 #include "render/document_info.hpp"
 #include "render/document_title.hpp"
 #include "render/elements.hpp"
-#include "render_test_support.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "html_probe.hpp"
+#include "essai_html.hpp"
+#include "essai_render.hpp"
 #include "render/elements.hpp"
 #include "render/identity_blocks.hpp"
 #include "render/unknown_element.hpp"
 #include "render/variable_rows.hpp"
-#include "render_test_support.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // the whole page as the print press asks for it.
 
 #include "build_render_data.hpp"
-#include "html_probe.hpp"
+#include "essai_html.hpp"
+#include "essai_render.hpp"
 #include "render/page.hpp"
-#include "render_test_support.hpp"
 
 #include <gtest/gtest.h>
 

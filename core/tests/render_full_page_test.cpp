@@ -3,11 +3,11 @@
 // test id, and the page's markup is well nested.
 
 #include "build_render_data.hpp"
-#include "html_probe.hpp"
+#include "essai_html.hpp"
+#include "essai_render.hpp"
 #include "render/html.hpp"
 #include "render/page.hpp"
 #include "render/unknown_element.hpp"
-#include "render_test_support.hpp"
 
 #include <gtest/gtest.h>
 #include <map>

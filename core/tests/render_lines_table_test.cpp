@@ -1,6 +1,6 @@
-#include "html_probe.hpp"
+#include "essai_html.hpp"
+#include "essai_render.hpp"
 #include "render/lines_table.hpp"
-#include "render_test_support.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "html_probe.hpp"
+#include "essai_html.hpp"
 #include "render/elements.hpp"
 #include "render/page.hpp"
 #include "render/unknown_element.hpp"

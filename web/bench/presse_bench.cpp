@@ -23,8 +23,8 @@
 // and patience instead, and says how long the print screen took to end and with which status.
 
 #include "banc.hpp"
+#include "essai_piece_generee.hpp"
 #include "maison.hpp"
-#include "piece_generee.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_impression.hpp"
 #include "plateforme/services.hpp"

@@ -17,18 +17,6 @@ namespace ormelis::fuzz {
 
 namespace detail {
 
-inline std::vector<std::string_view> lignes_de(std::string_view texte) {
-    std::vector<std::string_view> r;
-    while (!texte.empty()) {
-        const auto fin = texte.find('\n');
-        r.push_back(texte.substr(0, fin));
-        if (fin == std::string_view::npos)
-            break;
-        texte.remove_prefix(fin + 1);
-    }
-    return r;
-}
-
 // An id as we write one: one desktop file name, nothing a list's syntax reads otherwise.
 inline bool id_simple(std::string_view id) {
     const auto blanc = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -55,8 +43,8 @@ inline Verdict mimeapps_input(std::string_view entree) {
         return "the default made again changes the list";
 
     // Every line of the list but the zorv:// defaults it replaced is still there, in order.
-    const auto avant = detail::lignes_de(texte);
-    const auto apres = detail::lignes_de(liste);
+    const auto avant = systeme::lignes(texte);
+    const auto apres = systeme::lignes(liste);
     std::size_t j = 0;
     for (const std::string_view ligne : avant) {
         const auto egal = ligne.find('=');

@@ -1,10 +1,10 @@
 // The window's run and its stop: against a scripted browser in the test's own process, and the
 // real program against a browser stand-in that never finishes the opening.
 #include "demarrage/fenetre.hpp"
+#include "essai_domicile.hpp"
+#include "essai_faux_navigateur.hpp"
 #include "essai_processus.hpp"
 #include "essai_programme.hpp"
-#include "faux_navigateur.hpp"
-#include "outils_navigateur.hpp"
 #include "plateforme/services.hpp"
 #include "ui/runtime.hpp"
 
@@ -176,7 +176,7 @@ class OuvertureSansFin : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(marques);
-        const auto script = maison.chemin() / "faux-chromium";
+        const auto script = domicile.racine() / "faux-chromium";
         std::ofstream(script) << R"(#!/bin/bash
 d=')" << marques.string() << R"('
 repondre() { printf '{"id":%s,"result":%s}\0' "$1" "$2" >&4; }
@@ -219,7 +219,7 @@ fi
     }
 
     void lancer() {
-        programme.emplace(maison.chemin(), ORMELIS_BINARY, std::vector<std::string>{},
+        programme.emplace(domicile.racine(), ORMELIS_BINARY, std::vector<std::string>{},
                           environnement_);
         ASSERT_TRUE(essai::attendre_que([&] {
             return std::filesystem::exists(marques / "attache");
@@ -234,12 +234,12 @@ fi
         for (pid_t p : navigateur)
             EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
                 << p << " " << essai::executable(p);
-        for (const auto& e : std::filesystem::directory_iterator(maison.chemin() / "tmp"))
+        for (const auto& e : std::filesystem::directory_iterator(domicile.temporaires()))
             EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
     }
 
-    essai::MaisonTemporaire maison;
-    std::filesystem::path marques = maison.chemin() / "marques";
+    essai::DomicileTemporaire domicile;
+    std::filesystem::path marques = domicile.racine() / "marques";
     std::optional<essai::Programme> programme;
     std::vector<pid_t> navigateur;
 

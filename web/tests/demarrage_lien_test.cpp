@@ -1,5 +1,5 @@
 #include "demarrage/lien.hpp"
-#include "demarrage_support.hpp"
+#include "essai_demarrage.hpp"
 
 #include <gtest/gtest.h>
 

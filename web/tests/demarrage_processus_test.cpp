@@ -1,6 +1,6 @@
 // The real programs in a temporary home: zorv-reg, and ormelis forwarding a link.
 #include "demarrage/enregistrement.hpp"
-#include "demarrage_support.hpp"
+#include "essai_demarrage.hpp"
 #include "systeme/executer_reg.hpp"
 
 #include <chrono>

@@ -1,9 +1,9 @@
 // What a run killed outright leaves behind (its browser's folder in the temporary folder, a
 // draft's half-written file) goes at the next start; a live run's stays, and nothing else is
 // touched. The lock that tells them apart, then the real program killed with SIGKILL.
-#include "demarrage_support.hpp"
+#include "essai_demarrage.hpp"
+#include "essai_domicile.hpp"
 #include "essai_programme.hpp"
-#include "outils_navigateur.hpp"
 #include "systeme/abandons.hpp"
 #include "systeme/enfant.hpp"
 #include "systeme/fichier.hpp"
@@ -120,17 +120,13 @@ std::set<std::string> dossiers_navigateur(const fs::path& tmp) {
 // a draft's temporary file in the state folder. The next start removes them; a run still alive
 // keeps its own, and so does the test's own writer of a draft.
 TEST(Restes, LeDemarrageRetireCeQuUnRunTueALaisse) {
-    essai::MaisonTemporaire maison;
-    const auto tmp = maison.chemin() / "tmp";
-    const auto etat = maison.chemin() / ".local" / "share" / "Zorvane" / "Ormelis" / "etat";
+    essai::DomicileTemporaire domicile;
+    const auto tmp = domicile.temporaires();
+    const auto etat = domicile.dossier_donnees() / "etat";
     fs::create_directories(etat);
-    const std::vector<std::string> environnement{
-        "HOME=" + maison.chemin().string(),
-        "XDG_CONFIG_HOME=" + (maison.chemin() / ".config").string(),
-        "XDG_DATA_HOME=" + (maison.chemin() / ".local" / "share").string(),
-        "TMPDIR=" + tmp.string(),
-        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
-    };
+    auto environnement = domicile.environnement();
+    environnement.push_back(
+        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
     // The run's folder, once its browser is started: its process group is noted in the lock file.
     auto nouveau_dossier = [&](const std::set<std::string>& avant) {
         std::string nom;
@@ -146,7 +142,7 @@ TEST(Restes, LeDemarrageRetireCeQuUnRunTueALaisse) {
         return nom;
     };
 
-    essai::Programme tue(maison.chemin(), ORMELIS_BINARY, {}, environnement);
+    essai::Programme tue(domicile.racine(), ORMELIS_BINARY, {}, environnement);
     const auto dossier_tue = nouveau_dossier({});
     ASSERT_FALSE(dossier_tue.empty());
     (void)tue.arreter(SIGKILL);
@@ -165,7 +161,7 @@ TEST(Restes, LeDemarrageRetireCeQuUnRunTueALaisse) {
     const auto brouillon = etat / "morvelin:brouillon:mdl-atelier.json";
     toucher(brouillon);
 
-    essai::Programme vivant(maison.chemin(), ORMELIS_BINARY, {}, environnement);
+    essai::Programme vivant(domicile.racine(), ORMELIS_BINARY, {}, environnement);
     const auto dossier_vivant = nouveau_dossier({dossier_tue});
     ASSERT_FALSE(dossier_vivant.empty());
     EXPECT_TRUE(essai::attendre_que([&] { return !fs::exists(tmp / dossier_tue); }));
@@ -174,7 +170,7 @@ TEST(Restes, LeDemarrageRetireCeQuUnRunTueALaisse) {
     EXPECT_TRUE(fs::exists(brouillon));
 
     // A third start, the second run still alive: that one's folder stays.
-    essai::Programme troisieme(maison.chemin(), ORMELIS_BINARY, {}, environnement);
+    essai::Programme troisieme(domicile.racine(), ORMELIS_BINARY, {}, environnement);
     const auto dossier_troisieme = nouveau_dossier({dossier_tue, dossier_vivant});
     ASSERT_FALSE(dossier_troisieme.empty());
     EXPECT_TRUE(fs::exists(tmp / dossier_vivant / "profil"));

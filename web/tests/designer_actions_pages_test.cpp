@@ -5,7 +5,7 @@
 #include "designer/actions.hpp"
 #include "designer/actions_pages.hpp"
 #include "designer/editeurs.hpp"
-#include "designer_support.hpp"
+#include "essai_designer.hpp"
 
 #include <gtest/gtest.h>
 #include <set>

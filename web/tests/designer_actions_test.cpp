@@ -4,7 +4,7 @@
 #include "designer/actions.hpp"
 #include "designer/element.hpp"
 #include "designer/schema.hpp"
-#include "designer_support.hpp"
+#include "essai_designer.hpp"
 #include "kinds/element_kind.hpp"
 #include "kinds/element_writer.hpp"
 

@@ -6,7 +6,7 @@
 #include "designer/boites.hpp"
 #include "designer/canvas.hpp"
 #include "designer/editeurs.hpp"
-#include "designer_support.hpp"
+#include "essai_designer.hpp"
 
 #include <gtest/gtest.h>
 

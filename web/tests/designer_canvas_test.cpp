@@ -7,10 +7,10 @@
 #include "designer/canvas.hpp"
 #include "designer/etat.hpp"
 #include "designer/theme.hpp"
-#include "designer_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_ui.hpp"
 #include "render/html.hpp"
 #include "render/page.hpp"
-#include "ui_test_support.hpp"
 
 #include "json/reader.hpp"
 

@@ -4,9 +4,9 @@
 #include "designer/actions.hpp"
 #include "designer/editeurs.hpp"
 #include "designer/persistance.hpp"
-#include "designer_support.hpp"
 #include "essai_chromium.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_foyer.hpp"
 #include "kinds/element.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/ecrans.hpp"
@@ -101,7 +101,7 @@ protected:
     std::vector<std::string> fichiers_etat() const {
         std::vector<std::string> noms;
         std::error_code e;
-        for (const auto& f : fs::directory_iterator(dossier_donnees_attendu() / "etat", e))
+        for (const auto& f : fs::directory_iterator(domicile.dossier_donnees() / "etat", e))
             noms.push_back(f.path().filename().string());
         return noms;
     }
@@ -184,7 +184,6 @@ TEST_F(EtabliChromium, LaPieceOuvreQuandLeCatalogueRepond500) {
 // The crash: a child runs the same workbench, adds a text and is killed the moment its draft is
 // on disk. The draft must read whole, and the next opening must edit it.
 TEST_F(EtabliChromium, UnArretBrutalApresUneModificationLaisseUnBrouillonEntierQuiGagne) {
-    fs::create_directories(racine() / "tmp");
     std::vector<std::string> environnement;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view v(*e);
@@ -192,9 +191,9 @@ TEST_F(EtabliChromium, UnArretBrutalApresUneModificationLaisseUnBrouillonEntierQ
             environnement.emplace_back(v);
     }
     // Its browser's profile goes with this test's home.
-    environnement.push_back("TMPDIR=" + (racine() / "tmp").string());
+    environnement.push_back("TMPDIR=" + domicile.temporaires().string());
     environnement.push_back(std::string(variable_enfant) + "=1");
-    essai::Programme enfant(racine(), fs::read_symlink("/proc/self/exe").string(),
+    essai::Programme enfant(domicile.racine(), fs::read_symlink("/proc/self/exe").string(),
                             {"--gtest_filter=EtabliEnfant.AjouteUnTextePuisAttend"}, environnement);
     ASSERT_TRUE(essai::attendre_que(
         [&] {
@@ -297,21 +296,11 @@ TEST_F(EtabliChromium, LePanneauRetireUneCleVideeEtRemetLesVariablesAZero) {
                     e = x;
         return e;
     };
-    // The viewport centre of what the selector names, brought into view first.
-    auto centre_de = [&](const std::string& selecteur) -> std::pair<double, double> {
-        const json::Value r =
-            page("const e = document.querySelector(" + json::write_compact(json::Value(selecteur)) +
-                 "); if (!e) return null; e.scrollIntoView({block: 'center'}); "
-                 "const r = e.getBoundingClientRect(); "
-                 "return [r.x + r.width / 2, r.y + r.height / 2];");
-        if (!r.is_array()) {
-            ADD_FAILURE() << "nothing at " << selecteur;
-            return {0, 0};
-        }
-        return {r[0].get<double>(), r[1].get<double>()};
-    };
+    // A click in the middle of what the selector names, brought into view first.
     auto cliquer_sur = [&](const std::string& selecteur) {
-        const auto [x, y] = centre_de(selecteur);
+        const auto [x, y] =
+            centre_de("document.querySelector(" + json::write_compact(json::Value(selecteur)) + ")",
+                      essai::Defilement::AuMilieu);
         appuyer(x, y);
         relacher(x, y);
     };

@@ -6,7 +6,7 @@
 #include "designer/pages.hpp"
 #include "designer/theme.hpp"
 #include "designer/tri.hpp"
-#include "designer_support.hpp"
+#include "essai_designer.hpp"
 
 #include <gtest/gtest.h>
 

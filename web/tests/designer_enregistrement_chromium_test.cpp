@@ -4,9 +4,9 @@
 // draft and the exported file hold is read back, not only what the page shows.
 
 #include "designer/persistance.hpp"
-#include "designer_support.hpp"
 #include "essai_chromium.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_foyer.hpp"
 #include "kinds/element_writer.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/ecrans.hpp"
@@ -31,26 +31,7 @@ protected:
         ChromiumSansTete::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        documents_ = racine() / "maison" / "Documents";
-        fs::create_directories(documents_);
-        fs::create_directories(racine() / "config");
-        std::FILE* f = std::fopen((racine() / "config" / "user-dirs.dirs").c_str(), "w");
-        std::fputs("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", f);
-        std::fclose(f);
-    }
-
-    // The viewport centre of the first element that the script's expression finds.
-    std::pair<double, double> centre_de(std::string_view expression) {
-        const json::Value r = page(fmt::format(R"(const e = {};
-if (!e) return null;
-const r = e.getBoundingClientRect();
-return [r.x + r.width / 2, r.y + r.height / 2];)",
-                                               expression));
-        if (!r.is_array() || r.size() != 2) {
-            ADD_FAILURE() << "nothing at " << expression;
-            return {0, 0};
-        }
-        return {r[0].get<double>(), r[1].get<double>()};
+        documents_ = domicile.dossier_utilisateur("XDG_DOCUMENTS_DIR", "Documents");
     }
 
     void cliquer_sur(std::string_view testid) {

@@ -5,14 +5,14 @@
 #include "designer/chargement.hpp"
 #include "designer/ecran.hpp"
 #include "designer/persistance.hpp"
-#include "designer_support.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_domicile.hpp"
+#include "essai_foyer.hpp"
+#include "essai_ui.hpp"
 #include "kinds/element_writer.hpp"
-#include "outils_navigateur.hpp"
 #include "plateforme/bureau.hpp"
 #include "systeme/fichier.hpp"
 #include "systeme/texte.hpp"
-#include "ui_test_support.hpp"
 
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
@@ -257,10 +257,9 @@ TEST_F(EnregistrerPageMaison, MaisonInjoignable) {
 
 // ---- The draft after a save ----
 
-class BrouillonApresEnregistrer : public essai::FoyerTemporaire {
+class BrouillonApresEnregistrer : public essai::EssaiEnDomicileTemporaire {
 protected:
     void SetUp() override {
-        essai::FoyerTemporaire::SetUp();
         chargee_ = modele_de(DEVIS_42);
         suivi_ = std::make_shared<SuiviBrouillons>(modele_);
         suivi_->cible = Cible::document("DEV-42");
@@ -446,9 +445,9 @@ TEST(ExporterModele, ThemeEtLibelle) {
 })");
 }
 
-class ExporterFichier : public essai::FoyerTemporaire {
+class ExporterFichier : public essai::EssaiEnDomicileTemporaire {
 protected:
-    fs::path dossier() const { return racine() / "maison"; }
+    fs::path dossier() const { return domicile.profil(); }
 };
 
 // The key names a file of the folder, or nothing is written.
@@ -495,11 +494,7 @@ TEST_F(ExporterFichier, DocumentsSinonProfilEtLeBrouillonReste) {
     EXPECT_EQ(statut.peek(), "Modèle exporté : " + dans_profil.string());
     EXPECT_EQ(essai::contenu_fichier(dans_profil), texte_export(modele));
 
-    fs::create_directories(dossier() / "Documents");
-    fs::create_directories(racine() / "config");
-    std::FILE* f = std::fopen((racine() / "config" / "user-dirs.dirs").c_str(), "w");
-    std::fputs("XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", f);
-    std::fclose(f);
+    domicile.dossier_utilisateur("XDG_DOCUMENTS_DIR", "Documents");
     exporter_modele(courant, statut);
     const auto dans_documents = dossier() / "Documents" / "devis-42.json";
     EXPECT_EQ(statut.peek(), "Modèle exporté : " + dans_documents.string());
@@ -649,7 +644,7 @@ protected:
         return "(pas de ligne)";
     }
 
-    essai::MaisonTemporaire maison_; // HOME and the data folder, for the export and the drafts
+    essai::DomicileTemporaire domicile_; // HOME and the data folder, for the export and the drafts
 };
 
 // A catalogue template has no save, but its export reports on the line under the notice.
@@ -658,7 +653,7 @@ TEST_F(EnteteEtabli, CatalogueExporteEtLeDit) {
     EXPECT_EQ(doc.find_testid("enregistrer"), nullptr);
     EXPECT_EQ(statut(), "");
     cliquer("exporter");
-    const auto fichier = maison_.chemin() / "devis-simple.json";
+    const auto fichier = domicile_.profil() / "devis-simple.json";
     EXPECT_EQ(statut(), "Modèle exporté : " + fichier.string());
     EXPECT_TRUE(fs::exists(fichier));
 }

@@ -5,9 +5,10 @@
 #include "designer/ecran.hpp"
 #include "designer/historique.hpp"
 #include "designer/persistance.hpp"
-#include "designer_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_domicile.hpp"
+#include "essai_ui.hpp"
 #include "plateforme/ecrans.hpp"
-#include "ui_test_support.hpp"
 
 #include "json/reader.hpp"
 #include <filesystem>
@@ -69,12 +70,6 @@ constexpr std::string_view PIECE = R"({"key":"devis-42","type":"quote","id":"mdl
 class EtabliTest : public essai::UiTest {
 protected:
     void SetUp() override {
-        char modele[] = "/tmp/ormelis-etabli-XXXXXX";
-        ASSERT_NE(::mkdtemp(modele), nullptr);
-        racine_ = modele;
-        const char* avant = std::getenv("XDG_DATA_HOME");
-        xdg_ = avant ? std::optional<std::string>(avant) : std::nullopt;
-        ::setenv("XDG_DATA_HOME", racine_.c_str(), 1);
         foyer() = FauxFoyer{};
         for (const char* nom : {"element-defaults.json", "config-schema.json", "demo-devis.json",
                                 "base-templates.json"})
@@ -85,12 +80,6 @@ protected:
     void TearDown() override {
         renderer.unmount();
         UiTest::TearDown();
-        if (xdg_)
-            ::setenv("XDG_DATA_HOME", xdg_->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-        std::error_code e;
-        fs::remove_all(racine_, e);
     }
 
     void monter() {
@@ -115,7 +104,7 @@ protected:
     std::map<std::string, std::string> brouillons() const {
         std::map<std::string, std::string> sortie;
         std::error_code e;
-        for (const auto& f : fs::directory_iterator(racine_ / "Zorvane" / "Ormelis" / "etat", e))
+        for (const auto& f : fs::directory_iterator(domicile.dossier_donnees() / "etat", e))
             sortie[f.path().filename().string()] = contenu_fichier(f.path());
         return sortie;
     }
@@ -124,8 +113,7 @@ protected:
         return charger_brouillon(id);
     }
 
-    fs::path racine_;
-    std::optional<std::string> xdg_;
+    essai::DomicileTemporaire domicile;
 };
 
 TEST_F(EtabliTest, AttenteEtatPretEtEnTete) {

@@ -1,7 +1,7 @@
 // The undo history: its cap, and undo and redo walking the snapshots both ways.
 
 #include "designer/historique.hpp"
-#include "designer_support.hpp"
+#include "essai_designer.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "designer/ecran.hpp"
 #include "designer/persistance.hpp"
 #include "essai_chromium.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "ui/renderer.hpp"
@@ -208,19 +208,10 @@ TEST_F(BarreChromium, CeQuiNeRangeRien) {
 }
 
 TEST_F(BarreChromium, AjouterDupliquerBasculerSupprimer) {
-    // The i-th button of that test id, by its centre.
-    const auto bouton = [&](std::string_view testid, int i) {
-        const auto c = page(fmt::format(
-            R"(const b = document.querySelectorAll('[data-testid="{}"]')[{}];
-               if (!b) return null; const r = b.getBoundingClientRect();
-               return [r.x + r.width / 2, r.y + r.height / 2];)",
-            testid, i));
-        EXPECT_TRUE(c.is_array()) << testid << " " << i;
-        return c.is_array() ? std::pair{c[0].get<double>(), c[1].get<double>()}
-                            : std::pair{0.0, 0.0};
-    };
+    // A click on the i-th button of that test id, by its centre.
     const auto clic = [&](std::string_view testid, int i) {
-        const auto [x, y] = bouton(testid, i);
+        const auto [x, y] = centre_de(
+            fmt::format(R"(document.querySelectorAll('[data-testid="{}"]')[{}])", testid, i));
         cliquer(x, y);
     };
 

@@ -4,7 +4,7 @@
 
 #include "designer/pages.hpp"
 #include "designer/saisie.hpp"
-#include "ui_test_support.hpp"
+#include "essai_ui.hpp"
 #include "vue/pont.hpp"
 
 #include "json/value.hpp"

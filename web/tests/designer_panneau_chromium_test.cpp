@@ -7,10 +7,10 @@
 #include "designer/element.hpp"
 #include "designer/persistance.hpp"
 #include "designer/schema.hpp"
-#include "designer_support.hpp"
 #include "essai_chromium.hpp"
+#include "essai_designer.hpp"
+#include "essai_foyer.hpp"
 #include "essai_retenue.hpp"
-#include "foyer_test_support.hpp"
 #include "kinds/element.hpp"
 #include "plateforme/ecrans.hpp"
 #include "plateforme/requetes.hpp"
@@ -115,23 +115,9 @@ protected:
         return R"([...document.querySelectorAll('button')].find(b => b.textContent === 'Ouvrir le catalogue de démonstration'))";
     }
 
-    // The viewport centre of what the expression finds, brought into view first.
-    std::pair<double, double> centre_de(const std::string& expression) {
-        const json::Value r = page(fmt::format(R"(const e = {};
-if (!e) return null;
-e.scrollIntoView({{block: 'center'}});
-const r = e.getBoundingClientRect();
-return [r.x + r.width / 2, r.y + r.height / 2];)",
-                                               expression));
-        if (!r.is_array() || r.size() != 2) {
-            ADD_FAILURE() << "nothing at " << expression;
-            return {0, 0};
-        }
-        return {r[0].get<double>(), r[1].get<double>()};
-    }
-
     void cliquer_sur(const std::string& expression) {
-        const auto [x, y] = centre_de(expression);
+        // Brought into view first.
+        const auto [x, y] = centre_de(expression, essai::Defilement::AuMilieu);
         cliquer(x, y);
     }
 
@@ -413,7 +399,7 @@ TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
     remplacer_par(par_testid("position-x"), "13");
     ASSERT_TRUE(tourner_jusqu_a([&] { return x_de(charger_brouillon(PIECE)) == 13; }));
 
-    const fs::path etat = dossier_donnees_attendu() / "etat";
+    const fs::path etat = domicile.dossier_donnees() / "etat";
     {
         DossierFige fige(etat);
         if (!fige.tient())

@@ -5,8 +5,8 @@
 #include "designer/editeurs.hpp"
 #include "designer/listes.hpp"
 #include "designer/panneaux.hpp"
-#include "designer_support.hpp"
-#include "ui_test_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_ui.hpp"
 
 #include "json/reader.hpp"
 #include <gtest/gtest.h>
@@ -133,6 +133,13 @@ TEST(ChampsTest, ApercuHtml) {
         {std::string(59, 'a') + " b", std::string(59, 'a') + " \u2026"},
         {"é" + std::string(60, 'e'), "é" + std::string(59, 'e') + "\u2026"},
         {"<br/>", ""},
+        // Broken UTF-8 is kept as it is: a cut sequence does not take the "<" after it, and a
+        // stray byte is not the no-break space of its value.
+        {"\xC3<b>x</b>", "\xC3x"},
+        {"a\xA0"
+         "b",
+         "a\xA0"
+         "b"},
     };
     for (const Cas& c : cas)
         EXPECT_EQ(apercu_html(c.html), c.attendu) << c.html;
@@ -193,9 +200,9 @@ TEST(PositionTest, DebordementAffiche) {
     EXPECT_EQ(
         debordement_affiche(inconnu),
         debordement_affiche(element_de(R"({"id":"a","type":"totals","x":0,"y":0,"w":10,"h":10})")));
-    EXPECT_EQ(est_tableau("quoteLinesTable"), GenreListe::Colonnes);
-    EXPECT_EQ(est_tableau("signatures"), GenreListe::Blocs);
-    EXPECT_EQ(est_tableau("logo"), std::nullopt);
+    EXPECT_EQ(est_tableau(kinds::KindIndex::QuoteLinesTable), GenreListe::Colonnes);
+    EXPECT_EQ(est_tableau(kinds::KindIndex::Signatures), GenreListe::Blocs);
+    EXPECT_EQ(est_tableau(kinds::KindIndex::Logo), std::nullopt);
 }
 
 Liste liste_de(std::string_view texte) {

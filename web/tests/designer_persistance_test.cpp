@@ -1,8 +1,9 @@
 // Local drafts: their ids and keys, their text, their files, and when the workbench writes them.
 
 #include "designer/persistance.hpp"
-#include "designer_support.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_designer.hpp"
+#include "essai_domicile.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/dossier_donnees.hpp"
 #include "systeme/fichier.hpp"
 
@@ -112,9 +113,9 @@ TEST(BrouillonTest, LectureDuTexte) {
               R"({"version":1,"template":)" + t + R"(,"fingerprint":"abc"})");
 }
 
-class BrouillonFichierTest : public ormelis::essai::FoyerTemporaire {
+class BrouillonFichierTest : public ormelis::essai::EssaiEnDomicileTemporaire {
 protected:
-    fs::path etat() const { return dossier_donnees_attendu() / "etat"; }
+    fs::path etat() const { return domicile.dossier_donnees() / "etat"; }
 
     std::vector<std::string> fichiers() const {
         std::vector<std::string> noms;

@@ -2,7 +2,7 @@
 // accepts, and one table of malformed files with the message each gives.
 
 #include "designer/schema.hpp"
-#include "designer_support.hpp"
+#include "essai_designer.hpp"
 
 #include <gtest/gtest.h>
 

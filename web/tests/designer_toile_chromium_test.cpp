@@ -7,8 +7,8 @@
 #include "designer/ecran.hpp"
 #include "designer/etat.hpp"
 #include "designer/saisie.hpp"
+#include "essai_toile.hpp"
 #include "render/html.hpp"
-#include "toile_test_support.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "designer/chargement.hpp"
 #include "designer/ecran.hpp"
 #include "designer/etat.hpp"
+#include "essai_toile.hpp"
 #include "racine.hpp"
-#include "toile_test_support.hpp"
 
 #include <cmath>
 #include <fmt/format.h>

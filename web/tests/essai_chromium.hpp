@@ -2,12 +2,13 @@
 
 // The one headless-Chromium fixture: the real web view on the test's own loop, with the program's
 // page shell and style sheet; with the UI layer's back end, a renderer and the bridge on top
-// unless the test wants the bare browser. The home it runs in is the base's: a throw-away one by
-// default, or a base fixture's own (FoyerTemporaire).
+// unless the test wants the bare browser. The home it runs in is the base's: a private one
+// (EssaiEnDomicileTemporaire) by default, or a base fixture's own (FoyerApparie).
 
 #include "essai_attente.hpp"
+#include "essai_domicile.hpp"
+#include "essai_navigateur.hpp"
 #include "essai_saisie.hpp"
-#include "outils_navigateur.hpp"
 #include "ui/renderer.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
@@ -77,21 +78,19 @@ for (const c of racine.querySelectorAll('button, select, input')) {
 if (badge) badge.style.pointerEvents = '';
 )";
 
-// A test in a throw-away home of its own.
-class EssaiEnMaisonTemporaire : public ::testing::Test {
-protected:
-    MaisonTemporaire maison;
-};
-
 // How an input event goes to the browser: waited for, or sent in a burst without waiting.
 enum class Envoi : unsigned char { Attendu, EnRafale };
+
+// Whether an element is scrolled to the middle of its view (its scrolling columns' and the
+// window's) before it is measured, or measured where it is.
+enum class Defilement : unsigned char { SurPlace, AuMilieu };
 
 enum class Monture : unsigned char {
     NavigateurSeul, // the browser and its page shell, nothing of ours in the page
     AvecInterface,  // and the UI layer's back end with a renderer, and the bridge
 };
 
-template <class Base = EssaiEnMaisonTemporaire>
+template <class Base = EssaiEnDomicileTemporaire>
 class ChromiumSansTete : public Base {
 protected:
     explicit ChromiumSansTete(Monture monture = Monture::AvecInterface) : monture_(monture) {}
@@ -195,19 +194,27 @@ protected:
         ASSERT_TRUE(r) << r.error().texte;
     }
 
-    // The viewport centre of the element with this data-testid.
-    std::pair<double, double> centre(std::string_view testid) {
-        const json::Value r =
-            page(fmt::format(R"(const e = document.querySelector('[data-testid="{}"]');
-if (e === null) return null;
+    // The viewport centre of the element that the script expression gives, scrolled to the
+    // middle of its view first when asked; a failure when there is none.
+    std::pair<double, double> centre_de(std::string_view expression,
+                                        Defilement defilement = Defilement::SurPlace) {
+        const json::Value r = page(fmt::format(
+            R"(const e = {};
+if (!e) return null;{}
 const r = e.getBoundingClientRect();
 return [r.x + r.width / 2, r.y + r.height / 2];)",
-                             testid));
+            expression,
+            defilement == Defilement::AuMilieu ? "\ne.scrollIntoView({block: 'center'});" : ""));
         if (!r.is_array() || r.size() != 2) {
-            ADD_FAILURE() << "no element with data-testid " << testid;
+            ADD_FAILURE() << "nothing at " << expression;
             return {0, 0};
         }
         return {r[0].get<double>(), r[1].get<double>()};
+    }
+
+    // The viewport centre of the element with this data-testid.
+    std::pair<double, double> centre(std::string_view testid) {
+        return centre_de(fmt::format(R"(document.querySelector('[data-testid="{}"]'))", testid));
     }
 
     void saisie(std::string methode, json::Value parametres, Envoi envoi = Envoi::Attendu) {

@@ -4,7 +4,7 @@
 // Chromium against the household stand-in, driven with the real mouse: open the template, look,
 // go home; print it, look, go back to the library.
 #include "essai_chromium.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/bureau.hpp"
 #include "racine.hpp"
 #include "systeme/texte.hpp"
@@ -119,7 +119,7 @@ ui::Node FenetreHtml(ui::Scope& s, const BranchementsHtml& b) {
     return ui::component(Racine);
 }
 
-class HtmlDuFoyer : public essai::ChromiumSansTete<essai::FoyerTemporaire>,
+class HtmlDuFoyer : public essai::ChromiumSansTete<>,
                     public ::testing::WithParamInterface<ChargeHtml> {
 protected:
     void SetUp() override {
@@ -127,10 +127,7 @@ protected:
         if (HasFatalFailure())
             return;
         ORMELIS_EXIGER_MAISON(foyer);
-        fs::create_directories(racine() / "maison" / "Downloads");
-        fs::create_directories(racine() / "config");
-        std::ofstream(racine() / "config" / "user-dirs.dirs")
-            << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+        domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
         ::setenv("ORMELIS_ORIGINE", foyer.origine().c_str(), 1);
         ::setenv("ORMELIS_MAISON", foyer.origine().c_str(), 1);
         ASSERT_TRUE(

@@ -1,4 +1,5 @@
-#include "appairage_test_support.hpp"
+#include "essai_appairage.hpp"
+#include "essai_domicile.hpp"
 #include "plateforme/appairage.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/client_curl.hpp"
@@ -463,9 +464,8 @@ TEST(LireEchange, ReponsesDeLaMaisonDansLOrdreDesRegles) {
 }
 
 TEST(OuvrirNavigateur, BrowserSansShellOuCodeDErreur) {
-    char modele[] = "/tmp/ormelis-navigateur-XXXXXX";
-    ASSERT_NE(::mkdtemp(modele), nullptr);
-    const std::filesystem::path dossier = modele;
+    const essai::DossierTemporaire temporaire;
+    const std::filesystem::path& dossier = temporaire.chemin();
     {
         essai::NavigateurFactice navigateur(dossier, essai::NavigateurFactice::Conduite::Noter);
         // A shell would run what follows the semicolon; the URL is one argument, as given.
@@ -478,16 +478,14 @@ TEST(OuvrirNavigateur, BrowserSansShellOuCodeDErreur) {
     EXPECT_EQ(ouvrir_navigateur("http://127.0.0.1:9/"),
               std::unexpected(std::string("Impossible d'ouvrir votre navigateur (code 2).")));
     ::unsetenv("BROWSER");
-    std::filesystem::remove_all(dossier);
 }
 
 // xdg-open that finds no way to open a URL ends at once with code 3: pairing said the browser
 // had opened and waited for nothing. An opener still running after the short wait (one that runs
 // the browser in the foreground) counts as opened.
 TEST(OuvrirNavigateur, LeCodeDeSortieDeLOuvreurCompte) {
-    char modele[] = "/tmp/ormelis-ouvreur-XXXXXX";
-    ASSERT_NE(::mkdtemp(modele), nullptr);
-    const std::filesystem::path dossier = modele;
+    const essai::DossierTemporaire temporaire;
+    const std::filesystem::path& dossier = temporaire.chemin();
     const auto ouvreur = [&](const std::string& nom, const std::string& corps) {
         const auto chemin = dossier / nom;
         std::ofstream(chemin) << "#!/bin/sh\n" << corps << "\n";
@@ -506,15 +504,13 @@ TEST(OuvrirNavigateur, LeCodeDeSortieDeLOuvreurCompte) {
     ouvreur("au-premier-plan", "exec sleep 30");
     EXPECT_TRUE(ouvrir_navigateur(url, std::chrono::milliseconds(0)));
     ::unsetenv("BROWSER");
-    std::filesystem::remove_all(dossier);
 }
 
 // Pairing from end to end against the household stand-in, with a browser that follows the
 // household's redirect back to the listener as a real one does.
-class Appairer : public essai::FoyerTemporaire {
+class Appairer : public essai::EssaiEnDomicileTemporaire {
 protected:
     void SetUp() override {
-        FoyerTemporaire::SetUp();
         ::setenv("ORMELIS_MAISON", maison.origine().c_str(), 1);
         ::setenv("ORMELIS_ORIGINE", maison.origine().c_str(), 1);
     }
@@ -529,7 +525,8 @@ const std::string phrase_expire =
 
 TEST_F(Appairer, DeBoutEnBoutLeLaissezPasserEstEnregistre) {
     ORMELIS_EXIGER_MAISON(maison);
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     auto passe = essai::attendre(appairer(essai::services_essai()));
     ASSERT_TRUE(passe) << passe.error();
     EXPECT_FALSE(passe->jeton.empty());
@@ -620,7 +617,8 @@ std::string rouvrir(const std::filesystem::path& dossier, const std::string& url
 // pass replaces the earlier one, which every refusal left alone.
 TEST_F(Appairer, ChaqueRefusDeLEchangeDonneSaPhraseEtLAttenteContinue) {
     ORMELIS_EXIGER_MAISON(maison);
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     ASSERT_TRUE(enregistrer_laissez_passer({"ancien", "Foyer d'avant"}));
     const std::pair<std::string, std::string> cas[] = {
         {"statut=403&corps={\"error\":\"invalid_code\"}", phrase_brisel},
@@ -639,7 +637,7 @@ TEST_F(Appairer, ChaqueRefusDeLEchangeDonneSaPhraseEtLAttenteContinue) {
         maison.regle("chemin=/api/device/exchange&fois=1&" + regle);
         const auto avant = navigateur.urls().size();
         // The page the browser ended on in the round before.
-        std::filesystem::remove(racine() / "navigateur" / "page");
+        std::filesystem::remove(domicile.racine() / "navigateur" / "page");
         AppairageEnCours tentative;
         ASSERT_TRUE(tentative.attendre_refus(1));
         EXPECT_EQ(tentative.refus(), std::vector<std::string>{phrase});
@@ -649,7 +647,7 @@ TEST_F(Appairer, ChaqueRefusDeLEchangeDonneSaPhraseEtLAttenteContinue) {
         EXPECT_EQ(lire_laissez_passer(), (LaissezPasser{"ancien", "Foyer d'avant"}));
 
         ASSERT_EQ(navigateur.urls().size(), avant + 1);
-        EXPECT_THAT(rouvrir(racine(), navigateur.urls().back()), HasSubstr(accepte));
+        EXPECT_THAT(rouvrir(domicile.racine(), navigateur.urls().back()), HasSubstr(accepte));
         auto passe = tentative.resultat();
         ASSERT_TRUE(passe) << passe.error();
         EXPECT_EQ(passe->foyer, "Maison Rivaud");
@@ -665,7 +663,8 @@ TEST_F(Appairer, ChaqueRefusDeLEchangeDonneSaPhraseEtLAttenteContinue) {
 // with a state the listener never gave out is refused before any exchange.
 TEST_F(Appairer, UnFauxRappelPuisLeVraiAppairent) {
     ORMELIS_EXIGER_MAISON(maison);
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     ASSERT_EQ(maison.controle("POST", "/controle/appairage?etat=faux", "").statut, 200);
     AppairageEnCours tentative;
     ASSERT_TRUE(navigateur.attendre_urls(1));
@@ -688,7 +687,7 @@ TEST_F(Appairer, UnFauxRappelPuisLeVraiAppairent) {
 
     // The user's browser comes back with the household's own code.
     ASSERT_EQ(maison.controle("POST", "/controle/appairage?etat=juste", "").statut, 200);
-    EXPECT_THAT(rouvrir(racine(), url), HasSubstr(accepte));
+    EXPECT_THAT(rouvrir(domicile.racine(), url), HasSubstr(accepte));
     auto passe = tentative.resultat();
     ASSERT_TRUE(passe) << passe.error();
     EXPECT_EQ(lire_laissez_passer(), passe);
@@ -718,7 +717,8 @@ const std::string echange_accorde =
 // while the wait goes on: the code may be someone else's, and the page opened again brings one
 // that pairs. A browser that cannot be started ends the attempt at once.
 TEST_F(Appairer, MaisonMuetteCorpsCoupeOuNavigateurIntrouvable) {
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     struct Cas {
         std::string echange;
         std::string phrase;
@@ -741,13 +741,13 @@ TEST_F(Appairer, MaisonMuetteCorpsCoupeOuNavigateurIntrouvable) {
         EXPECT_THAT(tentative.refus()[0], StartsWith(phrase));
         EXPECT_EQ(tentative.refus()[0].size() > phrase.size(), suivie) << tentative.refus()[0];
         EXPECT_FALSE(tentative.fini());
-        EXPECT_THAT(rouvrir(racine(), navigateur.urls().back()), HasSubstr(accepte));
+        EXPECT_THAT(rouvrir(domicile.racine(), navigateur.urls().back()), HasSubstr(accepte));
         auto passe = tentative.resultat();
         ASSERT_TRUE(passe) << passe.error();
         EXPECT_EQ(*passe, (LaissezPasser{"jeton", "Brut"}));
     }
     ASSERT_TRUE(std::filesystem::remove(fichier_laissez_passer().value()));
-    ::setenv("BROWSER", (racine() / "pas-de-navigateur").c_str(), 1);
+    ::setenv("BROWSER", (domicile.racine() / "pas-de-navigateur").c_str(), 1);
     EXPECT_EQ(essai::attendre(appairer(essai::services_essai())),
               std::unexpected(std::string("Impossible d'ouvrir votre navigateur (code 2).")));
     EXPECT_EQ(lire_laissez_passer(), std::nullopt);

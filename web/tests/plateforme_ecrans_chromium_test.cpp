@@ -1,6 +1,6 @@
 // Pairing and the library in headless Chromium with the program's style sheet: the clicks go
 // through the page, the browser hand-off through $BROWSER, the household is the stand-in.
-#include "appairage_test_support.hpp"
+#include "essai_appairage.hpp"
 #include "essai_chromium.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/http.hpp"
@@ -60,7 +60,7 @@ protected:
 };
 
 TEST_F(EcransChromium, AppairageDansLaPagePuisBibliotheque) {
-    essai::NavigateurFactice navigateur_factice(maison.chemin(),
+    essai::NavigateurFactice navigateur_factice(domicile.racine(),
                                                 essai::NavigateurFactice::Conduite::Suivre);
     renderer->mount(
         ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services, Racine}));

@@ -1,4 +1,5 @@
-#include "appairage_test_support.hpp"
+#include "essai_appairage.hpp"
+#include "essai_domicile.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/ecran_appairage.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
@@ -68,10 +69,9 @@ ui::Node HoteBibliotheque(ui::Scope& s, const ProprietesHote& p) {
 
 // A private home, the household stand-in as both origins, and a renderer over an in-memory
 // document whose main loop the test turns by hand.
-class Ecrans : public essai::FoyerTemporaire {
+class Ecrans : public essai::EssaiEnDomicileTemporaire {
 protected:
     void SetUp() override {
-        FoyerTemporaire::SetUp();
         ::setenv("ORMELIS_MAISON", maison.origine().c_str(), 1);
         ::setenv("ORMELIS_ORIGINE", maison.origine().c_str(), 1);
     }
@@ -85,7 +85,6 @@ protected:
         services = essai::services_essai();
         for (const auto& e : doc.errors())
             ADD_FAILURE() << "edit the page could not apply: " << e;
-        FoyerTemporaire::TearDown();
     }
 
     // Turns the main loop until `condition` holds.
@@ -187,7 +186,8 @@ TEST_F(Ecrans, AppairageAuReposTextesEtClasses) {
 
 TEST_F(Ecrans, AppairageReussiDeBoutEnBout) {
     ORMELIS_EXIGER_MAISON(maison);
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels, &services}));
     tourner(1ms);
     cliquer("Connecter cet ordinateur à ma box");
@@ -214,7 +214,8 @@ TEST_F(Ecrans, AppairageReussiDeBoutEnBout) {
 // browser brings a code that pairs.
 TEST_F(Ecrans, AppairageRefuseAttendToujoursPuisReussit) {
     ORMELIS_EXIGER_MAISON(maison);
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     maison.regle("chemin=/api/device/exchange&fois=1&statut=400&corps={\"error\":\"user_gone\"}");
     renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels, &services}));
     tourner(1ms);
@@ -236,7 +237,7 @@ TEST_F(Ecrans, AppairageRefuseAttendToujoursPuisReussit) {
     EXPECT_TRUE(appels.lignes.empty());
     EXPECT_FALSE(lire_laissez_passer());
 
-    const auto page = racine() / "rouverte.html";
+    const auto page = domicile.racine() / "rouverte.html";
     const std::string commande = "curl -sS -L --noproxy '*' --max-time 20 -o '" + page.string() +
                                  "' '" + navigateur.urls()[0] + "'";
     std::thread rouvrir([&] { EXPECT_EQ(std::system(commande.c_str()), 0); });
@@ -250,8 +251,8 @@ TEST_F(Ecrans, AppairageRefuseAttendToujoursPuisReussit) {
 TEST_F(Ecrans, AppairageEchouePuisReessaieAvecDeNouveauxSecrets) {
     ORMELIS_EXIGER_MAISON(maison);
     // A first opener that notes the URL, then fails.
-    const auto notes = racine() / "premier-ouvreur";
-    const auto ouvreur = racine() / "ouvreur-en-echec";
+    const auto notes = domicile.racine() / "premier-ouvreur";
+    const auto ouvreur = domicile.racine() / "ouvreur-en-echec";
     std::ofstream(ouvreur) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << notes.string()
                            << "'\nexit 3\n";
     std::filesystem::permissions(ouvreur, std::filesystem::perms::owner_all);
@@ -268,7 +269,8 @@ TEST_F(Ecrans, AppairageEchouePuisReessaieAvecDeNouveauxSecrets) {
     EXPECT_TRUE(bouton("Travailler sans compte"));
     EXPECT_TRUE(appels.lignes.empty());
 
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     cliquer("Réessayer");
     ASSERT_TRUE(tourner_jusqu_a([&] { return !appels.lignes.empty(); }));
     EXPECT_TRUE(lire_laissez_passer());
@@ -285,7 +287,8 @@ TEST_F(Ecrans, AppairageEchouePuisReessaieAvecDeNouveauxSecrets) {
 // its code is never exchanged.
 TEST_F(Ecrans, ContinuerSansAttendrePuisAutorisationTardiveNeStockeRien) {
     ORMELIS_EXIGER_MAISON(maison);
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Noter);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Noter);
     renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels, &services}));
     tourner(1ms);
     cliquer("Connecter cet ordinateur à ma box");
@@ -297,7 +300,7 @@ TEST_F(Ecrans, ContinuerSansAttendrePuisAutorisationTardiveNeStockeRien) {
     EXPECT_EQ(texte_de("hote"), "parti");
 
     // The user authorises in the browser after all.
-    const auto page = racine() / "tardive.html";
+    const auto page = domicile.racine() / "tardive.html";
     const std::string commande = "curl -sS -L --noproxy '*' --max-time 20 -o '" + page.string() +
                                  "' '" + navigateur.urls()[0] + "'";
     ASSERT_EQ(std::system(commande.c_str()), 0);
@@ -359,7 +362,8 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
     cliquer("Oublier cet appareil");
     EXPECT_EQ(appels.lignes.back(), "oublier");
     EXPECT_FALSE(lire_laissez_passer());
-    EXPECT_FALSE(std::filesystem::exists(dossier_donnees_attendu() / "session" / "laissez-passer"));
+    EXPECT_FALSE(
+        std::filesystem::exists(domicile.dossier_donnees() / "session" / "laissez-passer"));
 }
 
 // The stand-in notes a request when it answers it: with the templates' answer held back, a list
@@ -515,7 +519,8 @@ TEST(NomFichierPdf, TableDeNoms) {
 
 TEST_F(Ecrans, RacineAppairePuisMontreLaBibliothequePuisOublie) {
     ORMELIS_EXIGER_MAISON(maison);
-    essai::NavigateurFactice navigateur(racine(), essai::NavigateurFactice::Conduite::Suivre);
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     renderer.mount(
         ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services, Racine}));
     tourner(1ms);

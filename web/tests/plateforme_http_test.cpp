@@ -1,7 +1,7 @@
 // The HTTP layer on its own: status phrases, where a token may go, and libcurl's
 // client against a bare loopback server (bodies cut short, redirects, time-outs, proxies).
 
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/client_curl.hpp"
 #include "plateforme/statut_http.hpp"
 

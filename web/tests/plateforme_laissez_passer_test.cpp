@@ -1,8 +1,9 @@
 // The session pass: stored protected, read back, refused when it is plain, altered or another
 // user's; the file, its folder and the key private to the user; forgetting it.
 
+#include "essai_domicile.hpp"
+#include "essai_foyer.hpp"
 #include "essai_programme.hpp"
-#include "foyer_test_support.hpp"
 #include "plateforme/bureau.hpp"
 #include "systeme/cle_utilisateur.hpp"
 #include "systeme/protection.hpp"
@@ -19,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LaissezPasserTest : public essai::FoyerTemporaire {
+class LaissezPasserTest : public essai::EssaiEnDomicileTemporaire {
 protected:
-    fs::path fichier() const { return dossier_donnees_attendu() / "session" / "laissez-passer"; }
+    fs::path fichier() const { return domicile.dossier_donnees() / "session" / "laissez-passer"; }
 
     void ecrire_brut(std::string_view octets) const {
         fs::create_directories(fichier().parent_path());
@@ -64,11 +65,11 @@ TEST_F(LaissezPasserTest, FichierDossierEtClePrives) {
     ASSERT_TRUE(enregistrer_laissez_passer({"j", "f"}).has_value());
     EXPECT_EQ(mode_de(fichier()), 0600u);
     EXPECT_EQ(mode_de(fichier().parent_path()), 0700u);
-    EXPECT_EQ(mode_de(dossier_donnees_attendu()), 0700u);
-    EXPECT_EQ(mode_de(dossier_donnees_attendu().parent_path()), 0700u);
+    EXPECT_EQ(mode_de(domicile.dossier_donnees()), 0700u);
+    EXPECT_EQ(mode_de(domicile.dossier_donnees().parent_path()), 0700u);
     const auto cle = systeme::fichier_cle();
     ASSERT_TRUE(cle.has_value());
-    EXPECT_EQ(*cle, racine() / "config" / "Zorvane" / "Ormelis" / "cle-utilisateur");
+    EXPECT_EQ(*cle, domicile.config() / "Zorvane" / "Ormelis" / "cle-utilisateur");
     EXPECT_EQ(mode_de(*cle), 0600u);
     EXPECT_EQ(mode_de(cle->parent_path()), 0700u);
     EXPECT_EQ(fs::file_size(*cle), 32u);
@@ -108,7 +109,7 @@ TEST_F(LaissezPasserTest, CopieDUnAutreCompteCommeAbsente) {
     ASSERT_TRUE(enregistrer_laissez_passer({"jeton", "foyer"}).has_value());
     const std::string copie = lire_brut();
     // Another account: its own home, its own key.
-    ::setenv("XDG_CONFIG_HOME", (racine() / "autre-config").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (domicile.racine() / "autre-config").c_str(), 1);
     ASSERT_TRUE(enregistrer_laissez_passer({"sien", "sien"}).has_value());
     ecrire_brut(copie);
     EXPECT_EQ(lire_laissez_passer(), std::nullopt);
@@ -178,8 +179,8 @@ TEST_F(LaissezPasserTest, OublierQuiEchoueLeDitSurLaSortieDErreur) {
 
 TEST_F(LaissezPasserTest, SansDossierDeDonnees) {
     // The data folder would have to be made inside a plain file.
-    std::ofstream(racine() / "fichier") << "x";
-    ::setenv("XDG_DATA_HOME", (racine() / "fichier").c_str(), 1);
+    std::ofstream(domicile.racine() / "fichier") << "x";
+    ::setenv("XDG_DATA_HOME", (domicile.racine() / "fichier").c_str(), 1);
     EXPECT_EQ(fichier_laissez_passer(), std::nullopt);
     EXPECT_EQ(enregistrer_laissez_passer({"j", "f"}).error(),
               "aucun dossier de données sur cette machine");
@@ -217,7 +218,7 @@ TEST_F(LaissezPasserTest, SansBusLeFichierDeCleSert) {
 
 TEST_F(LaissezPasserTest, BusMuetLeFichierDeCleSert) {
     // A socket that takes connections into its backlog and never says a word.
-    const fs::path chemin = racine() / "bus-muet";
+    const fs::path chemin = domicile.racine() / "bus-muet";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un adresse{};
     adresse.sun_family = AF_UNIX;
@@ -233,7 +234,7 @@ TEST_F(LaissezPasserTest, BusSansServiceDeSecrets) {
     if (::access("/usr/bin/dbus-daemon", X_OK) != 0)
         GTEST_SKIP() << "no dbus-daemon on this machine";
     // A session bus of our own that activates nothing, so that no keyring can be found on it.
-    const fs::path config = racine() / "bus.conf";
+    const fs::path config = domicile.racine() / "bus.conf";
     std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
                              "Configuration 1.0//EN\"\n \"http://www.freedesktop.org/standards/"
                              "dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
@@ -244,7 +245,7 @@ TEST_F(LaissezPasserTest, BusSansServiceDeSecrets) {
     // The daemon forks: the program we run prints the bus's address and the daemon's pid, then
     // ends.
     const auto lance = essai::executer_programme(
-        racine(), "/usr/bin/dbus-daemon",
+        domicile.racine(), "/usr/bin/dbus-daemon",
         {"--config-file=" + config.string(), "--fork", "--print-address=1", "--print-pid=1"});
     std::istringstream lignes(lance.sortie);
     std::string adresse_bus;

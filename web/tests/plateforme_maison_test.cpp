@@ -2,7 +2,8 @@
 // the authorised request, the pass forgotten on 401 and 403, the opened piece, and the content
 // files with their cached copies.
 
-#include "foyer_test_support.hpp"
+#include "essai_domicile.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/contenu.hpp"
 #include "plateforme/dossier_donnees.hpp"
@@ -24,18 +25,14 @@ using essai::MaisonLancee;
 constexpr std::string_view injoignable =
     "La maison ne répond pas : cet appareil est bien appairé, c'est la connexion qui manque. (";
 
-class MaisonTest : public essai::FoyerTemporaire {
+class MaisonTest : public essai::EssaiEnDomicileTemporaire {
 protected:
     void SetUp() override {
-        essai::FoyerTemporaire::SetUp();
         maison_ =
             std::make_unique<MaisonLancee>(std::vector<std::string>{"--jeton", "jeton-essai"});
         ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
     }
-    void TearDown() override {
-        maison_.reset();
-        essai::FoyerTemporaire::TearDown();
-    }
+    void TearDown() override { maison_.reset(); }
 
     void appairer(std::string jeton = "jeton-essai") {
         ASSERT_TRUE(enregistrer_laissez_passer({std::move(jeton), "Maison Rivaud"}).has_value());
@@ -58,7 +55,7 @@ protected:
     }
 
     fs::path cache(std::string_view nom) const {
-        return dossier_donnees_attendu() / "contenu" / nom;
+        return domicile.dossier_donnees() / "contenu" / nom;
     }
 
     std::unique_ptr<MaisonLancee> maison_;
@@ -132,7 +129,7 @@ TEST_F(MaisonTest, JetonRefuseParLaMaisonOublieLAppareil) {
     auto r = requete("/api/document");
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().est_sans_session());
-    EXPECT_FALSE(fs::exists(dossier_donnees_attendu() / "session" / "laissez-passer"));
+    EXPECT_FALSE(fs::exists(domicile.dossier_donnees() / "session" / "laissez-passer"));
     // The next request does not even leave.
     EXPECT_TRUE(
         attendre(requete_authentifiee(services, "/api/document")).error().est_sans_session());

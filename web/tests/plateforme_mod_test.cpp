@@ -1,6 +1,7 @@
 // The places of the platform: its two origins, the data folder, the designer's state files.
 
-#include "foyer_test_support.hpp"
+#include "essai_domicile.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/dossier_donnees.hpp"
 #include "plateforme/origines.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LieuxTest : public essai::FoyerTemporaire {};
+class LieuxTest : public essai::EssaiEnDomicileTemporaire {};
 
 TEST_F(LieuxTest, OriginesLuesAChaqueAppel) {
     struct Cas {
@@ -46,7 +47,7 @@ TEST_F(LieuxTest, DossierDeDonneesCreePrive) {
     ::umask(022);
     auto dossier = dossier_donnees();
     ASSERT_TRUE(dossier.has_value());
-    EXPECT_EQ(*dossier, dossier_donnees_attendu());
+    EXPECT_EQ(*dossier, domicile.dossier_donnees());
     for (const fs::path& p :
          {*dossier, dossier->parent_path(), dossier->parent_path().parent_path()}) {
         struct stat etat {};
@@ -60,12 +61,12 @@ TEST_F(LieuxTest, DossierDeDonneesCreePrive) {
         else
             ::unsetenv("XDG_DATA_HOME");
         EXPECT_EQ(dossier_donnees(),
-                  racine() / "maison" / ".local" / "share" / "Zorvane" / "Ormelis");
+                  domicile.profil() / ".local" / "share" / "Zorvane" / "Ormelis");
     }
 }
 
 TEST_F(LieuxTest, FichiersDEtat) {
-    const fs::path etat = dossier_donnees_attendu() / "etat";
+    const fs::path etat = domicile.dossier_donnees() / "etat";
     const std::pair<std::string_view, std::optional<fs::path>> cas[] = {
         {"brouillon", etat / "brouillon.json"},
         {"modele:mdl-avoir", etat / "modele:mdl-avoir.json"}, // used unchanged

@@ -1,6 +1,6 @@
 // Loading the piece to print, against the household stand-in: the demonstration quote, the
 // opened template or piece, and every message of a load that fails.
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "presse/chargement.hpp"
@@ -108,7 +108,7 @@ TEST_F(Chargement, MaisonInjoignable) {
     EXPECT_EQ(charger_cible(std::nullopt).genre, EtatPiece::Genre::Prete);
 
     // Without them, the template's download says what went wrong.
-    std::filesystem::remove_all(dossier_donnees_attendu() / "contenu");
+    std::filesystem::remove_all(domicile.dossier_donnees() / "contenu");
     const auto m = message(charger_cible(std::nullopt));
     EXPECT_TRUE(m.starts_with("default-quote.json: ")) << m;
     EXPECT_TRUE(m.ends_with(" (aucune copie locale)")) << m;

@@ -1,9 +1,9 @@
 // The print view's loop against a bridge with scripted answers, in the in-memory document: how
 // many passes it measures, what it publishes, and in which order.
+#include "essai_presse.hpp"
+#include "essai_ui.hpp"
 #include "presse/limites.hpp"
-#include "presse_fakes.hpp"
 #include "rotative.hpp"
-#include "ui_test_support.hpp"
 
 namespace ormelis {
 namespace {

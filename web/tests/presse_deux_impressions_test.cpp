@@ -2,8 +2,8 @@
 // Chromium against the household stand-in: the second PDF holds the second piece, not what the
 // first print left in the document.
 #include "essai_chromium.hpp"
+#include "essai_foyer.hpp"
 #include "essai_programme.hpp"
-#include "foyer_test_support.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
@@ -33,11 +33,7 @@ protected:
         ChromiumSansTete::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        telechargements = racine() / "maison" / "Downloads";
-        fs::create_directories(telechargements);
-        fs::create_directories(racine() / "config");
-        std::ofstream(racine() / "config" / "user-dirs.dirs")
-            << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+        telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
     }
 
     // "PDF" on the library's row of that name, once the shelves have come.
@@ -70,8 +66,8 @@ protected:
     }
 
     std::string texte_du_pdf(const fs::path& pdf) {
-        return essai::executer_programme(racine(), "/usr/bin/pdftotext", {pdf.string(), "-"},
-                                         {{"PATH=/usr/bin:/bin"}})
+        return essai::executer_programme(domicile.racine(), "/usr/bin/pdftotext",
+                                         {pdf.string(), "-"}, {{"PATH=/usr/bin:/bin"}})
             .sortie;
     }
 

@@ -4,9 +4,9 @@
 // in the PDF; a piece that no page can hold prints nothing and says why; the stand-in's own
 // samples print without a cut block.
 #include "essai_chromium.hpp"
+#include "essai_foyer.hpp"
+#include "essai_piece_generee.hpp"
 #include "essai_programme.hpp"
-#include "foyer_test_support.hpp"
-#include "piece_generee.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_impression.hpp"
@@ -84,19 +84,15 @@ ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
 }
 
 // The stand-in's sample papers plus the generated pieces, each printed with the quote template.
-class PresseGeneree : public essai::ChromiumSansTete<essai::FoyerTemporaire> {
+class PresseGeneree : public essai::ChromiumSansTete<> {
 protected:
     void SetUp() override {
         ChromiumSansTete::SetUp();
         if (HasFatalFailure())
             return;
-        telechargements = racine() / "maison" / "Downloads";
-        fs::create_directories(telechargements);
-        fs::create_directories(racine() / "config");
-        std::ofstream(racine() / "config" / "user-dirs.dirs")
-            << "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n";
+        telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
 
-        const auto dossier = racine() / "papiers";
+        const auto dossier = domicile.racine() / "papiers";
         fs::copy(donnees_de_la_maison(), dossier, fs::copy_options::recursive);
         auto foyer = json::parse(essai::contenu_fichier(dossier / "foyer.json")).value();
         const auto ajouter = [&](const std::string& id, const json::Value& piece) {
@@ -155,8 +151,8 @@ protected:
 
     // The standard output of one of poppler's tools.
     std::string sortie_de(const std::string& outil, std::vector<std::string> arguments) {
-        return essai::executer_programme(racine(), "/usr/bin/" + outil, std::move(arguments),
-                                         {{"PATH=/usr/bin:/bin"}})
+        return essai::executer_programme(domicile.racine(), "/usr/bin/" + outil,
+                                         std::move(arguments), {{"PATH=/usr/bin:/bin"}})
             .sortie;
     }
 

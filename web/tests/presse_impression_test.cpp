@@ -1,9 +1,9 @@
 // The print screen against a bridge with scripted answers, in the in-memory document: the wait for
 // the print view's outcome, the print, the status bar, the diagnostics and the self-test verdict.
+#include "essai_presse.hpp"
+#include "essai_ui.hpp"
 #include "plateforme/ecran_impression.hpp"
-#include "presse_fakes.hpp"
 #include "rotative.hpp"
-#include "ui_test_support.hpp"
 
 #include <cstdlib>
 

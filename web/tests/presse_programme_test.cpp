@@ -1,8 +1,9 @@
 // The real program prints the demonstration quote in its native-print self-test, against the
 // household stand-in, in headless Chromium: the verdict, the exit code, and a PDF whose sheets are
 // the cut the print view reported.
+#include "essai_domicile.hpp"
+#include "essai_foyer.hpp"
 #include "essai_programme.hpp"
-#include "foyer_test_support.hpp"
 
 #include "json/reader.hpp"
 #include <algorithm>
@@ -52,30 +53,22 @@ std::size_t occurrences(std::string_view texte, std::string_view motif) {
     return n;
 }
 
-class ProgrammeImpression : public essai::FoyerTemporaire {
+class ProgrammeImpression : public ::testing::Test {
 protected:
     void SetUp() override {
-        essai::FoyerTemporaire::SetUp();
-        telechargements = racine() / "maison" / "Téléchargements";
-        fs::create_directories(telechargements);
-        fs::create_directories(racine() / "config");
-        fs::create_directories(racine() / "tmp");
-        std::ofstream(racine() / "config" / "user-dirs.dirs")
-            << "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n";
+        telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Téléchargements");
     }
 
     std::vector<std::string> environnement(const std::string& origine) const {
-        std::vector<std::string> e{
-            "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
-            "HOME=" + (racine() / "maison").string(),
-            "XDG_CONFIG_HOME=" + (racine() / "config").string(),
-            "XDG_DATA_HOME=" + (racine() / "donnees").string(),
-            "TMPDIR=" + (racine() / "tmp").string(),
-            "ORMELIS_ORIGINE=" + origine,
-            "ORMELIS_MAISON=" + origine,
-            "ORMELIS_PREUVE_IMPRESSION=1",
-            "ORMELIS_DUMP_PAGINATION=1",
-        };
+        std::vector<std::string> e = domicile.environnement();
+        e.insert(e.end(), {
+                              "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH")
+                                                                        : "/usr/bin:/bin"),
+                              "ORMELIS_ORIGINE=" + origine,
+                              "ORMELIS_MAISON=" + origine,
+                              "ORMELIS_PREUVE_IMPRESSION=1",
+                              "ORMELIS_DUMP_PAGINATION=1",
+                          });
         if (const char* chromium = std::getenv("ORMELIS_CHROMIUM"))
             e.push_back(std::string("ORMELIS_CHROMIUM=") + chromium);
         return e;
@@ -86,7 +79,7 @@ protected:
         for (int i = 1; i <= pages; ++i) {
             // -raw keeps each cell's text together, in the order it was drawn.
             const auto t = essai::executer_programme(
-                racine(), "/usr/bin/pdftotext",
+                domicile.racine(), "/usr/bin/pdftotext",
                 {"-raw", "-f", std::to_string(i), "-l", std::to_string(i), pdf.string(), "-"},
                 {{"PATH=/usr/bin:/bin"}});
             EXPECT_EQ(t.code, 0) << t.erreur;
@@ -95,6 +88,9 @@ protected:
         return textes;
     }
 
+    // The test checks that the program leaves the home's temporary folder empty: its own
+    // helpers keep theirs elsewhere.
+    essai::DomicileTemporaire domicile{essai::Temporaires::Inchanges};
     fs::path telechargements;
 };
 
@@ -102,8 +98,8 @@ protected:
 TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     essai::MaisonLancee maison;
     ORMELIS_EXIGER_MAISON(maison);
-    const auto r =
-        essai::executer_programme(racine(), ORMELIS_BINARY, {}, environnement(maison.origine()));
+    const auto r = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {},
+                                             environnement(maison.origine()));
     const auto pdf = telechargements / "preuve-impression-native.pdf";
     ASSERT_EQ(r.code, 0) << r.erreur;
 
@@ -137,8 +133,8 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     EXPECT_EQ((*environnement_vu)["police"], "Barlow, sans-serif");
 
     // A cover, one content sheet per chunk, the terms.
-    const auto infos = essai::executer_programme(racine(), "/usr/bin/pdfinfo", {pdf.string()},
-                                                 {{"PATH=/usr/bin:/bin"}});
+    const auto infos = essai::executer_programme(domicile.racine(), "/usr/bin/pdfinfo",
+                                                 {pdf.string()}, {{"PATH=/usr/bin:/bin"}});
     ASSERT_EQ(infos.code, 0) << infos.erreur;
     const int feuilles = morceaux + 2;
     EXPECT_NE(infos.sortie.find("Pages:           " + std::to_string(feuilles) + "\n"),
@@ -200,13 +196,13 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
         EXPECT_EQ(page.find("Suite du détail des travaux") != std::string::npos, k > 1) << k;
     }
     // Nothing was left behind in the temporary folder: the browser's profile went with it.
-    EXPECT_TRUE(fs::is_empty(racine() / "tmp"));
+    EXPECT_TRUE(fs::is_empty(domicile.temporaires()));
 }
 
 // With the household down and no content file in the cache, the self-test used to wait for ever
 // (and `make run` without a display with it): it fails with the load's own message, exit code 1.
 TEST_F(ProgrammeImpression, SansMaisonNiCopieLocaleLaPreuveEchoue) {
-    const auto r = essai::executer_programme(racine(), ORMELIS_BINARY, {},
+    const auto r = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {},
                                              environnement("http://127.0.0.1:9"));
     EXPECT_EQ(r.code, 1) << r.erreur;
     std::string derniere;

@@ -1,7 +1,8 @@
 // The real program in its browser and bridge self-tests, in a temporary home: the lines, the exit
 // codes, what the browser received and the PDF.
 #include "demarrage/preuve_navigateur.hpp"
-#include "demarrage_support.hpp"
+#include "essai_demarrage.hpp"
+#include "essai_domicile.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -39,21 +40,12 @@ std::vector<std::string> lignes(const std::string& texte) {
 
 class Preuves : public ::testing::Test {
 protected:
-    void SetUp() override {
-        for (const char* d : {"maison/Téléchargements", "config", "donnees", "tmp"})
-            fs::create_directories(dossier.chemin() / d);
-        std::ofstream(dossier.chemin() / "config" / "user-dirs.dirs")
-            << "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n";
-    }
+    void SetUp() override { domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Téléchargements"); }
 
     std::vector<std::string> environnement(std::vector<std::string> en_plus) const {
-        std::vector<std::string> e{
-            "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
-            "HOME=" + (dossier.chemin() / "maison").string(),
-            "XDG_CONFIG_HOME=" + (dossier.chemin() / "config").string(),
-            "XDG_DATA_HOME=" + (dossier.chemin() / "donnees").string(),
-            "TMPDIR=" + (dossier.chemin() / "tmp").string(),
-        };
+        std::vector<std::string> e = domicile.environnement();
+        e.push_back("PATH=" +
+                    std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
         if (const char* chromium = std::getenv("ORMELIS_CHROMIUM"))
             e.push_back(std::string("ORMELIS_CHROMIUM=") + chromium);
         e.insert(e.end(), en_plus.begin(), en_plus.end());
@@ -62,8 +54,8 @@ protected:
 
     // A browser: a bash script given the URL as "$1"; `corps` runs with $D set to our folder.
     fs::path navigateur(const std::string& nom, const std::string& corps) const {
-        const auto script = dossier.chemin() / nom;
-        std::ofstream(script) << "#!/bin/bash\nD='" << dossier.chemin().string()
+        const auto script = domicile.racine() / nom;
+        std::ofstream(script) << "#!/bin/bash\nD='" << domicile.racine().string()
                               << "'\nexec >/dev/null 2>>\"$D/$(basename \"$0\").err\"\n"
                               << corps;
         ::chmod(script.c_str(), 0755);
@@ -72,11 +64,13 @@ protected:
 
     // Nothing of the editor's normal start: no registry, no data folder.
     void rien_d_enregistre() const {
-        EXPECT_FALSE(fs::exists(dossier.chemin() / "config" / "Zorvane"));
-        EXPECT_FALSE(fs::exists(dossier.chemin() / "donnees" / "Zorvane"));
+        EXPECT_FALSE(fs::exists(domicile.config() / "Zorvane"));
+        EXPECT_FALSE(fs::exists(domicile.donnees() / "Zorvane"));
     }
 
-    essai::DossierTemporaire dossier;
+    // The test checks that the program leaves the home's temporary folder empty: its own
+    // helpers keep theirs elsewhere.
+    essai::DomicileTemporaire domicile{essai::Temporaires::Inchanges};
 };
 
 // GET of `$1`'s path and query over a bare socket: what the listener answers, byte for byte, into
@@ -102,12 +96,12 @@ get "http://${reste%%/*}/favicon.ico" favicon
 get "$1" page
 )");
     const auto r = executer_programme(
-        dossier.chemin(), ORMELIS_BINARY, {},
+        domicile.racine(), ORMELIS_BINARY, {},
         environnement({"ORMELIS_PREUVE_NAVIGATEUR=1", "BROWSER=" + script.string()}), 180s);
     EXPECT_EQ(r.code, 0) << r.erreur;
 
     // The URL is the pairing URL, rebased on the listener.
-    const auto url = attendre_fichier(dossier.chemin() / "url");
+    const auto url = attendre_fichier(domicile.racine() / "url");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(url, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/fr/device\?.*)")))
         << url;
@@ -119,15 +113,15 @@ get "$1" page
                             url.substr(url.find("/fr/device")) +
                             " HTTP/1.1\n"
                             "[preuve-navigateur] OK — les quatre paramètres ont survécu\n");
-    EXPECT_EQ(attendre_fichier(dossier.chemin() / "favicon"),
+    EXPECT_EQ(attendre_fichier(domicile.racine() / "favicon"),
               "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
-    const auto page = attendre_fichier(dossier.chemin() / "page");
+    const auto page = attendre_fichier(domicile.racine() / "page");
     EXPECT_EQ(page, demarrage::reponse_page_preuve());
     EXPECT_THAT(page, ::testing::StartsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html; "
                                             "charset=utf-8\r\nContent-Length: 191\r\n"
                                             "Connection: close\r\n\r\n<!doctype html>"));
     EXPECT_EQ(page.size() - page.find("<!doctype"), 191u);
-    EXPECT_EQ(lire(dossier.chemin() / "navigateur.err"), "");
+    EXPECT_EQ(lire(domicile.racine() / "navigateur.err"), "");
     rien_d_enregistre();
 }
 
@@ -147,7 +141,7 @@ TEST_F(Preuves, NavigateurUrlAmputee) {
         const auto script = navigateur(c.nom, std::string(fonction_get) + "q=\"'\"\nget \"" +
                                                   c.url + "\" page-" + c.nom + "\n");
         const auto r = executer_programme(
-            dossier.chemin(), ORMELIS_BINARY, {},
+            domicile.racine(), ORMELIS_BINARY, {},
             environnement({"ORMELIS_PREUVE_NAVIGATEUR=1", "BROWSER=" + script.string()}), 180s);
         EXPECT_EQ(r.code, 1);
         const auto l = lignes(r.erreur);
@@ -161,16 +155,16 @@ TEST_F(Preuves, NavigateurUrlAmputee) {
             EXPECT_THAT(l[0], ::testing::Not(::testing::HasSubstr("name=")));
         EXPECT_EQ(l[1], "[preuve-navigateur] ECHEC — l'URL est arrivée amputée");
         // The page is served all the same.
-        EXPECT_EQ(attendre_fichier(dossier.chemin() / ("page-" + std::string(c.nom))),
+        EXPECT_EQ(attendre_fichier(domicile.racine() / ("page-" + std::string(c.nom))),
                   demarrage::reponse_page_preuve());
     }
 }
 
 TEST_F(Preuves, NavigateurQuiNeSeLancePas) {
     const auto r =
-        executer_programme(dossier.chemin(), ORMELIS_BINARY, {},
+        executer_programme(domicile.racine(), ORMELIS_BINARY, {},
                            environnement({"ORMELIS_PREUVE_NAVIGATEUR=1",
-                                          "BROWSER=" + (dossier.chemin() / "absent").string()}),
+                                          "BROWSER=" + (domicile.racine() / "absent").string()}),
                            180s);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.erreur,
@@ -178,10 +172,10 @@ TEST_F(Preuves, NavigateurQuiNeSeLancePas) {
 }
 
 TEST_F(Preuves, PontMesureEtImprime) {
-    const auto r = executer_programme(dossier.chemin(), ORMELIS_BINARY, {},
+    const auto r = executer_programme(domicile.racine(), ORMELIS_BINARY, {},
                                       environnement({"ORMELIS_PREUVE_PONT=1"}), 90s);
     EXPECT_EQ(r.code, 0) << r.erreur;
-    const auto pdf = dossier.chemin() / "maison" / "Téléchargements" / "preuve-pont.pdf";
+    const auto pdf = domicile.profil() / "Téléchargements" / "preuve-pont.pdf";
     ASSERT_TRUE(fs::exists(pdf)) << r.erreur;
     const auto l = lignes(r.erreur);
     ASSERT_EQ(l.size(), 3u) << r.erreur;
@@ -193,14 +187,14 @@ TEST_F(Preuves, PontMesureEtImprime) {
     EXPECT_EQ(l[2], "[preuve-pont] PREUVE OK");
 
     // The window as it was printed: one A4 sheet with its heading.
-    const auto texte = executer_programme(dossier.chemin(), "/usr/bin/pdftotext",
+    const auto texte = executer_programme(domicile.racine(), "/usr/bin/pdftotext",
                                           {pdf.string(), "-"}, {{"PATH=/usr/bin:/bin"}});
     EXPECT_THAT(texte.sortie, ::testing::HasSubstr("Preuve du pont"));
-    const auto infos = executer_programme(dossier.chemin(), "/usr/bin/pdfinfo", {pdf.string()},
+    const auto infos = executer_programme(domicile.racine(), "/usr/bin/pdfinfo", {pdf.string()},
                                           {{"PATH=/usr/bin:/bin"}});
     EXPECT_THAT(infos.sortie, ::testing::HasSubstr("Pages:           1\n"));
     // The window was ended cleanly: the browser's private profile went with it.
-    EXPECT_TRUE(fs::is_empty(dossier.chemin() / "tmp"));
+    EXPECT_TRUE(fs::is_empty(domicile.temporaires()));
     rien_d_enregistre();
 }
 #endif

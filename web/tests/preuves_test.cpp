@@ -1,8 +1,8 @@
 // The self-tests' pieces: the debugging form of an outcome, how the bridge proof judges its
 // measurement and its PDF, its task against a scripted bridge, and the browser proof's URL.
 #include "demarrage/preuve_navigateur.hpp"
-#include "demarrage_support.hpp"
-#include "presse_fakes.hpp"
+#include "essai_demarrage.hpp"
+#include "essai_presse.hpp"
 #include "preuve_pont.hpp"
 
 #include <asio/co_spawn.hpp>

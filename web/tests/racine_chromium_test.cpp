@@ -1,10 +1,10 @@
 // The root in headless Chromium with the program's style sheet: the version badge on screen, off
 // the controls, and never on paper.
-#include "demarrage_support.hpp"
 #include "essai_chromium.hpp"
+#include "essai_demarrage.hpp"
+#include "essai_presse.hpp"
 #include "plateforme/ecran_impression.hpp"
 #include "plateforme/ecrans.hpp"
-#include "presse_fakes.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
 #include "vue/chromium.hpp"
@@ -31,7 +31,7 @@ protected:
 };
 
 TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
-    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
+    const auto telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
     renderer->mount(ui::component(Racine));
     const auto vu = page(R"(
         const p = [...document.querySelectorAll('p')].find(e => e.textContent.startsWith('Morvelin'));
@@ -44,7 +44,7 @@ TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
     const auto chemin = executer(io, vue::imprimer_pdf(*navigateur, "racine.pdf"));
     ASSERT_TRUE(chemin) << chemin.error();
     EXPECT_EQ(*chemin, (telechargements / "racine.pdf").string());
-    const auto texte = essai::executer_programme(maison.chemin(), "/usr/bin/pdftotext",
+    const auto texte = essai::executer_programme(domicile.racine(), "/usr/bin/pdftotext",
                                                  {*chemin, "-"}, {{"PATH=/usr/bin:/bin"}});
     ASSERT_EQ(texte.code, 0) << texte.erreur;
     // The screen itself is printed (the pairing screen, its title included); the badge is not.

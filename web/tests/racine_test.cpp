@@ -1,8 +1,9 @@
-#include "demarrage_support.hpp"
+#include "essai_demarrage.hpp"
+#include "essai_domicile.hpp"
+#include "essai_ui.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "racine.hpp"
-#include "ui_test_support.hpp"
 
 #include <fstream>
 #include <thread>
@@ -282,22 +283,6 @@ namespace {
 // by pairing, then a plain JSON file (not protected for this user) which counts as none.
 class RacineLaissezPasser : public RacineEssai {
 protected:
-    void SetUp() override {
-        RacineEssai::SetUp();
-        for (const char* nom :
-             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS"}) {
-            const char* v = std::getenv(nom);
-            anciens.emplace_back(nom, v ? std::optional<std::string>(v) : std::nullopt);
-            ::unsetenv(nom);
-        }
-        ::setenv("HOME", dossier.chemin().c_str(), 1);
-    }
-    void TearDown() override {
-        for (const auto& [nom, valeur] : anciens)
-            valeur ? ::setenv(nom.c_str(), valeur->c_str(), 1) : ::unsetenv(nom.c_str());
-        RacineEssai::TearDown();
-    }
-
     void monter_avec_le_vrai_laissez_passer() {
         auto b = faux;
         b.laissez_passer_present = branchements_racine().laissez_passer_present;
@@ -305,8 +290,7 @@ protected:
         settle();
     }
 
-    essai::DossierTemporaire dossier;
-    std::vector<std::pair<std::string, std::optional<std::string>>> anciens;
+    essai::DomicileTemporaire domicile;
 };
 
 TEST_F(RacineLaissezPasser, LeFichierDecideDeLEcranDeDepart) {

@@ -1,7 +1,8 @@
 // `make run` on a machine without a display: the stand-in starts, the demonstration quote is
 // printed by the native-print self-test, and the script says where the PDF is.
-#include "demarrage_support.hpp"
+#include "essai_domicile.hpp"
 #include "essai_processus.hpp"
+#include "essai_programme.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -15,30 +16,22 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 #if defined(ORMELIS_BINARY) && defined(ORMELIS_MAISON_BINAIRE)
-// A clean environment in the home `maison`: no display, nothing of the test's own household
-// variables.
-std::vector<std::string> environnement_propre(const fs::path& maison) {
-    const std::string home = maison.string();
-    return {"HOME=" + home,
-            "XDG_CONFIG_HOME=" + home + "/.config",
-            "XDG_DATA_HOME=" + home + "/.local/share",
-            "XDG_CACHE_HOME=" + home + "/.cache",
-            "TMPDIR=" + home,
-            "PATH=/usr/local/bin:/usr/bin:/bin"};
+// A clean environment in the home: no display, nothing of the test's own household variables.
+std::vector<std::string> environnement_propre(const essai::DomicileTemporaire& domicile) {
+    auto e = domicile.environnement();
+    e.emplace_back("PATH=/usr/local/bin:/usr/bin:/bin");
+    return e;
 }
 
 TEST(ScriptRun, SansAffichageLaPreuveDImpressionDitOuEstLePdf) {
-    essai::DossierTemporaire maison;
+    essai::DomicileTemporaire domicile{essai::Temporaires::Inchanges};
     const fs::path depot = fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path();
     const fs::path build = fs::path(ORMELIS_BINARY).parent_path().parent_path();
-    const fs::path telechargements = maison.chemin() / "Telechargements";
-    fs::create_directories(maison.chemin() / ".config");
-    fs::create_directories(telechargements);
-    std::ofstream(maison.chemin() / ".config" / "user-dirs.dirs")
-        << "XDG_DOWNLOAD_DIR=\"$HOME/Telechargements\"\n";
-    const auto r = essai::executer_programme(maison.chemin(), "/bin/bash",
+    const fs::path telechargements =
+        domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Telechargements");
+    const auto r = essai::executer_programme(domicile.racine(), "/bin/bash",
                                              {(depot / "scripts" / "run").string(), build.string()},
-                                             environnement_propre(maison.chemin()), 5min);
+                                             environnement_propre(domicile), 5min);
     const auto pdf = telechargements / "preuve-impression-native.pdf";
     EXPECT_EQ(r.code, 0) << r.erreur;
     EXPECT_NE(r.sortie.find("run: household stand-in at http://127.0.0.1:"), std::string::npos)
@@ -55,12 +48,12 @@ TEST(ScriptRun, SansAffichageLaPreuveDImpressionDitOuEstLePdf) {
 // passes the stop on to the editor, whose browser goes with its private profile, and stops the
 // stand-in: the editor used to run on alone when the script was killed.
 TEST(ScriptRun, UnSignalArreteLEditeurSonNavigateurEtLaMaison) {
-    essai::DossierTemporaire maison;
+    essai::DomicileTemporaire domicile{essai::Temporaires::Inchanges};
     const fs::path depot = fs::path(ORMELIS_WEB_ASSETS).parent_path().parent_path();
     const fs::path build = fs::path(ORMELIS_BINARY).parent_path().parent_path();
-    essai::Programme script(maison.chemin(), "/bin/bash",
+    essai::Programme script(domicile.racine(), "/bin/bash",
                             {(depot / "scripts" / "run").string(), build.string()},
-                            environnement_propre(maison.chemin()));
+                            environnement_propre(domicile));
     ASSERT_TRUE(script.lance());
     // The stand-in, the editor and its browser all run.
     std::vector<pid_t> tous;
@@ -78,7 +71,7 @@ TEST(ScriptRun, UnSignalArreteLEditeurSonNavigateurEtLaMaison) {
     for (pid_t p : tous)
         EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
             << p << " " << essai::executable(p);
-    for (const auto& e : fs::directory_iterator(maison.chemin()))
+    for (const auto& e : fs::directory_iterator(domicile.temporaires()))
         EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
 }
 #endif

@@ -1,5 +1,5 @@
 #include "demarrage/enregistrement.hpp"
-#include "demarrage_support.hpp"
+#include "essai_demarrage.hpp"
 #include "essai_programme.hpp"
 #include "systeme/gestionnaire_zorv.hpp"
 #include "systeme/reg.hpp"

@@ -1,8 +1,8 @@
 // The operating-system layer: raw calls under injected failures, child processes, whole-file
 // replacement and the known folders.
 #include "essai_attente.hpp"
+#include "essai_domicile.hpp"
 #include "essai_processus.hpp"
-#include "outils_navigateur.hpp"
 #include "systeme/appels.hpp"
 #include "systeme/descripteur.hpp"
 #include "systeme/dossiers_connus.hpp"
@@ -236,8 +236,8 @@ TEST(Memoire, LeGroupeDUnEnfantEtCeluiDePersonne) {
 }
 
 TEST(RemplacerFichier, EcritRemplaceEtNeLaisseRienDerriere) {
-    essai::MaisonTemporaire maison;
-    const auto cible = maison.chemin() / "devis.pdf";
+    essai::DomicileTemporaire domicile;
+    const auto cible = domicile.racine() / "devis.pdf";
     ASSERT_TRUE(systeme::remplacer_fichier(cible, "premier"));
     ASSERT_TRUE(systeme::remplacer_fichier(cible, "second"));
     EXPECT_EQ(contenu(cible), "second");
@@ -247,8 +247,8 @@ TEST(RemplacerFichier, EcritRemplaceEtNeLaisseRienDerriere) {
     ::umask(masque);
     EXPECT_EQ(s.st_mode & 0777, 0666 & ~masque);
 
-    ASSERT_TRUE(systeme::remplacer_fichier(maison.chemin() / "secret", "x", 0600));
-    ASSERT_EQ(::stat((maison.chemin() / "secret").c_str(), &s), 0);
+    ASSERT_TRUE(systeme::remplacer_fichier(domicile.racine() / "secret", "x", 0600));
+    ASSERT_EQ(::stat((domicile.racine() / "secret").c_str(), &s), 0);
     EXPECT_EQ(s.st_mode & 0777, 0600u);
 
     // A write that fails leaves the old file and no temporary file.
@@ -260,13 +260,13 @@ TEST(RemplacerFichier, EcritRemplaceEtNeLaisseRienDerriere) {
     EXPECT_EQ(echec.error().appel, "write");
     EXPECT_EQ(contenu(cible), "second");
     std::vector<std::string> fichiers;
-    for (const auto& e : fs::directory_iterator(maison.chemin()))
+    for (const auto& e : fs::directory_iterator(domicile.racine()))
         if (e.is_regular_file())
             fichiers.push_back(e.path().filename());
     std::sort(fichiers.begin(), fichiers.end());
     EXPECT_EQ(fichiers, (std::vector<std::string>{"devis.pdf", "secret"}));
 
-    auto sans_dossier = systeme::remplacer_fichier(maison.chemin() / "absent" / "a.pdf", "x");
+    auto sans_dossier = systeme::remplacer_fichier(domicile.racine() / "absent" / "a.pdf", "x");
     ASSERT_FALSE(sans_dossier);
     EXPECT_EQ(sans_dossier.error().code, ENOENT);
 }
@@ -274,13 +274,13 @@ TEST(RemplacerFichier, EcritRemplaceEtNeLaisseRienDerriere) {
 // The temporary file beside the target is named after it: for a target of the longest name,
 // its name is cut so that it stays a name the file system takes.
 TEST(RemplacerFichier, NomLePlusLong) {
-    essai::MaisonTemporaire maison;
-    const auto cible = maison.chemin() / std::string(255, 'x');
+    essai::DomicileTemporaire domicile;
+    const auto cible = domicile.racine() / std::string(255, 'x');
     ASSERT_TRUE(systeme::remplacer_fichier(cible, "premier"));
     ASSERT_TRUE(systeme::remplacer_fichier(cible, "second"));
     EXPECT_EQ(contenu(cible), "second");
     std::vector<std::string> fichiers;
-    for (const auto& e : fs::directory_iterator(maison.chemin()))
+    for (const auto& e : fs::directory_iterator(domicile.racine()))
         if (e.is_regular_file())
             fichiers.push_back(e.path().filename());
     EXPECT_EQ(fichiers, std::vector<std::string>{cible.filename()});
@@ -311,29 +311,29 @@ TEST(ValeurUserDirs, LitLeFichierCommeLeShell) {
 }
 
 TEST(DossiersConnus, UnDossierInconnuVideOuManquantNestPasDonne) {
-    essai::MaisonTemporaire maison;
-    EXPECT_EQ(systeme::dossier_profil(), maison.chemin());
-    EXPECT_EQ(systeme::dossier_donnees_itinerantes(), maison.chemin() / ".local" / "share");
+    essai::DomicileTemporaire domicile;
+    EXPECT_EQ(systeme::dossier_profil(), domicile.profil());
+    EXPECT_EQ(systeme::dossier_donnees_itinerantes(), domicile.donnees());
     // No user-dirs.dirs at all.
     EXPECT_EQ(systeme::dossier_telechargements(), std::nullopt);
 
-    fs::create_directories(maison.chemin() / "Documents");
-    maison.ecrire_user_dirs("XDG_DOWNLOAD_DIR=\"$HOME/\"\n" // the home itself
-                            "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
-                            "XDG_MUSIC_DIR=\"$HOME/Musique\"\n"); // missing folder
+    fs::create_directories(domicile.profil() / "Documents");
+    domicile.ecrire_user_dirs("XDG_DOWNLOAD_DIR=\"$HOME/\"\n" // the home itself
+                              "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n"
+                              "XDG_MUSIC_DIR=\"$HOME/Musique\"\n"); // missing folder
     EXPECT_EQ(systeme::dossier_telechargements(), std::nullopt);
-    EXPECT_EQ(systeme::dossier_documents(), maison.chemin() / "Documents");
+    EXPECT_EQ(systeme::dossier_documents(), domicile.profil() / "Documents");
 
-    maison.ecrire_user_dirs("XDG_DOWNLOAD_DIR=\"$HOME/Absent\"\n");
+    domicile.ecrire_user_dirs("XDG_DOWNLOAD_DIR=\"$HOME/Absent\"\n");
     EXPECT_EQ(systeme::dossier_telechargements(), std::nullopt);
 
     // XDG_CONFIG_HOME says where the file is.
-    const auto ailleurs = maison.chemin() / "ailleurs";
+    const auto ailleurs = domicile.racine() / "ailleurs";
     fs::create_directories(ailleurs);
-    fs::create_directories(maison.chemin() / "DL");
+    fs::create_directories(domicile.profil() / "DL");
     std::ofstream(ailleurs / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/DL\"\n";
     ::setenv("XDG_CONFIG_HOME", ailleurs.c_str(), 1);
-    EXPECT_EQ(systeme::dossier_telechargements(), maison.chemin() / "DL");
+    EXPECT_EQ(systeme::dossier_telechargements(), domicile.profil() / "DL");
 }
 
 // A zorv:// link is never handed to this program itself: whatever way the registry names it, a

@@ -1,4 +1,4 @@
-#include "ui_test_support.hpp"
+#include "essai_ui.hpp"
 
 #include <gmock/gmock.h>
 #include <map>

@@ -1,7 +1,7 @@
 // Direct manipulation on the in-memory document: pointer capture, coalesced moves, key rules,
 // focus, controlled fields while typed into, resize, use_unmount and after_render. The same
 // rules hold in the page (ui_manipulation_chromium_test.cpp).
-#include "ui_test_support.hpp"
+#include "essai_ui.hpp"
 
 #include <algorithm>
 #include <cstdlib>

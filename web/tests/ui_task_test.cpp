@@ -1,7 +1,7 @@
 #include "essai_attente.hpp"
+#include "essai_ui.hpp"
 #include "ui/guarded_executor.hpp"
 #include "ui/runtime.hpp"
-#include "ui_test_support.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>

@@ -1,5 +1,6 @@
 // The web view against the real Chromium, headless, in a throw-away home.
 #include "essai_chromium.hpp"
+#include "essai_domicile.hpp"
 #include "essai_processus.hpp"
 #include "essai_programme.hpp"
 #include "version.hpp"
@@ -28,8 +29,8 @@ namespace {
 
 using namespace ormelis;
 using namespace std::chrono_literals;
+using essai::DomicileTemporaire;
 using essai::executer;
-using essai::MaisonTemporaire;
 
 std::string titre_fenetre() {
     std::string titre = "Zorvane — Éditeur de ormelis ";
@@ -49,7 +50,7 @@ protected:
 
     // The standard output of one of poppler's tools.
     std::string sortie_de(const std::string& outil, std::vector<std::string> arguments) {
-        const auto dossier = maison.chemin() / "sorties";
+        const auto dossier = domicile.racine() / "sorties";
         std::filesystem::create_directories(dossier);
         return essai::executer_programme(dossier, "/usr/bin/" + outil, std::move(arguments)).sortie;
     }
@@ -166,7 +167,8 @@ TEST_F(NavigateurReel, LeThemeDonneSesCouleursEtSesPolices) {
 // included: a sheet of 297 mm is a hair taller than the 11.69 in paper, and a page break after
 // the last sheet would add a blank page.
 TEST_F(NavigateurReel, TroisFeuillesImprimentTroisPagesA4AvecLeursFonds) {
-    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Téléchargements");
+    const auto telechargements =
+        domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Téléchargements");
     valeur(R"(
         document.getElementById('main').innerHTML =
           '<div class="morvelin-impression relative min-h-screen"><main class="morvelin-rotative">' +
@@ -210,7 +212,7 @@ TEST_F(NavigateurReel, TroisFeuillesImprimentTroisPagesA4AvecLeursFonds) {
 }
 
 TEST_F(NavigateurReel, ImprimerDeuxFoisSousLeMemeNomRemplaceLeFichier) {
-    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
+    const auto telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
     valeur("document.getElementById('main').textContent = 'Premier tirage'; return null");
     ASSERT_TRUE(imprimer("piece.pdf"));
     valeur("document.getElementById('main').textContent = 'Second tirage'; return null");
@@ -228,9 +230,9 @@ TEST_F(NavigateurReel, ImprimerDeuxFoisSousLeMemeNomRemplaceLeFichier) {
 TEST_F(NavigateurReel, SansTelechargementsLePdfVaDansDocumentsPuisDansLeProfil) {
     auto dans_le_profil = imprimer("a.pdf");
     ASSERT_TRUE(dans_le_profil) << dans_le_profil.error();
-    EXPECT_EQ(*dans_le_profil, (maison.chemin() / "a.pdf").string());
+    EXPECT_EQ(*dans_le_profil, (domicile.profil() / "a.pdf").string());
 
-    const auto documents = maison.dossier_utilisateur("XDG_DOCUMENTS_DIR", "Documents");
+    const auto documents = domicile.dossier_utilisateur("XDG_DOCUMENTS_DIR", "Documents");
     auto dans_documents = imprimer("a.pdf");
     ASSERT_TRUE(dans_documents) << dans_documents.error();
     EXPECT_EQ(*dans_documents, (documents / "a.pdf").string());
@@ -325,11 +327,11 @@ TEST_F(NavigateurReel, FermerLaFenetreTermineEtLesAppelsEchouent) {
 TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
     if (!std::filesystem::exists("/usr/bin/Xvfb"))
         GTEST_SKIP() << "Xvfb absent";
-    MaisonTemporaire maison;
+    DomicileTemporaire domicile;
     // Xvfb picks a free display and writes its number on its standard output once it accepts
     // clients. Ended with SIGTERM, after the browser, so that it removes its lock and socket
     // files.
-    const auto dossier = maison.chemin() / "xvfb";
+    const auto dossier = domicile.racine() / "xvfb";
     std::filesystem::create_directories(dossier);
     essai::Programme xvfb(dossier, "/usr/bin/Xvfb",
                           {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
@@ -419,7 +421,7 @@ private:
 // preferences that the browser holds, as its own page of preferences shows them. The translate
 // bubble used to come over the page despite --disable-features=Translate.
 TEST(ProfilChromium, LesOffresDuNavigateurSontCoupeesDansSesPreferences) {
-    MaisonTemporaire maison;
+    DomicileTemporaire domicile;
     vue::Chromium chromium(vue::OptionsChromium{.affichage = vue::Affichage::SansTete});
     auto transport = chromium.lancer();
     ASSERT_TRUE(transport) << transport.error();
@@ -463,7 +465,7 @@ protected:
     void SetUp() override {
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
-        programme.emplace(maison.chemin(), ORMELIS_BINARY, std::vector<std::string>{});
+        programme.emplace(domicile.racine(), ORMELIS_BINARY, std::vector<std::string>{});
         // The browser is up once Debian's launcher script has become Chromium and Chromium has
         // started its own helpers.
         const auto chromium_parmi = [](const std::vector<pid_t>& pids) -> std::optional<pid_t> {
@@ -478,7 +480,7 @@ protected:
         }));
     }
 
-    MaisonTemporaire maison;
+    DomicileTemporaire domicile;
     std::optional<essai::Programme> programme;
     std::optional<pid_t> chromium;
 };
@@ -493,7 +495,7 @@ TEST_F(ProgrammeReel, LeNavigateurMeurtAvecLeProgrammeTue) {
 // is slow to quit, used to leave an org.chromium.Chromium.XXXXXX folder in the temporary folder
 // for good. Killed with the program here, it leaves nothing but the run's folder.
 TEST_F(ProgrammeReel, LeNavigateurGardeSesFichiersTemporairesDansLeDossierDuRun) {
-    const auto tmp = maison.chemin() / "tmp";
+    const auto tmp = domicile.temporaires();
     auto entrees = [&] {
         std::vector<std::string> noms;
         for (const auto& e : std::filesystem::directory_iterator(tmp))
@@ -527,7 +529,7 @@ TEST_P(ArretParSignal, FermeCommeLaFenetre) {
     for (pid_t p : navigateur)
         EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
             << p << " " << essai::executable(p);
-    for (const auto& e : std::filesystem::directory_iterator(maison.chemin() / "tmp"))
+    for (const auto& e : std::filesystem::directory_iterator(domicile.temporaires()))
         EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
 }
 

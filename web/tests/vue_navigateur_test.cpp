@@ -1,7 +1,8 @@
 // The Navigateur against a scripted browser: ids, order, errors, cancellation, the end of the
 // browser, reloads, bindings, and the two bridge calls on top of it.
-#include "faux_navigateur.hpp"
-#include "outils_navigateur.hpp"
+#include "essai_domicile.hpp"
+#include "essai_faux_navigateur.hpp"
+#include "essai_navigateur.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 #include "vue/navigateur.hpp"
@@ -19,10 +20,10 @@
 namespace {
 
 using namespace ormelis;
+using essai::DomicileTemporaire;
 using essai::executer;
 using essai::FauxNavigateur;
 using essai::FauxProcessus;
-using essai::MaisonTemporaire;
 using json::Value;
 
 Value lire(std::string_view texte) {
@@ -377,8 +378,9 @@ TEST(PhraseEchecEval, CoupeApres60CaracteresComptesDepuisLePremierNonBlanc) {
                  s += "é";
              return s;
          }()},
-        // A no-break space is white space too.
+        // A no-break space is white space too; a stray byte of the same value is not.
         {"\u00a0\u3000return 1", "return 1"},
+        {"\xA0return 1", "\xA0return 1"},
         {"", ""},
     };
     for (const auto& c : cas)
@@ -388,8 +390,9 @@ TEST(PhraseEchecEval, CoupeApres60CaracteresComptesDepuisLePremierNonBlanc) {
 
 // The PDF arrives as a stream read in chunks, each in base64 on its own.
 TEST_F(NavigateurFactice, ImprimerLitLeFluxParMorceauxEtEcritLeFichierEntier) {
-    MaisonTemporaire maison;
-    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Téléchargements");
+    DomicileTemporaire domicile;
+    const auto telechargements =
+        domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Téléchargements");
     std::deque<Value> morceaux{lire(R"({"base64Encoded":true,"data":"JVBERi0x","eof":false})"),
                                lire(R"({"base64Encoded":true,"data":"LjQK","eof":false})"),
                                lire(R"({"base64Encoded":true,"data":"YQ==","eof":false})"),
@@ -421,8 +424,8 @@ TEST_F(NavigateurFactice, ImprimerLitLeFluxParMorceauxEtEcritLeFichierEntier) {
 }
 
 TEST_F(NavigateurFactice, ImprimerDonneLaPhraseDeChaqueEchec) {
-    MaisonTemporaire maison;
-    const auto telechargements = maison.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
+    DomicileTemporaire domicile;
+    const auto telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
     const auto erreur = lire(R"({"code":-32000,"message":"Printing failed"})");
     struct Cas {
         const char* nom;

@@ -204,6 +204,13 @@ inline KindIndex kind_index(const ElementKind& kind) {
     return static_cast<KindIndex>(kind.index());
 }
 
+// The tables of the document's lines: split across pages, drawn with their kind's default columns
+// when they declare none.
+constexpr bool is_lines_table_kind(KindIndex kind) {
+    return kind == KindIndex::LinesTable || kind == KindIndex::QuoteLinesTable ||
+           kind == KindIndex::InvoiceLinesTable;
+}
+
 std::string_view element_kind_name(const ElementKind& kind);
 std::string_view element_kind_name(KindIndex index);
 

@@ -1,5 +1,7 @@
 #include "render/overflow.hpp"
 
+#include "kinds/element_kind.hpp"
+
 #include <array>
 #include <fmt/format.h>
 
@@ -16,15 +18,10 @@ std::string_view overflow_strategy_name(OverflowStrategy strategy) {
     return strategy_names[static_cast<std::size_t>(strategy)];
 }
 
-bool is_lines_table_kind(std::string_view kind_name) {
-    return kind_name == "linesTable" || kind_name == "quoteLinesTable" ||
-           kind_name == "invoiceLinesTable";
-}
-
 OverflowStrategy default_overflow_strategy(std::string_view kind_name,
                                            const std::optional<std::string>& height_mode,
                                            std::optional<bool> overflow_to_next_page) {
-    if (is_lines_table_kind(kind_name))
+    if (const auto kind = kinds::kind_of_tag(kind_name); kind && kinds::is_lines_table_kind(*kind))
         return OverflowStrategy::Split;
     if (kind_name == "totals") {
         if (overflow_to_next_page == true)

@@ -26,6 +26,4 @@ overflow_strategy(std::string_view kind_name, const std::optional<std::string>& 
                   const std::optional<std::string>& height_mode,
                   std::optional<bool> overflow_to_next_page);
 
-bool is_lines_table_kind(std::string_view kind_name);
-
 } // namespace ormelis::render

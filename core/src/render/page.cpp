@@ -31,11 +31,6 @@ bool is_footer_marker(std::string_view type_name) {
     return type_name == "legalFooter" || type_name == "pageNumber";
 }
 
-bool is_lines_table(KindIndex kind) {
-    return kind == KindIndex::LinesTable || kind == KindIndex::QuoteLinesTable ||
-           kind == KindIndex::InvoiceLinesTable;
-}
-
 bool is_bottom_anchorable(KindIndex kind) {
     return kind == KindIndex::Totals || kind == KindIndex::VatBands ||
            kind == KindIndex::Signatures;
@@ -180,7 +175,7 @@ std::string render_page(std::span<const kinds::TemplateElement> elements,
         const KindIndex kind = kinds::kind_index(e.kind);
 
         // A page without lines shows no empty table, unless more lines are said to follow.
-        if (is_lines_table(kind) && data.lines.empty() && last_chunk)
+        if (kinds::is_lines_table_kind(kind) && data.lines.empty() && last_chunk)
             continue;
         if (!shown_for_budget_category(e, data.budget_category_id))
             continue;
@@ -188,11 +183,12 @@ std::string render_page(std::span<const kinds::TemplateElement> elements,
             continue;
 
         const OverflowStrategy strategy = strategy_of(e);
-        const bool growable = !is_lines_table(kind) && (strategy == OverflowStrategy::Grow ||
-                                                        strategy == OverflowStrategy::Carry ||
-                                                        strategy == OverflowStrategy::Split);
+        const bool growable =
+            !kinds::is_lines_table_kind(kind) &&
+            (strategy == OverflowStrategy::Grow || strategy == OverflowStrategy::Carry ||
+             strategy == OverflowStrategy::Split);
         std::string_view height_property;
-        if (is_lines_table(kind))
+        if (kinds::is_lines_table_kind(kind))
             height_property = fills_page_height(e) || strategy == OverflowStrategy::Shrink
                                   ? "height"
                                   : "max-height";

@@ -24,7 +24,7 @@ migrer_tableaux_lignes(std::optional<kinds::TemplateEntree> modele) {
         return modele;
     for (kinds::PageEntree& page : modele->pages)
         for (kinds::TemplateElement& element : page.elements)
-            if (kinds::element_type_name(element) == "linesTable")
+            if (genre_element(element) == kinds::KindIndex::LinesTable)
                 poser_config(element, "type", json::Value("invoiceLinesTable"));
     return modele;
 }

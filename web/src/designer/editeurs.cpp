@@ -1,5 +1,7 @@
 #include "designer/editeurs.hpp"
 
+#include "systeme/texte.hpp"
+
 #include "json/number_text.hpp"
 #include <charconv>
 #include <cmath>
@@ -136,45 +138,13 @@ json::Value valeur_choisie(const kinds::TemplateElement& element, std::string_vi
     return json::Value(*nombre);
 }
 
-namespace {
-
-// The code point at `i` and its length in bytes; a stray byte counts as itself.
-std::pair<char32_t, std::size_t> point_de_code(std::string_view t, std::size_t i) {
-    const auto c = static_cast<unsigned char>(t[i]);
-    auto suite = [&](std::size_t n, char32_t debut) -> std::pair<char32_t, std::size_t> {
-        if (i + n > t.size())
-            return {c, 1};
-        char32_t cp = debut;
-        for (std::size_t k = 1; k < n; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
-        return {cp, n};
-    };
-    if (c < 0x80)
-        return {c, 1};
-    if ((c & 0xE0) == 0xC0)
-        return suite(2, c & 0x1F);
-    if ((c & 0xF0) == 0xE0)
-        return suite(3, c & 0x0F);
-    if ((c & 0xF8) == 0xF0)
-        return suite(4, c & 0x07);
-    return {c, 1};
-}
-
-bool est_blanc(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-} // namespace
-
 std::string apercu_html(std::string_view html) {
     std::string resultat;
     std::size_t caracteres = 0;
     bool dans_balise = false;
     bool blanc_en_attente = false;
     for (std::size_t i = 0; i < html.size();) {
-        auto [cp, n] = point_de_code(html, i);
+        const auto [cp, n] = systeme::point_de_code_a(html, i);
         const std::string_view octets = html.substr(i, n);
         i += n;
         if (dans_balise) {
@@ -187,7 +157,7 @@ std::string apercu_html(std::string_view html) {
         }
         if (cp == '>')
             continue;
-        if (est_blanc(cp)) {
+        if (systeme::est_blanc(cp)) {
             blanc_en_attente = !resultat.empty();
             continue;
         }

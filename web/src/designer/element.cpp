@@ -69,6 +69,12 @@ std::optional<std::string> ancre_element(const kinds::TemplateElement& element) 
     return ancre ? std::optional<std::string>(*ancre) : std::nullopt;
 }
 
+std::optional<kinds::KindIndex> genre_element(const kinds::TemplateElement& element) {
+    if (const auto* connu = element.known())
+        return kinds::kind_index(connu->kind);
+    return std::nullopt;
+}
+
 void poser_geometrie(kinds::TemplateElement& element, const Geometrie& g) {
     if (auto* connu = element.known()) {
         connu->x = g.x;
@@ -170,8 +176,8 @@ bool poser_config(kinds::TemplateElement& element, std::string_view cle,
 }
 
 bool est_fixe_sur_toutes_pages(const kinds::TemplateElement& element) {
-    const std::string_view genre = kinds::element_type_name(element);
-    if (std::ranges::find(GENRES_PARTAGEABLES, genre) == std::end(GENRES_PARTAGEABLES))
+    const auto genre = genre_element(element);
+    if (!genre || std::ranges::find(GENRES_PARTAGEABLES, *genre) == std::end(GENRES_PARTAGEABLES))
         return false;
     const auto fixe = lire_config(element, "fixedOnAllPages");
     return fixe && fixe->is_boolean() && fixe->get<bool>();

@@ -31,6 +31,10 @@ struct Geometrie {
 [[nodiscard]] Geometrie geometrie_element(const kinds::TemplateElement& element);
 // The id the element is anchored to, when it names one.
 [[nodiscard]] std::optional<std::string> ancre_element(const kinds::TemplateElement& element);
+// The kind of a known element; nothing for a raw one. An element whose "type" names a kind is
+// always a known one (one that does not read as its kind is refused, never kept raw), so a kind
+// compared here is the kind the type names.
+[[nodiscard]] std::optional<kinds::KindIndex> genre_element(const kinds::TemplateElement& element);
 
 // The writers change a known element or a raw object; any other raw value stays as it is.
 void poser_geometrie(kinds::TemplateElement& element, const Geometrie& geometrie);
@@ -66,8 +70,9 @@ bool poser_config(kinds::TemplateElement& element, std::string_view cle,
 using Retouche = std::function<std::optional<json::Value>(const kinds::TemplateElement& courant)>;
 
 // Kinds that may stand on every page.
-inline constexpr std::string_view GENRES_PARTAGEABLES[] = {"pageNumber", "legalFooter", "logo",
-                                                           "companyInfo"};
+inline constexpr kinds::KindIndex GENRES_PARTAGEABLES[] = {
+    kinds::KindIndex::PageNumber, kinds::KindIndex::LegalFooter, kinds::KindIndex::Logo,
+    kinds::KindIndex::CompanyInfo};
 
 // True for an element of a shareable kind whose "fixedOnAllPages" is the JSON true.
 [[nodiscard]] bool est_fixe_sur_toutes_pages(const kinds::TemplateElement& element);

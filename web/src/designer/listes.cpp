@@ -1,5 +1,6 @@
 #include "designer/listes.hpp"
 
+#include "designer/bouton_icone.hpp"
 #include "designer/element.hpp"
 #include "render/lines_table.hpp"
 
@@ -112,10 +113,6 @@ std::string_view cle_de_liste(GenreListe genre) {
 
 namespace {
 
-bool est_tableau_de_lignes(std::string_view genre) {
-    return genre == "linesTable" || genre == "invoiceLinesTable" || genre == "quoteLinesTable";
-}
-
 // The columns a lines table prints without its own: its kind's visible defaults, their relative
 // widths shared out over the element's width to a tenth of a millimetre, what rounding leaves
 // over going to the widest, so that they add up to the width.
@@ -166,7 +163,7 @@ Liste liste_affichee(const kinds::TemplateElement& element, GenreListe genre) {
         return valeur->get<Liste>();
     const kinds::KnownElement* connu = element.known();
     if (!valeur && genre == GenreListe::Colonnes && connu &&
-        est_tableau_de_lignes(kinds::element_type_name(element)))
+        kinds::is_lines_table_kind(kinds::kind_index(connu->kind)))
         return colonnes_imprimees(*connu, geometrie_element(element).w);
     return {};
 }
@@ -502,26 +499,21 @@ ui::Node LigneListe(ui::Scope&, const ProprietesLigneListe& p) {
 }
 
 ui::Node BoutonOrdre(ui::Scope&, const ProprietesBoutonOrdre& p) {
-    return ui::el("button")
-        .attr("type", "button")
-        .testid(p.testid)
-        .cls("text-[8px] text-muted-foreground hover:text-foreground disabled:opacity-30")
-        .attr("disabled", p.desactive)
-        .attr("title", p.libelle)
-        .attr("aria-label", p.libelle)
-        .on("click",
-            [liste = p.liste, index = p.index, sens = p.sens,
-             changer = p.changer](const ui::Event&) {
-                // A move the list as drawn does not allow sends nothing; one the newer list no
-                // longer allows leaves it as it is.
-                if (!deplacer_entree(liste, index, sens))
-                    return;
-                changer([index, sens](Liste l) {
-                    auto deplacee = deplacer_entree(l, index, sens);
-                    return deplacee ? std::move(*deplacee) : std::move(l);
-                });
-            })
-        .text(p.symbole);
+    return bouton_icone(
+               p.testid,
+               "text-[8px] text-muted-foreground hover:text-foreground disabled:opacity-30",
+               p.libelle, p.symbole, p.desactive)
+        .on("click", [liste = p.liste, index = p.index, sens = p.sens,
+                      changer = p.changer](const ui::Event&) {
+            // A move the list as drawn does not allow sends nothing; one the newer list no
+            // longer allows leaves it as it is.
+            if (!deplacer_entree(liste, index, sens))
+                return;
+            changer([index, sens](Liste l) {
+                auto deplacee = deplacer_entree(l, index, sens);
+                return deplacee ? std::move(*deplacee) : std::move(l);
+            });
+        });
 }
 
 } // namespace ormelis::designer

@@ -1,6 +1,8 @@
 #include "designer/pages.hpp"
 
 #include "assets/bande_pages_js.hpp"
+#include "designer/bouton_icone.hpp"
+#include "designer/element.hpp"
 #include "designer/saisie.hpp"
 #include "format.hpp"
 #include "ui/renderer.hpp"
@@ -14,35 +16,37 @@ namespace ormelis::designer {
 
 namespace {
 
-using G = std::string_view;
+using G = kinds::KindIndex;
 
-constexpr G COUVERTURE[] = {"logo", "companyInfo", "clientInfo", "documentTitle", "documentInfo"};
-constexpr G CONTENU[] = {"pageNumber"};
-constexpr G RECAPITULATIF[] = {"totals", "signatures"};
-constexpr G CGV[] = {"cgv"};
-constexpr G ATTESTATION[] = {"attestationTvaForm", "companyInfo", "clientInfo", "signatures"};
-constexpr G AVANCE[] = {"documentTitle", "totals"};
-constexpr G SOUS_TRAITANCE[] = {"logo",          "companyInfo",      "clientInfo",
-                                "documentTitle", "obligationsTable", "personnelTable"};
-constexpr G FOURNISSEUR[] = {"logo", "companyInfo", "clientInfo", "documentTitle"};
-constexpr G METRE[] = {"metricDetailTable"};
-constexpr G MARCHE[] = {"commandSummaryFtpTable"};
-constexpr G FACTURATION_ANTERIEURE[] = {"previousBillingFtpList"};
-constexpr G FACTURATION_MARCHE[] = {"acompteCalculationTable"};
-constexpr G CERTIFICAT[] = {"paymentBreakdownTable", "signatures"};
-constexpr G INTERETS[] = {"moratoryInterestTable"};
-constexpr G GARANTIE[] = {"guaranteeTable"};
-constexpr G VALIDATIONS[] = {"validationWorkflowTable"};
-constexpr G VENTILATION[] = {"paymentBreakdownTable"};
-constexpr G BENEFICIAIRES[] = {"beneficiarySubDetailTable"};
-constexpr G REVISION_MODALITES[] = {"revisionModalitiesTable"};
-constexpr G REVISION_CALCULS[] = {"revisionCalculationsTable"};
-constexpr G REVISION_RECAP[] = {"revisionSummaryTable"};
-constexpr G DOE_COUVERTURE[] = {"logo", "companyInfo", "clientInfo", "documentTitle", "siteInfo"};
-constexpr G DOE_INTERVENANTS[] = {"doeStakeholdersTable"};
-constexpr G DOE_TRAVAUX[] = {"firstPageContent"};
-constexpr G DOE_GARANTIES[] = {"doeGuaranteesTable"};
-constexpr G DOE_PIECES[] = {"doeAttachmentsList"};
+constexpr G COUVERTURE[] = {G::Logo, G::CompanyInfo, G::ClientInfo, G::DocumentTitle,
+                            G::DocumentInfo};
+constexpr G CONTENU[] = {G::PageNumber};
+constexpr G RECAPITULATIF[] = {G::Totals, G::Signatures};
+constexpr G CGV[] = {G::Cgv};
+constexpr G ATTESTATION[] = {G::AttestationTvaForm, G::CompanyInfo, G::ClientInfo, G::Signatures};
+constexpr G AVANCE[] = {G::DocumentTitle, G::Totals};
+constexpr G SOUS_TRAITANCE[] = {G::Logo,          G::CompanyInfo,      G::ClientInfo,
+                                G::DocumentTitle, G::ObligationsTable, G::PersonnelTable};
+constexpr G FOURNISSEUR[] = {G::Logo, G::CompanyInfo, G::ClientInfo, G::DocumentTitle};
+constexpr G METRE[] = {G::MetricDetailTable};
+constexpr G MARCHE[] = {G::CommandSummaryFtpTable};
+constexpr G FACTURATION_ANTERIEURE[] = {G::PreviousBillingFtpList};
+constexpr G FACTURATION_MARCHE[] = {G::AcompteCalculationTable};
+constexpr G CERTIFICAT[] = {G::PaymentBreakdownTable, G::Signatures};
+constexpr G INTERETS[] = {G::MoratoryInterestTable};
+constexpr G GARANTIE[] = {G::GuaranteeTable};
+constexpr G VALIDATIONS[] = {G::ValidationWorkflowTable};
+constexpr G VENTILATION[] = {G::PaymentBreakdownTable};
+constexpr G BENEFICIAIRES[] = {G::BeneficiarySubDetailTable};
+constexpr G REVISION_MODALITES[] = {G::RevisionModalitiesTable};
+constexpr G REVISION_CALCULS[] = {G::RevisionCalculationsTable};
+constexpr G REVISION_RECAP[] = {G::RevisionSummaryTable};
+constexpr G DOE_COUVERTURE[] = {G::Logo, G::CompanyInfo, G::ClientInfo, G::DocumentTitle,
+                                G::SiteInfo};
+constexpr G DOE_INTERVENANTS[] = {G::DoeStakeholdersTable};
+constexpr G DOE_TRAVAUX[] = {G::FirstPageContent};
+constexpr G DOE_GARANTIES[] = {G::DoeGuaranteesTable};
+constexpr G DOE_PIECES[] = {G::DoeAttachmentsList};
 
 std::span<const G> genres_attendus(std::string_view page_type) {
     for (const TypeDePage& t : TYPES_DE_PAGE_DEFAUTS)
@@ -143,10 +147,10 @@ std::vector<ResumePage> resume_pages(const std::optional<kinds::TemplateEntree>&
     resumes.reserve(modele->pages.size());
     for (const kinds::PageEntree& page : modele->pages) {
         std::size_t manquants = 0;
-        for (std::string_view genre : genres_attendus(page.page_type)) {
+        for (const kinds::KindIndex genre : genres_attendus(page.page_type)) {
             const bool present =
                 std::ranges::any_of(page.elements, [&](const kinds::TemplateElement& e) {
-                    return kinds::element_type_name(e) == genre;
+                    return genre_element(e) == genre;
                 });
             if (!present)
                 ++manquants;
@@ -337,16 +341,12 @@ ui::Node BoutonAction(ui::Scope&, const ProprietesBoutonAction& p) {
     auto retenir = [](const ui::Event&) {};
     ui::ListenerOptions arret;
     arret.stop_propagation = true;
-    return ui::el("button")
-        .attr("type", "button")
-        .testid(p.testid)
-        .cls("rounded px-1 text-[10px] text-muted-foreground hover:bg-muted disabled:opacity-30")
-        .attr("disabled", p.desactive)
-        .attr("title", p.libelle)
-        .attr("aria-label", p.libelle)
+    return bouton_icone(p.testid,
+                        "rounded px-1 text-[10px] text-muted-foreground hover:bg-muted "
+                        "disabled:opacity-30",
+                        p.libelle, p.symbole, p.desactive)
         .on("pointerdown", std::move(retenir), std::move(arret))
-        .on("click", std::move(envoyer))
-        .text(p.symbole);
+        .on("click", std::move(envoyer));
 }
 
 } // namespace ormelis::designer

@@ -27,7 +27,7 @@ namespace ormelis::designer {
 // The element kinds a page of a given type is expected to hold.
 struct TypeDePage {
     std::string_view page_type;
-    std::span<const std::string_view> genres;
+    std::span<const kinds::KindIndex> genres;
 };
 
 // Searched in order; the first equal type wins. A type absent from the table expects nothing.

@@ -52,21 +52,21 @@ ui::Node bloc(std::string titre, std::vector<ui::Node> enfants) {
 
 } // namespace
 
-std::optional<GenreListe> est_tableau(std::string_view genre) {
-    if (genre == "linesTable" || genre == "invoiceLinesTable" || genre == "quoteLinesTable" ||
-        genre == "revisionSummaryTable")
+std::optional<GenreListe> est_tableau(kinds::KindIndex genre) {
+    using enum kinds::KindIndex;
+    if (kinds::is_lines_table_kind(genre) || genre == RevisionSummaryTable)
         return GenreListe::Colonnes;
-    if (genre == "documentInfo")
+    if (genre == DocumentInfo)
         return GenreListe::Lignes;
-    if (genre == "signatures")
+    if (genre == Signatures)
         return GenreListe::Blocs;
-    if (genre == "dataTable")
+    if (genre == DataTable)
         return GenreListe::ColonnesDonnees;
     return std::nullopt;
 }
 
-std::optional<ChampContenu> champ_contenu(std::string_view genre) {
-    if (genre == "text")
+std::optional<ChampContenu> champ_contenu(kinds::KindIndex genre) {
+    if (genre == kinds::KindIndex::Text)
         return ChampContenu{"html", "Contenu"};
     return std::nullopt;
 }
@@ -187,9 +187,8 @@ ui::Node BlocComportement(ui::Scope&, const ProprietesBlocElement& p) {
                           .text("« Recommencer » répartit le contenu sur plusieurs pages ; "
                                 "« Déplacer » bascule l'élément entier ; « Réduire » diminue la "
                                 "police pour tenir dans le cadre."));
-    const std::string_view genre = kinds::element_type_name(p.element);
-    const bool tableau =
-        genre == "linesTable" || genre == "invoiceLinesTable" || genre == "quoteLinesTable";
+    const auto genre = genre_element(p.element);
+    const bool tableau = genre && kinds::is_lines_table_kind(*genre);
     for (const Bascule3& b : BASCULES) {
         if (b.tableaux_seuls && !tableau)
             continue;
@@ -206,7 +205,8 @@ ui::Node PanneauElement(ui::Scope&, const ProprietesPanneau& p) {
     const std::string genre(kinds::element_type_name(p.element));
     const auto forme = p.schemas.schemas.find(genre);
     const ElementConfigSchema* schema = forme == p.schemas.schemas.end() ? nullptr : &forme->second;
-    const auto liste = est_tableau(genre);
+    const auto genre_connu = genre_element(p.element);
+    const auto liste = genre_connu ? est_tableau(*genre_connu) : std::nullopt;
     const ProprietesBlocElement du_bloc{p.element, p.envoyer};
 
     std::vector<ui::Node> enfants;
@@ -251,7 +251,7 @@ ui::Node PanneauElement(ui::Scope&, const ProprietesPanneau& p) {
                       .text("Ce type n'a pas encore de formulaire déclaré — ses champs restent "
                             "intacts.")}));
     }
-    if (auto contenu = champ_contenu(genre))
+    if (auto contenu = genre_connu ? champ_contenu(*genre_connu) : std::nullopt)
         enfants.push_back(
             bloc("Contenu",
                  {ui::component(ChampRiche, ProprietesRiche{p.element, std::string(contenu->cle),

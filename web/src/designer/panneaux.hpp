@@ -19,14 +19,14 @@
 namespace ormelis::designer {
 
 // The list editor a kind gets, if any.
-[[nodiscard]] std::optional<GenreListe> est_tableau(std::string_view genre);
+[[nodiscard]] std::optional<GenreListe> est_tableau(kinds::KindIndex genre);
 
 struct ChampContenu {
     std::string_view cle;
     std::string_view libelle;
 };
 // The rich-text setting a kind previews, if any.
-[[nodiscard]] std::optional<ChampContenu> champ_contenu(std::string_view genre);
+[[nodiscard]] std::optional<ChampContenu> champ_contenu(kinds::KindIndex genre);
 
 struct ChampPosition {
     std::string_view cle;

@@ -24,18 +24,6 @@ std::string_view rogner(std::string_view s) {
     return s;
 }
 
-std::vector<std::string_view> lignes(std::string_view texte) {
-    std::vector<std::string_view> r;
-    while (!texte.empty()) {
-        const auto fin = texte.find('\n');
-        r.push_back(texte.substr(0, fin));
-        if (fin == std::string_view::npos)
-            break;
-        texte.remove_prefix(fin + 1);
-    }
-    return r;
-}
-
 std::optional<std::string_view> nom_groupe(std::string_view ligne) {
     ligne = rogner(ligne);
     if (ligne.size() >= 2 && ligne.front() == '[' && ligne.back() == ']')

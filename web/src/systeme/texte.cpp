@@ -98,9 +98,10 @@ bool est_blanc(char32_t c) {
 }
 
 PointDeCode point_de_code_a(std::string_view texte, std::size_t i) {
-    const auto b0 = static_cast<std::uint8_t>(texte[i]);
-    const std::size_t longueur = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-    return {point_de_code(texte, i, longueur), longueur};
+    std::size_t faute = 0;
+    if (const auto n = sequence_valide(texte, i, faute); n != 0)
+        return {point_de_code(texte, i, n), n};
+    return {U'\uFFFD', faute};
 }
 
 std::string utf8_avec_remplacement(std::string_view octets) {
@@ -137,9 +138,8 @@ std::string_view sans_blancs(std::string_view texte) {
     // before), so a sequence never straddles the cut.
     std::size_t debut = 0;
     while (debut < texte.size()) {
-        std::size_t faute = 0;
-        const auto n = sequence_valide(texte, debut, faute);
-        if (n == 0 || !est_blanc(point_de_code(texte, debut, n)))
+        const auto [c, n] = point_de_code_a(texte, debut);
+        if (!est_blanc(c))
             break;
         debut += n;
     }
@@ -149,9 +149,8 @@ std::string_view sans_blancs(std::string_view texte) {
         std::size_t d = fin - 1;
         while (d > debut && (static_cast<std::uint8_t>(texte[d]) & 0xC0) == 0x80)
             --d;
-        std::size_t faute = 0;
-        const auto n = sequence_valide(texte, d, faute);
-        if (n != fin - d || !est_blanc(point_de_code(texte, d, n)))
+        const auto [c, n] = point_de_code_a(texte, d);
+        if (n != fin - d || !est_blanc(c))
             break;
         fin = d;
     }
@@ -164,6 +163,18 @@ std::string_view sans_blancs_a_la_fin(std::string_view texte) {
         return {};
     return texte.substr(0, static_cast<std::size_t>(interieur.data() - texte.data()) +
                                interieur.size());
+}
+
+std::vector<std::string_view> lignes(std::string_view texte) {
+    std::vector<std::string_view> r;
+    while (!texte.empty()) {
+        const auto fin = texte.find('\n');
+        r.push_back(texte.substr(0, fin));
+        if (fin == std::string_view::npos)
+            break;
+        texte.remove_prefix(fin + 1);
+    }
+    return r;
 }
 
 char minuscule_ascii(char c) {

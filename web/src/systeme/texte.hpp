@@ -9,7 +9,8 @@
 #include <vector>
 
 // The text rules the program applies in more than one place: UTF-8 decoding, Unicode white space,
-// ASCII case, hexadecimal digits, percent-encoding and the safe file name. Each has one home here.
+// lines, ASCII case, hexadecimal digits, percent-encoding and the safe file name. Each has one
+// home here.
 namespace ormelis::systeme {
 
 // ---- UTF-8 ----
@@ -18,13 +19,16 @@ namespace ormelis::systeme {
 // the longest valid prefix of a broken sequence counts as one fault).
 [[nodiscard]] std::string utf8_avec_remplacement(std::string_view octets);
 
-// One character of valid UTF-8 text: its code point and its length in bytes.
+// One character of UTF-8 text: its code point and its length in bytes.
 struct PointDeCode {
     char32_t valeur;
     std::size_t longueur;
 };
 
-// The character that starts at byte `i` of valid UTF-8 text.
+// The character that starts at byte `i` (below the text's size). A sequence that is not valid
+// UTF-8 (cut short, overlong, a surrogate, above U+10FFFF, a stray byte) reads as U+FFFD, as
+// long as the bytes utf8_avec_remplacement replaces with one: so a reader stepping from
+// character to character sees what the lossy decoding shows, and never reads past the end.
 [[nodiscard]] PointDeCode point_de_code_a(std::string_view texte, std::size_t i);
 
 // True when the bytes are valid UTF-8 throughout.
@@ -41,6 +45,12 @@ struct PointDeCode {
 
 // The text without the Unicode white space at its end.
 [[nodiscard]] std::string_view sans_blancs_a_la_fin(std::string_view texte);
+
+// ---- Lines ----
+
+// The lines of a text, cut at each "\n", which no line keeps (a "\r" before it stays); a "\n" at
+// the end starts no empty line, and an empty text has none.
+[[nodiscard]] std::vector<std::string_view> lignes(std::string_view texte);
 
 // ---- ASCII case ----
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "essai_domicile.hpp"
 #include "essai_programme.hpp"
 #include "systeme/executer_reg.hpp"
-#include "systeme/repertoire_temporaire.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -11,16 +11,6 @@
 #include <vector>
 
 namespace ormelis::essai {
-
-// A temporary folder for one test, removed with everything in it at the end.
-class DossierTemporaire {
-public:
-    [[nodiscard]] const std::filesystem::path& chemin() const { return dossier_.chemin(); }
-
-private:
-    systeme::RepertoireTemporaire dossier_ =
-        systeme::RepertoireTemporaire::creer("ormelis-").value();
-};
 
 // A reg that records every argument list and answers from a script of outputs, in order; past
 // the end of the script it answers "not found".

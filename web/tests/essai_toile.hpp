@@ -9,7 +9,7 @@
 #include "designer/feuille.hpp"
 #include "designer/persistance.hpp"
 #include "essai_chromium.hpp"
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/services.hpp"
 #include "systeme/texte.hpp"
@@ -112,6 +112,8 @@ struct Feuille {
 // A box in the viewport, px.
 struct Cadre {
     double x = 0, y = 0, largeur = 0, hauteur = 0;
+
+    std::pair<double, double> centre() const { return {x + largeur / 2, y + hauteur / 2}; }
 };
 
 // The workbench on the 40-block template, opened as the library opens it, in the page.
@@ -268,14 +270,14 @@ return [r.x, r.y, r.width, r.height];)",
 
     // A right click in the middle of that element's box.
     void clic_droit_sur(const std::string& id) {
-        const Cadre c = cadre_boite(id);
-        clic_droit(c.x + c.largeur / 2, c.y + c.hauteur / 2);
+        const auto [x, y] = cadre_boite(id).centre();
+        clic_droit(x, y);
     }
 
     // A click in the middle of that element's box.
     void cliquer_sur(const std::string& id) {
-        const Cadre c = cadre_boite(id);
-        cliquer(c.x + c.largeur / 2, c.y + c.hauteur / 2);
+        const auto [x, y] = cadre_boite(id).centre();
+        cliquer(x, y);
     }
 
     // A click in the middle of the element of that test id.
@@ -288,21 +290,16 @@ return [r.x, r.y, r.width, r.height];)",
     void cliquer_au_centre(const std::string& expression) {
         const Cadre c = cadre(expression);
         ASSERT_GT(c.largeur, 0) << expression;
-        cliquer(c.x + c.largeur / 2, c.y + c.hauteur / 2);
+        const auto [x, y] = c.centre();
+        cliquer(x, y);
     }
 
     // The viewport centre of the context menu's button of that label.
     std::pair<double, double> centre_du_bouton(const std::string& libelle) {
-        const json::Value r = page(fmt::format(
-            R"(const b = [...document.querySelectorAll('[data-testid="menu-contextuel"] button')]
-  .find(b => b.textContent === {});
-if (!b) return null;
-const r = b.getBoundingClientRect();
-return [r.x + r.width / 2, r.y + r.height / 2];)",
+        return centre_de(fmt::format(
+            R"([...document.querySelectorAll('[data-testid="menu-contextuel"] button')]
+  .find(b => b.textContent === {}))",
             json::write_compact(json::Value(libelle))));
-        if (!r.is_array())
-            return {0, 0};
-        return {r[0].get<double>(), r[1].get<double>()};
     }
 
     // The id of the focused element of the page.

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the household-link tests share: a private home for each test, the household stand-in run
-// as its own process, a paired household, a bare loopback server for the answers the stand-in
-// cannot give, and a way to await a task as the main thread does.
+// What the household-link tests share: the household stand-in run as its own process, a paired
+// household in a private home, a bare loopback server for the answers the stand-in cannot give,
+// and a way to await a task as the main thread does.
 
+#include "essai_domicile.hpp"
 #include "essai_programme.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/client_curl.hpp"
@@ -43,48 +44,6 @@ extern char** environ;
 namespace ormelis::essai {
 
 namespace fs = std::filesystem;
-
-// A fresh HOME with its XDG folders, no session bus (so no Secret Service), no proxy; the previous
-// values come back at the end.
-class FoyerTemporaire : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char modele[] = "/tmp/ormelis-foyer-XXXXXX";
-        ASSERT_NE(::mkdtemp(modele), nullptr);
-        racine_ = modele;
-        for (const char* nom :
-             {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DBUS_SESSION_BUS_ADDRESS",
-              "ORMELIS_ORIGINE", "ORMELIS_MAISON", "http_proxy", "https_proxy", "HTTPS_PROXY",
-              "ALL_PROXY", "all_proxy", "no_proxy", "NO_PROXY"}) {
-            const char* v = std::getenv(nom);
-            sauvegarde_.emplace_back(nom, v ? std::optional<std::string>(v) : std::nullopt);
-            ::unsetenv(nom);
-        }
-        ::setenv("HOME", (racine_ / "maison").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (racine_ / "donnees").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (racine_ / "config").c_str(), 1);
-        fs::create_directories(racine_ / "maison");
-    }
-
-    void TearDown() override {
-        for (const auto& [nom, valeur] : sauvegarde_) {
-            if (valeur)
-                ::setenv(nom.c_str(), valeur->c_str(), 1);
-            else
-                ::unsetenv(nom.c_str());
-        }
-        std::error_code e;
-        fs::permissions(racine_, fs::perms::owner_all, fs::perm_options::add, e);
-        fs::remove_all(racine_, e);
-    }
-
-    const fs::path& racine() const { return racine_; }
-    fs::path dossier_donnees_attendu() const { return racine_ / "donnees" / "Zorvane" / "Ormelis"; }
-
-private:
-    fs::path racine_;
-    std::vector<std::pair<std::string, std::optional<std::string>>> sauvegarde_;
-};
 
 // The tests' runtime: its workers carry the blocking exchanges, its blocking pool the pairing
 // listener. Its main loop is never run: each test awaits its tasks on a loop of its own.
@@ -202,26 +161,20 @@ private:
 // A paired household: a private home, the household stand-in started for one token as both
 // origins, and the pass for that token stored, as a pairing leaves them. The stand-in stops
 // before the home goes. The test is skipped when the stand-in is not built.
-class FoyerApparie : public FoyerTemporaire {
+class FoyerApparie : public EssaiEnDomicileTemporaire {
 protected:
     void SetUp() override {
-        FoyerTemporaire::SetUp();
-        if (HasFatalFailure())
-            return;
         auto arguments = arguments_maison();
         arguments.insert(arguments.end(), {"--jeton", std::string(jeton)});
         maison_.emplace(std::move(arguments));
         ORMELIS_EXIGER_MAISON(*maison_);
-        // FoyerTemporaire gives the earlier values back at the end.
+        // The home gives the earlier values back at the end.
         ::setenv("ORMELIS_ORIGINE", maison_->origine().c_str(), 1);
         ::setenv("ORMELIS_MAISON", maison_->origine().c_str(), 1);
         appairer();
     }
 
-    void TearDown() override {
-        maison_.reset();
-        FoyerTemporaire::TearDown();
-    }
+    void TearDown() override { maison_.reset(); }
 
     // What the stand-in starts with besides the token (a data folder of the test's own, say).
     virtual std::vector<std::string> arguments_maison() const { return {}; }

@@ -4,7 +4,7 @@
 // given and, when asked, fetches it the way a browser does (following the household's redirect to
 // the loopback listener); and plain HTTP requests to the listener.
 
-#include "foyer_test_support.hpp"
+#include "essai_foyer.hpp"
 
 #include <arpa/inet.h>
 #include <chrono>
