@@ -12,7 +12,6 @@
 #include <array>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/this_coro.hpp>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -122,8 +121,10 @@ asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services ser
             guichet->clore("L'attente de l'autorisation a échoué : " + std::string(e.what()));
         }
     };
-    const auto executeur = co_await asio::this_coro::executor;
-    asio::co_spawn(executeur, services.runtime().spawn_blocking(std::move(ecoute)), asio::detached);
+    // The job is awaited on the runtime's workers, not on this task's loop: it may end long after
+    // the task and its screen, when nothing may be posted to that loop any more.
+    asio::co_spawn(services.ouvriers(), services.runtime().spawn_blocking(std::move(ecoute)),
+                   asio::detached);
 
     for (;;) {
         std::expected<GuichetAppairage::Code, std::string> recu;
