@@ -284,7 +284,8 @@ TEST_F(Ecrans, AppairageEchouePuisReessaieAvecDeNouveauxSecrets) {
 }
 
 // A task whose screen was left stores nothing: the listener runs on and answers the browser, but
-// its code is never exchanged.
+// its code is never exchanged. (The listener learns that the attempt was left once the loop has
+// dropped the task: the loop runs on meanwhile, as the window's does.)
 TEST_F(Ecrans, ContinuerSansAttendrePuisAutorisationTardiveNeStockeRien) {
     ORMELIS_EXIGER_MAISON(maison);
     essai::NavigateurFactice navigateur(domicile.racine(),
@@ -303,7 +304,13 @@ TEST_F(Ecrans, ContinuerSansAttendrePuisAutorisationTardiveNeStockeRien) {
     const auto page = domicile.racine() / "tardive.html";
     const std::string commande = "curl -sS -L --noproxy '*' --max-time 20 -o '" + page.string() +
                                  "' '" + navigateur.urls()[0] + "'";
-    ASSERT_EQ(std::system(commande.c_str()), 0);
+    std::atomic<bool> revenu = false;
+    std::thread navigateur_tardif([&] {
+        EXPECT_EQ(std::system(commande.c_str()), 0);
+        revenu = true;
+    });
+    EXPECT_TRUE(tourner_jusqu_a([&] { return revenu.load(); }));
+    navigateur_tardif.join();
     std::ifstream f(page);
     std::stringstream recu_flux;
     recu_flux << f.rdbuf();
