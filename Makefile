@@ -54,7 +54,7 @@ test-sanitize: deps
 # The threaded parts under ThreadSanitizer (CI), unoptimised like the sanitized run: the runtime,
 # the UI layer, the web view, pairing and the household requests, whose work crosses the main
 # thread, the workers, the blocking pool and the browser's pipe reader.
-TSAN_TESTS := '^(UiRuntime|UiTest|Reactive|KeyedDiff|EditJson|UiChromium|Manipulation|ManipulationChromium|Decoupeur|NavigateurFactice|NavigateurReel|PhraseEchecEval|SecretsAppairage|UrlAppairage|NomAppareil|LigneDeRappel|PageDeBouclage|Ecouteur|LireEchange|OuvrirNavigateur|Appairer|Ecrans|EcransChromium|MaisonTest|ClientCurl|TransportHttp)\.'
+TSAN_TESTS := '^(UiRuntime|FenetreFactice|UiTest|Reactive|KeyedDiff|EditJson|UiChromium|Manipulation|ManipulationChromium|Decoupeur|NavigateurFactice|NavigateurReel|PhraseEchecEval|SecretsAppairage|UrlAppairage|NomAppareil|LigneDeRappel|PageDeBouclage|Ecouteur|LireEchange|OuvrirNavigateur|Appairer|Ecrans|EcransChromium|MaisonTest|ClientCurl|TransportHttp)\.'
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g1" -DORMELIS_TSAN=ON

@@ -12,6 +12,7 @@
 namespace ormelis::plateforme {
 namespace {
 
+using namespace std::chrono_literals;
 using essai::PontFactice;
 using namespace std::chrono_literals;
 

@@ -1,6 +1,7 @@
 // The Navigateur against a scripted browser: ids, order, errors, cancellation, the end of the
 // browser, reloads, bindings, and the two bridge calls on top of it.
 #include "essai_domicile.hpp"
+#include "essai_faux_navigateur.hpp"
 #include "essai_navigateur.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
@@ -21,117 +22,13 @@ namespace {
 using namespace ormelis;
 using essai::DomicileTemporaire;
 using essai::executer;
+using essai::FauxNavigateur;
+using essai::FauxProcessus;
 using json::Value;
 
 Value lire(std::string_view texte) {
     return json::parse(texte).value();
 }
-
-// The browser's side, shared between the test and the transport the Navigateur owns.
-struct FauxNavigateur {
-    vue::Recepteur recepteur;
-    std::vector<Value> recus;
-    bool ferme = false;
-    int arrets = 0;
-    // Answers for methods: the `result` to send back, or nothing to keep the call waiting.
-    std::function<std::optional<Value>(const Value& message)> repondre;
-    // Inner and outer sizes that the page reports; a resize keeps the frame's share.
-    Value tailles = lire("[1280,717,1280,860]");
-    // The start page arrives once it has been asked for this many times.
-    int prete_apres = 0;
-    int questions = 0;
-
-    void envoyer(const Value& message) { recepteur.message(json::write_compact(message)); }
-    void repondre_a(std::int64_t id, Value resultat) {
-        envoyer(Value{{"id", id}, {"result", std::move(resultat)}});
-    }
-    void evenement(std::string methode, Value params, bool de_la_page = true) {
-        Value m{{"method", std::move(methode)}, {"params", std::move(params)}};
-        if (de_la_page)
-            m["sessionId"] = "S1";
-        envoyer(m);
-    }
-    void mourir() {
-        if (!ferme) {
-            ferme = true;
-            recepteur.fin();
-        }
-    }
-
-    std::vector<Value> appels(std::string_view methode) const {
-        std::vector<Value> r;
-        for (const auto& m : recus)
-            if (m["method"] == methode)
-                r.push_back(m);
-        return r;
-    }
-
-    // What Chromium answers while the Navigateur opens.
-    std::optional<Value> accueil(const Value& m) {
-        const std::string methode = m["method"];
-        if (methode == "Target.setDiscoverTargets") {
-            evenement("Target.targetCreated",
-                      {{"targetInfo", {{"targetId", "T-ui"}, {"type", "browser_ui"}}}}, false);
-            evenement("Target.targetCreated",
-                      {{"targetInfo", {{"targetId", "T1"}, {"type", "page"}}}}, false);
-            return Value::object();
-        }
-        if (methode == "Target.attachToTarget")
-            return Value{{"sessionId", "S1"}};
-        if (methode == "Page.getFrameTree")
-            return lire(R"({"frameTree":{"frame":{"id":"F1"}}})");
-        if (methode == "Browser.getWindowForTarget")
-            return lire(R"({"windowId":7,"bounds":{"width":1280,"height":860}})");
-        if (methode == "Runtime.evaluate" &&
-            m["params"]["expression"] == "[innerWidth, innerHeight, outerWidth, outerHeight]")
-            return Value{{"result", {{"type", "object"}, {"value", tailles}}}};
-        if (methode == "Runtime.evaluate" &&
-            m["params"]["expression"].get<std::string>().starts_with("location.href === "))
-            return Value{{"result", {{"type", "boolean"}, {"value", ++questions > prete_apres}}}};
-        if (methode == "Browser.setWindowBounds") {
-            const auto& b = m["params"]["bounds"];
-            tailles = Value::array(
-                {b["width"].get<int>() - (tailles[2].get<int>() - tailles[0].get<int>()),
-                 b["height"].get<int>() - (tailles[3].get<int>() - tailles[1].get<int>()),
-                 b["width"], b["height"]});
-            return Value::object();
-        }
-        if (repondre)
-            return repondre(m);
-        return Value::object();
-    }
-};
-
-class FauxTransport final : public vue::Transport {
-public:
-    explicit FauxTransport(std::shared_ptr<FauxNavigateur> n) : n_(std::move(n)) {}
-    void demarrer(vue::Recepteur r) override { n_->recepteur = std::move(r); }
-    bool envoyer(std::string_view texte) override {
-        if (n_->ferme)
-            return false;
-        auto m = lire(texte);
-        n_->recus.push_back(m);
-        if (auto resultat = n_->accueil(m))
-            n_->repondre_a(m["id"].get<std::int64_t>(), std::move(*resultat));
-        return true;
-    }
-    void fermer() override { n_->mourir(); }
-
-private:
-    std::shared_ptr<FauxNavigateur> n_;
-};
-
-class FauxProcessus final : public vue::ProcessusNavigateur {
-public:
-    explicit FauxProcessus(std::shared_ptr<FauxNavigateur> n) : n_(std::move(n)) {}
-    std::expected<std::unique_ptr<vue::Transport>, std::string> lancer() override {
-        return std::make_unique<FauxTransport>(n_);
-    }
-    void arreter() override { ++n_->arrets; }
-
-private:
-    std::shared_ptr<FauxNavigateur> n_;
-};
 
 class NavigateurFactice : public ::testing::Test {
 protected:
