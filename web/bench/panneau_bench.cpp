@@ -243,7 +243,8 @@ window.__mesure = new Promise((fini) => {
     if (!t.includes(champ.value) || t.includes(champ.value + 'x')) return;
     mo.disconnect();
     a.firstElementChild.getBoundingClientRect();
-    fini(performance.now() - window.__t);
+    const fin = performance.now(), lot = window.__lot;
+    fini([fin - window.__t, lot.debut - window.__t, lot.fin - lot.debut, fin - lot.fin]);
   });
   mo.observe(a, {attributes: true, childList: true, subtree: true, characterData: true});
   setTimeout(() => { mo.disconnect(); fini(-1); }, 2000);
@@ -275,19 +276,32 @@ void TaperDansLaListe(benchmark::State& state) {
     }
     taper("End");
     banc::tourner(io, std::chrono::milliseconds(100));
+    // When the page applied the last edit batch.
+    (void)evaluer(R"(
+const applier = window.__ormelisApplier;
+const appliquer = applier.appliquer;
+applier.appliquer = (lot) => {
+  const debut = performance.now();
+  try { return appliquer(lot); } finally { window.__lot = {debut, fin: performance.now()}; }
+};
+return true;)");
 
     for (auto _ : state) {
-        std::vector<double> durees;
+        std::vector<double> durees, allers, lots, mises_en_page;
         for (int i = 0; i < 100; ++i) {
             (void)evaluer(ARMER_LISTE);
             taper(i % 2 == 0 ? "x" : "Backspace");
             auto d = evaluer("return await window.__mesure;");
-            if (!d || !d->is_number()) {
+            if (!d || (!d->is_number() && !d->is_array())) {
                 state.SkipWithError("mesure impossible");
                 return;
             }
-            if (d->get<double>() >= 0)
-                durees.push_back(d->get<double>());
+            if (d->is_array()) {
+                durees.push_back((*d)[0].get<double>());
+                allers.push_back((*d)[1].get<double>());
+                lots.push_back((*d)[2].get<double>());
+                mises_en_page.push_back((*d)[3].get<double>());
+            }
         }
         if (durees.empty()) {
             state.SkipWithError("aucune mesure");
@@ -295,6 +309,9 @@ void TaperDansLaListe(benchmark::State& state) {
         }
         state.counters["mesures"] = static_cast<double>(durees.size());
         banc::noter_centiles(state, durees);
+        state.counters["aller_p50_ms"] = banc::centile(allers, 0.5);
+        state.counters["lot_p50_ms"] = banc::centile(lots, 0.5);
+        state.counters["mise_en_page_p50_ms"] = banc::centile(mises_en_page, 0.5);
     }
     renderer.unmount();
 }

@@ -11,7 +11,7 @@
 // lot_p50_ms (the batch applied) and mise_en_page_p50_ms (the layout); apercu_octets, the
 // preview's HTML; rafale_envois and rafale_ecritures: 100 moves sent without waiting,
 // and how many template writes the program made of them (the page keeps only the newest move
-// while one is unanswered). RenderPage40: the preview's page HTML alone.
+// while one is unanswered). RenderPage40 and RenderPageCahier: the preview's page HTML alone.
 
 #include "banc.hpp"
 #include "designer/canvas.hpp"
@@ -203,6 +203,17 @@ void RenderPage40(benchmark::State& state) {
         benchmark::DoNotOptimize(render::render_page(modele.pages[0].elements, theme, donnees));
 }
 BENCHMARK(RenderPage40)->Unit(benchmark::kMicrosecond);
+
+// The lines-table page of the stand-in's "Cahier en quatre pages", whole.
+void RenderPageCahier(benchmark::State& state) {
+    const auto modele = banc::modele_cahier();
+    const auto donnees = banc::donnees_demo();
+    const auto theme = *modele.theme_config;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            render::render_page(modele.pages[1].elements, theme, donnees, render::RichText::Held));
+}
+BENCHMARK(RenderPageCahier)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace ormelis::designer

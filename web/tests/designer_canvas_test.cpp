@@ -16,6 +16,7 @@
 #include "json/reader.hpp"
 #include <algorithm>
 #include <functional>
+#include <set>
 
 namespace ormelis::designer {
 namespace {
@@ -318,12 +319,18 @@ TEST_F(CanvasTest, LApercuNeRedessineQueCeQuiChange) {
     settle();
     EXPECT_EQ(editions_de_l_apercu(), Editions{});
 
-    // The text colour, then the font: each box whose content reads it, its content alone; the
+    // The text colour, then the font: the boxes whose content reads it, and nothing else; the
     // font, the frame's style too.
     const auto contenus = [&] {
         std::vector<std::string> out;
         for (const Element* b : doc.find_testid("apercu-fidele")->children.front()->children)
-            out.push_back(b->html);
+            out.push_back(balisage(*b));
+        return out;
+    };
+    const auto boites_touchees = [&] {
+        std::set<int> out;
+        for (const auto& [op, rang] : editions_de_l_apercu())
+            out.insert(rang);
         return out;
     };
     for (const auto& changer : std::vector<std::function<void(kinds::ThemeConfig&)>>{
@@ -335,16 +342,13 @@ TEST_F(CanvasTest, LApercuNeRedessineQueCeQuiChange) {
         etat().modele.update([&](Modele& m) { m->theme_config = theme; });
         settle();
         const auto apres = contenus();
-        Editions attendues;
+        std::set<int> attendues;
         if (theme.font_family == "Georgia")
-            attendues.emplace_back(Op::SetAttr, -1);
+            attendues.insert(-1);
         for (std::size_t i = 0; i < apres.size(); ++i)
             if (avant[i] != apres[i])
-                attendues.emplace_back(Op::SetHtml, static_cast<int>(i));
-        auto vues = editions_de_l_apercu();
-        std::ranges::sort(vues);
-        std::ranges::sort(attendues);
-        EXPECT_EQ(vues, attendues);
+                attendues.insert(static_cast<int>(i));
+        EXPECT_EQ(boites_touchees(), attendues);
         EXPECT_EQ(page_de_l_apercu(), page_rendue(theme));
     }
 
@@ -356,6 +360,40 @@ TEST_F(CanvasTest, LApercuNeRedessineQueCeQuiChange) {
     settle();
     EXPECT_EQ(editions_de_l_apercu(), (Editions{{Op::SetHtml, 2}}));
     EXPECT_EQ(page_de_l_apercu(), page_rendue(theme));
+    EXPECT_TRUE(intactes());
+
+    // A column's label, as the list editor writes it at each key: the table's header row alone.
+    const auto colonnes = [](std::string libelle) {
+        json::Value c = json::Value::array();
+        c.push_back({{"id", "designation"},
+                     {"label", std::move(libelle)},
+                     {"width", 120},
+                     {"align", "left"},
+                     {"visible", true}});
+        c.push_back({{"id", "totalHT"},
+                     {"label", "Total"},
+                     {"width", 40},
+                     {"align", "right"},
+                     {"visible", true}});
+        return c;
+    };
+    etat().modele.update(
+        [&](Modele& m) { (void)poser_config(m->pages[0].elements[2], "columns", colonnes("D")); });
+    settle();
+    for (const char* libelle : {"Dé", "Dés", "Dé"}) {
+        doc.clear_batches();
+        etat().modele.update([&](Modele& m) {
+            ASSERT_TRUE(poser_config(m->pages[0].elements[2], "columns", colonnes(libelle)));
+        });
+        settle();
+        EXPECT_EQ(editions_de_l_apercu(), (Editions{{Op::SetHtml, 2}}));
+        const auto& lot = doc.batches().back().edits;
+        const auto html = std::ranges::find(lot, Op::SetHtml, &ui::Edit::op);
+        ASSERT_NE(html, lot.end());
+        EXPECT_EQ(doc.node(html->id)->tag, "thead");
+        EXPECT_NE(html->value.find(libelle), std::string::npos);
+        EXPECT_EQ(page_de_l_apercu(), page_rendue(theme));
+    }
     EXPECT_TRUE(intactes());
 }
 

@@ -209,6 +209,28 @@ ElementPlacement element_placement(const TemplateElement& element, double footer
             growable ? "absolute " : "absolute overflow-hidden", std::string(style.joined())};
 }
 
+namespace {
+
+bool is_titled(const KnownElement& e, KindIndex kind, const donnees::RenderData& data) {
+    const bool last_chunk = data.is_last_chunk != false;
+    return has_text(e.title) && !is_untitled_summary(kind) &&
+           (last_chunk || !is_bottom_anchorable(kind));
+}
+
+} // namespace
+
+std::optional<LinesTableMarkup> element_content_parts(const TemplateElement& element,
+                                                      const RenderContext& context) {
+    if (!element.is_known())
+        return std::nullopt;
+    const KnownElement& e = *element.known();
+    const KindIndex kind = kinds::kind_index(e.kind);
+    if (!kinds::is_lines_table_kind(kind) || strategy_of(e) == OverflowStrategy::Shrink ||
+        is_titled(e, kind, context.data))
+        return std::nullopt;
+    return lines_table_markup(e, context);
+}
+
 void append_element_content(std::string& out, const TemplateElement& element,
                             const RenderContext& context) {
     if (!element.is_known()) {
@@ -218,9 +240,7 @@ void append_element_content(std::string& out, const TemplateElement& element,
     const KnownElement& e = *element.known();
     const KindIndex kind = kinds::kind_index(e.kind);
     const OverflowStrategy strategy = strategy_of(e);
-    const bool last_chunk = context.data.is_last_chunk != false;
-    const bool titled = has_text(e.title) && !is_untitled_summary(kind) &&
-                        (last_chunk || !is_bottom_anchorable(kind));
+    const bool titled = is_titled(e, kind, context.data);
     if (titled) {
         CssDeclarations style;
         append_title_style(style, e.title_style);

@@ -3,9 +3,11 @@
 #include "kinds/element.hpp"
 #include "kinds/template.hpp"
 #include "render/context.hpp"
+#include "render/lines_table.hpp"
 #include "render/rich_text.hpp"
 #include "render_data.hpp"
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,5 +54,10 @@ ElementPlacement element_placement(const kinds::TemplateElement& element, double
 // w, h): a box that only moves or changes size keeps it.
 void append_element_content(std::string& out, const kinds::TemplateElement& element,
                             const RenderContext& context);
+
+// The same content in parts when the box holds a lines table alone (no title, not shrunk): a
+// change of its columns' labels then touches its header row only. Nothing for any other box.
+std::optional<LinesTableMarkup> element_content_parts(const kinds::TemplateElement& element,
+                                                      const RenderContext& context);
 
 } // namespace ormelis::render

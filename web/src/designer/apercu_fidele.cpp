@@ -65,19 +65,54 @@ std::vector<BoiteApercu> MemoireApercu::boites(std::span<const kinds::TemplateEl
             s.montre = render::page_shows(element, contexte);
             if (s.montre) {
                 s.placement = render::element_placement(element, pied);
-                std::string contenu;
-                render::append_element_content(contenu, element, contexte);
-                s.contenu = std::make_shared<const std::string>(std::move(contenu));
+                if (auto parts = render::element_content_parts(element, contexte)) {
+                    s.tableau = std::make_shared<const render::LinesTableMarkup>(std::move(*parts));
+                } else {
+                    std::string contenu;
+                    render::append_element_content(contenu, element, contexte);
+                    s.contenu = std::make_shared<const std::string>(std::move(contenu));
+                }
             }
         }
         s.pied = pied;
         if (s.montre)
-            boites.push_back({id, s.placement, s.contenu});
+            boites.push_back({id, s.placement, s.contenu, s.tableau});
         suivants.emplace(std::move(cle), std::move(s));
     }
     souvenirs_ = std::move(suivants);
     return boites;
 }
+
+namespace {
+
+// The lines table's elements as its markup writes them; its header row and its rows are raw HTML,
+// shared with the parts.
+ui::Node tableau_de_lignes(const std::shared_ptr<const render::LinesTableMarkup>& t) {
+    const auto avec_style = [](ui::Node n, const std::string& style) {
+        return style.empty() ? n : std::move(n).style(style);
+    };
+    std::vector<ui::Node> enfants;
+    if (t->continuation_style)
+        enfants.push_back(
+            avec_style(ui::el("div").testid("RenderLinesTableContinuation"), *t->continuation_style)
+                .text(t->continuation_text));
+    enfants.push_back(
+        avec_style(ui::el("table").cls("w-full"), t->table_style)
+            .children(ui::el("thead").inner_html(std::shared_ptr<const std::string>(t, &t->header)),
+                      avec_style(ui::el("tbody"), t->body_style)
+                          .inner_html(std::shared_ptr<const std::string>(t, &t->rows))));
+    if (t->filler_style)
+        enfants.push_back(avec_style(ui::el("div")
+                                         .testid("RenderLinesTableFiller")
+                                         .cls(std::string(render::lines_table_filler_class)),
+                                     *t->filler_style));
+    return avec_style(
+               ui::el("div").testid("RenderLinesTable").cls(std::string(render::lines_table_class)),
+               t->style)
+        .children(std::move(enfants));
+}
+
+} // namespace
 
 ui::Node ApercuFidele(ui::Scope&, const ProprietesApercu& p) {
     const double echelle = p.largeur_page > 0 ? p.largeur_page / LARGEUR_PAGE_PX : 0;
@@ -91,7 +126,9 @@ ui::Node ApercuFidele(ui::Scope&, const ProprietesApercu& p) {
                              .cls(std::string(b.placement.class_name));
         if (!b.placement.style.empty())
             boite = std::move(boite).style(b.placement.style);
-        boites.push_back(std::move(boite).inner_html(b.contenu).key(b.cle));
+        boite = b.tableau ? std::move(boite).child(tableau_de_lignes(b.tableau))
+                          : std::move(boite).inner_html(b.contenu);
+        boites.push_back(std::move(boite).key(b.cle));
     }
     ui::Node cadre = ui::el("div").cls(std::string(render::page_frame_class));
     if (!p.page->style_cadre.empty())

@@ -38,11 +38,14 @@ struct PageApercu {
 };
 
 // One box of the preview: its key among the boxes, its opening tag, and its content, shared, so
-// that the box of an untouched element hands the same text to every render.
+// that the box of an untouched element hands the same text to every render. A lines table alone
+// in its box comes in parts (its header row apart from its rows): typing a column's label then
+// sets the header row again, not the rows.
 struct BoiteApercu {
     std::string cle;
     render::ElementPlacement placement;
-    std::shared_ptr<const std::string> contenu;
+    std::shared_ptr<const std::string> contenu;              // or
+    std::shared_ptr<const render::LinesTableMarkup> tableau; // the lines table's parts
 
     bool operator==(const BoiteApercu&) const = default;
 };
@@ -61,6 +64,7 @@ private:
         bool montre = false;
         render::ElementPlacement placement;
         std::shared_ptr<const std::string> contenu;
+        std::shared_ptr<const render::LinesTableMarkup> tableau;
     };
     std::shared_ptr<const PageApercu> page_;
     std::unordered_map<std::string, Souvenir> souvenirs_;
