@@ -358,8 +358,9 @@ TEST_F(ToileEnMain, LeMenuTientDansLaFenetreAChaqueCoin) {
         ASSERT_TRUE(point.is_array()) << json::write_compact(point);
         const double x = point[0].get<double>(), y = point[1].get<double>();
         // Near the bottom there is no room for the panel below the pointer.
-        if (coin.bas)
+        if (coin.bas) {
             EXPECT_GT(y, 768 - 339);
+        }
         clic_droit(x, y);
         ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
         const json::Value fautes = page(fmt::format(MENU_A_PORTEE, x, y));
