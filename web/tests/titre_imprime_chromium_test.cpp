@@ -23,7 +23,7 @@ protected:
 TEST_F(TitreImprime, LeTitreSeRangeDuCoteDeSonAlignement) {
     const auto telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
     // Three titles in the same 170 mm box from x = 20 mm, one word each.
-    const auto page = json::from_text<kinds::TemplatePage>(R"({"pageType":"content","title":"p",
+    const auto gabarit = json::from_text<kinds::TemplatePage>(R"({"pageType":"content","title":"p",
 "enabled":true,"elements":[
 {"id":"g","type":"documentTitle","x":20,"y":20,"w":170,"h":12,"titleMode":"custom",
  "customLabel":"Gauche","fontSize":16,"align":"left"},
@@ -31,15 +31,14 @@ TEST_F(TitreImprime, LeTitreSeRangeDuCoteDeSonAlignement) {
  "customLabel":"Milieu","fontSize":16},
 {"id":"d","type":"documentTitle","x":20,"y":100,"w":170,"h":12,"titleMode":"custom",
  "customLabel":"Droite","fontSize":16,"align":"right"}]})");
-    ASSERT_TRUE(page) << page.error().to_string();
+    ASSERT_TRUE(gabarit) << gabarit.error().to_string();
     const std::string feuille =
         R"(<div class="morvelin-impression"><main class="morvelin-rotative">)"
         R"(<div class="morvelin-page page-preview">)" +
-        render::render_page(page->elements, kinds::ThemeConfig{}, donnees::RenderData{}) +
+        render::render_page(gabarit->elements, kinds::ThemeConfig{}, donnees::RenderData{}) +
         "</div></main></div>";
-    this->page("document.getElementById('main').innerHTML = " +
-               json::write_compact(json::Value(feuille)) + "; await document.fonts.ready; " +
-               "return null;");
+    page("document.getElementById('main').innerHTML = " +
+         json::write_compact(json::Value(feuille)) + "; await document.fonts.ready; return null;");
 
     auto chemin = essai::executer(io, vue::imprimer_pdf(*navigateur, "titres.pdf"));
     ASSERT_TRUE(chemin) << chemin.error();
