@@ -107,13 +107,15 @@ TEST_F(ToileEnMain, LaBoiteResteSousLePointeurDeLaPressionAuRelachement) {
         relacher(px + dx, py + dy);
         EXPECT_TRUE(brouillon_tient(0, id, attendu));
 
-        // The menu opens under the pointer.
+        // The menu opens at the pointer: below it when the window has room, above it otherwise.
         const Cadre b2 = cadre_boite("e15");
         clic_droit(b2.x + 5, b2.y + 5);
         ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
         const Cadre menu = cadre("document.querySelector('[data-testid=\"menu-contextuel\"]')");
         EXPECT_NEAR(menu.x, b2.x + 5, 1);
-        EXPECT_NEAR(menu.y, b2.y + 5, 1);
+        const bool place_dessous =
+            b2.y + 5 + menu.hauteur <= page("return innerHeight;").get<double>();
+        EXPECT_NEAR(place_dessous ? menu.y : menu.y + menu.hauteur, b2.y + 5, 1);
         touche("Escape");
         ASSERT_TRUE(tourner_jusqu_a([&] { return !menu_ouvert(); }));
         renderer->unmount();
