@@ -21,9 +21,10 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <functional>
-#include <map>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <map>
+#include <ostream>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -292,8 +293,7 @@ return !!f && document.activeElement === f && f.selectionStart === 0 &&
         touche("z", {.ctrl = true});
         // Undone, nothing is selected any more: the panel goes.
         ASSERT_TRUE(attendre_la_page("return !" + par_testid("panneau-element") + ";"));
-        ASSERT_TRUE(tourner_jusqu_a([&] { return liste().size() == avant + 1; }))
-            << liste().dump();
+        ASSERT_TRUE(tourner_jusqu_a([&] { return liste().size() == avant + 1; })) << liste().dump();
         EXPECT_EQ(liste()[avant].value(std::string(c.libelle), ""), "Prix net HT");
     }
 }
@@ -524,6 +524,10 @@ struct Langue {
     const char* un_et_demi;    // 1.5 as the page writes it, to see the language took
 };
 
+void PrintTo(const Langue& langue, std::ostream* sortie) {
+    *sortie << langue.locale;
+}
+
 class PanneauChromiumLangue : public PanneauChromium, public ::testing::WithParamInterface<Langue> {
 protected:
     void SetUp() override {
@@ -536,8 +540,9 @@ protected:
         PanneauChromium::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        auto r = essai::executer(io, navigateur->appeler("Emulation.setLocaleOverride",
-                                                         json::Value{{"locale", GetParam().locale}}));
+        auto r =
+            essai::executer(io, navigateur->appeler("Emulation.setLocaleOverride",
+                                                    json::Value{{"locale", GetParam().locale}}));
         ASSERT_TRUE(r) << r.error().texte;
         ASSERT_EQ(page("return (1.5).toLocaleString();"), json::Value(GetParam().un_et_demi));
     }
@@ -603,14 +608,11 @@ TEST_P(PanneauChromiumLangue, LaVirguleEtLePointDonnentLeMemeNombre) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Langues, PanneauChromiumLangue,
-                         ::testing::Values(Langue{"Anglais", "en_US.UTF-8", "en_US:en", "en-US",
-                                                  "1.5"},
-                                           Langue{"Francais", "fr_FR.UTF-8", "fr_FR:fr", "fr-FR",
-                                                  "1,5"}),
-                         [](const ::testing::TestParamInfo<Langue>& cas) {
-                             return std::string(cas.param.nom);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Langues, PanneauChromiumLangue,
+    ::testing::Values(Langue{"Anglais", "en_US.UTF-8", "en_US:en", "en-US", "1.5"},
+                      Langue{"Francais", "fr_FR.UTF-8", "fr_FR:fr", "fr-FR", "1,5"}),
+    [](const ::testing::TestParamInfo<Langue>& cas) { return std::string(cas.param.nom); });
 
 } // namespace
 } // namespace ormelis::designer

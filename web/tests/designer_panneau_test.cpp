@@ -180,7 +180,10 @@ TEST(ChampsTest, NombresSaisis) {
         {"nan", std::nullopt},
         {"0x10", std::nullopt},
         {"12mm", std::nullopt},
-        {std::string_view("1\0" "2", 3), std::nullopt},
+        {std::string_view("1\0"
+                          "2",
+                          3),
+         std::nullopt},
     };
     for (const Cas& c : cas) {
         const auto lu = lire_nombre_saisi(c.texte);
@@ -303,8 +306,7 @@ ui::Node Porteur(ui::Scope& s, const PanneauDeTest& p) {
 class PanneauTest : public essai::UiTest {
 protected:
     void monter(std::string element, ConfigSchemas schemas = {}) {
-        renderer.mount(
-            ui::component(Porteur, PanneauDeTest{std::move(schemas), element, tenu_}));
+        renderer.mount(ui::component(Porteur, PanneauDeTest{std::move(schemas), element, tenu_}));
         settle();
     }
 

@@ -80,7 +80,6 @@ double nombre_de(const json::Value& entree, std::string_view nom, double defaut)
     return v && v->is_number() ? v->get<double>() : defaut;
 }
 
-
 ui::Node select_de(std::span<const Choix> choix, const std::string& courant, std::string testid,
                    std::string classes, ui::Handler quand) {
     std::vector<ui::Node> options;
@@ -475,8 +474,9 @@ ui::Node details_colonne(const json::Value& e, const EcritureMembre& ecrire) {
                 .attr("max", "4")
                 .attr("step", "1")
                 .attr("value", nombre_court(nombre_de(e, "decimals", 2)))
-                .on("input",
-                    [ecrire](const ui::Event& ev) { ecrire_nombre_saisi(ecrire, "decimals", ev); }));
+                .on("input", [ecrire](const ui::Event& ev) {
+                    ecrire_nombre_saisi(ecrire, "decimals", ev);
+                }));
     return ui::el("div").cls("flex items-center gap-1.5 pl-6").children(std::move(ligne));
 }
 

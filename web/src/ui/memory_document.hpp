@@ -141,8 +141,8 @@ private:
     std::map<std::int64_t, std::uint32_t> captures_; // pointer id -> element id
     // The field to focus once the event of that sequence number is answered.
     std::optional<std::pair<std::uint64_t, std::string>> focus_when_answered_;
-    std::map<std::uint32_t, Move> moves_;            // by handler
-    std::set<std::uint32_t> pending_;                // fields whose written value waits
+    std::map<std::uint32_t, Move> moves_; // by handler
+    std::set<std::uint32_t> pending_;     // fields whose written value waits
 };
 
 } // namespace ormelis::ui
