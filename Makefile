@@ -53,7 +53,9 @@ test-sanitize: deps
 
 # The threaded parts under ThreadSanitizer (CI), unoptimised like the sanitized run: the runtime,
 # the UI layer, the web view, pairing and the household requests, whose work crosses the main
-# thread, the workers, the blocking pool and the browser's pipe reader.
+# thread, the workers, the blocking pool and the browser's pipe reader. Its build compiles only
+# the test files that hold these suites (web/CMakeLists.txt names them): a suite moved to another
+# file goes there too.
 TSAN_TESTS := '^(UiRuntime|FenetreFactice|UiTest|Reactive|KeyedDiff|EditJson|UiChromium|Manipulation|ManipulationChromium|Decoupeur|NavigateurFactice|NavigateurReel|PhraseEchecEval|SecretsAppairage|UrlAppairage|NomAppareil|LigneDeRappel|PageDeBouclage|Ecouteur|LireEchange|OuvrirNavigateur|Appairer|Ecrans|EcransChromium|MaisonTest|ClientCurl|TransportHttp)\.'
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 test-tsan: deps

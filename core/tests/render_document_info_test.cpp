@@ -327,5 +327,43 @@ TEST(RenderDocumentTitle, Style) {
             << c.settings;
 }
 
+// The title's one line is a flex item as wide as its text: only the container's justification
+// moves it, so each `align` must reach both. Without `align` the markup stays as it always was.
+TEST(RenderDocumentTitle, Alignment) {
+    ContextFixture fixture;
+    EXPECT_EQ(
+        draw("documentTitle", R"("prefix":"Devis","fontSize":14)", fixture),
+        R"(<div data-testid="RenderDocumentTitle" class="flex h-full items-center justify-center" style="font-size:14px;font-weight:400;font-style:normal;color:#undefined;text-align:undefined;font-family:Barlow;border:none;padding:2px 4px">Devis</div>)");
+
+    struct Case {
+        const char* settings;
+        const char* container;
+        const char* text_align;
+    } cases[] = {
+        {"", "flex h-full items-center justify-center", "undefined"},
+        {R"("align":"left")", "flex h-full items-center justify-start", "left"},
+        {R"("align":"center")", "flex h-full items-center justify-center", "center"},
+        {R"("align":"right")", "flex h-full items-center justify-end", "right"},
+        // Values a hand-edited template may hold: the line stays centred, the text is passed on.
+        {R"("align":"justify")", "flex h-full items-center justify-center", "justify"},
+        {R"("align":"Right")", "flex h-full items-center justify-center", "Right"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const auto root = essai::find_by_testid(
+            draw("documentTitle",
+                 std::string(R"("prefix":"Devis")") + (*c.settings ? "," : "") + c.settings,
+                 fixture),
+            "RenderDocumentTitle");
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->attr("class"), c.container);
+        std::string text_align;
+        for (const auto& [name, value] : root->style())
+            if (name == "text-align")
+                text_align = value;
+        EXPECT_EQ(text_align, c.text_align);
+    }
+}
+
 } // namespace
 } // namespace ormelis::render

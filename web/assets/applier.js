@@ -25,6 +25,8 @@
   // Per handler of pointermove: the sequence number of the last move sent, and the newest move
   // held while that one is unanswered. A slow handler thus sees fewer moves, never stale ones.
   const moves = new Map();
+  // The field to focus once the program has answered the event that asked for it: {id, s}.
+  let focusWhenAnswered = null;
   let seq = 0;
   let ack = 0;
 
@@ -152,7 +154,28 @@
     if (field && event.type === 'input') {
       lastInput.set(target, payload.s);
     }
+    if (info.focusAfter !== null) {
+      if (document.activeElement === element) {
+        element.blur();
+      }
+      focusWhenAnswered = {id: info.focusAfter, s: payload.s};
+    }
     send(payload);
+  }
+
+  // The answer has landed: its field, if it brought one, takes the focus with its text selected.
+  function focusAnsweredField() {
+    if (focusWhenAnswered === null || focusWhenAnswered.s > ack) {
+      return;
+    }
+    const f = document.getElementById(focusWhenAnswered.id);
+    focusWhenAnswered = null;
+    if (f) {
+      f.focus();
+      if (typeof f.select === 'function') {
+        f.select();
+      }
+    }
   }
 
   // The "resize" pseudo-event: sent when the element starts being observed and on each change
@@ -289,7 +312,8 @@
   }
 
   // `more` holds what few listeners declare: k, key rules [key, Control or Meta held, prevent];
-  // c, the id of the element that captures the pointer; f, the id of the element to focus.
+  // c, the id of the element that captures the pointer; f, the id of the element to focus; w,
+  // the id of the field to focus once the event is answered.
   function listen(n, type, h, flags, more) {
     let table = listening.get(n);
     if (!table) {
@@ -308,7 +332,7 @@
       moves.delete(old.h);
     }
     table.set(type, {h, flags, rules: more?.k ?? null, capture: more?.c ?? null,
-                     focus: more?.f ?? null});
+                     focus: more?.f ?? null, focusAfter: more?.w ?? null});
   }
 
   function unlisten(n, type) {
@@ -375,6 +399,7 @@
     for (const n of [...pendingValue.keys()]) {
       showPendingValue(n);
     }
+    focusAnsweredField();
     // The moves this batch answers let the newest held ones go.
     sendHeldMoves(true);
     if (fault) {

@@ -26,6 +26,37 @@ protected:
                                   environnement());
     }
 
+    // A launcher registered for `hote`: it notes `marque` in the launches file, then starts this
+    // program with `arguments` (shell words).
+    void inscrire_lanceur(const std::string& hote, std::string_view marque,
+                          std::string_view arguments) {
+        const auto script = dossier.chemin() / ("lanceur-" + hote);
+        std::ofstream(script) << "#!/bin/sh\necho " << marque << " >> '" << lancements().string()
+                              << "'\nexec '" << ORMELIS_BINARY << "' " << arguments << "\n";
+        ::chmod(script.c_str(), 0755);
+        ASSERT_EQ(zorv_reg({"add", "HKCU\\Software\\Zorvane\\apps\\" + hote, "/ve", "/d",
+                            script.string(), "/f"})
+                      .code,
+                  0);
+    }
+    fs::path lancements() const { return dossier.chemin() / "lancements"; }
+
+    // Started with `lien`, the program hands it on until a start sees it come back: that start
+    // ends, said in one line, which the first start's standard error shares; the launchers ran
+    // as `marques` says, and no editor started (it would have registered itself).
+    void un_seul_tour(const std::string& lien, std::string_view marques) {
+        essai::Programme premier(dossier.chemin(), ORMELIS_BINARY, {lien}, environnement());
+        EXPECT_EQ(premier.attendre(essai::limite_par_defaut).code, 0);
+        constexpr std::string_view fin =
+            "[ormelis] lien non transmis : il revient d'un renvoi de ce même lien\n";
+        ASSERT_TRUE(essai::attendre_que([&] {
+            return premier.erreur().find(fin) != std::string::npos;
+        })) << premier.erreur();
+        EXPECT_EQ(premier.erreur(), fin);
+        EXPECT_EQ(essai::contenu_fichier(lancements()), marques);
+        EXPECT_EQ(zorv_reg({"query", "HKCU\\Software\\Zorvane\\apps\\ormelis", "/ve"}).code, 1);
+    }
+
     essai::DossierTemporaire dossier;
 };
 
@@ -116,29 +147,8 @@ TEST_F(Maison, LienQuiReviendraitIciNestPasTransmis) {
 // made knows the link it was handed and ends, said in one line: one launch of the script, no
 // more.
 TEST_F(Maison, LanceurQuiRameneLeLienIciNeFaitPasDeChaine) {
-    const auto script = dossier.chemin() / "lanceur";
-    const auto lancements = dossier.chemin() / "lancements";
-    std::ofstream(script) << "#!/bin/sh\necho x >> '" << lancements.string() << "'\nexec '"
-                          << ORMELIS_BINARY << "' \"$@\"\n";
-    ::chmod(script.c_str(), 0755);
-    ASSERT_EQ(zorv_reg({"add", "HKCU\\Software\\Zorvane\\apps\\autre", "/ve", "/d", script.string(),
-                        "/f"})
-                  .code,
-              0);
-
-    essai::Programme premier(dossier.chemin(), ORMELIS_BINARY, {"zorv://autre/x"}, environnement());
-    EXPECT_EQ(premier.attendre(essai::limite_par_defaut).code, 0);
-    // The start that came back shares the first one's standard error: its line says the round is
-    // over, and nothing is started after it.
-    constexpr std::string_view fin =
-        "[ormelis] lien non transmis : il revient d'un renvoi de ce même lien\n";
-    ASSERT_TRUE(essai::attendre_que([&] {
-        return premier.erreur().find(fin) != std::string::npos;
-    })) << premier.erreur();
-    EXPECT_EQ(premier.erreur(), fin);
-    EXPECT_EQ(essai::contenu_fichier(lancements), "x\n");
-    // No editor started either: it would have registered itself.
-    EXPECT_EQ(zorv_reg({"query", "HKCU\\Software\\Zorvane\\apps\\ormelis", "/ve"}).code, 1);
+    inscrire_lanceur("autre", "x", "\"$@\"");
+    un_seul_tour("zorv://autre/x", "x\n");
 }
 
 // Two launchers in front of this program, each registered for a host and handing this program a
@@ -147,28 +157,9 @@ TEST_F(Maison, LanceurQuiRameneLeLienIciNeFaitPasDeChaine) {
 // hand-off: the start that would hand the first link on once more ends, said in one line, after
 // one round, each launcher started once.
 TEST_F(Maison, DeuxLanceursQuiSeRenvoientLesLiensFontUnSeulTour) {
-    const auto lancements = dossier.chemin() / "lancements";
-    for (const auto& [hote, autre] : {std::pair{"a", "b"}, std::pair{"b", "a"}}) {
-        const auto script = dossier.chemin() / (std::string("lanceur-") + hote);
-        std::ofstream(script) << "#!/bin/sh\necho " << hote << " >> '" << lancements.string()
-                              << "'\nexec '" << ORMELIS_BINARY << "' 'zorv://" << autre << "/x'\n";
-        ::chmod(script.c_str(), 0755);
-        ASSERT_EQ(zorv_reg({"add", std::string("HKCU\\Software\\Zorvane\\apps\\") + hote, "/ve",
-                            "/d", script.string(), "/f"})
-                      .code,
-                  0);
-    }
-
-    essai::Programme premier(dossier.chemin(), ORMELIS_BINARY, {"zorv://a/x"}, environnement());
-    EXPECT_EQ(premier.attendre(essai::limite_par_defaut).code, 0);
-    constexpr std::string_view fin =
-        "[ormelis] lien non transmis : il revient d'un renvoi de ce même lien\n";
-    ASSERT_TRUE(essai::attendre_que([&] {
-        return premier.erreur().find(fin) != std::string::npos;
-    })) << premier.erreur();
-    EXPECT_EQ(premier.erreur(), fin);
-    EXPECT_EQ(essai::contenu_fichier(lancements), "a\nb\n");
-    EXPECT_EQ(zorv_reg({"query", "HKCU\\Software\\Zorvane\\apps\\ormelis", "/ve"}).code, 1);
+    inscrire_lanceur("a", "a", "'zorv://b/x'");
+    inscrire_lanceur("b", "b", "'zorv://a/x'");
+    un_seul_tour("zorv://a/x", "a\nb\n");
 }
 
 // The host "ormelis\" is not ours, but the registry, given that key, would read our own key:

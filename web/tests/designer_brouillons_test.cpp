@@ -54,6 +54,54 @@ TEST(BrouillonTest, TexteDeReference) {
         R"({"id":"m","type":"mystere","x":1}],"id":"p1"}],"id":"mdl-1","zeta":[1,2.5]}})");
 }
 
+// The fingerprint is of the version, not of the bytes it came in: what a household may change
+// in serving back what it stored (layout, member order, whole numbers, escapes, an element's
+// members written twice) leaves it alone; any change of content gives another.
+TEST(BrouillonTest, EmpreinteDeLaVersionPasDesOctets) {
+    const std::string version = R"({"key":"k","type":"quote","id":"mdl-1","pages":[
+        {"pageType":"content","title":"Détail","enabled":true,"id":"p1","elements":[
+          {"id":"t","type":"text","x":12.5,"y":20,"w":30,"h":4,"fontSize":9,"zz":{"b":1,"a":[2.5]}},
+          {"type":"mystere","id":"m","n":3}]}]})";
+    const std::string empreinte = Brouillon::empreinte_de(modele_de(version));
+    struct Cas {
+        std::string texte;
+        bool meme;
+    };
+    const auto remplace = [&](std::string_view avant, std::string_view apres) {
+        std::string t = version;
+        const auto i = t.find(avant);
+        EXPECT_NE(i, std::string::npos) << avant;
+        return i == std::string::npos ? t : t.replace(i, avant.size(), apres);
+    };
+    const Cas cas[] = {
+        // The same version served otherwise.
+        {R"({"pages":[{"elements":[{"zz":{"a":[2.5],"b":1},"y":20.0,"x":12.5,"w":30.0,
+           "type":"text","id":"t","h":4.0,"fontSize":9.0},{"n":3.0,"id":"m","type":"mystere"}],
+           "title":"D\u00e9tail","pageType":"content","id":"p1","enabled":true}],
+           "type":"quote","key":"k","id":"mdl-1"})",
+         true},
+        {remplace(R"("y":20)", R"("y":2e1)"), true},
+        {remplace(R"("fontSize":9)", R"("fontSize":9,"fontSize":9.0)"), true},
+        {json::to_text(modele_de(version), json::Layout::Compact), true},
+        {json::to_text(modele_de(version), json::Layout::Indented), true},
+        // Another version.
+        {remplace(R"("x":12.5)", R"("x":12.25)"), false},
+        {remplace(R"("fontSize":9)", R"("fontSize":9.5)"), false},
+        {remplace(R"("b":1)", R"("b":true)"), false},
+        {remplace(R"("b":1)", R"("b":"1")"), false},
+        {remplace(R"("n":3)", R"("n":3.5)"), false},
+        {remplace(R"("title":"Détail")", R"("title":"Details")"), false},
+        {remplace(R"("id":"mdl-1")", R"("id":"mdl-1","updatedAt":"2025-06-01T10:00:00Z")"), false},
+        {remplace(R"("enabled":true)", R"("enabled":false)"), false},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(Brouillon::empreinte_de(modele_de(c.texte)) == empreinte, c.meme) << c.texte;
+    // The elements' order is part of the version.
+    auto inverse = modele_de(version);
+    std::swap(inverse.pages[0].elements[0], inverse.pages[0].elements[1]);
+    EXPECT_NE(Brouillon::empreinte_de(inverse), empreinte);
+}
+
 TEST(BrouillonTest, LectureDuTexte) {
     auto modele = modele_de(R"({"key":"k","label":"L","type":"quote","id":"x","pages":[
         {"pageType":"cover","title":"C","enabled":false,"enabledForTypes":["PRDP"],"id":"p",
@@ -412,7 +460,8 @@ constexpr std::string_view VERSION_CHARGEE = R"({"key":"devis-été","label":"De
         {"type":"mystere","x":1,"id":"m","o":{"b":[],"a":null}}]},
       {"pageType":"content","title":"Détail","enabled":true,"elements":[]}]})";
 
-constexpr std::string_view FICHIER_DE_BROUILLON =
+// The file without its fingerprint and closing brace.
+constexpr std::string_view DEBUT_DU_FICHIER =
     R"({"version":1,"template":{"key":"devis-été","label":"Devis « automne »",)"
     R"("type":"quote","themeConfig":{"primaryColor":"111111","secondaryColor":"222222",)"
     R"("accentColor":"333333","textColor":"444444","lightBgColor":"555555",)"
@@ -423,8 +472,20 @@ constexpr std::string_view FICHIER_DE_BROUILLON =
     R"("h":4.5,"type":"text","html":"<p>é — 😀 \"x\"</p>","fontSize":9.0,"fontSize":9,)"
     R"("html":"<p>é — 😀 \"x\"</p>","type":"text","zz":1}],"id":"p1"},{"pageType":"content",)"
     R"("title":"Détail","enabled":true,"elements":[]}],"id":"mdl-7",)"
-    R"("zeta":{"a":"\u0001\"\\/\n","b":[true,null,-0.5,1e+300,12]}},)"
-    R"("fingerprint":"181da181434ab0709d194e958832e1ce09f81bc2b0079ca38d49e1bc7486e12a"})";
+    R"("zeta":{"a":"\u0001\"\\/\n","b":[true,null,-0.5,1e+300,12]}},)";
+
+// The loaded version's fingerprint: that of its value form with whole numbers as integers, the
+// SHA-256 of the text that Python's json.dumps(sort_keys=True, separators=(',', ':'),
+// ensure_ascii=False) gives of it. Earlier builds took it of the compact text; their drafts must
+// open without a gap over the same version.
+constexpr std::string_view EMPREINTE =
+    "934fec37c92afe931c30958f6f5ad835e3e2b2947fb6777830b0097e29ac7195";
+constexpr std::string_view EMPREINTE_ANCIENNE =
+    "181da181434ab0709d194e958832e1ce09f81bc2b0079ca38d49e1bc7486e12a";
+
+std::string fichier_de_brouillon(std::string_view empreinte) {
+    return std::string(DEBUT_DU_FICHIER) + R"("fingerprint":")" + std::string(empreinte) + "\"}";
+}
 
 TEST_F(BrouillonFichierTest, LeFichierOctetPourOctet) {
     const auto chargee = modele_de(VERSION_CHARGEE);
@@ -435,17 +496,29 @@ TEST_F(BrouillonFichierTest, LeFichierOctetPourOctet) {
         auto s = suivi();
         modele_en_memoire.set(s->ouvrir_piece(chargee, dev_7));
         changer(*s, editee, 1ms);
-        EXPECT_EQ(contenu("DEV-7"), FICHIER_DE_BROUILLON);
+        EXPECT_EQ(contenu("DEV-7"), fichier_de_brouillon(EMPREINTE));
     }
 
-    // The file of an earlier run: the edited template, made against the version loaded then.
-    fs::remove_all(etat());
-    essai::deposer_brouillon("DEV-7", FICHIER_DE_BROUILLON);
-    EXPECT_EQ(suivi()->ouvrir_piece(chargee, dev_7), editee);
-    EXPECT_FALSE(avis.peek().ecart);
-    // Opened over another version of the household's, the gap is told.
-    EXPECT_EQ(suivi()->ouvrir_piece(avec_label(chargee, "Devis d'hiver"), dev_7), editee);
-    EXPECT_TRUE(avis.peek().ecart);
+    // The file of an earlier run, of this build or an older one: the edited template, made
+    // against the version loaded then.
+    for (std::string_view empreinte : {EMPREINTE, EMPREINTE_ANCIENNE}) {
+        SCOPED_TRACE(empreinte);
+        fs::remove_all(etat());
+        essai::deposer_brouillon("DEV-7", fichier_de_brouillon(empreinte));
+        {
+            auto s = suivi();
+            modele_en_memoire.set(s->ouvrir_piece(chargee, dev_7));
+            EXPECT_EQ(modele_en_memoire.peek(), editee);
+            EXPECT_FALSE(avis.peek().ecart);
+            // Written again, it records the fingerprint in today's form.
+            changer(*s, avec_label(editee, "Devis de printemps"), 1ms);
+            EXPECT_EQ(charger_brouillon("DEV-7")->empreinte, EMPREINTE);
+        }
+        // Opened over another version of the household's, the gap is told.
+        essai::deposer_brouillon("DEV-7", fichier_de_brouillon(empreinte));
+        EXPECT_EQ(suivi()->ouvrir_piece(avec_label(chargee, "Devis d'hiver"), dev_7), editee);
+        EXPECT_TRUE(avis.peek().ecart);
+    }
 }
 
 TEST_F(BrouillonFichierTest, EchecDEcritureSignaleUneFois) {

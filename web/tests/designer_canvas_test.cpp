@@ -7,6 +7,7 @@
 #include "designer/canvas.hpp"
 #include "designer/element.hpp"
 #include "designer/etat.hpp"
+#include "designer/menu.hpp"
 #include "designer/theme.hpp"
 #include "essai_designer.hpp"
 #include "essai_ui.hpp"
@@ -522,7 +523,18 @@ TEST_F(CanvasTest, MenuContextuel) {
     envoyer(boite("a"), MemoryDocument::pointer("pointerup", 120.5, 80, 0));
     Element* panneau = doc.find_testid("menu-contextuel");
     ASSERT_NE(panneau, nullptr);
+    // Hidden at the pointer until the window and the panel are measured, then placed: here at
+    // the pointer, with room on both sides; lower down, opened upward.
+    EXPECT_EQ(*panneau->attr("style"), "left: 120.5px; top: 80px; visibility: hidden;");
+    doc.resize(*panneau->parent, {0, 0, 1024, 768});
+    settle();
+    EXPECT_EQ(*panneau->attr("style"), "left: 120.5px; top: 80px; visibility: hidden;");
+    doc.resize(*panneau, {120.5, 80, 208, 339});
+    settle();
     EXPECT_EQ(*panneau->attr("style"), "left: 120.5px; top: 80px;");
+    doc.resize(*panneau->parent, {0, 0, 1024, 400});
+    settle();
+    EXPECT_EQ(*panneau->attr("style"), "left: 120.5px; top: 61px;");
     // Outside the sheet, whose overflow would clip it.
     EXPECT_FALSE(feuille().children.empty());
     for (Element* p = panneau; p != nullptr; p = p->parent)
@@ -559,6 +571,33 @@ TEST_F(CanvasTest, MenuContextuel) {
     settle();
     EXPECT_EQ(doc.find_all_testid("boite-element").size(), 2u);
     EXPECT_EQ(etat().selection.peek(), std::nullopt);
+}
+
+// The panel shows whole wherever the click lands: at the pointer, else opened to the left or
+// upward, else against the far edge; a window smaller than the panel keeps its start.
+TEST(PlacerMenu, ToujoursDansLaFenetre) {
+    const ui::Rect panneau{0, 0, 208, 339};
+    const ui::Rect fenetre{0, 0, 1024, 768};
+    struct Cas {
+        const char* nom;
+        double x, y;
+        ui::Rect panneau, fenetre;
+        PlaceMenu attendu;
+    } cas[] = {
+        {"top left corner", 0, 0, panneau, fenetre, {0, 0}},
+        {"top right corner", 1023, 0, panneau, fenetre, {815, 0}},
+        {"bottom left corner", 0, 767, panneau, fenetre, {0, 428}},
+        {"bottom right corner", 1023, 767, panneau, fenetre, {815, 428}},
+        {"exactly room below and right", 816, 429, panneau, fenetre, {816, 429}},
+        {"one px short below and right", 817, 430, panneau, fenetre, {609, 91}},
+        {"the box at y 735", 500, 735, panneau, fenetre, {500, 396}},
+        {"no room above nor below", 10, 300, panneau, {0, 0, 1024, 500}, {10, 161}},
+        {"as tall as the window", 10, 300, {0, 0, 208, 500}, {0, 0, 1024, 500}, {10, 0}},
+        {"a window narrower than the panel", 50, 10, panneau, {0, 0, 150, 768}, {0, 10}},
+        {"an overlay off the origin", 110, 120, panneau, {100, 100, 1024, 768}, {10, 20}},
+    };
+    for (const Cas& c : cas)
+        EXPECT_EQ(placer_menu(c.x, c.y, c.panneau, c.fenetre), c.attendu) << c.nom;
 }
 
 } // namespace

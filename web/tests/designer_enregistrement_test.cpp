@@ -293,6 +293,49 @@ TEST_F(EnregistrerPageMaison, MaisonInjoignable) {
     EXPECT_TRUE(plateforme::lire_laissez_passer().has_value());
 }
 
+// The household's next answer, after a save of one of two edited pages, is the version the draft
+// now says it was made against: reopened (after a restart, say), the draft tells no gap and keeps
+// the other page's edit. A save by another client is a gap.
+TEST_F(EnregistrerPageMaison, RouvertApresLEnregistrementDUnePageSurDeux) {
+    const Cible cahier = Cible::modele("mdl-cahier");
+    const auto servie = [&] {
+        auto corps = attendre(plateforme::charger_cible(services, cahier));
+        EXPECT_TRUE(corps) << (corps ? "" : corps.error().message);
+        return *migrer_tableaux_lignes(modele_de(corps ? *corps : std::string()));
+    };
+    // A tracker as a new showing of the workbench makes it: whether it tells a gap.
+    const auto rouvrir = [&](const kinds::TemplateEntree& attendu) {
+        ui::Signal<Modele> modele{Modele{}};
+        ui::Signal<AvisBrouillon> avis{AvisBrouillon{}};
+        SuiviBrouillons suivi(modele, avis);
+        EXPECT_EQ(suivi.ouvrir_piece(servie(), cahier), attendu);
+        return avis.peek().ecart;
+    };
+
+    ui::Signal<Modele> modele{Modele{}};
+    auto suivi = std::make_shared<SuiviBrouillons>(modele);
+    modele.set(suivi->ouvrir_piece(servie(), cahier));
+    auto edite = *modele.peek();
+    edite.pages.at(0).elements.at(0).known()->x += 1;
+    edite.pages.at(1).elements.at(0).known()->y += 1;
+    modele.set(edite);
+    (void)suivi->apres_changement(Glissement::Non);
+    auto sorties = sorties_enregistrement(services);
+    sorties.lire_cible = [cahier] { return std::optional(cahier); };
+    ASSERT_EQ(cliquer_enregistrer(sorties, modele, 0, suivi), statut_page_enregistree);
+    ASSERT_EQ(servie().pages[0], edite.pages[0]);
+    ASSERT_NE(servie().pages[1], edite.pages[1]);
+
+    EXPECT_FALSE(rouvrir(edite));
+    EXPECT_FALSE(rouvrir(edite)); // and again: nothing told made it forget
+
+    const auto autre = attendre(plateforme::requete_authentifiee(
+        services, "/api/modele/mdl-cahier",
+        std::string(R"({"elements":[],"pageId":"page-cahier-conditions"})")));
+    ASSERT_TRUE(autre) << autre.error().message;
+    EXPECT_TRUE(rouvrir(edite));
+}
+
 // ---- The draft after a save ----
 
 class BrouillonApresEnregistrer : public essai::EssaiEnDomicileTemporaire {
@@ -349,6 +392,72 @@ TEST_F(BrouillonApresEnregistrer, UneAutrePageModifieeGardeLeBrouillon) {
     // The other page saved in turn: the household now holds everything.
     enregistrer(0);
     EXPECT_FALSE(brouillon());
+}
+
+// What a household that stores the page as sent serves at the next GET: the version loaded with
+// that page's elements replaced, in a form of its own, as a household written in another language
+// may give it: indented, whole numbers without ".0", "é" escaped.
+std::string servie_apres(std::string_view chargee, const std::string& corps) {
+    auto version = json::parse(chargee);
+    auto envoi = json::parse(corps);
+    EXPECT_TRUE(version && envoi);
+    if (!version || !envoi)
+        return {};
+    for (auto& page : (*version)["pages"])
+        if (page["id"] == (*envoi)["pageId"])
+            page["elements"] = (*envoi)["elements"];
+    std::string texte = json::write_pretty(*version);
+    for (std::string_view entier : {".0,", ".0\n", ".0}"}) {
+        for (auto i = texte.find(entier); i != std::string::npos; i = texte.find(entier, i))
+            texte.erase(i, 2);
+    }
+    for (auto i = texte.find("é"); i != std::string::npos; i = texte.find("é", i))
+        texte.replace(i, std::string_view("é").size(), "\\u00e9");
+    return texte;
+}
+
+// The fault: saving one of two edited pages left the draft saying it was made against the
+// version loaded, and every later opening warned of a change that only this save had made.
+TEST_F(BrouillonApresEnregistrer, LeBrouillonGardeSuitLaVersionEnregistree) {
+    auto modele = avec_texte(chargee_, 1);
+    modele.pages[0].elements.push_back(essai::element_de(
+        R"({"id":"r","type":"text","x":20,"y":30,"w":40,"h":10,"fontSize":9.0,"zz":[1.0,2]})"));
+    editer(modele);
+    enregistrer(0);
+    ASSERT_TRUE(brouillon());
+    ASSERT_EQ(maison_.envois.size(), 1u);
+    const std::string servie = servie_apres(DEVIS_42, maison_.envois[0].second);
+    ASSERT_NE(servie.find(R"("fontSize": 9,)"), std::string::npos) << servie; // served otherwise
+
+    // Reopened over what the household now serves: no gap, the other page's edit kept.
+    ui::Signal<Modele> rouvert{Modele{}};
+    ui::Signal<AvisBrouillon> avis{AvisBrouillon{}};
+    SuiviBrouillons suivi(rouvert, avis);
+    EXPECT_EQ(suivi.ouvrir_piece(modele_de(servie), Cible::document("DEV-42")), modele);
+    EXPECT_EQ(avis.peek(), AvisBrouillon{});
+
+    // Another device then saved the first page: the gap is told.
+    std::string ailleurs = servie;
+    ailleurs.replace(ailleurs.find(R"("x": 20)"), 7, R"("x": 21)");
+    (void)suivi.ouvrir_piece(modele_de(ailleurs), Cible::document("DEV-42"));
+    EXPECT_TRUE(avis.peek().ecart);
+}
+
+// Opened over a version that another device changed, the draft keeps the fingerprint it was made
+// against after one page is saved: its other pages are still of that older version.
+TEST_F(BrouillonApresEnregistrer, UnEcartDUnAutreAppareilReste) {
+    const std::string empreinte = Brouillon::empreinte_de(chargee_);
+    auto ailleurs = chargee_;
+    ailleurs.pages[0].title = "Garde, vue d'ailleurs";
+    essai::deposer_brouillon("DEV-42", Brouillon{.modele = avec_texte(avec_texte(chargee_, 1), 0),
+                                                 .empreinte = empreinte}
+                                           .texte());
+    ui::Signal<AvisBrouillon> avis{AvisBrouillon{}};
+    suivi_ = std::make_shared<SuiviBrouillons>(modele_, avis);
+    modele_.set(suivi_->ouvrir_piece(ailleurs, Cible::document("DEV-42")));
+    ASSERT_TRUE(avis.peek().ecart);
+    enregistrer(1);
+    EXPECT_EQ(charger_brouillon("DEV-42")->empreinte, empreinte);
 }
 
 TEST_F(BrouillonApresEnregistrer, PagesDeplaceesGardentLeBrouillon) {
@@ -724,6 +833,38 @@ TEST_F(EnteteEtabli, EnregistrerEnCoursPuisEnregistree) {
     settle();
     EXPECT_EQ(statut(), "page enregistrée");
     EXPECT_FALSE(by_testid("enregistrer").disabled);
+}
+
+// A page the household does not hold yet (a copy made with "⧉") has nothing to save, and the line
+// says only that, even over a draft whose version has changed since: the notice that a save would
+// replace the household's page does not follow it. No request leaves.
+TEST_F(EnteteEtabli, UnePageNouvelleNAQueRienAEnregistrer) {
+    entete_factice().cible = Cible::document("DEV-42");
+    entete_factice().piece = std::string(DEVIS_42);
+    auto ancienne = modele_de(DEVIS_42);
+    ancienne.pages[0].title = "Garde d'avant";
+    essai::deposer_brouillon(
+        "DEV-42",
+        Brouillon{.modele = ancienne, .empreinte = Brouillon::empreinte_de(ancienne)}.texte());
+    monter();
+    ASSERT_NE(doc.find_testid("avis-ecart"), nullptr);
+
+    doc.click(*doc.find_all_testid("page-dupliquer").at(0));
+    settle();
+    ASSERT_EQ(doc.find_all_testid("page-onglet").size(), 3u);
+    cliquer("enregistrer");
+    EXPECT_EQ(statut(), "rien à enregistrer ici");
+    EXPECT_EQ(doc.find_testid("avis-ecart"), nullptr);
+    EXPECT_TRUE(entete_factice().chemins.empty());
+
+    // Back on a page the household holds, the save is the way to replace it: the notice is back
+    // with its answer.
+    doc.click(*doc.find_all_testid("page-onglet").at(0));
+    settle();
+    cliquer("enregistrer");
+    EXPECT_EQ(statut(), "en cours — Ce brouillon a été fait sur une version plus ancienne : le "
+                        "foyer a changé depuis. Enregistrer la page la remplacera par ce que "
+                        "vous voyez.");
 }
 
 // Two saves on their way: an export meanwhile does not free the button, the second save's

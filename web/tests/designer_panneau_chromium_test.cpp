@@ -16,11 +16,15 @@
 #include "plateforme/requetes.hpp"
 #include "racine.hpp"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <map>
+#include <ostream>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -223,6 +227,75 @@ TEST_F(PanneauChromium, DouzeTouchesPuisAjouterDansUneListe) {
     EXPECT_EQ(colonnes[0]["label"], "essai2xyzuvw");
     EXPECT_EQ(colonnes[8]["label"], "Nouvelle colonne");
     ASSERT_TRUE(attendre_la_page("return " + libelle + ".value === 'essai2xyzuvw';"));
+}
+
+// "+ Ajouter" in each list, then a name typed at once, spaces included: it lands in the new row's
+// label and the list has one row more (a space pressing the button again would add more). Added
+// again, the row goes at the first Control+Z, typed where the focus then is.
+TEST_F(PanneauChromium, AjouterPuisTaperNommeLaNouvelleLigne) {
+    auto devis =
+        lire_catalogue_templates(essai::fichier_maison("base-templates.json"))->templates[0];
+    devis.pages[0].elements.push_back(essai::element_de(
+        R"({"id":"signatures","type":"signatures","x":20,"y":248,"w":80,"h":20,
+            "blocks":[{"title":"Client","showDate":true}]})"));
+    devis.pages[0].elements.push_back(essai::element_de(
+        R"({"id":"infos","type":"documentInfo","x":110,"y":248,"w":80,"h":20,
+            "rows":[{"label":"N°","variable":"document.number"}]})"));
+    essai::deposer_brouillon(DEVIS_SIMPLE, Brouillon{.modele = devis}.texte());
+    ASSERT_NO_FATAL_FAILURE(ouvrir_catalogue());
+    struct Cas {
+        std::string_view element;
+        std::string_view liste;
+        std::string_view libelle;
+    };
+    const Cas cas[] = {
+        {"lignes", "columns", "label"},
+        {"signatures", "blocks", "title"},
+        {"infos", "rows", "label"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.element);
+        auto liste = [&]() -> json::Value {
+            auto e = element_de(essai::brouillon_stocke(DEVIS_SIMPLE), c.element);
+            auto l = e ? lire_config(*e, c.liste) : std::nullopt;
+            return l && l->is_array() ? *l : json::Value::array();
+        };
+        auto lignes_montrees = [&] {
+            return page("return document.querySelectorAll('[data-testid=\"liste-ligne\"]')"
+                        ".length;")
+                .get<std::size_t>();
+        };
+        // The focus in the label of the row at that place, its whole text selected.
+        auto focus_dans = [&](std::size_t rang) {
+            return attendre_la_page(fmt::format(
+                R"(const f = document.getElementById('ligne-libelle-{}');
+return !!f && document.activeElement === f && f.selectionStart === 0 &&
+       f.selectionEnd === f.value.length;)",
+                rang));
+        };
+        ASSERT_NO_FATAL_FAILURE(choisir(c.element));
+        const std::size_t avant = lignes_montrees();
+        ASSERT_GT(avant, 0u);
+
+        cliquer_sur(par_testid("liste-ajouter"));
+        ASSERT_TRUE(focus_dans(avant));
+        taper("Prix net HT");
+        ASSERT_TRUE(tourner_jusqu_a([&] {
+            const auto l = liste();
+            return l.size() > avant && l[avant].value(std::string(c.libelle), "") == "Prix net HT";
+        })) << liste().dump();
+        EXPECT_EQ(liste().size(), avant + 1) << liste().dump();
+        EXPECT_EQ(lignes_montrees(), avant + 1);
+
+        cliquer_sur(par_testid("liste-ajouter"));
+        ASSERT_TRUE(focus_dans(avant + 1));
+        ASSERT_TRUE(tourner_jusqu_a([&] { return liste().size() == avant + 2; }));
+        touche("z", {.ctrl = true});
+        // Undone, nothing is selected any more: the panel goes.
+        ASSERT_TRUE(attendre_la_page("return !" + par_testid("panneau-element") + ";"));
+        ASSERT_TRUE(tourner_jusqu_a([&] { return liste().size() == avant + 1; })) << liste().dump();
+        EXPECT_EQ(liste()[avant].value(std::string(c.libelle), ""), "Prix net HT");
+    }
 }
 
 // Twelve keys typed into a variable's label, then another variable's box, before the program
@@ -434,6 +507,112 @@ TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
     EXPECT_EQ(x_de(piece_de_la_maison()), 13);
     EXPECT_EQ(page("return !!" + par_testid("avis-ecart") + ";"), json::Value(false));
 }
+
+} // namespace
+} // namespace ormelis::designer
+
+namespace ormelis::designer {
+namespace {
+
+// The language the web view runs in: the machine's (its environment, which Chromium reads at its
+// start) and the page's own (Emulation.setLocaleOverride).
+struct Langue {
+    const char* nom;
+    const char* environnement; // LANG, LC_ALL
+    const char* langue;        // LANGUAGE
+    const char* locale;        // the page's
+    const char* un_et_demi;    // 1.5 as the page writes it, to see the language took
+};
+
+void PrintTo(const Langue& langue, std::ostream* sortie) {
+    *sortie << langue.locale;
+}
+
+class PanneauChromiumLangue : public PanneauChromium, public ::testing::WithParamInterface<Langue> {
+protected:
+    void SetUp() override {
+        for (const char* nom : VARIABLES)
+            if (const char* v = std::getenv(nom))
+                anciennes_[nom] = v;
+        ::setenv("LANG", GetParam().environnement, 1);
+        ::setenv("LC_ALL", GetParam().environnement, 1);
+        ::setenv("LANGUAGE", GetParam().langue, 1);
+        PanneauChromium::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        auto r =
+            essai::executer(io, navigateur->appeler("Emulation.setLocaleOverride",
+                                                    json::Value{{"locale", GetParam().locale}}));
+        ASSERT_TRUE(r) << r.error().texte;
+        ASSERT_EQ(page("return (1.5).toLocaleString();"), json::Value(GetParam().un_et_demi));
+    }
+
+    void TearDown() override {
+        PanneauChromium::TearDown();
+        for (const char* nom : VARIABLES) {
+            if (auto v = anciennes_.find(nom); v != anciennes_.end())
+                ::setenv(nom, v->second.c_str(), 1);
+            else
+                ::unsetenv(nom);
+        }
+    }
+
+private:
+    static constexpr const char* VARIABLES[] = {"LANG", "LC_ALL", "LANGUAGE"};
+    std::map<std::string, std::string> anciennes_;
+};
+
+// X and a column's width typed with a comma and with a point give the same number, in either
+// language; a text that is not a number changes nothing, and the field shows the element's value
+// again once left.
+TEST_P(PanneauChromiumLangue, LaVirguleEtLePointDonnentLeMemeNombre) {
+    ASSERT_NO_FATAL_FAILURE(ouvrir_catalogue());
+    ASSERT_NO_FATAL_FAILURE(choisir("lignes"));
+    using Lecture = std::function<std::optional<double>(const kinds::TemplateElement&)>;
+    struct Champ {
+        std::string expression;
+        Lecture lire;
+    };
+    const Champ champs[] = {
+        {par_testid("position-x"),
+         [](const kinds::TemplateElement& e) -> std::optional<double> {
+             return geometrie_element(e).x;
+         }},
+        {"document.querySelectorAll('[data-testid=\"ligne-largeur\"]')[0]",
+         [](const kinds::TemplateElement& e) -> std::optional<double> {
+             auto colonnes = lire_config(e, "columns");
+             if (!colonnes || !colonnes->is_array() || colonnes->empty() ||
+                 !(*colonnes)[0].contains("width") || !(*colonnes)[0]["width"].is_number())
+                 return std::nullopt;
+             return (*colonnes)[0]["width"].get<double>();
+         }},
+    };
+    struct Saisie {
+        std::string_view texte;
+        double attendu;
+    };
+    const Saisie saisies[] = {{"12,5", 12.5}, {"3", 3}, {"12.5", 12.5}, {"abc", 12.5}};
+    for (const Champ& champ : champs) {
+        for (const Saisie& s : saisies) {
+            SCOPED_TRACE(fmt::format("{} <- {}", champ.expression, s.texte));
+            remplacer_par(champ.expression, s.texte);
+            touche("Tab");
+            ASSERT_TRUE(attendre_la_page(fmt::format("return {}.value === '{}';", champ.expression,
+                                                     nombre_court(s.attendu))))
+                << page("return " + champ.expression + ".value;").dump();
+            ASSERT_TRUE(tourner_jusqu_a([&] {
+                auto e = element_de(essai::brouillon_stocke(DEVIS_SIMPLE), "lignes");
+                return e && champ.lire(*e) == s.attendu;
+            }));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Langues, PanneauChromiumLangue,
+    ::testing::Values(Langue{"Anglais", "en_US.UTF-8", "en_US:en", "en-US", "1.5"},
+                      Langue{"Francais", "fr_FR.UTF-8", "fr_FR:fr", "fr-FR", "1,5"}),
+    [](const ::testing::TestParamInfo<Langue>& cas) { return std::string(cas.param.nom); });
 
 } // namespace
 } // namespace ormelis::designer

@@ -9,7 +9,11 @@
 #include "essai_ui.hpp"
 
 #include "json/reader.hpp"
+#include <cctype>
+#include <cmath>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace ormelis::designer {
 namespace {
@@ -142,6 +146,55 @@ TEST(ChampsTest, NombresDesChamps) {
     EXPECT_EQ(lire_nombre("1e999"), std::nullopt);
 }
 
+// What a user types into a number field, read the same whatever the machine's language: a comma
+// or a point, never an exponent, a grouping of thousands or a second separator.
+TEST(ChampsTest, NombresSaisis) {
+    struct Cas {
+        std::string_view texte;
+        std::optional<double> attendu;
+    };
+    const Cas cas[] = {
+        {"12,5", 12.5},
+        {"12.5", 12.5},
+        {"-3,5", -3.5},
+        {" 12 ", 12},
+        {"\t7\u00a0", 7},
+        {",5", 0.5},
+        {"5,", 5},
+        {"-0", 0},
+        {"0012", 12},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"-", std::nullopt},
+        {",", std::nullopt},
+        {"-,", std::nullopt},
+        {"abc", std::nullopt},
+        {"12,5,3", std::nullopt},
+        {"12.5,3", std::nullopt},
+        {"1 000", std::nullopt},
+        {"1e3", std::nullopt},
+        {"+3", std::nullopt},
+        {"3-", std::nullopt},
+        {"--3", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"0x10", std::nullopt},
+        {"12mm", std::nullopt},
+        {std::string_view("1\0"
+                          "2",
+                          3),
+         std::nullopt},
+    };
+    for (const Cas& c : cas) {
+        const auto lu = lire_nombre_saisi(c.texte);
+        EXPECT_EQ(lu, c.attendu) << '"' << c.texte << '"';
+        if (lu && *lu == 0) {
+            EXPECT_FALSE(std::signbit(*lu)) << '"' << c.texte << '"';
+        }
+    }
+    EXPECT_EQ(lire_nombre_saisi("1" + std::string(400, '0')), std::nullopt); // no double holds it
+}
+
 TEST(PositionTest, BornesALaValidation) {
     const ChampPosition& x = CHAMPS_POSITION[0];
     const ChampPosition& w = CHAMPS_POSITION[2];
@@ -222,22 +275,30 @@ TEST(ListesTest, EditionsDEntrees) {
 struct PanneauDeTest {
     ConfigSchemas schemas;
     std::string element;
+    // Where the holder copies the element after each edit, for the test to read.
+    std::shared_ptr<kinds::TemplateElement> tenu;
     bool operator==(const PanneauDeTest&) const = default;
 };
 
 ui::Node Porteur(ui::Scope& s, const PanneauDeTest& p) {
     auto element = ui::use_signal(s, element_de(p.element));
-    auto envoyer =
-        ui::use_callback(s, std::function<void(std::string, std::optional<json::Value>)>(
-                                [element](std::string cle_, std::optional<json::Value> v) {
-                                    element.update([&](kinds::TemplateElement& e) {
-                                        poser_config(e, cle_, std::move(v));
-                                    });
-                                }));
+    if (p.tenu)
+        *p.tenu = element.peek();
+    auto envoyer = ui::use_callback(
+        s, std::function<void(std::string, std::optional<json::Value>)>(
+               [element, tenu = p.tenu](std::string cle_, std::optional<json::Value> v) {
+                   element.update(
+                       [&](kinds::TemplateElement& e) { poser_config(e, cle_, std::move(v)); });
+                   if (tenu)
+                       *tenu = element.peek();
+               }));
     auto retoucher = ui::use_callback(
-        s, std::function<void(std::string, Retouche)>([element](std::string cle_, Retouche r) {
-            element.update([&](kinds::TemplateElement& e) { poser_config(e, cle_, r(e)); });
-        }));
+        s, std::function<void(std::string, Retouche)>(
+               [element, tenu = p.tenu](std::string cle_, Retouche r) {
+                   element.update([&](kinds::TemplateElement& e) { poser_config(e, cle_, r(e)); });
+                   if (tenu)
+                       *tenu = element.peek();
+               }));
     return ui::component(PanneauElement,
                          ProprietesPanneau{p.schemas, element.get(), envoyer, retoucher, {}, {}});
 }
@@ -245,11 +306,35 @@ ui::Node Porteur(ui::Scope& s, const PanneauDeTest& p) {
 class PanneauTest : public essai::UiTest {
 protected:
     void monter(std::string element, ConfigSchemas schemas = {}) {
-        renderer.mount(ui::component(Porteur, PanneauDeTest{std::move(schemas), element}));
+        renderer.mount(ui::component(Porteur, PanneauDeTest{std::move(schemas), element, tenu_}));
         settle();
     }
+
+    // The element as the holder last stored it.
+    std::shared_ptr<kinds::TemplateElement> tenu_ = std::make_shared<kinds::TemplateElement>();
     std::string texte(std::string_view testid) {
         return MemoryDocument::text_content(by_testid(testid));
+    }
+    // A member of the element as it now is, "columns.0.width" reaching into a column; nothing
+    // when it is absent.
+    std::optional<json::Value> valeur_de(std::string_view membre) {
+        std::optional<json::Value> v;
+        std::string_view reste = membre;
+        for (bool premier = true; !reste.empty(); premier = false) {
+            const auto point = reste.find('.');
+            const std::string nom(reste.substr(0, point));
+            reste = point == std::string_view::npos ? std::string_view() : reste.substr(point + 1);
+            if (premier)
+                v = lire_config(*tenu_, nom);
+            else if (v && v->is_array() && !nom.empty() && std::isdigit(nom[0]))
+                v = std::stoul(nom) < v->size() ? std::optional((*v)[std::stoul(nom)])
+                                                : std::nullopt;
+            else if (const json::Value* m = v ? json::member(*v, nom) : nullptr)
+                v = *m;
+            else
+                v.reset();
+        }
+        return v;
     }
     std::vector<std::string> titres() {
         std::vector<std::string> t;
@@ -399,6 +484,96 @@ TEST_F(PanneauTest, LesEvenementsEnAttenteSAjoutentLesUnsAuxAutres) {
     settle();
     EXPECT_EQ(by_testid("variable-label-siret").value, "N°");
     EXPECT_FALSE(by_testid("variable-phone").checked);
+}
+
+// Every number field of the panel and of its list editors reads a decimal comma as a point; a text
+// that is not a number changes nothing, and the field shows the element's value again once left;
+// an emptied field removes its member where it has one to remove, and leaves a position as it is.
+TEST_F(PanneauTest, LesChampsNumeriquesLisentLaVirgule) {
+    ConfigSchemas schemas;
+    schemas.schemas["quoteLinesTable"] = json::from_text<ElementConfigSchema>(R"({"title":"Lignes",
+        "fields":[{"type":"number","key":"fontSize","label":"Taille","resolvedSection":"format",
+        "min":6,"max":72}]})")
+                                             .value();
+    constexpr std::string_view TABLEAU =
+        R"({"id":"q","type":"quoteLinesTable","x":10,"y":20,"w":180,"h":50,"fontSize":9,
+            "columns":[{"key":"a","label":"A","width":40,"format":"number","decimals":2}]})";
+    struct Cas {
+        std::string_view testid;
+        std::string_view texte;
+        std::string_view membre; // "columns.0.…" for a column's member
+        std::optional<json::Value> attendu;
+        std::string_view montre; // the field's text once left
+    };
+    const Cas cas[] = {
+        {"position-x", "12,5", "x", json::Value(12.5), "12.5"},
+        {"position-x", "12.5", "x", json::Value(12.5), "12.5"},
+        {"position-x", "abc", "x", json::Value(10), "10"},
+        {"position-x", "12,5,3", "x", json::Value(10), "10"},
+        {"position-x", "", "x", json::Value(10), "10"},
+        {"champ-fontSize", "10,5", "fontSize", json::Value(10.5), "10.5"},
+        {"champ-fontSize", "abc", "fontSize", json::Value(9), "9"},
+        {"champ-fontSize", "", "fontSize", std::nullopt, ""},
+        {"ligne-largeur", "35,5", "columns.0.width", json::Value(35.5), "35.5"},
+        {"ligne-largeur", "35.5", "columns.0.width", json::Value(35.5), "35.5"},
+        {"ligne-largeur", "1e3", "columns.0.width", json::Value(40), "40"},
+        {"ligne-largeur", "", "columns.0.width", std::nullopt, "0"},
+        {"ligne-decimales", "3,0", "columns.0.decimals", json::Value(3.0), "3"},
+        {"ligne-decimales", "trois", "columns.0.decimals", json::Value(2), "2"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(fmt::format("{} \"{}\"", c.testid, c.texte));
+        monter(std::string(TABLEAU), schemas);
+        auto& champ = by_testid(c.testid);
+        EXPECT_EQ(champ.attr("type") ? *champ.attr("type") : "", "text");
+        doc.focus(champ);
+        doc.input(champ, std::string(c.texte));
+        settle();
+        doc.change(champ, std::string(c.texte));
+        settle();
+        doc.blur();
+        settle();
+        const auto v = valeur_de(c.membre);
+        EXPECT_EQ(v, c.attendu);
+        EXPECT_EQ(by_testid(c.testid).value, c.montre);
+        renderer.unmount();
+    }
+}
+
+// "+ Ajouter" gives the new row's label the focus once the row is there, whatever the list: the
+// button keeps none, and typing names the row.
+TEST_F(PanneauTest, AjouterDonneLeFocusALaNouvelleLigne) {
+    struct Cas {
+        std::string_view element;
+        std::size_t lignes_avant;
+    };
+    const Cas cas[] = {
+        {R"({"id":"q","type":"quoteLinesTable","x":0,"y":0,"w":180,"h":50,
+             "columns":[{"key":"a","label":"A","width":40}]})",
+         1},
+        {R"({"id":"s","type":"signatures","x":0,"y":0,"w":50,"h":10})", 0},
+        {R"({"id":"i","type":"documentInfo","x":0,"y":0,"w":50,"h":10,
+             "rows":[{"label":"N°","variable":"document.number"}]})",
+         1},
+        {R"({"id":"d","type":"dataTable","x":0,"y":0,"w":100,"h":50,"columns":[]})", 0},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.element);
+        monter(std::string(c.element));
+        auto& ajouter = by_testid("liste-ajouter");
+        doc.focus(ajouter);
+        doc.click(ajouter);
+        EXPECT_EQ(doc.focused(), nullptr); // the button let go of it at once
+        settle();
+        auto libelles = doc.find_all_testid("ligne-libelle");
+        ASSERT_EQ(libelles.size(), c.lignes_avant + 1);
+        EXPECT_EQ(doc.focused(), libelles.back());
+        doc.input(*libelles.back(), "Prix net HT"); // over its selected text
+        settle();
+        EXPECT_EQ(doc.find_all_testid("ligne-libelle").back()->value, "Prix net HT");
+        EXPECT_EQ(doc.find_all_testid("liste-ligne").size(), c.lignes_avant + 1);
+        renderer.unmount();
+    }
 }
 
 // The size select of a text without a size sends a number: the text kind types it as one. An

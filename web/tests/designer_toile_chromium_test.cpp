@@ -91,13 +91,10 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     }));
 
     // A right click on e03, then "Centrer": x = (210 − w) / 2. The right press selects the box
-    // without capturing the pointer, so the page's contextmenu reaches the box. (A box of the
-    // first row: the menu opens at the pointer as it is, and lower down it would leave the
-    // window.)
+    // without capturing the pointer, so the page's contextmenu reaches the box.
     const Geometrie e03 = boite("e03");
     clic_droit(feuille.px_x(e03.x + 15), feuille.px_y(e03.y + 6));
-    ASSERT_TRUE(
-        attendre_la_page("return !!document.querySelector('[data-testid=\"menu-contextuel\"]');"));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
     const auto [cx, cy] = centre_du_bouton("Centrer");
     cliquer(cx, cy);
     const Geometrie centree{(210 - e03.w) / 2, e03.y, e03.w, e03.h};

@@ -107,13 +107,15 @@ TEST_F(ToileEnMain, LaBoiteResteSousLePointeurDeLaPressionAuRelachement) {
         relacher(px + dx, py + dy);
         EXPECT_TRUE(brouillon_tient(0, id, attendu));
 
-        // The menu opens under the pointer.
+        // The menu opens at the pointer: below it when the window has room, above it otherwise.
         const Cadre b2 = cadre_boite("e15");
         clic_droit(b2.x + 5, b2.y + 5);
         ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
         const Cadre menu = cadre("document.querySelector('[data-testid=\"menu-contextuel\"]')");
         EXPECT_NEAR(menu.x, b2.x + 5, 1);
-        EXPECT_NEAR(menu.y, b2.y + 5, 1);
+        const bool place_dessous =
+            b2.y + 5 + menu.hauteur <= page("return innerHeight;").get<double>();
+        EXPECT_NEAR(place_dessous ? menu.y : menu.y + menu.hauteur, b2.y + 5, 1);
         touche("Escape");
         ASSERT_TRUE(tourner_jusqu_a([&] { return !menu_ouvert(); }));
         renderer->unmount();
@@ -294,6 +296,122 @@ TEST_F(ToileEnMain, LeMenuOuvertGardeLesTouchesPuisRendLeFocusAuCanvas) {
         auto b = designer::charger_brouillon(essai::id_toile);
         return b && b->modele.pages[0].elements.size() == 40;
     }));
+}
+
+// In the page: the canvas column scrolled to its top or its bottom, then the point of a box
+// nearest the window's corner (1 px inside the box and the window); null when no box shows.
+constexpr const char* POINT_PRES_DU_COIN = R"(const droite = {}, bas = {};
+const colonne = document.getElementById('etabli-canvas').closest('.overflow-auto');
+colonne.scrollTop = bas ? colonne.scrollHeight : 0;
+const vue = colonne.getBoundingClientRect();
+let meilleur = null;
+for (const b of document.querySelectorAll('[data-testid="boite-element"]')) {{
+  const r = b.getBoundingClientRect();
+  const x0 = Math.max(r.left, vue.left, 0) + 1, x1 = Math.min(r.right, vue.right, innerWidth) - 1;
+  const y0 = Math.max(r.top, vue.top, 0) + 1, y1 = Math.min(r.bottom, vue.bottom, innerHeight) - 1;
+  if (x0 >= x1 || y0 >= y1) continue;
+  const x = droite ? x1 : x0, y = bas ? y1 : y0;
+  if (!document.elementFromPoint(x, y)?.closest('[data-testid="boite-element"]')) continue;
+  const d = Math.hypot(x - (droite ? innerWidth : 0), y - (bas ? innerHeight : 0));
+  if (!meilleur || d < meilleur[2]) meilleur = [x, y, d];
+}}
+return meilleur && [meilleur[0], meilleur[1]];)";
+
+// In the page: what keeps the open menu from being used where it stands: an action outside the
+// window or under something else at its centre, a panel that does not start or end at the
+// pointer (px, py), or a panel that needs scrolling. Empty when every action is at hand.
+constexpr const char* MENU_A_PORTEE = R"(const px = {}, py = {};
+const m = document.querySelector('[data-testid="menu-contextuel"]');
+const fautes = [];
+const r = m.getBoundingClientRect();
+const pres = (a, b) => Math.abs(a - b) < 1;
+if (!pres(r.left, px) && !pres(r.right, px)) fautes.push(`panel from ${{r.left}} to ${{r.right}}`);
+if (!pres(r.top, py) && !pres(r.bottom, py)) fautes.push(`panel from ${{r.top}} to ${{r.bottom}}`);
+if (m.scrollHeight > m.clientHeight) fautes.push('the panel scrolls');
+const boutons = [...m.querySelectorAll('button')];
+if (boutons.length !== 10) fautes.push(`${{boutons.length}} actions`);
+for (const b of boutons) {{
+  const c = b.getBoundingClientRect();
+  if (c.left < 0 || c.top < 0 || c.right > innerWidth || c.bottom > innerHeight)
+    fautes.push(`${{b.textContent}} at ${{c.left}},${{c.top}} - ${{c.right}},${{c.bottom}}`);
+  else if (document.elementFromPoint(c.x + c.width / 2, c.y + c.height / 2) !== b)
+    fautes.push(`${{b.textContent}} covered`);
+}}
+return fautes;)";
+
+// A right click near each corner of a 1,024 × 768 window, the canvas scrolled to bring the boxes
+// there: every action of the menu shows inside the window and answers at its centre. Near the
+// bottom the menu opens upward; its panel starts or ends at the pointer.
+TEST_F(ToileEnMain, LeMenuTientDansLaFenetreAChaqueCoin) {
+    fenetre(1024, 768);
+    monter(EtabliEtVersion);
+    const struct Coin {
+        const char* nom;
+        bool droite, bas;
+    } coins[] = {
+        {"top left", false, false},
+        {"top right", true, false},
+        {"bottom left", false, true},
+        {"bottom right", true, true},
+    };
+    for (const Coin& coin : coins) {
+        SCOPED_TRACE(coin.nom);
+        const json::Value point = page(fmt::format(POINT_PRES_DU_COIN, coin.droite, coin.bas));
+        ASSERT_TRUE(point.is_array()) << json::write_compact(point);
+        const double x = point[0].get<double>(), y = point[1].get<double>();
+        // Near the bottom there is no room for the panel below the pointer.
+        if (coin.bas) {
+            EXPECT_GT(y, 768 - 339);
+        }
+        clic_droit(x, y);
+        ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
+        const json::Value fautes = page(fmt::format(MENU_A_PORTEE, x, y));
+        EXPECT_EQ(fautes, json::Value::array())
+            << x << "," << y << " " << json::write_compact(fautes);
+        if (coin.bas) {
+            const Cadre menu = cadre("document.querySelector('[data-testid=\"menu-contextuel\"]')");
+            EXPECT_NEAR(menu.y + menu.hauteur, y, 1);
+        }
+        touche("Escape");
+        ASSERT_TRUE(tourner_jusqu_a([&] { return !menu_ouvert(); }));
+    }
+}
+
+// A window lower than the menu: the panel fills the window's height and scrolls, the wheel brings
+// "Supprimer" into view, and it acts.
+TEST_F(ToileEnMain, UnMenuPlusHautQueLaFenetreDefileALaMolette) {
+    fenetre(1024, 300);
+    monter(EtabliEtVersion);
+    const json::Value point = page(fmt::format(POINT_PRES_DU_COIN, false, true));
+    ASSERT_TRUE(point.is_array());
+    const double x = point[0].get<double>(), y = point[1].get<double>();
+    const std::string id =
+        page(fmt::format("return document.elementFromPoint({}, {})"
+                         ".closest('[data-testid=\"boite-element\"]').dataset.elementId;",
+                         x, y))
+            .get<std::string>();
+    clic_droit(x, y);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
+    const char* panneau = "document.querySelector('[data-testid=\"menu-contextuel\"]')";
+    const Cadre menu = cadre(panneau);
+    EXPECT_GE(menu.y, 0);
+    EXPECT_LE(menu.y + menu.hauteur, 300.5);
+    const char* supprimer = "document.querySelector('[data-testid=\"menu-supprimer\"]')";
+    EXPECT_GT(cadre(supprimer).y + cadre(supprimer).hauteur, 300);
+
+    const auto [mx, my] = menu.centre();
+    saisie("Input.dispatchMouseEvent", json::Value{{"type", "mouseWheel"},
+                                                   {"x", mx},
+                                                   {"y", my},
+                                                   {"deltaX", 0},
+                                                   {"deltaY", 400},
+                                                   {"pointerType", "mouse"}});
+    ASSERT_TRUE(attendre_la_page(fmt::format(
+        "const b = {}.getBoundingClientRect(); return b.bottom <= innerHeight && b.top >= 0;",
+        supprimer)));
+    cliquer_au_centre(supprimer);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return !boite_existe(id); }));
+    EXPECT_FALSE(menu_ouvert());
 }
 
 TEST_F(ToileEnMain, UnElementAjouteEstMontreEtSupprimeAuClavier) {

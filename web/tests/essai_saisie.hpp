@@ -58,11 +58,11 @@ inline std::vector<json::Value> evenements_touche(std::string_view key, Modifica
         std::string_view texte;
     };
     static constexpr Nommee nommees[] = {
-        {"Backspace", 8, ""},   {"Tab", 9, ""},        {"Enter", 13, "\r"},   {"Escape", 27, ""},
-        {"End", 35, ""},        {"Home", 36, ""},      {"ArrowLeft", 37, ""}, {"ArrowUp", 38, ""},
-        {"ArrowRight", 39, ""}, {"ArrowDown", 40, ""}, {"Delete", 46, ""},
+        {"Backspace", 8, ""}, {"Tab", 9, ""},         {"Enter", 13, "\r"},   {"Escape", 27, ""},
+        {" ", 32, " "},       {"End", 35, ""},        {"Home", 36, ""},      {"ArrowLeft", 37, ""},
+        {"ArrowUp", 38, ""},  {"ArrowRight", 39, ""}, {"ArrowDown", 40, ""}, {"Delete", 46, ""},
     };
-    std::string code(key);
+    std::string code(key == " " ? "Space" : key);
     int code_windows = 0;
     std::string texte;
     for (const auto& n : nommees) {

@@ -230,8 +230,10 @@ return [r.x, r.y, r.width, r.height];)",
         return v.is_number() ? v.get<std::size_t>() : 0;
     }
 
+    // The context menu shows: there, and placed (it is hidden until the page has measured it).
     bool menu_ouvert() {
-        return page("return !!document.querySelector('[data-testid=\"menu-contextuel\"]');") ==
+        return page("const m = document.querySelector('[data-testid=\"menu-contextuel\"]');"
+                    "return !!m && getComputedStyle(m).visibility === 'visible';") ==
                json::Value(true);
     }
 

@@ -5,8 +5,7 @@
 // the same boxes. An SVG link with a target, clicked on the print screen, opened a new page that
 // loaded its address. The program's root in headless Chromium against the household stand-in,
 // driven with the real mouse.
-#include "essai_chromium.hpp"
-#include "essai_foyer.hpp"
+#include "essai_bibliotheque.hpp"
 #include "essai_programme.hpp"
 #include "plateforme/client_curl.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
@@ -76,13 +75,12 @@ json::Value bouton_du_milieu(std::string_view type, double x, double y) {
             {"pointerType", "mouse"}};
 }
 
-class FragmentsDuFoyer : public essai::ChromiumSansTete<essai::FoyerApparie> {
+class FragmentsDuFoyer : public essai::BibliothequeEnPage {
 protected:
     void SetUp() override {
-        ChromiumSansTete::SetUp();
+        BibliothequeEnPage::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
         renderer->mount(ui::component(
             essai::AvecServices, essai::ProprietesAvecServices{&services, Racine, pont.get()}));
     }
@@ -138,31 +136,6 @@ protected:
         return page;
     }
 
-    // "PDF" or "Ouvrir" on the library's row of that name, once the shelves have come.
-    void bouton_de_la_ligne(std::string_view nom, std::string_view bouton) {
-        ASSERT_TRUE(attendre_la_page(fmt::format(
-            "const l = [...document.querySelectorAll('li')].find(li => "
-            "li.querySelector('p')?.textContent === {});"
-            "const b = l && [...l.querySelectorAll('button')].find(b => b.textContent === {});"
-            "if (!b) return false; b.click(); return true;",
-            json::write_compact(json::Value(std::string(nom))),
-            json::write_compact(json::Value(std::string(bouton))))))
-            << nom;
-    }
-
-    // The status bar's text once it is no longer waiting (what it says at the limit otherwise).
-    std::string statut_final() {
-        std::string vu;
-        (void)tourner_jusqu_a([&] {
-            const auto t =
-                page("const p = document.querySelector('.morvelin-impression > div > p');"
-                     "return p ? p.textContent : '';");
-            vu = t.is_string() ? t.get<std::string>() : "";
-            return !vu.empty() && vu != "Mise en page…" && vu != "Impression…";
-        });
-        return vu;
-    }
-
     std::string texte_de_la_page(const fs::path& pdf, std::size_t numero) {
         const std::string n = std::to_string(numero);
         return essai::executer_programme(domicile.racine(), "/usr/bin/pdftotext",
@@ -172,7 +145,6 @@ protected:
     }
 
     plateforme::Services services = essai::services_essai();
-    fs::path telechargements;
 };
 
 // The credit note printed with one lines page per fragment: every page keeps its table, its

@@ -1,8 +1,7 @@
 // Pieces printed from the library one after the other in the same window, in headless Chromium
 // against the household stand-in: the second PDF holds the second piece, not what the first print
 // left in the document; a piece that fails or is refused says why, and only that.
-#include "essai_chromium.hpp"
-#include "essai_foyer.hpp"
+#include "essai_bibliotheque.hpp"
 #include "essai_programme.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "racine.hpp"
@@ -28,44 +27,8 @@ using namespace std::chrono_literals;
 constexpr std::string_view devis = "Devis DEV-2025-0142 — Rénovation appartement Vasseur";
 constexpr std::string_view avoir = "Avoir AV-2025-0021 — SCI Les Ateliers du Rhône";
 
-class DeuxImpressions : public essai::ChromiumSansTete<essai::FoyerApparie> {
+class DeuxImpressions : public essai::BibliothequeEnPage {
 protected:
-    void SetUp() override {
-        ChromiumSansTete::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
-    }
-
-    // "PDF" on the library's row of that name, once the shelves have come.
-    void imprimer_depuis_la_bibliotheque(std::string_view nom) {
-        json::Value texte = std::string(nom);
-        const bool clic = attendre_la_page(R"(
-            const nom = )" + json::write_compact(texte) +
-                                           R"(;
-            const ligne = [...document.querySelectorAll('li')]
-              .find(li => li.querySelector('p')?.textContent === nom);
-            const pdf = ligne && [...ligne.querySelectorAll('button')]
-              .find(b => b.textContent === 'PDF');
-            if (!pdf) return false;
-            pdf.click();
-            return true;)");
-        ASSERT_TRUE(clic) << nom;
-    }
-
-    // The status bar's text once it is no longer waiting (what it says at the limit otherwise).
-    std::string statut_final() {
-        std::string vu;
-        (void)tourner_jusqu_a([&] {
-            const auto t =
-                page("const p = document.querySelector('.morvelin-impression > div > p');"
-                     "return p ? p.textContent : '';");
-            vu = t.is_string() ? t.get<std::string>() : "";
-            return !vu.empty() && vu != "Mise en page…" && vu != "Impression…";
-        });
-        return vu;
-    }
-
     // All the print screen says: the print view's text, the bar's, the way back.
     std::string texte_de_l_ecran() {
         const auto t = page("return document.querySelector('.morvelin-impression')?.textContent "
@@ -85,14 +48,13 @@ protected:
     }
 
     plateforme::Services services = essai::services_essai();
-    fs::path telechargements;
 };
 
 TEST_F(DeuxImpressions, LaSecondeImpressionTientLaSecondePiece) {
     renderer->mount(ui::component(essai::AvecServices,
                                   essai::ProprietesAvecServices{&services, Racine, pont.get()}));
 
-    imprimer_depuis_la_bibliotheque(devis);
+    bouton_de_la_ligne(devis, "PDF");
     const auto pdf_devis = telechargements / plateforme::nom_fichier_pdf(devis);
     ASSERT_EQ(statut_final(), "PDF enregistré : " + pdf_devis.string());
     const auto premier = page("return window.__ormelis;");
@@ -104,7 +66,7 @@ TEST_F(DeuxImpressions, LaSecondeImpressionTientLaSecondePiece) {
     retour_a_la_bibliotheque();
     EXPECT_EQ(page("return document.documentElement.getAttribute('data-rendering-complete');"),
               "true");
-    imprimer_depuis_la_bibliotheque(avoir);
+    bouton_de_la_ligne(avoir, "PDF");
     const auto pdf_avoir = telechargements / plateforme::nom_fichier_pdf(avoir);
     ASSERT_EQ(statut_final(), "PDF enregistré : " + pdf_avoir.string());
     EXPECT_NE(page("return window.__ormelis;"), premier);
@@ -125,7 +87,7 @@ TEST_F(DeuxImpressions, UnEchecOuUnRefusNeDitQueSaRaison) {
                                   essai::ProprietesAvecServices{&services, Racine, pont.get()}));
 
     maison().regle("chemin=/api/document/AV-2025-0021&statut=404");
-    imprimer_depuis_la_bibliotheque(avoir);
+    bouton_de_la_ligne(avoir, "PDF");
     EXPECT_EQ(statut_final(), "HTTP 404 Not Found");
     EXPECT_EQ(texte_de_l_ecran(), "La rotative ne répond pas : HTTP 404 Not Found"
                                   "HTTP 404 Not Found← Bibliothèque");
@@ -139,7 +101,7 @@ TEST_F(DeuxImpressions, UnEchecOuUnRefusNeDitQueSaRaison) {
                                   R"("Barlow",9,10,10,10,10],"pages":[],"data":{"lines":[)" +
                                   lignes + "]}}"));
     retour_a_la_bibliotheque();
-    imprimer_depuis_la_bibliotheque(devis);
+    bouton_de_la_ligne(devis, "PDF");
     const std::string raison = "cette pièce compte 5\u202f001 lignes, titres et notes compris : "
                                "la rotative en met au plus 5\u202f000 en page";
     EXPECT_EQ(statut_final(), raison);

@@ -32,6 +32,22 @@ std::string document_title_text(const kinds::DocumentTitleSettings& settings,
     return text;
 }
 
+namespace {
+
+// The container's class: the line sits left or right for `align` "left" or "right", and centred
+// for anything else, an absent `align` included.
+std::string_view title_container_class(const std::optional<std::string>& align) {
+    // The line is the flex container's one item, as wide as its text: `text-align` moves nothing
+    // inside it, so the container itself puts the line on the side asked for.
+    if (align == "left")
+        return "flex h-full items-center justify-start";
+    if (align == "right")
+        return "flex h-full items-center justify-end";
+    return "flex h-full items-center justify-center";
+}
+
+} // namespace
+
 void append_document_title(std::string& out, const kinds::DocumentTitleSettings& s,
                            const RenderContext& context) {
     CssDeclarations style;
@@ -49,8 +65,9 @@ void append_document_title(std::string& out, const kinds::DocumentTitleSettings&
         css_declaration(style, "border", "none");
     css_declaration(style, "padding", "2px 4px");
 
-    out += "<div data-testid=\"RenderDocumentTitle\" class=\"flex h-full items-center "
-           "justify-center\"";
+    out += "<div data-testid=\"RenderDocumentTitle\" class=\"";
+    out += title_container_class(s.align);
+    out += '"';
     append_style_attr(out, style);
     out += '>';
     append_escaped(out, document_title_text(s, context.data.document));

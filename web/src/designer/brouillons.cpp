@@ -10,6 +10,8 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <openssl/evp.h>
@@ -31,6 +33,27 @@ std::string empreinte_hex(std::string_view texte) {
         return {};
     return systeme::en_hexa(std::span<const unsigned char>(empreinte, taille),
                             systeme::Casse::Minuscules);
+}
+
+// Whole numbers as integers, everywhere in the value: a household may serve 12.0 as 12. Past
+// 2^53 a double no longer tells whole numbers apart, and a household could not either.
+void nombres_entiers(json::Value& valeur) {
+    constexpr double ENTIER_EXACT_MAX = 9007199254740992.0;
+    if (valeur.is_number_float()) {
+        const double d = valeur.get<double>();
+        if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= ENTIER_EXACT_MAX)
+            valeur = static_cast<std::int64_t>(d);
+    } else if (valeur.is_structured()) {
+        for (json::Value& membre : valeur)
+            nombres_entiers(membre);
+    }
+}
+
+// Whether a draft's fingerprint is that of this version. Drafts written by earlier builds carry
+// the SHA-256 of the version's compact text: theirs still counts, so that they tell no gap.
+bool empreinte_de_la_version(std::string_view empreinte, const kinds::TemplateEntree& version) {
+    return empreinte == Brouillon::empreinte_de(version) ||
+           empreinte == empreinte_hex(json::to_text(version, json::Layout::Compact));
 }
 
 void journal_erreur_standard(const std::string& ligne) {
@@ -157,7 +180,11 @@ std::string Brouillon::texte() const {
 }
 
 std::string Brouillon::empreinte_de(const kinds::TemplateEntree& modele) {
-    return empreinte_hex(json::to_text(modele, json::Layout::Compact));
+    // The value form: a known element is its members as a save sends them, the retained ones
+    // over the typed ones, in byte order, as the household stores them.
+    json::Value forme = json::to_value(modele);
+    nombres_entiers(forme);
+    return empreinte_hex(json::write_compact(forme));
 }
 
 SuiviBrouillons::SuiviBrouillons(ui::Signal<std::optional<kinds::TemplateEntree>> modele,
@@ -214,8 +241,11 @@ kinds::TemplateEntree SuiviBrouillons::ouvrir(kinds::TemplateEntree version) {
     avis_.ecart = false;
     auto brouillon = charger_brouillon(id);
     if (brouillon) {
-        avis_.ecart = brouillon->empreinte && *brouillon->empreinte != charge.base;
-        charge.base = brouillon->empreinte;
+        // A draft made against this version keeps the fingerprint of today's form.
+        avis_.ecart =
+            brouillon->empreinte && !empreinte_de_la_version(*brouillon->empreinte, charge.version);
+        if (!brouillon->empreinte || avis_.ecart)
+            charge.base = brouillon->empreinte;
     }
     publier();
     return brouillon ? std::move(brouillon->modele) : std::move(version);
@@ -293,8 +323,17 @@ void SuiviBrouillons::page_enregistree(const kinds::TemplateEntree& enregistre,
     // What the user saw is saved: the gap has been told and acted on.
     avis_.ecart = false;
     const auto& modele = modele_.peek();
-    if (modele && *modele == c.version)
-        effacer(id);
+    if (modele && id_brouillon(*modele) == id) {
+        if (*modele == c.version) {
+            effacer(id);
+        } else {
+            // The draft kept says now which version it stands on; what a drag held back goes
+            // with it.
+            if (retenu_ == id)
+                retenu_.reset();
+            ecrire(*modele, id, reglages_.horloge());
+        }
+    }
     publier();
 }
 

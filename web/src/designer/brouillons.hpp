@@ -52,7 +52,10 @@ struct Brouillon {
     [[nodiscard]] std::string texte() const;
 
     // The fingerprint of a version of a template: the SHA-256, in lower-case hexadecimal, of its
-    // compact text.
+    // value form (each element as a save sends it) written compactly, whole numbers as integers.
+    // A household stores a saved page's elements as sent and may serve them back in another
+    // layout, member order or number form (12.0 as 12): the version loaded with a saved page's
+    // elements put in has the fingerprint of the household's next answer.
     [[nodiscard]] static std::string empreinte_de(const kinds::TemplateEntree& modele);
 };
 
@@ -132,9 +135,10 @@ public:
 
     // The household took the elements of one page of that template: its version is now the
     // loaded one with that page's elements replaced. The draft goes only when the template in
-    // memory equals it; edits of other pages, or made while the save was on its way, keep it. A
-    // page the loaded version does not have leaves the household's version unknown: the draft
-    // stays.
+    // memory equals it; edits of other pages, or made while the save was on its way, keep it, and
+    // the draft kept records at once the household's new version, so that the next opening tells
+    // no gap that this save made. A page the loaded version does not have leaves the household's
+    // version unknown: the draft stays as it was.
     void page_enregistree(const kinds::TemplateEntree& enregistre, std::string_view id_page,
                           const std::vector<kinds::TemplateElement>& elements);
 

@@ -180,6 +180,68 @@ std::optional<double> lire_nombre(std::string_view texte) {
     return valeur;
 }
 
+namespace {
+
+// The white space a copied number may bring along: ASCII blanks, the no-break spaces.
+std::string_view sans_blancs(std::string_view texte) {
+    constexpr std::string_view blancs_ascii = " \t\n\r\f\v";
+    constexpr std::string_view insecables[] = {"\u00a0", "\u202f"};
+    for (bool retire = true; retire && !texte.empty();) {
+        retire = false;
+        if (blancs_ascii.find(texte.front()) != std::string_view::npos) {
+            texte.remove_prefix(1);
+            retire = true;
+        }
+        if (!texte.empty() && blancs_ascii.find(texte.back()) != std::string_view::npos) {
+            texte.remove_suffix(1);
+            retire = true;
+        }
+        for (std::string_view b : insecables) {
+            if (texte.starts_with(b)) {
+                texte.remove_prefix(b.size());
+                retire = true;
+            }
+            if (texte.ends_with(b)) {
+                texte.remove_suffix(b.size());
+                retire = true;
+            }
+        }
+    }
+    return texte;
+}
+
+} // namespace
+
+std::optional<double> lire_nombre_saisi(std::string_view texte) {
+    texte = sans_blancs(texte);
+    // The same text with a point for its separator, checked character by character: from_chars
+    // alone would also take an exponent, "inf" or "nan".
+    std::string ecrit;
+    ecrit.reserve(texte.size());
+    bool separateur = false;
+    bool chiffre = false;
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        const char c = texte[i];
+        if (c >= '0' && c <= '9') {
+            chiffre = true;
+            ecrit += c;
+        } else if ((c == ',' || c == '.') && !separateur) {
+            separateur = true;
+            ecrit += '.';
+        } else if (c == '-' && i == 0) {
+            ecrit += c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!chiffre)
+        return std::nullopt;
+    const auto n = lire_nombre(ecrit);
+    if (!n)
+        return std::nullopt;
+    return *n + 0.0; // -0 is 0
+}
+
 } // namespace ormelis::designer
 
 namespace ormelis::designer {
@@ -371,15 +433,17 @@ ui::Node boutons_radio(const FieldSpec::Radio& v, const ProprietesControle& p) {
     return ui::el("div").cls("space-y-1").testid(p.id).children(std::move(boutons));
 }
 
-// The field with the schema's bounds and step, its unit over its right end; a text that does not
-// read as a number removes the key.
+// The field with the schema's bounds and step, its unit over its right end. An emptied field
+// removes the key; a text that is not a number sends nothing, and the field shows the stored value
+// again once left.
 ui::Node champ_nombre(const FieldSpec::Number& v, const ProprietesControle& p) {
     const std::string& k = v.base.key;
     auto stocke = lire_config(p.element, k);
     const std::string valeur =
         stocke && stocke->is_number() ? nombre_court(stocke->get<double>()) : std::string();
     auto champ = ui::el("input")
-                     .attr("type", "number")
+                     .attr("type", "text")
+                     .attr("inputmode", "decimal")
                      .id(p.id)
                      .testid(p.id)
                      .cls("h-7 w-full rounded-md border border-border bg-background px-2 pr-10 "
@@ -389,11 +453,11 @@ ui::Node champ_nombre(const FieldSpec::Number& v, const ProprietesControle& p) {
                      .attr("step", v.step ? texte_json(v.step) : "1")
                      .attr("value", valeur)
                      .on("input", [envoyer = p.envoyer, k](const ui::Event& ev) {
-                         auto n = lire_nombre(ev.value.value_or(""));
-                         if (n)
-                             envoyer(k, json::Value(*n));
-                         else
+                         const std::string texte = ev.value.value_or("");
+                         if (texte.empty())
                              envoyer(k, std::nullopt);
+                         else if (auto n = lire_nombre_saisi(texte))
+                             envoyer(k, json::Value(*n));
                      });
     auto racine = ui::el("div").cls("relative").child(std::move(champ));
     if (v.suffix && !v.suffix->empty())

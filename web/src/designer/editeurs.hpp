@@ -55,6 +55,12 @@ champs_de_categorie(const std::vector<FieldSpec>& champs, Rubrique rubrique);
 [[nodiscard]] std::string nombre_court(double valeur);
 // The whole text read as a decimal number; nothing when it does not read or does not fit.
 [[nodiscard]] std::optional<double> lire_nombre(std::string_view texte);
+// A number typed into one of the panel's fields, read the same whatever the machine's language:
+// digits with at most one decimal separator, a comma or a point ("12,5" and "12.5" are 12.5, as
+// are ",5" and "5," their halves), an optional leading minus, spaces around ignored. Anything else
+// is not a number: no exponent, no grouping of thousands ("1 000", "1.000,5"), no second
+// separator, nothing empty; nor does a number too large for a double read.
+[[nodiscard]] std::optional<double> lire_nombre_saisi(std::string_view texte);
 
 struct ProprietesChamps {
     std::vector<FieldSpec> champs;

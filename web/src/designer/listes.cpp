@@ -35,6 +35,11 @@ constexpr std::array<Choix, 5> FORMATS{{
     {"percent", "Pourcentage"},
 }};
 
+// The label field of the row at that place: the panel shows one list at a time.
+std::string id_libelle(std::size_t index) {
+    return "ligne-libelle-" + std::to_string(index);
+}
+
 bool est_colonnes(GenreListe genre) {
     return genre == GenreListe::Colonnes || genre == GenreListe::ColonnesDonnees;
 }
@@ -73,14 +78,6 @@ std::string texte_de(const json::Value& entree, std::string_view nom, std::strin
 double nombre_de(const json::Value& entree, std::string_view nom, double defaut) {
     const json::Value* v = membre_de(entree, nom);
     return v && v->is_number() ? v->get<double>() : defaut;
-}
-
-// A typed number, or the member removed; a number that is not finite is written as null.
-std::optional<json::Value> nombre_saisi(const ui::Event& e) {
-    auto n = lire_nombre(e.value.value_or(""));
-    if (!n)
-        return std::nullopt;
-    return json::Value(*n);
 }
 
 ui::Node select_de(std::span<const Choix> choix, const std::string& courant, std::string testid,
@@ -318,16 +315,22 @@ ui::Node EditeurDeListe(ui::Scope&, const ProprietesEditeurListe& p) {
             ui::component(LigneListe, ProprietesLigneListe{liste, id, liste[i], i,
                                                            i + 1 == liste.size(), p.genre, changer})
                 .key(std::to_string(i)));
+    // The new row's label takes the keys that follow, its text selected: typing names the row,
+    // and no key presses the button again.
+    ui::ListenerOptions vers_la_nouvelle_ligne;
+    vers_la_nouvelle_ligne.focus_when_answered = id_libelle(liste.size());
     enfants.push_back(
         ui::el("button")
             .attr("type", "button")
             .testid("liste-ajouter")
             .cls("w-full rounded-md border border-border border-dashed px-2 py-1 "
                  "text-muted-foreground text-xs hover:bg-muted")
-            .on("click",
+            .on(
+                "click",
                 [genre = p.genre, changer](const ui::Event&) {
                     changer([genre](Liste l) { return ajouter_colonne(std::move(l), genre); });
-                })
+                },
+                std::move(vers_la_nouvelle_ligne))
             .text("+ Ajouter"));
     return ui::el("div").cls("space-y-2").testid("editeur-" + cle).children(std::move(enfants));
 }
@@ -346,6 +349,16 @@ struct EcritureMembre {
         });
     }
 };
+
+// A typed number written to the row's member; the emptied field removes it. A text that is not a
+// number writes nothing: the field shows the member again once left.
+void ecrire_nombre_saisi(const EcritureMembre& ecrire, std::string membre, const ui::Event& e) {
+    const std::string texte = e.value.value_or("");
+    if (texte.empty())
+        ecrire(std::move(membre), std::nullopt);
+    else if (auto n = lire_nombre_saisi(texte))
+        ecrire(std::move(membre), json::Value(*n));
+}
 
 // --- The row's first line: order, visibility, label, removal ------------------------------------
 
@@ -376,6 +389,7 @@ ui::Node champ_libelle(const json::Value& e, GenreListe genre, const EcritureMem
     const std::string libelle_membre(membre_libelle(genre));
     return ui::el("input")
         .attr("type", "text")
+        .id(id_libelle(ecrire.index))
         .testid("ligne-libelle")
         .cls("h-6 flex-1 rounded border border-border bg-background px-1.5 text-[11px]")
         .attr("value", texte_de(e, libelle_membre, ""))
@@ -411,13 +425,15 @@ ui::Node premiere_ligne(const ProprietesLigneListe& p, const EcritureMembre& ecr
 
 ui::Node champ_largeur(const json::Value& e, const EcritureMembre& ecrire) {
     return ui::el("input")
-        .attr("type", "number")
+        // Read here whatever the machine's language, as the position fields are.
+        .attr("type", "text")
+        .attr("inputmode", "decimal")
         .testid("ligne-largeur")
         .cls("h-6 w-16 rounded border border-border bg-background px-1.5 text-[11px]")
         .attr("step", "0.5")
         .attr("min", "0")
         .attr("value", nombre_court(nombre_de(e, "width", 0)))
-        .on("input", [ecrire](const ui::Event& ev) { ecrire("width", nombre_saisi(ev)); });
+        .on("input", [ecrire](const ui::Event& ev) { ecrire_nombre_saisi(ecrire, "width", ev); });
 }
 
 ui::Node unite_mm() {
@@ -450,15 +466,17 @@ ui::Node details_colonne(const json::Value& e, const EcritureMembre& ecrire) {
     if (format == "currency" || format == "percent" || format == "number")
         ligne.push_back(
             ui::el("input")
-                .attr("type", "number")
+                .attr("type", "text")
+                .attr("inputmode", "decimal")
                 .testid("ligne-decimales")
                 .cls("h-6 w-12 rounded border border-border bg-background px-1.5 text-[11px]")
                 .attr("min", "0")
                 .attr("max", "4")
                 .attr("step", "1")
                 .attr("value", nombre_court(nombre_de(e, "decimals", 2)))
-                .on("input",
-                    [ecrire](const ui::Event& ev) { ecrire("decimals", nombre_saisi(ev)); }));
+                .on("input", [ecrire](const ui::Event& ev) {
+                    ecrire_nombre_saisi(ecrire, "decimals", ev);
+                }));
     return ui::el("div").cls("flex items-center gap-1.5 pl-6").children(std::move(ligne));
 }
 

@@ -3,6 +3,7 @@
 #include "designer/feuille.hpp"
 #include "format.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace ormelis::designer {
@@ -34,13 +35,47 @@ ui::Node bouton(const ProprietesMenu& p, ActionMenu action, std::string_view lib
         .text(std::string(libelle));
 }
 
+// The start on one axis: at the pointer, else ending at it, else against the far edge.
+double debut(double pointeur, double taille, double etendue) {
+    if (pointeur + taille <= etendue)
+        return pointeur;
+    if (pointeur - taille >= 0)
+        return pointeur - taille;
+    return std::max(0.0, etendue - taille);
+}
+
 } // namespace
+
+PlaceMenu placer_menu(double x, double y, const ui::Rect& panneau, const ui::Rect& fenetre) {
+    return {debut(x - fenetre.x, panneau.width, fenetre.width),
+            debut(y - fenetre.y, panneau.height, fenetre.height)};
+}
 
 void fermer_menu_contextuel(std::optional<MenuOuvert>& menu_ouvert) {
     menu_ouvert.reset();
 }
 
-ui::Node MenuContextuel(ui::Scope&, const ProprietesMenu& p) {
+ui::Node MenuContextuel(ui::Scope& scope, const ProprietesMenu& p) {
+    // The overlay's box is the window's; the panel's size is known once it is laid out.
+    const auto fenetre = ui::use_signal(scope, std::optional<ui::Rect>{});
+    const auto panneau = ui::use_signal(scope, std::optional<ui::Rect>{});
+    auto mesurer = [](ui::Signal<std::optional<ui::Rect>> boite) {
+        return [boite](const ui::Event& e) {
+            if (e.rect && boite.peek() != e.rect)
+                boite.set(e.rect);
+        };
+    };
+    // Hidden until placed, so that it never shows cut at the window's edge for a moment.
+    std::string style;
+    if (fenetre.get() && panneau.get()) {
+        const PlaceMenu place = placer_menu(p.x, p.y, *panneau.get(), *fenetre.get());
+        style = fmt::format("left: {}px; top: {}px;", donnees::js_number_to_string(place.gauche),
+                            donnees::js_number_to_string(place.haut));
+    } else {
+        style = fmt::format("left: {}px; top: {}px; visibility: hidden;",
+                            donnees::js_number_to_string(p.x), donnees::js_number_to_string(p.y));
+    }
+
     std::vector<ui::Node> boutons;
     boutons.reserve(ENTREES_MENU.size() + 2); // and the rule and the removal after them
     for (const EntreeMenu& entree : ENTREES_MENU)
@@ -58,13 +93,14 @@ ui::Node MenuContextuel(ui::Scope&, const ProprietesMenu& p) {
         .cls("fixed inset-0 z-[400]")
         .on("click", fermer)
         .on("contextmenu", fermer, options_menu(true, false))
+        .on("resize", mesurer(fenetre))
         .child(ui::el("div")
                    .testid("menu-contextuel")
-                   .cls("absolute w-52 rounded-md border border-border bg-background py-1 "
-                        "shadow-lg")
-                   .style(fmt::format("left: {}px; top: {}px;", donnees::js_number_to_string(p.x),
-                                      donnees::js_number_to_string(p.y)))
+                   .cls("absolute max-h-full w-52 overflow-y-auto rounded-md border border-border "
+                        "bg-background py-1 shadow-lg")
+                   .style(std::move(style))
                    .on("click", garder, options_menu(false, true))
+                   .on("resize", mesurer(panneau))
                    .children(std::move(boutons)));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/callback.hpp"
+#include "ui/event.hpp"
 #include "ui/node.hpp"
 #include "ui/scope.hpp"
 
@@ -61,8 +62,22 @@ struct ProprietesMenu {
     bool operator==(const ProprietesMenu&) const = default;
 };
 
+// Where the panel's top-left corner goes in the overlay, px.
+struct PlaceMenu {
+    double gauche = 0;
+    double haut = 0;
+
+    bool operator==(const PlaceMenu&) const = default;
+};
+
+// The panel placed for the click at (x, y), both boxes measured in the page, so that all of it
+// shows: at the pointer when there is room, otherwise opened to the left of it or upward,
+// otherwise against the window's far edge, never past its near one.
+PlaceMenu placer_menu(double x, double y, const ui::Rect& panneau, const ui::Rect& fenetre);
+
 // An overlay over the whole window (a click or a right click on it closes the menu) holding the
-// panel at the click's coordinates, as they are.
+// panel at the click. The panel shows once both are measured, placed by `placer_menu`; never
+// taller than the window, it scrolls when its actions do not fit.
 ui::Node MenuContextuel(ui::Scope& scope, const ProprietesMenu& p);
 
 // The menu closes.

@@ -1,7 +1,9 @@
 #include "designer/panneaux.hpp"
 
 #include "designer/element.hpp"
+#include "designer/etat.hpp"
 #include "designer/feuille.hpp"
+#include "designer/historique.hpp"
 #include "designer/libelles.hpp"
 #include "render/overflow.hpp"
 
@@ -50,6 +52,28 @@ ui::Node bloc(std::string titre, std::vector<ui::Node> enfants) {
     return ui::component(Bloc, ProprietesBloc{std::move(titre), std::move(enfants)});
 }
 
+// Control+Z and Control+Y (or Control+Shift+Z) in the panel are the workbench's undo and redo, as
+// on the canvas: every edit made here is one of its steps, and the browser's own undo of a field
+// whose text the program rewrites would only make one more. A panel shown outside the workbench
+// leaves them to the browser.
+void touche_panneau(const std::optional<EtatEtabli>& etat, const ui::Event& e) {
+    if (!etat || (!e.ctrl && !e.meta))
+        return;
+    const bool retablir = e.key == "y" || e.key == "Y" || e.shift;
+    if (retablir)
+        bouton_retablir(etat->modele, etat->historique, etat->selection);
+    else
+        bouton_annuler(etat->modele, etat->historique, etat->selection);
+}
+
+ui::ListenerOptions touches_du_panneau() {
+    ui::ListenerOptions o;
+    for (const char* lettre : {"z", "Z", "y", "Y"})
+        o.key_rules.push_back(
+            {lettre, ui::KeyRule::Held::ControlOrMeta, ui::KeyRule::Default::Prevent});
+    return o;
+}
+
 } // namespace
 
 std::optional<GenreListe> est_tableau(kinds::KindIndex genre) {
@@ -72,14 +96,14 @@ std::optional<ChampContenu> champ_contenu(kinds::KindIndex genre) {
 }
 
 std::optional<double> saisir_position(const ChampPosition& champ, std::string_view texte) {
-    auto n = lire_nombre(texte);
+    auto n = lire_nombre_saisi(texte);
     if (!n || *n < champ.min || *n > champ.max)
         return std::nullopt;
     return n;
 }
 
 std::optional<double> valider_position(const ChampPosition& champ, std::string_view texte) {
-    auto n = lire_nombre(texte);
+    auto n = lire_nombre_saisi(texte);
     if (!n)
         return std::nullopt;
     return std::clamp(*n, champ.min, champ.max);
@@ -138,7 +162,10 @@ ui::Node BlocPositionnement(ui::Scope&, const ProprietesBlocElement& p) {
             ui::el("input")
                 .id("pos-" + cle_champ)
                 .testid("position-" + cle_champ)
-                .attr("type", "number")
+                // Read here, not by the browser: a number field reads "12,5" by the machine's
+                // language, as 125 in English.
+                .attr("type", "text")
+                .attr("inputmode", "decimal")
                 .cls("h-7 w-full rounded-md border border-border bg-background px-2 text-xs")
                 .attr("step", "1")
                 .attr("min", nombre_court(champ.min))
@@ -201,7 +228,8 @@ ui::Node BlocComportement(ui::Scope&, const ProprietesBlocElement& p) {
     return ui::el("div").cls("space-y-2").children(std::move(enfants));
 }
 
-ui::Node PanneauElement(ui::Scope&, const ProprietesPanneau& p) {
+ui::Node PanneauElement(ui::Scope& s, const ProprietesPanneau& p) {
+    auto etat = ui::try_use_context<EtatEtabli>(s);
     const std::string genre(kinds::element_type_name(p.element));
     const auto forme = p.schemas.schemas.find(genre);
     const ElementConfigSchema* schema = forme == p.schemas.schemas.end() ? nullptr : &forme->second;
@@ -271,10 +299,12 @@ ui::Node PanneauElement(ui::Scope&, const ProprietesPanneau& p) {
                             "text-destructive text-xs hover:bg-destructive/10")
                        .on("click", [supprimer = p.supprimer](const ui::Event&) { supprimer(); })
                        .text("Supprimer l'élément")));
+    auto sur_touche = [etat = std::move(etat)](const ui::Event& e) { touche_panneau(etat, e); };
     return ui::el("aside")
         .cls("flex w-80 shrink-0 flex-col overflow-y-auto border-border border-l bg-background")
         .testid("panneau-element")
         .attr("aria-label", "Propriétés de l'élément")
+        .on("keydown", std::move(sur_touche), touches_du_panneau())
         .children(std::move(enfants));
 }
 

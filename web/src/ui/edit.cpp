@@ -21,7 +21,8 @@ unsigned listener_flags(const ListenerOptions& o) {
 }
 
 // What few listeners declare, as an object that only holds what is declared: key rules as
-// [key, Control or Meta held, prevent], the capturing element's id, the id to focus.
+// [key, Control or Meta held, prevent], the capturing element's id, the id to focus, the id to
+// focus once the event is answered.
 nlohmann::json listener_extras(const ListenerOptions& o) {
     auto more = nlohmann::json::object();
     if (!o.key_rules.empty()) {
@@ -37,6 +38,9 @@ nlohmann::json listener_extras(const ListenerOptions& o) {
     }
     if (!o.focus.empty()) {
         more["f"] = o.focus;
+    }
+    if (!o.focus_when_answered.empty()) {
+        more["w"] = o.focus_when_answered;
     }
     return more;
 }
@@ -62,6 +66,9 @@ void read_listener_extras(const nlohmann::json& more, ListenerOptions& o) {
     }
     if (auto f = more.find("f"); f != more.end() && f->is_string()) {
         o.focus = f->get<std::string>();
+    }
+    if (auto w = more.find("w"); w != more.end() && w->is_string()) {
+        o.focus_when_answered = w->get<std::string>();
     }
 }
 

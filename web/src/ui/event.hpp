@@ -92,6 +92,11 @@ struct ListenerOptions {
     // The id of an element the page focuses before the event is sent. A pointerdown whose
     // default is prevented does not move the focus by itself.
     std::string focus{};
+    // The id of a field the page focuses, its text selected, once the program has answered this
+    // event (the batch that acknowledges it is applied): a field that the answer brings takes the
+    // keys that follow. Meanwhile the element the event came from gives the focus up, so that no
+    // key meant for that field acts on it (a space would press the button again).
+    std::string focus_when_answered{};
 
     bool operator==(const ListenerOptions&) const = default;
 };

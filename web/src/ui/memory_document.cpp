@@ -49,6 +49,13 @@ void MemoryDocument::apply(EditBatch batch) {
             pending_.erase(id);
         }
     }
+    if (focus_when_answered_ && focus_when_answered_->first <= ack_) {
+        Element* f = find_id(focus_when_answered_->second);
+        focus_when_answered_.reset();
+        if (f != nullptr) {
+            focus(*f);
+        }
+    }
     batches_.push_back(std::move(batch));
     // As the page does when a batch lands: the moves it answers let the newest held ones go.
     send_held_moves(true);
@@ -367,6 +374,12 @@ MemoryDocument::Dispatched MemoryDocument::dispatch(Element& origin, Event event
         result.default_prevented = result.default_prevented || prevents_default(opts, event);
         ++result.handlers;
         send(handler, *target, event);
+        if (!opts.focus_when_answered.empty()) {
+            if (focused_ == e) {
+                blur();
+            }
+            focus_when_answered_.emplace(seq_, opts.focus_when_answered);
+        }
         if (opts.stop_propagation) {
             break;
         }

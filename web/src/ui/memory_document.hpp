@@ -23,7 +23,8 @@ namespace ormelis::ui {
 //
 // It follows the page's rules for what listeners declare (ListenerOptions): key rules, pointer
 // capture (later events of the pointer go to the capturing element; pointerup or pointercancel
-// ends it with "lostpointercapture"), focus, and coalesced pointer moves (a move of a handler
+// ends it with "lostpointercapture"), focus (at once, or once the event is answered), and
+// coalesced pointer moves (a move of a handler
 // whose last move is unanswered waits, only the newest kept, until a batch acknowledges it). A
 // value the program writes into the focused field while the user is typing there waits until
 // change or blur, as in the page. There is no layout: a test sends "resize" with resize().
@@ -138,8 +139,10 @@ private:
     bool holding_ = false;
     Element* focused_ = nullptr;
     std::map<std::int64_t, std::uint32_t> captures_; // pointer id -> element id
-    std::map<std::uint32_t, Move> moves_;            // by handler
-    std::set<std::uint32_t> pending_;                // fields whose written value waits
+    // The field to focus once the event of that sequence number is answered.
+    std::optional<std::pair<std::uint64_t, std::string>> focus_when_answered_;
+    std::map<std::uint32_t, Move> moves_; // by handler
+    std::set<std::uint32_t> pending_;     // fields whose written value waits
 };
 
 } // namespace ormelis::ui
