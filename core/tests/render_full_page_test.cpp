@@ -167,6 +167,35 @@ TEST_F(RenderFullPage, EveryElementIsDrawnInItsPlaceWithItsTestId) {
     }
 }
 
+// A page that keeps each box as a node of its own gives a box that only moved or changed size its
+// new place alone: its content must not read where it sits, for any kind, held or inline.
+TEST_F(RenderFullPage, ABoxsContentIgnoresItsPlaceAndSize) {
+    const json::Value data_json = donnees::serialize_render_data(data);
+    const double footer = page_footer_top(elements());
+    for (const RichText mode : {RichText::Inline, RichText::Held}) {
+        const RenderContext context{data, data_json, model.theme_config.font_family,
+                                    model.theme_config.text_color, mode};
+        for (const kinds::TemplateElement& element : elements()) {
+            SCOPED_TRACE(std::string(kinds::element_type_name(element)));
+            kinds::TemplateElement moved = element;
+            if (auto* e = moved.known()) {
+                e->x += 7, e->y += 11, e->w += 13, e->h += 17;
+            } else {
+                json::Value raw = moved.raw();
+                raw["x"] = 40, raw["y"] = 50, raw["w"] = 20, raw["h"] = 9;
+                moved = kinds::TemplateElement(std::move(raw));
+            }
+            std::string here, there;
+            append_element_content(here, element, context);
+            append_element_content(there, moved, context);
+            EXPECT_EQ(here, there);
+            EXPECT_NE(element_placement(element, footer).style,
+                      element_placement(moved, footer).style);
+            EXPECT_EQ(page_shows(element, context), page_shows(moved, context));
+        }
+    }
+}
+
 TEST_F(RenderFullPage, TitlesAndContent) {
     const std::string html = render();
     // Three lines tables; every other test id once.

@@ -90,6 +90,28 @@ kinds::TemplateEntree modele_quarante_blocs() {
     return *lu;
 }
 
+kinds::TemplateEntree modele_cahier() {
+    const std::string fichier = lire(fs::path(MAISON_DONNEES) / "modeles" / "cahier.json");
+    json::TextReader brut(fichier);
+    auto valeur = brut.read_value();
+    if (!valeur)
+        std::abort();
+    json::Value modele = std::move(*valeur);
+    modele["pages"][1]["elements"].push_back({{"id", "note-cahier"},
+                                              {"type", "text"},
+                                              {"x", 12},
+                                              {"y", 14},
+                                              {"w", 70},
+                                              {"h", 10},
+                                              {"html", "<p>Travaux du lot principal</p>"}});
+    const std::string texte = json::write_compact(modele);
+    json::TextReader lecteur(texte);
+    auto lu = kinds::read_template_entree(lecteur);
+    if (!lu)
+        std::abort();
+    return *lu;
+}
+
 kinds::TemplateEntree modele_des_defauts(std::string cle, std::size_t pages, std::size_t par_page) {
     auto defauts =
         designer::lire_element_defaults(lire(fs::path(MAISON_DONNEES) / "element-defaults.json"));

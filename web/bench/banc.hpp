@@ -57,6 +57,10 @@ donnees::RenderData donnees_demo();
 // One content page of 40 text blocks, "e00" to "e39", in 8 rows of 5.
 kinds::TemplateEntree modele_quarante_blocs();
 
+// The household stand-in's "Cahier en quatre pages"; its lines-table page ("Détail des travaux",
+// the second) also holds a small text block, "note-cahier", above the table.
+kinds::TemplateEntree modele_cahier();
+
 // `pages` content pages of `par_page` elements each, every kind of the stand-in's element
 // defaults in turn; the elements are "e0", "e1"… and the pages "page-0", "page-1"…
 kinds::TemplateEntree modele_des_defauts(std::string cle, std::size_t pages, std::size_t par_page);

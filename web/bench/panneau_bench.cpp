@@ -44,10 +44,23 @@ ConfigSchemas schemas_maison() {
     return *lu;
 }
 
-// The canvas and the panel of the selected block, as the workbench holds and lays them out.
+// The page on the canvas and the element selected on it.
+struct Scenario {
+    kinds::TemplateEntree (*modele)();
+    std::size_t page = 0;
+    const char* selection = "";
+};
+
+const Scenario*& scenario() {
+    static const Scenario* s = nullptr;
+    return s;
+}
+
+// The canvas and the panel of the selected element, as the workbench holds and lays them out.
 ui::Node Banc(ui::Scope& s) {
-    EtatEtabli etat(s, {.modele = banc::modele_quarante_blocs(),
-                        .selection = "e12",
+    EtatEtabli etat(s, {.modele = scenario()->modele(),
+                        .page_courante = scenario()->page,
+                        .selection = std::string(scenario()->selection),
                         .guides = false,
                         .schemas = schemas_maison(),
                         .donnees_demo = banc::donnees_demo()});
@@ -64,9 +77,9 @@ ui::Node Banc(ui::Scope& s) {
     auto rien = ui::use_callback(s, std::function<void()>([] {}));
 
     const auto& modele = etat.modele.get();
-    const auto& elements = modele->pages[0].elements;
+    const auto& elements = modele->pages[scenario()->page].elements;
     const auto choisi = std::ranges::find_if(elements, [](const kinds::TemplateElement& e) {
-        return lire_config_texte(e, "id") == "e12";
+        return lire_config_texte(e, "id") == scenario()->selection;
     });
     return ui::el("div").cls("flex").children(
         ui::el("div").cls("w-[640px]").child(ui::component(Canvas, etat)),
@@ -74,13 +87,20 @@ ui::Node Banc(ui::Scope& s) {
                                                         retoucher, rien, rien}));
 }
 
-// A digit, "Backspace" or "End".
+// A digit, a lower-case letter, "Backspace" or "End".
 std::vector<json::Value> touche(std::string_view cle) {
     const bool chiffre = cle.size() == 1;
-    const int code = chiffre ? static_cast<unsigned char>(cle[0]) : cle == "End" ? 35 : 8;
+    const bool lettre = chiffre && cle[0] >= 'a' && cle[0] <= 'z';
+    const int code = lettre         ? cle[0] - 'a' + 'A'
+                     : chiffre      ? static_cast<unsigned char>(cle[0])
+                     : cle == "End" ? 35
+                                    : 8;
+    const std::string nom = lettre    ? fmt::format("Key{}", static_cast<char>(code))
+                            : chiffre ? fmt::format("Digit{}", cle)
+                                      : std::string(cle);
     json::Value bas = {{"type", chiffre ? "keyDown" : "rawKeyDown"},
                        {"key", cle},
-                       {"code", chiffre ? fmt::format("Digit{}", cle) : std::string(cle)},
+                       {"code", nom},
                        {"windowsVirtualKeyCode", code},
                        {"nativeVirtualKeyCode", code}};
     if (chiffre) {
@@ -134,7 +154,11 @@ window.__mesure = new Promise((fini) => {
 });
 return true;)";
 
+const Scenario quarante_blocs{banc::modele_quarante_blocs, 0, "e12"};
+const Scenario cahier{banc::modele_cahier, 1, "lignes-cahier"};
+
 void TaperDansLePanneau(benchmark::State& state) {
+    scenario() = &quarante_blocs;
     asio::io_context io;
     auto chromium = banc::ouvrir_chromium(io, state);
     if (!chromium)
@@ -208,6 +232,90 @@ void TaperDansLePanneau(benchmark::State& state) {
     renderer.unmount();
 }
 BENCHMARK(TaperDansLePanneau)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Until the preview's lines table shows the label as typed, then laid out.
+constexpr const char* ARMER_LISTE = R"(
+const a = document.querySelector('[data-testid="apercu-fidele"]');
+const champ = document.querySelector('[data-testid="ligne-libelle"]');
+window.__mesure = new Promise((fini) => {
+  const mo = new MutationObserver(() => {
+    const t = a.querySelector('[data-element-type="quoteLinesTable"]')?.textContent ?? '';
+    if (!t.includes(champ.value) || t.includes(champ.value + 'x')) return;
+    mo.disconnect();
+    a.firstElementChild.getBoundingClientRect();
+    const fin = performance.now(), lot = window.__lot;
+    fini([fin - window.__t, lot.debut - window.__t, lot.fin - lot.debut, fin - lot.fin]);
+  });
+  mo.observe(a, {attributes: true, childList: true, subtree: true, characterData: true});
+  setTimeout(() => { mo.disconnect(); fini(-1); }, 2000);
+});
+return true;)";
+
+void TaperDansLaListe(benchmark::State& state) {
+    scenario() = &cahier;
+    asio::io_context io;
+    auto chromium = banc::ouvrir_chromium(io, state);
+    if (!chromium)
+        return;
+    ui::Renderer renderer(io.get_executor(), *chromium->backend);
+    renderer.mount(ui::component(Banc));
+    auto evaluer = [&](std::string script) { return chromium->evaluer(std::move(script)); };
+    auto taper = [&](std::string_view cle) {
+        for (auto& e : touche(cle))
+            chromium->appeler("Input.dispatchKeyEvent", std::move(e));
+    };
+    chromium->attendre("const a = document.querySelector('[data-testid=\"apercu-fidele\"]');"
+                       "return !!a && a.style.transform !== 'scale(0)' && "
+                       "!!document.querySelector('[data-testid=\"ligne-libelle\"]');");
+    auto libelle = evaluer("const c = document.querySelector('[data-testid=\"ligne-libelle\"]');"
+                           "c.focus(); window.addEventListener('keydown', () => "
+                           "{ window.__t = performance.now(); }, true); return c.value;");
+    if (!libelle || !libelle->is_string() || libelle->get<std::string>().empty()) {
+        state.SkipWithError("libellé de colonne absent");
+        return;
+    }
+    taper("End");
+    banc::tourner(io, std::chrono::milliseconds(100));
+    // When the page applied the last edit batch.
+    (void)evaluer(R"(
+const applier = window.__ormelisApplier;
+const appliquer = applier.appliquer;
+applier.appliquer = (lot) => {
+  const debut = performance.now();
+  try { return appliquer(lot); } finally { window.__lot = {debut, fin: performance.now()}; }
+};
+return true;)");
+
+    for (auto _ : state) {
+        std::vector<double> durees, allers, lots, mises_en_page;
+        for (int i = 0; i < 100; ++i) {
+            (void)evaluer(ARMER_LISTE);
+            taper(i % 2 == 0 ? "x" : "Backspace");
+            auto d = evaluer("return await window.__mesure;");
+            if (!d || (!d->is_number() && !d->is_array())) {
+                state.SkipWithError("mesure impossible");
+                return;
+            }
+            if (d->is_array()) {
+                durees.push_back((*d)[0].get<double>());
+                allers.push_back((*d)[1].get<double>());
+                lots.push_back((*d)[2].get<double>());
+                mises_en_page.push_back((*d)[3].get<double>());
+            }
+        }
+        if (durees.empty()) {
+            state.SkipWithError("aucune mesure");
+            return;
+        }
+        state.counters["mesures"] = static_cast<double>(durees.size());
+        banc::noter_centiles(state, durees);
+        state.counters["aller_p50_ms"] = banc::centile(allers, 0.5);
+        state.counters["lot_p50_ms"] = banc::centile(lots, 0.5);
+        state.counters["mise_en_page_p50_ms"] = banc::centile(mises_en_page, 0.5);
+    }
+    renderer.unmount();
+}
+BENCHMARK(TaperDansLaListe)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace ormelis::designer

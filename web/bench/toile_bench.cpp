@@ -1,7 +1,9 @@
-// The page canvas under a drag, in headless Chromium with the program's style sheet: a page of 40
-// text blocks over the faithful preview of the demonstration quote, one block dragged by real
-// mouse events (DevTools Input.dispatchMouseEvent), the magnetic guides off so that every move
-// of 1 mm changes the box.
+// The page canvas under a drag, in headless Chromium with the program's style sheet, over the
+// faithful preview of the demonstration quote; one box dragged by real mouse events (DevTools
+// Input.dispatchMouseEvent), the magnetic guides off so that every move of 1 mm changes the box.
+// Three pages: 40 text blocks (quarante_blocs, block e12 dragged); the lines-table page of the
+// household stand-in's "Cahier en quatre pages" with the lines table dragged (cahier_tableau) or
+// the small text block above it (cahier_note).
 //
 // DeplacerUneBoite: 200 moves, each awaited; the page times from the pointermove event to the
 // box's data-x attribute changed and the preview drawn again (it follows every move) and laid
@@ -9,7 +11,7 @@
 // lot_p50_ms (the batch applied) and mise_en_page_p50_ms (the layout); apercu_octets, the
 // preview's HTML; rafale_envois and rafale_ecritures: 100 moves sent without waiting,
 // and how many template writes the program made of them (the page keeps only the newest move
-// while one is unanswered). RenderPage40: the preview's page HTML alone.
+// while one is unanswered). RenderPage40 and RenderPageCahier: the preview's page HTML alone.
 
 #include "banc.hpp"
 #include "designer/canvas.hpp"
@@ -22,6 +24,7 @@
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <fmt/format.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +37,21 @@ std::size_t& ecritures() {
     return n;
 }
 
+// The page on the canvas and the box dragged on it.
+struct Scenario {
+    kinds::TemplateEntree (*modele)();
+    std::size_t page = 0;
+    const char* boite = "";
+};
+
+const Scenario*& scenario() {
+    static const Scenario* s = nullptr;
+    return s;
+}
+
 ui::Node Banc(ui::Scope& s) {
-    EtatEtabli etat(s, {.modele = banc::modele_quarante_blocs(),
+    EtatEtabli etat(s, {.modele = scenario()->modele(),
+                        .page_courante = scenario()->page,
                         .guides = false,
                         .donnees_demo = banc::donnees_demo()});
     ui::use_effect(s, [modele = etat.modele] {
@@ -51,7 +67,7 @@ ui::Node Banc(ui::Scope& s) {
 // legs: from the event to the batch (the event's way to the program over DevTools, the render,
 // the diff, the batch's way back), the batch applied, the layout.
 constexpr const char* ARMER = R"(
-const b = document.querySelector('[data-testid="boite-element"][data-element-id="e12"]');
+const b = document.querySelector('[data-testid="boite-element"][data-element-id="' + window.__boite + '"]');
 const a = document.querySelector('[data-testid="apercu-fidele"]');
 window.__mesure = new Promise((fini) => {
   let t = null, boite = false, apercu = false;
@@ -69,12 +85,13 @@ window.__mesure = new Promise((fini) => {
     }
   });
   mo.observe(b, {attributes: true, attributeFilter: ['data-x']});
-  mo.observe(a, {childList: true});
+  mo.observe(a, {childList: true, subtree: true, attributes: true, characterData: true});
   setTimeout(() => { mo.disconnect(); fini(-1); }, 2000);
 });
 return true;)";
 
-void DeplacerUneBoite(benchmark::State& state) {
+void DeplacerUneBoite(benchmark::State& state, const Scenario& choisi) {
+    scenario() = &choisi;
     asio::io_context io;
     auto chromium = banc::ouvrir_chromium(io, state);
     if (!chromium)
@@ -87,10 +104,12 @@ void DeplacerUneBoite(benchmark::State& state) {
     };
     chromium->attendre("const a = document.querySelector('[data-testid=\"apercu-fidele\"]');"
                        "return !!a && a.style.transform !== 'scale(0)';");
-    auto r = evaluer("const r = document.querySelector('[data-element-id=\"e12\"]')"
-                     ".getBoundingClientRect(); const f = document.getElementById('etabli-canvas')"
-                     ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2, "
-                     "f.width];");
+    (void)evaluer(fmt::format("window.__boite = '{}'; return true;", choisi.boite));
+    auto r =
+        evaluer("const r = document.querySelector('[data-element-id=\"' + window.__boite + "
+                "'\"]').getBoundingClientRect(); const f = document.getElementById('etabli-canvas')"
+                ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2, "
+                "f.width];");
     if (!r || !r->is_array()) {
         state.SkipWithError("canvas absent");
         return;
@@ -163,7 +182,18 @@ return true;)");
     }
     renderer.unmount();
 }
-BENCHMARK(DeplacerUneBoite)->Iterations(1)->Unit(benchmark::kMillisecond);
+const Scenario quarante_blocs{banc::modele_quarante_blocs, 0, "e12"};
+const Scenario cahier_tableau{banc::modele_cahier, 1, "lignes-cahier"};
+const Scenario cahier_note{banc::modele_cahier, 1, "note-cahier"};
+BENCHMARK_CAPTURE(DeplacerUneBoite, quarante_blocs, quarante_blocs)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeplacerUneBoite, cahier_tableau, cahier_tableau)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DeplacerUneBoite, cahier_note, cahier_note)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void RenderPage40(benchmark::State& state) {
     const auto modele = banc::modele_quarante_blocs();
@@ -173,6 +203,17 @@ void RenderPage40(benchmark::State& state) {
         benchmark::DoNotOptimize(render::render_page(modele.pages[0].elements, theme, donnees));
 }
 BENCHMARK(RenderPage40)->Unit(benchmark::kMicrosecond);
+
+// The lines-table page of the stand-in's "Cahier en quatre pages", whole.
+void RenderPageCahier(benchmark::State& state) {
+    const auto modele = banc::modele_cahier();
+    const auto donnees = banc::donnees_demo();
+    const auto theme = *modele.theme_config;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            render::render_page(modele.pages[1].elements, theme, donnees, render::RichText::Held));
+}
+BENCHMARK(RenderPageCahier)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace ormelis::designer

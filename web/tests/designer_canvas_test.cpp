@@ -5,6 +5,7 @@
 #include "build_render_data.hpp"
 #include "designer/actions.hpp"
 #include "designer/canvas.hpp"
+#include "designer/element.hpp"
 #include "designer/etat.hpp"
 #include "designer/menu.hpp"
 #include "designer/theme.hpp"
@@ -14,11 +15,15 @@
 #include "render/page.hpp"
 
 #include "json/reader.hpp"
+#include <algorithm>
+#include <functional>
+#include <set>
 
 namespace ormelis::designer {
 namespace {
 
 using Element = ui::MemoryDocument::Element;
+using Modele = std::optional<kinds::TemplateEntree>;
 using ui::MemoryDocument;
 
 // What the bench starts the canvas with.
@@ -119,6 +124,58 @@ protected:
     Geometrie geometrie(std::size_t page, std::size_t rang) {
         return geometrie_element(etat().modele.peek()->pages[page].elements[rang]);
     }
+
+    // The preview's page as markup, its attribute values escaped as the renderer escapes them.
+    static std::string balisage(const Element& e) {
+        if (e.is_text)
+            return render::escape_html(e.text);
+        std::string out = "<" + e.tag;
+        for (const auto& [nom, valeur] : e.attrs)
+            out += " " + nom + "=\"" + render::escape_html(valeur) + "\"";
+        out += ">" + e.html;
+        for (const Element* c : e.children)
+            out += balisage(*c);
+        return out + "</" + e.tag + ">";
+    }
+    std::string page_de_l_apercu() {
+        const Element* apercu = doc.find_testid("apercu-fidele");
+        if (apercu == nullptr || apercu->children.size() != 1)
+            return "";
+        return balisage(*apercu->children.front());
+    }
+
+    // What the print draws of the current page: its own elements, then the shared ones.
+    std::string page_rendue(const kinds::ThemeConfig& theme) {
+        const auto& pages = etat().modele.peek()->pages;
+        std::vector<kinds::TemplateElement> elements = pages[0].elements;
+        elements.push_back(pages[1].elements[0]);
+        return render::render_page(elements, theme, *etat().donnees_demo.peek(),
+                                   render::RichText::Held);
+    }
+
+    // The edits of the passes since the last clear that land inside the preview's page, as
+    // (edit, rank of the box it lies in among the page's boxes; -1 for the page's frame).
+    std::vector<std::pair<ui::Edit::Op, int>> editions_de_l_apercu() {
+        const Element* cadre = doc.find_testid("apercu-fidele")->children.front();
+        std::vector<std::pair<ui::Edit::Op, int>> out;
+        for (const auto& lot : doc.batches())
+            for (const auto& e : lot.edits) {
+                const Element* n = doc.node(e.op == ui::Edit::Op::Insert ? e.parent : e.id);
+                const Element* dans = nullptr;
+                for (const Element* p = n; p != nullptr && p != cadre; p = p->parent)
+                    dans = p;
+                for (const Element* p = n; p != nullptr; p = p->parent)
+                    if (p == cadre) {
+                        const auto rang = std::ranges::find(cadre->children, dans);
+                        out.emplace_back(e.op,
+                                         dans == nullptr
+                                             ? -1
+                                             : static_cast<int>(rang - cadre->children.begin()));
+                        break;
+                    }
+            }
+        return out;
+    }
 };
 
 TEST_F(CanvasTest, BoitesPoigneesEtBoitesPartagees) {
@@ -202,13 +259,143 @@ TEST_F(CanvasTest, ApercuFideleALEchelleDeLaFeuille) {
     EXPECT_NE(doc.find_testid("apercu-fidele")->attr("style")->find("scale(0.503968253968254)"),
               std::string::npos);
     // The page's own elements, then the shared ones, with the default theme.
-    const auto& pages = depart().modele->pages;
-    std::vector<kinds::TemplateElement> elements = pages[0].elements;
-    elements.push_back(pages[1].elements[0]);
-    EXPECT_EQ(doc.find_testid("apercu-fidele")->html,
-              render::render_page(elements, theme_par_defaut(), *depart().donnees,
-                                  render::RichText::Held));
+    EXPECT_EQ(page_de_l_apercu(), page_rendue(theme_par_defaut()));
     EXPECT_TRUE(boite("a").attr("class")->starts_with("absolute border border-primary/20 "));
+}
+
+// The preview draws again only what changed: a box moved or resized has its new place set and
+// nothing else; an element changed has its box's content set again; the theme's font or text
+// colour and the data set every box whose content reads them; the badge colour sets nothing. After
+// each, the preview is the page the print draws.
+TEST_F(CanvasTest, LApercuNeRedessineQueCeQuiChange) {
+    using Op = ui::Edit::Op;
+    using Editions = std::vector<std::pair<Op, int>>;
+    depart().donnees = donnees_demo();
+    monter();
+    mesurer();
+    // a, b, the lines table c (the demonstration quote has lines), then the shared logo.
+    ASSERT_EQ(doc.find_testid("apercu-fidele")->children.front()->children.size(), 4u);
+    for (Element* b : doc.find_testid("apercu-fidele")->children.front()->children)
+        b->mark = "là";
+    const auto intactes = [&] {
+        for (const Element* b : doc.find_testid("apercu-fidele")->children.front()->children)
+            if (b->mark != "là")
+                return false;
+        return true;
+    };
+
+    // A drag of b over three moves, then a resize of the table: one style per move.
+    doc.clear_batches();
+    envoyer(boite("b"), MemoryDocument::pointer("pointerdown", 200, 200, 1));
+    envoyer(feuille(), MemoryDocument::pointer("pointermove", 230, 200, 1));
+    envoyer(feuille(), MemoryDocument::pointer("pointermove", 250, 200, 1));
+    envoyer(feuille(), MemoryDocument::pointer("pointermove", 250, 260, 1));
+    envoyer(feuille(), MemoryDocument::pointer("pointerup", 250, 260, 0));
+    EXPECT_EQ(editions_de_l_apercu(),
+              (Editions{{Op::SetAttr, 1}, {Op::SetAttr, 1}, {Op::SetAttr, 1}}));
+    EXPECT_EQ(page_de_l_apercu(), page_rendue(theme_par_defaut()));
+    doc.clear_batches();
+    etat().selection.set("c");
+    settle();
+    envoyer(*doc.find_testid("poignee-e"), MemoryDocument::pointer("pointerdown", 300, 300, 1));
+    envoyer(feuille(), MemoryDocument::pointer("pointermove", 290, 300, 1));
+    envoyer(feuille(), MemoryDocument::pointer("pointerup", 290, 300, 0));
+    EXPECT_EQ(editions_de_l_apercu(), (Editions{{Op::SetAttr, 2}}));
+    EXPECT_TRUE(intactes());
+
+    // An element's own setting: its content alone.
+    doc.clear_batches();
+    etat().modele.update([](Modele& m) {
+        (void)poser_config(m->pages[0].elements[0], "html", json::Value("<p>Autre</p>"));
+    });
+    settle();
+    EXPECT_EQ(editions_de_l_apercu(), (Editions{{Op::SetHtml, 0}}));
+    EXPECT_TRUE(intactes());
+
+    // The badges' colour is no part of the page.
+    doc.clear_batches();
+    kinds::ThemeConfig theme = theme_par_defaut();
+    theme.primary_color = "aa0000";
+    etat().modele.update([&](Modele& m) { m->theme_config = theme; });
+    settle();
+    EXPECT_EQ(editions_de_l_apercu(), Editions{});
+
+    // The text colour, then the font: the boxes whose content reads it, and nothing else; the
+    // font, the frame's style too.
+    const auto contenus = [&] {
+        std::vector<std::string> out;
+        for (const Element* b : doc.find_testid("apercu-fidele")->children.front()->children)
+            out.push_back(balisage(*b));
+        return out;
+    };
+    const auto boites_touchees = [&] {
+        std::set<int> out;
+        for (const auto& [op, rang] : editions_de_l_apercu())
+            out.insert(rang);
+        return out;
+    };
+    for (const auto& changer : std::vector<std::function<void(kinds::ThemeConfig&)>>{
+             [](kinds::ThemeConfig& t) { t.text_color = "0000aa"; },
+             [](kinds::ThemeConfig& t) { t.font_family = "Georgia"; }}) {
+        const auto avant = contenus();
+        doc.clear_batches();
+        changer(theme);
+        etat().modele.update([&](Modele& m) { m->theme_config = theme; });
+        settle();
+        const auto apres = contenus();
+        std::set<int> attendues;
+        if (theme.font_family == "Georgia")
+            attendues.insert(-1);
+        for (std::size_t i = 0; i < apres.size(); ++i)
+            if (avant[i] != apres[i])
+                attendues.insert(static_cast<int>(i));
+        EXPECT_EQ(boites_touchees(), attendues);
+        EXPECT_EQ(page_de_l_apercu(), page_rendue(theme));
+    }
+
+    // Other data: every box whose content reads them.
+    auto donnees = *etat().donnees_demo.peek();
+    donnees.lines.front().items.front().designation = "Une autre désignation";
+    doc.clear_batches();
+    etat().donnees_demo.set(donnees);
+    settle();
+    EXPECT_EQ(editions_de_l_apercu(), (Editions{{Op::SetHtml, 2}}));
+    EXPECT_EQ(page_de_l_apercu(), page_rendue(theme));
+    EXPECT_TRUE(intactes());
+
+    // A column's label, as the list editor writes it at each key: the table's header row alone.
+    const auto colonnes = [](std::string libelle) {
+        json::Value c = json::Value::array();
+        c.push_back({{"id", "designation"},
+                     {"label", std::move(libelle)},
+                     {"width", 120},
+                     {"align", "left"},
+                     {"visible", true}});
+        c.push_back({{"id", "totalHT"},
+                     {"label", "Total"},
+                     {"width", 40},
+                     {"align", "right"},
+                     {"visible", true}});
+        return c;
+    };
+    etat().modele.update(
+        [&](Modele& m) { (void)poser_config(m->pages[0].elements[2], "columns", colonnes("D")); });
+    settle();
+    for (const char* libelle : {"Dé", "Dés", "Dé"}) {
+        doc.clear_batches();
+        etat().modele.update([&](Modele& m) {
+            ASSERT_TRUE(poser_config(m->pages[0].elements[2], "columns", colonnes(libelle)));
+        });
+        settle();
+        EXPECT_EQ(editions_de_l_apercu(), (Editions{{Op::SetHtml, 2}}));
+        const auto& lot = doc.batches().back().edits;
+        const auto html = std::ranges::find(lot, Op::SetHtml, &ui::Edit::op);
+        ASSERT_NE(html, lot.end());
+        EXPECT_EQ(doc.node(html->id)->tag, "thead");
+        EXPECT_NE(html->value.find(libelle), std::string::npos);
+        EXPECT_EQ(page_de_l_apercu(), page_rendue(theme));
+    }
+    EXPECT_TRUE(intactes());
 }
 
 TEST_F(CanvasTest, GlisserRedimensionnerRelacher) {

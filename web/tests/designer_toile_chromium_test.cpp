@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,11 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
         render::pct_of_page(redim.geometrie.w, 210))));
 }
 
+std::optional<designer::EtatEtabli>& etat_deuxieme_page() {
+    static std::optional<designer::EtatEtabli> e;
+    return e;
+}
+
 // The canvas alone on the template's second page, over the workbench's state and load: the
 // pages bar that would choose the page is not part of this bench.
 ui::Node SurLaDeuxiemePage(ui::Scope& s) {
@@ -134,6 +140,7 @@ ui::Node SurLaDeuxiemePage(ui::Scope& s) {
         designer::effets_etabli(s, e);
     });
     etat = ui::provide_context(s, etat);
+    etat_deuxieme_page() = etat;
     if (!std::holds_alternative<designer::EtatChargement::Pret>(etat.etat_chargement.get().etat))
         return ui::el("p").text("…");
     return ui::el("div").cls("w-[640px]").child(ui::component(designer::Canvas, etat));
@@ -153,6 +160,85 @@ TEST_F(ToileChromium, UnIdentifiantDeuxPagesLaDeuxiemeSeuleBouge) {
     auto premiere = dans_le_brouillon(0, "e00");
     ASSERT_TRUE(premiere);
     EXPECT_EQ(designer::geometrie_element(*premiere), (Geometrie{12, 20, 30, 12}));
+}
+
+// What changed in the preview's page since `SUIVRE_APERCU`: for each changed node, the element
+// type of the box it lies in (or "cadre" for the frame), what changed ("style", "childList"…),
+// and whether that box is still the node it was.
+constexpr const char* SUIVRE_APERCU = R"(
+const cadre = document.querySelector('[data-testid="apercu-fidele"]').firstElementChild;
+for (const b of cadre.children) b.__deja = true;
+window.__changes = [];
+window.__suivi = new MutationObserver((records) => {
+  for (const r of records) {
+    const n = r.target.nodeType === 1 ? r.target : r.target.parentElement;
+    const boite = n === cadre ? null : [...cadre.children].find((b) => b.contains(n));
+    window.__changes.push([boite ? boite.dataset.elementType : 'cadre',
+                           r.type === 'attributes' ? r.attributeName : r.type,
+                           boite ? boite === n : false]);
+  }
+});
+window.__suivi.observe(cadre, {attributes: true, childList: true, subtree: true,
+                               characterData: true});
+return true;)";
+
+// The lines table dragged with the real mouse over its page, a text block with the household's
+// rich text beside it: each move changes the table's place in the preview and nothing else; the
+// text keeps its content; a change of the block's text draws that block alone again, its rich
+// text applied.
+TEST_F(ToileChromium, GlisserLeTableauNeDeplaceQueSaBoiteDansLApercu) {
+    monter(SurLaDeuxiemePage);
+    // The preview's box of e00, the page's first text block.
+    const std::string e00 = "[...document.querySelector('[data-testid=\"apercu-fidele\"]')"
+                            ".firstElementChild.children].find((b) => b.dataset.elementType === "
+                            "'text')";
+    const std::string texte_e00 = "return " + e00 + "?.textContent;";
+    ASSERT_TRUE(attendre_la_page("return " + e00 + "?.textContent === 'Page 2';"));
+    ASSERT_EQ(page(SUIVRE_APERCU), json::Value(true));
+
+    const Geometrie t0 = boite("t1");
+    const double x = feuille.px_x(t0.x + 40), y = feuille.px_y(t0.y + 20);
+    appuyer(x, y);
+    for (int i = 1; i <= 10; ++i)
+        glisser(x + i * 2 / 210.0 * feuille.largeur, y);
+    relacher(x + 20 / 210.0 * feuille.largeur, y);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boite("t1").x != t0.x; }));
+    const Geometrie t1 = boite("t1");
+    // The preview's table has reached the box's last place.
+    ASSERT_TRUE(attendre_la_page(fmt::format(
+        "return [...document.querySelector('[data-testid=\"apercu-fidele\"]').firstElementChild"
+        ".children].find((b) => b.dataset.elementType === 'quoteLinesTable')"
+        ".getAttribute('style').startsWith('left:{};');",
+        render::pct_of_page(t1.x, 210))));
+
+    const json::Value changes = page("return window.__changes;");
+    ASSERT_TRUE(changes.is_array());
+    EXPECT_GE(changes.size(), 1u);
+    for (const auto& c : changes)
+        EXPECT_EQ(c, json::Value({"quoteLinesTable", "style", true})) << c;
+    EXPECT_EQ(page("return [...document.querySelector('[data-testid=\"apercu-fidele\"]')"
+                   ".firstElementChild.children].every((b) => b.__deja);"),
+              json::Value(true));
+    EXPECT_EQ(page(texte_e00), json::Value("Page 2"));
+    EXPECT_EQ(page("return document.querySelectorAll('[data-testid=\"apercu-fidele\"] "
+                   "[data-html-foyer]').length;"),
+              json::Value(0));
+
+    // The block's own text changed: that box alone is drawn again, its rich text parsed.
+    ASSERT_EQ(page(SUIVRE_APERCU), json::Value(true));
+    etat_deuxieme_page()->modele.update([](std::optional<kinds::TemplateEntree>& m) {
+        (void)designer::poser_config(m->pages[1].elements[0], "html",
+                                     json::Value("<p>Page <b>deux</b></p>"));
+    });
+    ASSERT_TRUE(
+        attendre_la_page("return " + e00 + "?.querySelector('b')?.textContent === 'deux';"));
+    for (const auto& c : page("return window.__changes;"))
+        EXPECT_EQ(c[0], json::Value("text")) << c;
+    EXPECT_EQ(page("return document.querySelectorAll('[data-testid=\"apercu-fidele\"] "
+                   "[data-html-foyer]').length;"),
+              json::Value(0));
+    renderer->unmount();
+    etat_deuxieme_page().reset();
 }
 
 } // namespace

@@ -422,18 +422,14 @@ TableLayout table_layout(KindIndex kind, const LinesTableConfig& config) {
 }
 
 // The italic notice above a table that goes on from an earlier page.
-void append_continuation(std::string& out, const LinesTableConfig& config) {
+std::string continuation_style(const LinesTableConfig& config) {
     CssDeclarations style;
     append_optional_text(style.open("background-color") += '#', config.header_bg_color);
     append_optional_text(style.open("color") += '#', config.header_text_color);
     append_optional_number(style.open("font-size"), config.header_font_size) += "px";
     css_declaration(style, "font-style", "italic");
     css_declaration(style, "padding", "2px 3px");
-    out += "<div data-testid=\"RenderLinesTableContinuation\"";
-    append_style_attr(out, style);
-    out += '>';
-    append_escaped(out, *config.continuation_text);
-    out += "</div>";
+    return std::string(style.joined());
 }
 
 // The header row: one cell per column, its width a share of the columns' total width.
@@ -567,20 +563,21 @@ void append_item_row(std::string& out, const TableLayout& t, const LinesTableCon
 
 } // namespace
 
-void append_lines_table(std::string& out, const kinds::KnownElement& element,
-                        const RenderContext& context) {
+LinesTableMarkup lines_table_markup(const kinds::KnownElement& element,
+                                    const RenderContext& context) {
     const LinesTableConfig& config = lines_table_config(element.kind);
     const TableLayout t = table_layout(kinds::kind_index(element.kind), config);
     const bool fill = config.fill_page_height == true;
+    LinesTableMarkup m;
 
     CssDeclarations style;
     css_declaration(style, "font-family", context.font_family);
-    out += "<div data-testid=\"RenderLinesTable\" class=\"flex h-full flex-col overflow-hidden\"";
-    append_style_attr(out, style);
-    out += '>';
+    m.style = style.joined();
 
-    if (context.data.is_continuation == true && has_text(config.continuation_text))
-        append_continuation(out, config);
+    if (context.data.is_continuation == true && has_text(config.continuation_text)) {
+        m.continuation_style = continuation_style(config);
+        m.continuation_text = *config.continuation_text;
+    }
 
     style.clear();
     css_declaration(style, "border-collapse", "collapse");
@@ -593,35 +590,74 @@ void append_lines_table(std::string& out, const kinds::KnownElement& element,
         push_css_opt(style, "border-bottom", t.borders.bottom);
     push_css_opt(style, "border-left", t.borders.left);
     push_css_opt(style, "border-right", t.borders.right);
-    out += "<table class=\"w-full\"";
-    append_style_attr(out, style);
-    out += "><thead>";
-    append_header_row(out, t);
-    out += "</thead><tbody";
+    m.table_style = style.joined();
+    append_header_row(m.header, t);
     style.clear();
     append_optional_number(style.open("font-size"), config.body_font_size) += "px";
-    append_style_attr(out, style);
-    out += '>';
+    m.body_style = style.joined();
 
     std::string padding;
     for (const donnees::SectionRenderData& section : context.data.lines) {
         padding.clear();
         append_padding_left(padding, section.level);
         if (!section.section.empty())
-            append_section_row(out, t, section, padding);
+            append_section_row(m.rows, t, section, padding);
         std::size_t rank = 0;
         for (const donnees::LineRenderData& item : section.items)
-            append_item_row(out, t, config, item, rank++, padding);
+            append_item_row(m.rows, t, config, item, rank++, padding);
     }
-    out += "</tbody></table>";
 
     if (fill) {
         style.clear();
         push_css_opt(style, "border-left", t.borders.left);
         push_css_opt(style, "border-right", t.borders.right);
         push_css_opt(style, "border-bottom", t.borders.bottom);
-        out += "<div data-testid=\"RenderLinesTableFiller\" class=\"flex-1\"";
-        append_style_attr(out, style);
+        m.filler_style = style.joined();
+    }
+    return m;
+}
+
+namespace {
+
+void append_style(std::string& out, std::string_view style) {
+    if (style.empty())
+        return;
+    out += " style=\"";
+    append_escaped(out, style);
+    out += '"';
+}
+
+} // namespace
+
+void append_lines_table(std::string& out, const kinds::KnownElement& element,
+                        const RenderContext& context) {
+    const LinesTableMarkup m = lines_table_markup(element, context);
+    out += "<div data-testid=\"RenderLinesTable\" class=\"";
+    out += lines_table_class;
+    out += '"';
+    append_style(out, m.style);
+    out += '>';
+    if (m.continuation_style) {
+        out += "<div data-testid=\"RenderLinesTableContinuation\"";
+        append_style(out, *m.continuation_style);
+        out += '>';
+        append_escaped(out, m.continuation_text);
+        out += "</div>";
+    }
+    out += "<table class=\"w-full\"";
+    append_style(out, m.table_style);
+    out += "><thead>";
+    out += m.header;
+    out += "</thead><tbody";
+    append_style(out, m.body_style);
+    out += '>';
+    out += m.rows;
+    out += "</tbody></table>";
+    if (m.filler_style) {
+        out += "<div data-testid=\"RenderLinesTableFiller\" class=\"";
+        out += lines_table_filler_class;
+        out += '"';
+        append_style(out, *m.filler_style);
         out += "></div>";
     }
     out += "</div>";

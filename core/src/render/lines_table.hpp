@@ -64,6 +64,28 @@ void cell_style(CssDeclarations& out, const RowStyle& style, const kinds::LinesT
                 std::optional<std::string_view> align, std::string_view right_border,
                 std::optional<std::string_view> padding_left, const TableBorders& borders);
 
+// A lines table's drawing in the parts that a page keeping nodes of its own sets one by one: the
+// header row and the rows as HTML, the elements around them by their attributes (values raw,
+// an empty style left out). `append_lines_table` writes exactly these, as
+// <div data-testid="RenderLinesTable" class="…" style="…">[<div data-testid=
+// "RenderLinesTableContinuation" style="…">text</div>]<table class="w-full" style="…"><thead>
+// header</thead><tbody style="…">rows</tbody></table>[<div data-testid="RenderLinesTableFiller"
+// class="flex-1" style="…"></div>]</div>.
+inline constexpr std::string_view lines_table_class = "flex h-full flex-col overflow-hidden";
+inline constexpr std::string_view lines_table_filler_class = "flex-1";
+struct LinesTableMarkup {
+    std::string style;
+    std::optional<std::string> continuation_style; // with the notice only
+    std::string continuation_text;
+    std::string table_style;
+    std::string header;
+    std::string body_style;
+    std::string rows;
+    std::optional<std::string> filler_style; // with the filler only
+};
+LinesTableMarkup lines_table_markup(const kinds::KnownElement& element,
+                                    const RenderContext& context);
+
 void append_lines_table(std::string& out, const kinds::KnownElement& element,
                         const RenderContext& context);
 std::string render_lines_table(const kinds::KnownElement& element, const RenderContext& context);

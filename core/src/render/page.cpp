@@ -44,18 +44,6 @@ double raw_number(const json::Value& raw, std::string_view key) {
     return json_f64(raw, key).value_or(0);
 }
 
-// Where the page's footer begins: the highest legal footer or page number, shown or not.
-double footer_top(std::span<const TemplateElement> elements) {
-    double top = std::numeric_limits<double>::infinity();
-    for (const TemplateElement& element : elements) {
-        if (!is_footer_marker(kinds::element_type_name(element)))
-            continue;
-        const double y = element.is_known() ? element.known()->y : raw_number(element.raw(), "y");
-        top = min_ignoring_nan(top, y);
-    }
-    return std::isfinite(top) ? top : page_height_mm;
-}
-
 bool shown_for_budget_category(const KnownElement& element,
                                const std::optional<std::string>& code) {
     if (!element.enabled_for_types || element.enabled_for_types->empty() || !code)
@@ -111,16 +99,22 @@ bool fills_page_height(const KnownElement& element) {
         element.kind);
 }
 
-void append_raw_element(std::string& out, const json::Value& raw, CssDeclarations& style) {
-    std::string_view type_name = "<untyped>";
-    bool pinned = false;
+std::string_view raw_type_name(const json::Value& raw) {
     if (raw.is_object()) {
         const auto type = raw.find("type");
         if (type != raw.end() && type->is_string())
-            type_name = type->get_ref<const std::string&>();
+            return type->get_ref<const std::string&>();
+    }
+    return "<untyped>";
+}
+
+ElementPlacement raw_placement(const json::Value& raw) {
+    bool pinned = false;
+    if (raw.is_object()) {
         const auto pin = raw.find("pinToBottom");
         pinned = pin != raw.end() && pin->is_boolean() && pin->get<bool>();
     }
+    CssDeclarations style;
     append_pct_of_page(style.open("left"), raw_number(raw, "x"), page_width_mm);
     if (pinned)
         css_declaration(style, "bottom", "0");
@@ -128,14 +122,14 @@ void append_raw_element(std::string& out, const json::Value& raw, CssDeclaration
         append_pct_of_page(style.open("top"), raw_number(raw, "y"), page_height_mm);
     append_pct_of_page(style.open("width"), raw_number(raw, "w"), page_width_mm);
     append_pct_of_page(style.open("height"), raw_number(raw, "h"), page_height_mm);
+    return {std::string(raw_type_name(raw)), "absolute overflow-hidden",
+            std::string(style.joined())};
+}
 
-    out += "<div data-element-type=\"";
-    append_escaped(out, type_name);
-    out += "\" class=\"absolute overflow-hidden\"";
-    append_style_attr(out, style);
-    out += '>';
-    append_unknown_element_html(out, type_name);
-    out += "</div>";
+bool is_growable(KindIndex kind, OverflowStrategy strategy) {
+    return !kinds::is_lines_table_kind(kind) &&
+           (strategy == OverflowStrategy::Grow || strategy == OverflowStrategy::Carry ||
+            strategy == OverflowStrategy::Split);
 }
 
 void append_title_style(CssDeclarations& style, const std::optional<kinds::TitleStyle>& title) {
@@ -150,95 +144,155 @@ void append_title_style(CssDeclarations& style, const std::optional<kinds::Title
 
 } // namespace
 
+std::string page_frame_style(const kinds::ThemeConfig& theme) {
+    CssDeclarations style;
+    css_declaration(style, "font-family", theme.font_family);
+    return std::string(style.joined());
+}
+
+double page_footer_top(std::span<const TemplateElement> elements) {
+    double top = std::numeric_limits<double>::infinity();
+    for (const TemplateElement& element : elements) {
+        if (!is_footer_marker(kinds::element_type_name(element)))
+            continue;
+        const double y = element.is_known() ? element.known()->y : raw_number(element.raw(), "y");
+        top = min_ignoring_nan(top, y);
+    }
+    return std::isfinite(top) ? top : page_height_mm;
+}
+
+bool page_shows(const TemplateElement& element, const RenderContext& context) {
+    if (!element.is_known())
+        return true;
+    const KnownElement& e = *element.known();
+    const donnees::RenderData& data = context.data;
+    // A page without lines shows no empty table, unless more lines are said to follow.
+    if (kinds::is_lines_table_kind(kinds::kind_index(e.kind)) && data.lines.empty() &&
+        data.is_last_chunk != false)
+        return false;
+    return shown_for_budget_category(e, data.budget_category_id) &&
+           shown_by_condition(e, context.data_json);
+}
+
+ElementPlacement element_placement(const TemplateElement& element, double footer) {
+    if (!element.is_known())
+        return raw_placement(element.raw());
+    const KnownElement& e = *element.known();
+    const KindIndex kind = kinds::kind_index(e.kind);
+    const OverflowStrategy strategy = strategy_of(e);
+    const bool growable = is_growable(kind, strategy);
+    std::string_view height_property;
+    if (kinds::is_lines_table_kind(kind))
+        height_property =
+            fills_page_height(e) || strategy == OverflowStrategy::Shrink ? "height" : "max-height";
+    else if (strategy == OverflowStrategy::Shrink)
+        height_property = "height";
+    else
+        height_property = growable ? "min-height" : "height";
+
+    CssDeclarations style;
+    append_pct_of_page(style.open("left"), e.x, page_width_mm);
+    const double bottom_edge = e.y + e.h;
+    if (e.pin_to_bottom == true) {
+        css_declaration(style, "bottom", "0");
+    } else if (growable && is_bottom_anchorable(kind) && !e.anchor_to &&
+               e.reserve_below_table != true &&
+               bottom_edge >= footer - bottom_anchor_tolerance_mm) {
+        append_pct_of_page(style.open("bottom"),
+                           page_height_mm - min_ignoring_nan(bottom_edge, footer), page_height_mm);
+    } else {
+        append_pct_of_page(style.open("top"), e.y, page_height_mm);
+    }
+    append_pct_of_page(style.open("width"), e.w, page_width_mm);
+    append_pct_of_page(style.open(height_property), e.h, page_height_mm);
+    return {std::string(kinds::element_kind_name(e.kind)),
+            growable ? "absolute " : "absolute overflow-hidden", std::string(style.joined())};
+}
+
+namespace {
+
+bool is_titled(const KnownElement& e, KindIndex kind, const donnees::RenderData& data) {
+    const bool last_chunk = data.is_last_chunk != false;
+    return has_text(e.title) && !is_untitled_summary(kind) &&
+           (last_chunk || !is_bottom_anchorable(kind));
+}
+
+} // namespace
+
+std::optional<LinesTableMarkup> element_content_parts(const TemplateElement& element,
+                                                      const RenderContext& context) {
+    if (!element.is_known())
+        return std::nullopt;
+    const KnownElement& e = *element.known();
+    const KindIndex kind = kinds::kind_index(e.kind);
+    if (!kinds::is_lines_table_kind(kind) || strategy_of(e) == OverflowStrategy::Shrink ||
+        is_titled(e, kind, context.data))
+        return std::nullopt;
+    return lines_table_markup(e, context);
+}
+
+void append_element_content(std::string& out, const TemplateElement& element,
+                            const RenderContext& context) {
+    if (!element.is_known()) {
+        append_unknown_element_html(out, raw_type_name(element.raw()));
+        return;
+    }
+    const KnownElement& e = *element.known();
+    const KindIndex kind = kinds::kind_index(e.kind);
+    const OverflowStrategy strategy = strategy_of(e);
+    const bool titled = is_titled(e, kind, context.data);
+    if (titled) {
+        CssDeclarations style;
+        append_title_style(style, e.title_style);
+        out += "<div class=\"flex size-full flex-col\"><div class=\"mb-1 shrink-0\"";
+        append_style_attr(out, style);
+        out += '>';
+        append_escaped(out, apply_variables(*e.title, context.data));
+        out += "</div><div class=\"min-h-0 flex-1\">";
+    }
+    if (strategy == OverflowStrategy::Shrink)
+        out += "<div class=\"size-full overflow-hidden\"><div>";
+    append_element_html(out, e, context);
+    if (strategy == OverflowStrategy::Shrink)
+        out += "</div></div>";
+    if (titled)
+        out += "</div></div>";
+}
+
 std::string render_page(std::span<const kinds::TemplateElement> elements,
                         const kinds::ThemeConfig& theme, const donnees::RenderData& data,
                         RichText rich_text) {
     const json::Value data_json = donnees::serialize_render_data(data);
     const RenderContext context{data, data_json, theme.font_family, theme.text_color, rich_text};
-    const double footer = footer_top(elements);
-    const bool last_chunk = data.is_last_chunk != false;
+    const double footer = page_footer_top(elements);
 
     std::string out;
     out.reserve(4096 + elements.size() * 512);
-    CssDeclarations style;
-    css_declaration(style, "font-family", theme.font_family);
-    out += "<div class=\"relative h-full w-full\"";
-    append_style_attr(out, style);
+    out += "<div class=\"";
+    out += page_frame_class;
+    out += '"';
+    if (const std::string style = page_frame_style(theme); !style.empty()) {
+        out += " style=\"";
+        append_escaped(out, style);
+        out += '"';
+    }
     out += '>';
-
     for (const TemplateElement& element : elements) {
-        style.clear();
-        if (!element.is_known()) {
-            append_raw_element(out, element.raw(), style);
+        if (!page_shows(element, context))
             continue;
-        }
-        const KnownElement& e = *element.known();
-        const KindIndex kind = kinds::kind_index(e.kind);
-
-        // A page without lines shows no empty table, unless more lines are said to follow.
-        if (kinds::is_lines_table_kind(kind) && data.lines.empty() && last_chunk)
-            continue;
-        if (!shown_for_budget_category(e, data.budget_category_id))
-            continue;
-        if (!shown_by_condition(e, data_json))
-            continue;
-
-        const OverflowStrategy strategy = strategy_of(e);
-        const bool growable =
-            !kinds::is_lines_table_kind(kind) &&
-            (strategy == OverflowStrategy::Grow || strategy == OverflowStrategy::Carry ||
-             strategy == OverflowStrategy::Split);
-        std::string_view height_property;
-        if (kinds::is_lines_table_kind(kind))
-            height_property = fills_page_height(e) || strategy == OverflowStrategy::Shrink
-                                  ? "height"
-                                  : "max-height";
-        else if (strategy == OverflowStrategy::Shrink)
-            height_property = "height";
-        else
-            height_property = growable ? "min-height" : "height";
-
-        append_pct_of_page(style.open("left"), e.x, page_width_mm);
-        const double bottom_edge = e.y + e.h;
-        if (e.pin_to_bottom == true) {
-            css_declaration(style, "bottom", "0");
-        } else if (growable && is_bottom_anchorable(kind) && !e.anchor_to &&
-                   e.reserve_below_table != true &&
-                   bottom_edge >= footer - bottom_anchor_tolerance_mm) {
-            append_pct_of_page(style.open("bottom"),
-                               page_height_mm - min_ignoring_nan(bottom_edge, footer),
-                               page_height_mm);
-        } else {
-            append_pct_of_page(style.open("top"), e.y, page_height_mm);
-        }
-        append_pct_of_page(style.open("width"), e.w, page_width_mm);
-        append_pct_of_page(style.open(height_property), e.h, page_height_mm);
-
-        const std::string_view kind_name = kinds::element_kind_name(e.kind);
+        const ElementPlacement placement = element_placement(element, footer);
         out += "<div data-element-type=\"";
-        out += kind_name;
-        out += growable ? "\" class=\"absolute \"" : "\" class=\"absolute overflow-hidden\"";
-        append_style_attr(out, style);
-        out += '>';
-
-        const bool titled = has_text(e.title) && !is_untitled_summary(kind) &&
-                            (last_chunk || !is_bottom_anchorable(kind));
-        if (titled) {
-            style.clear();
-            append_title_style(style, e.title_style);
-            out += "<div class=\"flex size-full flex-col\"><div class=\"mb-1 shrink-0\"";
-            append_style_attr(out, style);
-            out += '>';
-            append_escaped(out, apply_variables(*e.title, data));
-            out += "</div><div class=\"min-h-0 flex-1\">";
+        append_escaped(out, placement.type_name);
+        out += "\" class=\"";
+        out += placement.class_name;
+        out += '"';
+        if (!placement.style.empty()) {
+            out += " style=\"";
+            append_escaped(out, placement.style);
+            out += '"';
         }
-        if (strategy == OverflowStrategy::Shrink)
-            out += "<div class=\"size-full overflow-hidden\"><div>";
-        append_element_html(out, e, context);
-        if (strategy == OverflowStrategy::Shrink)
-            out += "</div></div>";
-        if (titled)
-            out += "</div></div>";
+        out += '>';
+        append_element_content(out, element, context);
         out += "</div>";
     }
     out += "</div>";

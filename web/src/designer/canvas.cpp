@@ -1,5 +1,6 @@
 #include "designer/canvas.hpp"
 
+#include "designer/apercu_fidele.hpp"
 #include "designer/boites.hpp"
 #include "designer/element.hpp"
 #include "designer/feuille.hpp"
@@ -16,6 +17,8 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 namespace ormelis::designer {
 
@@ -221,22 +224,43 @@ ui::Memo<ListesCanvas> use_listes_canvas(ui::Scope& s, const EtatEtabli& etat) {
     });
 }
 
-// The page HTML of the faithful preview, drawn anew at every change of the template, each move of
-// a drag included; none with the preview off or without the demonstration data.
-ui::Memo<std::optional<std::string>> use_apercu_fidele(ui::Scope& s, const EtatEtabli& etat,
-                                                       const ui::Memo<ListesCanvas>& listes) {
-    return ui::use_memo(s, [etat, listes]() -> std::optional<std::string> {
-        const auto& donnees = etat.donnees_demo.get();
-        if (!etat.apercu_fidele.get() || !donnees)
-            return std::nullopt;
-        const ListesCanvas& l = listes.get();
-        std::vector<kinds::TemplateElement> elements = l.editables;
-        elements.insert(elements.end(), l.decor.begin(), l.decor.end());
-        const auto& modele = etat.modele.peek();
+// What the preview's boxes read besides their elements: the demonstration data, the theme's font
+// and text colour. None with the preview off or without the data. Made again only when one of
+// them changes, not at every change of the template.
+ui::Memo<std::shared_ptr<const PageApercu>> use_page_apercu(ui::Scope& s, const EtatEtabli& etat) {
+    const auto police = ui::use_memo(s, [etat] {
+        const auto& modele = etat.modele.get();
         const kinds::ThemeConfig theme =
             modele && modele->theme_config ? *modele->theme_config : theme_par_defaut();
-        return render::render_page(elements, theme, *donnees, render::RichText::Held);
+        return std::pair(theme.font_family, theme.text_color);
     });
+    return ui::use_memo(s, [etat, police]() -> std::shared_ptr<const PageApercu> {
+        const auto& donnees = etat.donnees_demo.get();
+        if (!etat.apercu_fidele.get() || !donnees)
+            return nullptr;
+        kinds::ThemeConfig theme;
+        std::tie(theme.font_family, theme.text_color) = police.get();
+        return std::make_shared<const PageApercu>(*donnees, theme);
+    });
+}
+
+// The boxes of the faithful preview: the editable elements, then the shared ones, as the page
+// renderer draws them. Each is drawn again only when it changed (see MemoireApercu).
+ui::Memo<std::shared_ptr<const std::vector<BoiteApercu>>>
+use_boites_apercu(ui::Scope& s, const ui::Memo<ListesCanvas>& listes,
+                  const ui::Memo<std::shared_ptr<const PageApercu>>& page) {
+    return ui::use_memo(s,
+                        [listes, page, memoire = std::make_shared<MemoireApercu>()]()
+                            -> std::shared_ptr<const std::vector<BoiteApercu>> {
+                            const auto& p = page.get();
+                            const ListesCanvas& l = listes.get();
+                            if (!p)
+                                return nullptr;
+                            std::vector<kinds::TemplateElement> elements = l.editables;
+                            elements.insert(elements.end(), l.decor.begin(), l.decor.end());
+                            return std::make_shared<const std::vector<BoiteApercu>>(
+                                memoire->boites(elements, p));
+                        });
 }
 
 // An element that shows up selected (added from the palette, duplicated) is scrolled into view
@@ -316,23 +340,6 @@ ui::Node fond_de_feuille(const EtatEtabli& etat, const EtatCanvas& c) {
         .style("z-index: 0;")
         .on("click", deselectionner)
         .on("resize", mesurer_canvas);
-}
-
-// The page HTML laid out at the printed sheet's size and scaled to the sheet's measured width;
-// pointer events pass through it to the background.
-ui::Node apercu_fidele(const std::string& html, double largeur_page) {
-    const double echelle = largeur_page > 0 ? largeur_page / LARGEUR_PAGE_PX : 0;
-    return ui::el("div")
-        .testid("apercu-fidele")
-        // The printed sheet's own text rules: the same colour, font and size.
-        .cls("morvelin-apercu")
-        .style(fmt::format("position: absolute; top: 0; left: 0; width: {}px; height: "
-                           "{}px; transform: scale({}); transform-origin: top left; "
-                           "pointer-events: none; z-index: 0;",
-                           donnees::js_number_to_string(LARGEUR_PAGE_PX),
-                           donnees::js_number_to_string(HAUTEUR_PAGE_PX),
-                           donnees::js_number_to_string(echelle)))
-        .inner_html(html);
 }
 
 // The shared elements' read-only boxes, then the editable boxes above them.
@@ -425,12 +432,13 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
     const EtatCanvas c = use_etat_canvas(s);
     vue::Pont& pont = vue::use_pont(s);
     const auto listes = use_listes_canvas(s, etat);
-    const auto apercu = use_apercu_fidele(s, etat, listes);
+    const auto page_apercu = use_page_apercu(s, etat);
+    const auto boites_apercu = use_boites_apercu(s, listes, page_apercu);
     use_montrer_nouvelle_selection(s, etat, listes, pont);
     const RappelsCanvas rappels = use_rappels_canvas(s, etat, c);
 
     const ListesCanvas& l = listes.get();
-    const auto& html = apercu.get();
+    const auto& apercu = boites_apercu.get();
     const auto vues = vues_des_boites(l.editables);
     const auto decors = vues_des_boites(l.decor);
     const auto& saisie = c.saisie.get();
@@ -439,10 +447,11 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
 
     std::vector<ui::Node> feuille;
     feuille.push_back(fond_de_feuille(etat, c));
-    if (html)
-        feuille.push_back(apercu_fidele(*html, c.largeur_page.get()));
+    if (apercu)
+        feuille.push_back(ui::component(
+            ApercuFidele, ProprietesApercu{page_apercu.get(), apercu, c.largeur_page.get()}));
     ajouter_boites(feuille, decors, vues, rappels,
-                   EtatBoites{couleur, selection, saisie, html.has_value()});
+                   EtatBoites{couleur, selection, saisie, apercu != nullptr});
     ajouter_guides(feuille, c.reperes.get());
     if (vues.empty())
         feuille.push_back(page_sans_element());

@@ -2,6 +2,7 @@
 
 #include "systeme/dossiers_connus.hpp"
 #include "systeme/fichier.hpp"
+#include "systeme/texte.hpp"
 
 #include "json/record.hpp"
 #include <expected>
