@@ -41,7 +41,7 @@ SANITIZE_SKIP := ^Tailles/PresseGenereeParTaille\..*/(500|2000)Lignes
 # canvas, panel, drafts and saves, the bridge's messages) is run under the sanitizers by the tests
 # of the same paths over the fake browser or in the in-memory page. The browser's pipe, the UI in
 # the page, pairing and the program's processes keep their real-browser tests.
-SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^ScriptRun\.SansAffichageLaPreuveDImpression|^Charges/HtmlDuFoyer\.|^(ToileEnMain|ToileChromium|PanneauChromium|EtabliChromium|BarreChromium|EnregistrementChromium)\.
+SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^ScriptRun\.SansAffichageLaPreuveDImpression|^Charges/HtmlDuFoyer\.|^FragmentsDuFoyer\.|^(ToileEnMain|ToileChromium|PanneauChromium|EtabliChromium|BarreChromium|EnregistrementChromium)\.
 # SANITIZE_TARGET and SANITIZE_DIR narrow it to one test program and its folder.
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g1" \
@@ -53,8 +53,10 @@ test-sanitize: deps
 
 # The threaded parts under ThreadSanitizer (CI), unoptimised like the sanitized run: the runtime,
 # the UI layer, the web view, pairing and the household requests, whose work crosses the main
-# thread, the workers, the blocking pool and the browser's pipe reader.
-TSAN_TESTS := '^(UiRuntime|UiTest|Reactive|KeyedDiff|EditJson|UiChromium|Manipulation|ManipulationChromium|Decoupeur|NavigateurFactice|NavigateurReel|PhraseEchecEval|SecretsAppairage|UrlAppairage|NomAppareil|LigneDeRappel|PageDeBouclage|Ecouteur|LireEchange|OuvrirNavigateur|Appairer|Ecrans|EcransChromium|MaisonTest|ClientCurl|TransportHttp)\.'
+# thread, the workers, the blocking pool and the browser's pipe reader. Its build compiles only
+# the test files that hold these suites (web/CMakeLists.txt names them): a suite moved to another
+# file goes there too.
+TSAN_TESTS := '^(UiRuntime|FenetreFactice|UiTest|Reactive|KeyedDiff|EditJson|UiChromium|Manipulation|ManipulationChromium|Decoupeur|NavigateurFactice|NavigateurReel|PhraseEchecEval|SecretsAppairage|UrlAppairage|NomAppareil|LigneDeRappel|PageDeBouclage|Ecouteur|LireEchange|OuvrirNavigateur|Appairer|Ecrans|EcransChromium|MaisonTest|ClientCurl|TransportHttp)\.'
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g1" -DORMELIS_TSAN=ON

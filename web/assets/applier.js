@@ -235,6 +235,24 @@
   document.addEventListener('change', typingOver, true);
   document.addEventListener('focusout', typingOver, true);
 
+  // Household rich text comes held out of the page's markup, escaped into an attribute of the
+  // box that shows it: each is parsed alone, as that box's content, so that none can take what
+  // follows it (an unclosed comment, textarea or table, a stray end tag, a plaintext tag would
+  // otherwise swallow the rest of the sheet). Every box is found before the first is filled, so
+  // the household's own markup, even one naming the attribute, is only ever content.
+  const held = 'data-html-foyer';
+  function setHeld(parsed) {
+    for (const box of parsed.querySelectorAll(`[${held}]`)) {
+      const html = box.getAttribute(held);
+      box.removeAttribute(held);
+      const alone = box.cloneNode(false);
+      alone.innerHTML = html;
+      const range = document.createRange();
+      range.selectNodeContents(alone);
+      box.replaceChildren(range.extractContents());
+    }
+  }
+
   // Household HTML comes in without what could take the page elsewhere or load another
   // document into it: refresh and base tags, links, frames, plugins and forms. Nor does it bring
   // style sheets: a style element applies to the whole document, not to the text that holds it,
@@ -248,14 +266,19 @@
   // it.
   const awayFromThePage = 'meta, base, link, style, template, iframe, object, embed, form';
   const toTheTopLayer = ['popover', 'popovertarget', 'commandfor'];
+  // Nor does it name a browsing context to open: a link or a button with a target would open a
+  // window of its own, out of the page's reach.
+  const toAnotherWindow = ['target', 'formtarget'];
+  const dropped = [...toTheTopLayer, ...toAnotherWindow];
   function setHtml(n, html) {
     const parsed = n.cloneNode(false);
     parsed.innerHTML = html;
+    setHeld(parsed);
     for (const e of parsed.querySelectorAll(awayFromThePage)) {
       e.remove();
     }
-    for (const e of parsed.querySelectorAll(toTheTopLayer.map((a) => `[${a}]`).join(', '))) {
-      for (const a of toTheTopLayer) {
+    for (const e of parsed.querySelectorAll(dropped.map((a) => `[${a}]`).join(', '))) {
+      for (const a of dropped) {
         e.removeAttribute(a);
       }
     }
@@ -360,9 +383,10 @@
   }
 
   // Anchors are buttons here: a click on one (or on an image map's area) never navigates the
-  // document.
+  // document nor opens another. Whatever its link: an SVG anchor's is its xlink:href, which
+  // `[href]` does not see, and the type selectors match every namespace.
   const noNavigation = (event) => {
-    if (event.target instanceof Element && event.target.closest('a[href], area[href]')) {
+    if (event.target instanceof Element && event.target.closest('a, area')) {
       event.preventDefault();
     }
   };

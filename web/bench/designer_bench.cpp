@@ -2,12 +2,13 @@
 // from the household stand-in's own element defaults (tables with their columns included).
 //
 // Counters: Noter (one snapshot taken and recorded), NoterPuisAnnuler (the same, then undo),
-// memoire_mo (heap held by 50 snapshots, from mallinfo2), octets_brouillon (the draft text), and
-// EcrireBrouillon (the text built, written to a temporary file, fsync, renamed over the draft).
+// memoire_mo (heap held by 50 snapshots, from mallinfo2), octets_brouillon (the draft file), and
+// EcrireBrouillon (the drafts' tracker after a change: the text built, written to a temporary
+// file, fsync, renamed over the draft).
 
 #include "banc.hpp"
+#include "designer/brouillons.hpp"
 #include "designer/historique.hpp"
-#include "designer/persistance.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -63,14 +64,20 @@ void EcrireBrouillon(benchmark::State& etat) {
     if (::mkdtemp(dossier) == nullptr)
         std::abort();
     ::setenv("XDG_DATA_HOME", dossier, 1);
-    kinds::TemplateEntree modele = grand_modele();
-    for (auto _ : etat) {
-        modele.label = std::to_string(etat.iterations());
-        const std::string texte = texte_brouillon(modele);
-        if (!ecrire_fichier_brouillon("grand", texte))
-            etat.SkipWithError("écriture impossible");
-        etat.counters["octets_brouillon"] = static_cast<double>(texte.size());
+    const ui::Signal<std::optional<kinds::TemplateEntree>> modele(grand_modele());
+    const ui::Signal<AvisBrouillon> avis(AvisBrouillon{});
+    {
+        SuiviBrouillons suivi(modele, avis);
+        std::size_t n = 0;
+        for (auto _ : etat) {
+            modele.update([&](auto& m) { m->label = std::to_string(++n); });
+            (void)suivi.apres_changement(Glissement::Non);
+            if (avis.peek().echec)
+                etat.SkipWithError("écriture impossible");
+        }
     }
+    if (auto fichier = fichier_brouillon("grand"); fichier && fs::exists(*fichier))
+        etat.counters["octets_brouillon"] = static_cast<double>(fs::file_size(*fichier));
     fs::remove_all(dossier);
 }
 BENCHMARK(EcrireBrouillon)->Unit(benchmark::kMillisecond);

@@ -6,17 +6,19 @@
 // in the program.
 
 #include "banc.hpp"
-#include "designer/persistance.hpp"
+#include "designer/enregistrement.hpp"
+#include "designer/export.hpp"
 #include "plateforme/client_curl.hpp"
 #include "plateforme/services.hpp"
+#include "ui/memory_document.hpp"
+#include "ui/renderer.hpp"
 #include "ui/runtime.hpp"
 
-#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-#include <asio/use_future.hpp>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace ormelis::designer {
 namespace {
@@ -67,14 +69,21 @@ void EnregistrerPage(benchmark::State& etat) {
     piece.pages[1].extra["id"] = "page-detail";
     auto sorties = sorties_enregistrement(services);
     sorties.lire_cible = [] { return std::optional(plateforme::Cible::document("DEV-2025-0142")); };
+    const ui::Signal<std::optional<kinds::TemplateEntree>> modele(piece);
+    const ui::Signal<std::size_t> page(1);
     const ui::Signal<std::optional<std::string>> statut(std::nullopt);
+    const ui::Signal<Enregistrements> enregistrements(Enregistrements{});
     for (auto _ : etat) {
         asio::io_context principal;
-        auto fin = asio::co_spawn(principal,
-                                  enregistrer_page(sorties, piece, piece.pages[1], statut, nullptr),
-                                  asio::use_future);
-        principal.run();
-        fin.get();
+        ui::MemoryDocument document;
+        ui::Renderer rendu(principal.get_executor(), document);
+        ui::Scope scope(rendu, nullptr);
+        lancer_enregistrement(scope, sorties, modele, page, statut, enregistrements, nullptr);
+        while (enregistrements.peek().en_vol > 0) {
+            principal.restart();
+            if (principal.run_one_for(std::chrono::milliseconds(10)) == 0)
+                std::this_thread::yield();
+        }
         if (statut.peek() != statut_page_enregistree)
             etat.SkipWithError(statut.peek().value_or("pas de statut").c_str());
     }

@@ -24,11 +24,11 @@ int main(int argc, char** argv) {
     std::optional<std::string> candidat;
     if (argc > 1 && systeme::est_utf8(argv[1]))
         candidat = argv[1];
-    std::optional<std::string> deja_transmis;
-    if (const char* v = std::getenv(demarrage::variable_lien_transmis))
-        deja_transmis = v;
+    // The links that the hand-offs before this start went through, when one started it.
+    const char* chaine = std::getenv(demarrage::variable_lien_transmis);
     if (demarrage::router_lien(candidat, systeme::executer_reg, demarrage::lancer_programme,
-                               systeme::est_ce_programme, deja_transmis) == demarrage::Routage::Fin)
+                               systeme::est_ce_programme,
+                               chaine != nullptr ? chaine : "") == demarrage::Routage::Fin)
         return 0;
     // The mark was for this start only: nothing the editor starts carries it on.
     ::unsetenv(demarrage::variable_lien_transmis);

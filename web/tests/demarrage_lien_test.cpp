@@ -13,6 +13,7 @@ using systeme::SortieReg;
 struct Lancement {
     std::string programme;
     std::string lien;
+    std::string chaine; // what the program gets in ORMELIS_LIEN_TRANSMIS
     bool operator==(const Lancement&) const = default;
 };
 
@@ -24,8 +25,8 @@ struct CasLien {
     std::vector<std::vector<std::string>> appels_attendus;
     std::vector<Lancement> lancements_attendus;
     std::string erreur_attendue = "";
-    // The link this start was handed by another one, from the environment.
-    std::optional<std::string> deja_transmis = std::nullopt;
+    // The links of the hand-offs that led to this start, from the environment.
+    std::string chaine = "";
 };
 
 const SortieReg trouve_x{"\nHKEY_CURRENT_USER\\Software\\Zorvane\\apps\\other\n"
@@ -69,13 +70,13 @@ TEST(RoutageLien, TableDesLiens) {
          {trouve_x},
          Routage::Fin,
          {requete_reg("other")},
-         {{"C:\\Apps\\x.exe", "zorv://other/x#frag"}}},
+         {{"C:\\Apps\\x.exe", "zorv://other/x#frag", "zorv%3A%2F%2Fother%2Fx%23frag"}}},
         {"hôte gardé tel quel dans la clé",
          "zorv://Autre.App/y",
          {trouve_x},
          Routage::Fin,
          {requete_reg("Autre.App")},
-         {{"C:\\Apps\\x.exe", "zorv://Autre.App/y"}}},
+         {{"C:\\Apps\\x.exe", "zorv://Autre.App/y", "zorv%3A%2F%2FAutre.App%2Fy"}}},
         {"valeur faite de blancs",
          "zorv://other/x",
          {SortieReg{"\nHKEY_CURRENT_USER\\Software\\Zorvane\\apps\\other\n"
@@ -122,15 +123,26 @@ TEST(RoutageLien, TableDesLiens) {
          {requete_reg("other")},
          {},
          "[ormelis] lien non transmis : il revient d'un renvoi de ce même lien\n",
-         "zorv://other/x"},
+         "zorv%3A%2F%2Fother%2Fx"},
+        // Two launchers that pass links to each other: the link comes back after a round, the
+        // other link in between.
+        {"lien revenu après un tour",
+         "zorv://a/x",
+         {trouve_x},
+         Routage::Fin,
+         {requete_reg("a")},
+         {},
+         "[ormelis] lien non transmis : il revient d'un renvoi de ce même lien\n",
+         "zorv%3A%2F%2Fa%2Fx zorv%3A%2F%2Fb%2Fx"},
+        // A new link goes on, the chain with it.
         {"autre lien après un renvoi",
          "zorv://other/y",
          {trouve_x},
          Routage::Fin,
          {requete_reg("other")},
-         {{"C:\\Apps\\x.exe", "zorv://other/y"}},
+         {{"C:\\Apps\\x.exe", "zorv://other/y", "zorv%3A%2F%2Fother%2Fx zorv%3A%2F%2Fother%2Fy"}},
          "",
-         "zorv://other/x"},
+         "zorv%3A%2F%2Fother%2Fx"},
         {"le nôtre après un renvoi",
          "zorv://ormelis/x",
          {},
@@ -138,7 +150,7 @@ TEST(RoutageLien, TableDesLiens) {
          {},
          {},
          "",
-         "zorv://ormelis/x"},
+         "zorv%3A%2F%2Fother%2Fx zorv%3A%2F%2Formelis%2Fx"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -148,16 +160,33 @@ TEST(RoutageLien, TableDesLiens) {
         ::testing::internal::CaptureStderr();
         const auto routage = demarrage::router_lien(
             c.candidat, reg.executeur(),
-            [&](const std::string& p, const std::string& l) {
-                lancements.push_back({p, l});
+            [&](const std::string& p, const std::string& l, const std::string& chaine) {
+                lancements.push_back({p, l, chaine});
             },
-            [](const std::string& p) { return p == "/opt/zorvane/ormelis"; }, c.deja_transmis);
+            [](const std::string& p) { return p == "/opt/zorvane/ormelis"; }, c.chaine);
         const std::string erreur = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(routage, c.attendu);
         EXPECT_EQ(reg.appels, c.appels_attendus);
         EXPECT_EQ(lancements, c.lancements_attendus);
         EXPECT_EQ(erreur, c.erreur_attendue);
     }
+}
+
+// A link is in the chain only as a whole: neither a link that begins another nor one that an
+// encoded blank would split is taken for it.
+TEST(RoutageLien, LienDansLaChaine) {
+    const std::string chaine = demarrage::chaine_avec(demarrage::chaine_avec("", "zorv://a/xy"),
+                                                      "zorv://b/x y?q=1&r=\"2\"");
+    EXPECT_EQ(chaine, "zorv%3A%2F%2Fa%2Fxy zorv%3A%2F%2Fb%2Fx%20y%3Fq%3D1%26r%3D%222%22");
+    const std::vector<std::pair<std::string, bool>> cas{
+        {"zorv://a/xy", true}, {"zorv://b/x y?q=1&r=\"2\"", true},
+        {"zorv://a/x", false}, {"zorv://a/xyz", false},
+        {"zorv://b/x", false}, {"y?q=1&r=\"2\"", false},
+        {"", false},
+    };
+    for (const auto& [lien, attendu] : cas)
+        EXPECT_EQ(demarrage::dans_la_chaine(chaine, lien), attendu) << lien;
+    EXPECT_FALSE(demarrage::dans_la_chaine("", "zorv://a/x"));
 }
 
 TEST(RoutageLien, HoteDuLien) {

@@ -141,6 +141,36 @@ TEST_F(Maison, LanceurQuiRameneLeLienIciNeFaitPasDeChaine) {
     EXPECT_EQ(zorv_reg({"query", "HKCU\\Software\\Zorvane\\apps\\ormelis", "/ve"}).code, 1);
 }
 
+// Two launchers in front of this program, each registered for a host and handing this program a
+// link for the other's host: the hand-off marker kept only the last link, and the round went on
+// (31 starts in nine seconds, until the test stopped it). The chain of links goes with each
+// hand-off: the start that would hand the first link on once more ends, said in one line, after
+// one round, each launcher started once.
+TEST_F(Maison, DeuxLanceursQuiSeRenvoientLesLiensFontUnSeulTour) {
+    const auto lancements = dossier.chemin() / "lancements";
+    for (const auto& [hote, autre] : {std::pair{"a", "b"}, std::pair{"b", "a"}}) {
+        const auto script = dossier.chemin() / (std::string("lanceur-") + hote);
+        std::ofstream(script) << "#!/bin/sh\necho " << hote << " >> '" << lancements.string()
+                              << "'\nexec '" << ORMELIS_BINARY << "' 'zorv://" << autre << "/x'\n";
+        ::chmod(script.c_str(), 0755);
+        ASSERT_EQ(zorv_reg({"add", std::string("HKCU\\Software\\Zorvane\\apps\\") + hote, "/ve",
+                            "/d", script.string(), "/f"})
+                      .code,
+                  0);
+    }
+
+    essai::Programme premier(dossier.chemin(), ORMELIS_BINARY, {"zorv://a/x"}, environnement());
+    EXPECT_EQ(premier.attendre(essai::limite_par_defaut).code, 0);
+    constexpr std::string_view fin =
+        "[ormelis] lien non transmis : il revient d'un renvoi de ce même lien\n";
+    ASSERT_TRUE(essai::attendre_que([&] {
+        return premier.erreur().find(fin) != std::string::npos;
+    })) << premier.erreur();
+    EXPECT_EQ(premier.erreur(), fin);
+    EXPECT_EQ(essai::contenu_fichier(lancements), "a\nb\n");
+    EXPECT_EQ(zorv_reg({"query", "HKCU\\Software\\Zorvane\\apps\\ormelis", "/ve"}).code, 1);
+}
+
 // The host "ormelis\" is not ours, but the registry, given that key, would read our own key:
 // the editor would start itself again and again. The host is looked up as it was compared, so
 // it finds nothing.

@@ -111,16 +111,16 @@ TEST(ListesCanvasTest, VueNormaleEtVuePartagee) {
             sortie.push_back(identifiant_element(e));
         return sortie;
     };
-    auto normale = listes_canvas(modele, 1, false);
+    auto normale = listes_canvas(modele, 1, VueCanvas::Page);
     EXPECT_EQ(ids(normale.editables), (std::vector<std::string>{"b", "s"}));
     EXPECT_EQ(ids(normale.decor), (std::vector<std::string>{"logo", "n"}));
-    auto partagee = listes_canvas(modele, 1, true);
+    auto partagee = listes_canvas(modele, 1, VueCanvas::ElementsPartages);
     EXPECT_EQ(ids(partagee.editables), (std::vector<std::string>{"logo", "n"}));
     EXPECT_TRUE(partagee.decor.empty());
-    auto hors = listes_canvas(modele, 7, false);
+    auto hors = listes_canvas(modele, 7, VueCanvas::Page);
     EXPECT_TRUE(hors.editables.empty());
     EXPECT_EQ(ids(hors.decor), (std::vector<std::string>{"logo", "n"}));
-    EXPECT_EQ(listes_canvas(std::nullopt, 0, false), ListesCanvas{});
+    EXPECT_EQ(listes_canvas(std::nullopt, 0, VueCanvas::Page), ListesCanvas{});
 
     EXPECT_TRUE(est_fixe_sur_toutes_pages(element_de(LOGO_FIXE)));
     EXPECT_FALSE(est_fixe_sur_toutes_pages(
@@ -138,17 +138,18 @@ TEST(SituerElementTest, LaBoiteEcritSonElement) {
                                R"(,{"id":"a","type":"text","x":2,"y":2,"w":2,"h":2},
                  {"id":"logo","type":"logo","x":1,"y":1,"w":1,"h":1}])"});
     using P = std::optional<PlaceElement>;
-    EXPECT_EQ(situer_element(modele, 1, false, "a"), (P{{1, 1}}));
-    EXPECT_EQ(situer_element(modele, 0, false, "a"), (P{{0, 0}}));
+    using enum VueCanvas;
+    EXPECT_EQ(situer_element(modele, 1, Page, "a"), (P{{1, 1}}));
+    EXPECT_EQ(situer_element(modele, 0, Page, "a"), (P{{0, 0}}));
     // The page's own element before a shared one with the same id.
-    EXPECT_EQ(situer_element(modele, 1, false, "logo"), (P{{1, 2}}));
-    EXPECT_EQ(situer_element(modele, 0, false, "logo"), (P{{0, 1}}));
+    EXPECT_EQ(situer_element(modele, 1, Page, "logo"), (P{{1, 2}}));
+    EXPECT_EQ(situer_element(modele, 0, Page, "logo"), (P{{0, 1}}));
     // The shared view: the first shared element, on whichever page, whatever the current one.
-    EXPECT_EQ(situer_element(modele, 1, true, "logo"), (P{{0, 1}}));
-    EXPECT_EQ(situer_element(modele, 5, true, "logo"), (P{{0, 1}}));
-    EXPECT_EQ(situer_element(modele, 1, true, "a"), P{});
-    EXPECT_EQ(situer_element(modele, 2, false, "a"), P{});
-    EXPECT_EQ(situer_element(std::nullopt, 0, false, "a"), P{});
+    EXPECT_EQ(situer_element(modele, 1, ElementsPartages, "logo"), (P{{0, 1}}));
+    EXPECT_EQ(situer_element(modele, 5, ElementsPartages, "logo"), (P{{0, 1}}));
+    EXPECT_EQ(situer_element(modele, 1, ElementsPartages, "a"), P{});
+    EXPECT_EQ(situer_element(modele, 2, Page, "a"), P{});
+    EXPECT_EQ(situer_element(std::nullopt, 0, Page, "a"), P{});
 }
 
 // The state of a workbench for the edits.
@@ -157,9 +158,9 @@ struct Atelier {
     std::optional<kinds::TemplateEntree> modele;
     std::size_t page_courante = 0;
     std::optional<std::string> selection;
-    bool vue_masque = false;
+    VueCanvas vue = VueCanvas::Page;
 
-    Edition edition() { return {historique, modele, page_courante, selection, vue_masque}; }
+    Edition edition() { return {historique, modele, page_courante, selection, vue}; }
     const kinds::TemplateElement& element(std::size_t page, std::size_t rang) const {
         return modele->pages[page].elements[rang];
     }
@@ -258,7 +259,7 @@ TEST(ActionMenuTest, DupliquerPlansEtSupprimer) {
 TEST(ActionMenuTest, VuePartageeEcritLElementPartage) {
     Atelier e;
     e.modele = modele_avec_pages({"[]", std::string("[") + std::string(LOGO_FIXE) + "]"});
-    e.vue_masque = true;
+    e.vue = VueCanvas::ElementsPartages;
     e.selection = "logo";
     appliquer_action_menu(e.edition(), ActionMenu::Centrer);
     EXPECT_EQ(geometrie_element(e.element(1, 0)).x, 90);
@@ -287,7 +288,7 @@ TEST(ToucheCanvasTest, FlechesAnnulerRetablirSupprimer) {
 
     // Undo with an empty history: nothing, the selection kept.
     e.selection = "a";
-    touche_canvas(e.edition(), true, touche("z", true));
+    touche_canvas(e.edition(), Guides::Actifs, touche("z", true));
     EXPECT_EQ(e.selection, "a");
     EXPECT_TRUE(e.historique.annulations.empty());
 
@@ -302,7 +303,7 @@ TEST(ToucheCanvasTest, FlechesAnnulerRetablirSupprimer) {
         {touche("ArrowLeft", false, false, true), {51, 60, 60, 10}},
     };
     for (const auto& f : fleches) {
-        touche_canvas(e.edition(), true, f.touche);
+        touche_canvas(e.edition(), Guides::Actifs, f.touche);
         EXPECT_EQ(geometrie_element(e.element(1, 0)), f.attendu) << f.touche.key;
         EXPECT_EQ(geometrie_element(e.element(0, 0)), (Geometrie{50, 60, 60, 10}));
     }
@@ -310,29 +311,29 @@ TEST(ToucheCanvasTest, FlechesAnnulerRetablirSupprimer) {
 
     // An arrow on an id that no page holds is still a step.
     e.selection = "ailleurs";
-    touche_canvas(e.edition(), true, touche("ArrowLeft"));
+    touche_canvas(e.edition(), Guides::Actifs, touche("ArrowLeft"));
     EXPECT_EQ(e.historique.annulations.size(), 6u);
-    touche_canvas(e.edition(), true, touche("Backspace"));
-    touche_canvas(e.edition(), true, touche("a", true));
+    touche_canvas(e.edition(), Guides::Actifs, touche("Backspace"));
+    touche_canvas(e.edition(), Guides::Actifs, touche("a", true));
     EXPECT_EQ(e.historique.annulations.size(), 6u);
 
     // Undo twice, then each redo form.
-    touche_canvas(e.edition(), true, touche("z", true));
+    touche_canvas(e.edition(), Guides::Actifs, touche("z", true));
     EXPECT_FALSE(e.selection.has_value());
-    touche_canvas(e.edition(), true, touche("Z", false, false, true));
+    touche_canvas(e.edition(), Guides::Actifs, touche("Z", false, false, true));
     EXPECT_EQ(geometrie_element(e.element(1, 0)), (Geometrie{52, 60, 60, 10}));
     for (const auto& redo : {touche("Z", true, true), touche("y", true), touche("Y", true, true)}) {
-        touche_canvas(e.edition(), true, redo);
+        touche_canvas(e.edition(), Guides::Actifs, redo);
     }
     EXPECT_EQ(geometrie_element(e.element(1, 0)), (Geometrie{51, 60, 60, 10}));
     EXPECT_EQ(e.historique.retablissements.size(), 0u);
 
     e.selection = "a";
-    touche_canvas(e.edition(), true, touche("Escape"));
+    touche_canvas(e.edition(), Guides::Actifs, touche("Escape"));
     EXPECT_FALSE(e.selection.has_value());
 
     e.selection = "a";
-    touche_canvas(e.edition(), true, touche("Delete"));
+    touche_canvas(e.edition(), Guides::Actifs, touche("Delete"));
     EXPECT_EQ(ordre(e, 1), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(ordre(e, 0), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_FALSE(ancre_element(e.element(1, 0)).has_value());
@@ -344,7 +345,7 @@ TEST(ToucheCanvasTest, FlechesAnnulerRetablirSupprimer) {
     e.modele->pages[0].elements.erase(e.modele->pages[0].elements.begin());
     const auto pas = e.historique.annulations.size();
     e.selection = "a";
-    touche_canvas(e.edition(), true, touche("Delete"));
+    touche_canvas(e.edition(), Guides::Actifs, touche("Delete"));
     EXPECT_EQ(ordre(e, 0), (std::vector<std::string>{"b", "c"}));
     EXPECT_FALSE(ancre_element(e.element(0, 0)).has_value());
     EXPECT_EQ(ordre(e, 1), (std::vector<std::string>{"a", "b", "c"}));

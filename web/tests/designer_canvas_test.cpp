@@ -205,7 +205,8 @@ TEST_F(CanvasTest, ApercuFideleALEchelleDeLaFeuille) {
     std::vector<kinds::TemplateElement> elements = pages[0].elements;
     elements.push_back(pages[1].elements[0]);
     EXPECT_EQ(doc.find_testid("apercu-fidele")->html,
-              render::render_page(elements, theme_par_defaut(), *depart().donnees));
+              render::render_page(elements, theme_par_defaut(), *depart().donnees,
+                                  render::RichText::Held));
     EXPECT_TRUE(boite("a").attr("class")->starts_with("absolute border border-primary/20 "));
 }
 

@@ -2,8 +2,8 @@
 // sheet, the household stand-in behind it, a stored pass; the clicks go through the page, the
 // drafts are read back from the data folder.
 #include "designer/actions.hpp"
+#include "designer/brouillons.hpp"
 #include "designer/editeurs.hpp"
-#include "designer/persistance.hpp"
 #include "essai_chromium.hpp"
 #include "essai_designer.hpp"
 #include "essai_foyer.hpp"
@@ -67,7 +67,7 @@ protected:
 
     // The elements of the stored draft of `id` with that kind name, over all pages.
     static std::size_t nombre_dans_le_brouillon(const std::string& id, std::string_view genre) {
-        const auto brouillon = designer::charger_brouillon(id);
+        const auto brouillon = essai::brouillon_stocke(id);
         if (!brouillon)
             return 0;
         std::size_t n = 0;
@@ -131,11 +131,10 @@ TEST_F(EtabliChromium, LeBrouillonSuitLaPaletteEtLAnnulation) {
     monter();
     ouvrir(atelier);
     ASSERT_TRUE(cliquer("palette-text"));
-    ASSERT_TRUE(
-        tourner_jusqu_a([] { return designer::charger_brouillon(id_atelier).has_value(); }));
+    ASSERT_TRUE(tourner_jusqu_a([] { return essai::brouillon_stocke(id_atelier).has_value(); }));
     EXPECT_EQ(fichiers_etat(), std::vector<std::string>{"morvelin:brouillon:mdl-atelier.json"});
 
-    const auto brouillon = designer::charger_brouillon(id_atelier);
+    const auto brouillon = essai::brouillon_stocke(id_atelier);
     ASSERT_TRUE(brouillon);
     EXPECT_EQ(brouillon->extra.at("id"), id_atelier);
     // The new text on the current (first) page, the obsolete lines table saved as its successor,
@@ -171,14 +170,14 @@ TEST_F(EtabliChromium, LaPieceOuvreQuandLeCatalogueRepond500) {
     // A document's data never reaches its draft.
     ASSERT_TRUE(cliquer("palette-logo"));
     ASSERT_TRUE(
-        tourner_jusqu_a([] { return designer::charger_brouillon("DEV-2025-0142").has_value(); }));
-    EXPECT_FALSE(designer::charger_brouillon("DEV-2025-0142")->extra.contains("data"));
+        tourner_jusqu_a([] { return essai::brouillon_stocke("DEV-2025-0142").has_value(); }));
+    EXPECT_FALSE(essai::brouillon_stocke("DEV-2025-0142")->extra.contains("data"));
 
     // "← Accueil" goes back to the library and leaves the draft.
     ASSERT_TRUE(cliquer("retour-bibliotheque"));
     ASSERT_TRUE(attendre_la_page("return !document.querySelector('[data-testid=\"palette\"]') "
                                  "&& document.querySelectorAll('li').length > 0;"));
-    EXPECT_TRUE(designer::charger_brouillon("DEV-2025-0142").has_value());
+    EXPECT_TRUE(essai::brouillon_stocke("DEV-2025-0142").has_value());
 }
 
 // The crash: a child runs the same workbench, adds a text and is killed the moment its draft is
@@ -207,7 +206,7 @@ TEST_F(EtabliChromium, UnArretBrutalApresUneModificationLaisseUnBrouillonEntierQ
 
     // Whole, and alone: no temporary file left beside it.
     EXPECT_EQ(fichiers_etat(), std::vector<std::string>{"morvelin:brouillon:mdl-atelier.json"});
-    const auto avant = designer::charger_brouillon(id_atelier);
+    const auto avant = essai::brouillon_stocke(id_atelier);
     ASSERT_TRUE(avant);
     EXPECT_EQ(nombre_dans_le_brouillon(id_atelier, "text"), 1u);
 
@@ -229,7 +228,7 @@ TEST_F(EtabliChromium, LePanneauEcritCeQuOnTapeDansLeBrouillon) {
         attendre_la_page("return !!document.querySelector('[data-testid=\"position-w\"]');"));
     // The text the palette added, as the last draft holds it.
     auto texte_du_brouillon = [] {
-        const auto brouillon = designer::charger_brouillon(id_atelier);
+        const auto brouillon = essai::brouillon_stocke(id_atelier);
         std::optional<kinds::TemplateElement> e;
         if (brouillon && !brouillon->pages.empty() && !brouillon->pages[0].elements.empty())
             e = brouillon->pages[0].elements.back();
@@ -288,7 +287,7 @@ TEST_F(EtabliChromium, LePanneauRetireUneCleVideeEtRemetLesVariablesAZero) {
     ouvrir(atelier);
     // The element of that id on the cover page, as the last draft holds it.
     auto du_brouillon = [](std::string_view id) {
-        const auto brouillon = designer::charger_brouillon(id_atelier);
+        const auto brouillon = essai::brouillon_stocke(id_atelier);
         std::optional<kinds::TemplateElement> e;
         if (brouillon && !brouillon->pages.empty())
             for (const auto& x : brouillon->pages[0].elements)

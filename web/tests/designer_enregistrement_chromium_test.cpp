@@ -1,9 +1,10 @@
 // The page save and the export in headless Chromium, driven by real mouse events against the
 // household stand-in: the piece opened from the library, a box dragged and a text added from the
-// palette, saved, saved again while the user keeps working, and exported. What the household, the
+// palette, saved, saved again while the user keeps working, and exported; a template with two
+// edited pages saved one page at a time and opened again, by real keys. What the household, the
 // draft and the exported file hold is read back, not only what the page shows.
 
-#include "designer/persistance.hpp"
+#include "designer/brouillons.hpp"
 #include "essai_chromium.hpp"
 #include "essai_designer.hpp"
 #include "essai_foyer.hpp"
@@ -73,6 +74,17 @@ return b && b.nextElementSibling ? b.nextElementSibling.textContent : null;)");
         return sortie;
     }
 
+    // A member of the element of that id on page `page`, in its saved form; null when absent.
+    static json::Value membre(const kinds::TemplateEntree& modele, std::size_t page,
+                              std::string_view id, const char* cle) {
+        for (const auto& e : modele.pages.at(page).elements) {
+            const json::Value v = kinds::serialize_element(e);
+            if (v.value("id", std::string()) == id)
+                return v.value(cle, json::Value());
+        }
+        return json::Value();
+    }
+
     static std::size_t textes(const kinds::PageEntree& page) {
         return std::ranges::count_if(page.elements, [](const kinds::TemplateElement& e) {
             return kinds::element_type_name(e) == "text";
@@ -93,15 +105,40 @@ return b && b.nextElementSibling ? b.nextElementSibling.textContent : null;)");
     void ouvrir_la_piece() {
         renderer->mount(
             ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services_, Racine}));
+        ouvrir_depuis_la_bibliotheque(PIECE_DU_FOYER, "devis-renovation");
+    }
+
+    // The library shown, the row that names `nom` opened: the workbench on the template `cle`,
+    // its load done.
+    void ouvrir_depuis_la_bibliotheque(std::string_view nom, std::string_view cle) {
         const std::string ligne = fmt::format(
-            R"([...document.querySelectorAll('li')].find(l => l.textContent.includes('{}')))",
-            PIECE_DU_FOYER);
+            R"([...document.querySelectorAll('li')].find(l => l.textContent.includes('{}')))", nom);
         ASSERT_TRUE(attendre_la_page("return !!" + ligne + ";"));
         auto [x, y] =
             centre_de(ligne + R"(?.querySelector('button'))"); // "Ouvrir" comes first in the row
         cliquer(x, y);
-        ASSERT_TRUE(
-            tourner_jusqu_a([&] { return texte_de("piece-ouverte") == "devis-renovation"; }));
+        ASSERT_TRUE(tourner_jusqu_a([&] { return texte_de("piece-ouverte") == cle; }));
+    }
+
+    // A click on the box of that element, which focuses the canvas, then one key.
+    void pousser(std::string_view id, std::string_view touche_fleche) {
+        const auto [x, y] = centre_de(fmt::format(
+            R"(document.querySelector('[data-testid="boite-element"][data-element-id="{}"]'))",
+            id));
+        cliquer(x, y);
+        touche(touche_fleche);
+    }
+
+    // The i-th button of that test id, clicked at its centre.
+    void cliquer_le(std::string_view testid, int i) {
+        const auto [x, y] = centre_de(
+            fmt::format(R"(document.querySelectorAll('[data-testid="{}"]')[{}])", testid, i));
+        cliquer(x, y);
+    }
+
+    bool avis_ecart() {
+        return page(R"(return !!document.querySelector('[data-testid="avis-ecart"]');)") ==
+               json::Value(true);
     }
 
     plateforme::Services services_ = essai::services_essai();
@@ -112,7 +149,7 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());
     const auto chargee = piece_de_la_maison();
     const std::size_t textes_avant = textes(chargee.pages[0]);
-    EXPECT_FALSE(charger_brouillon(PIECE_DU_FOYER)); // nothing edited yet
+    EXPECT_FALSE(essai::brouillon_stocke(PIECE_DU_FOYER)); // nothing edited yet
 
     // A box dragged down the sheet by the pointer, a text added from the palette, then the save
     // of that page.
@@ -125,16 +162,16 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
         glisser(x0, y0 + 5 * i);
     relacher(x0, y0 + 40);
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        const auto b = charger_brouillon(PIECE_DU_FOYER);
+        const auto b = essai::brouillon_stocke(PIECE_DU_FOYER);
         return b && y_de(*b, "courrier-garde") != y_de(chargee, "courrier-garde");
     }));
     cliquer_sur("palette-text");
     // The draft that holds the added text was written after the release: the box's last place.
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        const auto b = charger_brouillon(PIECE_DU_FOYER);
+        const auto b = essai::brouillon_stocke(PIECE_DU_FOYER);
         return b && textes(b->pages[0]) == textes_avant + 1;
     }));
-    const double y_deplace = y_de(*charger_brouillon(PIECE_DU_FOYER), "courrier-garde");
+    const double y_deplace = y_de(*essai::brouillon_stocke(PIECE_DU_FOYER), "courrier-garde");
     cliquer_sur("enregistrer");
     ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
 
@@ -149,7 +186,7 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     EXPECT_EQ(y_de(enregistree, "courrier-garde"), y_deplace);
     EXPECT_EQ(enregistree.pages[1], chargee.pages[1]);
     // The household holds everything the workbench holds: the draft is gone.
-    EXPECT_FALSE(charger_brouillon(PIECE_DU_FOYER));
+    EXPECT_FALSE(essai::brouillon_stocke(PIECE_DU_FOYER));
 
     // A slow household: the user adds another text while the save travels. The household gets
     // the page as it was at the click; the later text survives in the draft. The save is held
@@ -164,14 +201,14 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     cliquer_sur("palette-text");
     // The edit landed while the save was still on its way; otherwise this proves nothing.
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        const auto b = charger_brouillon(PIECE_DU_FOYER);
+        const auto b = essai::brouillon_stocke(PIECE_DU_FOYER);
         return b && textes(b->pages[0]) == textes_avant + 3;
     }));
     ASSERT_EQ(statut(), "en cours");
     ASSERT_EQ(maison().controle("POST", "/controle/relacher", "").statut, 200);
     ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
     EXPECT_EQ(textes(piece_de_la_maison().pages[0]), textes_avant + 2);
-    const auto brouillon = charger_brouillon(PIECE_DU_FOYER);
+    const auto brouillon = essai::brouillon_stocke(PIECE_DU_FOYER);
     ASSERT_TRUE(brouillon);
     EXPECT_EQ(textes(brouillon->pages[0]), textes_avant + 3);
 
@@ -181,12 +218,98 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     const auto fichier = documents_ / "devis-renovation.json";
     ASSERT_TRUE(attendre_statut("Modèle exporté : " + fichier.string())) << statut();
     const std::string exporte = essai::contenu_fichier(fichier);
-    EXPECT_EQ(exporte, texte_export(*brouillon));
+    EXPECT_EQ(exporte, json::to_text(*brouillon, json::Layout::Indented));
     EXPECT_TRUE(
         exporte.starts_with("{\n  \"key\": \"devis-renovation\",\n  \"type\": \"quote\",\n"))
         << exporte.substr(0, 200);
     EXPECT_EQ(exporte.find("\"data\""), std::string::npos);
-    EXPECT_TRUE(charger_brouillon(PIECE_DU_FOYER));
+    EXPECT_TRUE(essai::brouillon_stocke(PIECE_DU_FOYER));
+}
+
+// One box nudged on each of two pages, the first page saved, the library, the piece opened
+// again: the draft was made against what the household now holds, so nothing is said of another
+// version, and the second page's edit is still in the draft. A save from another client is then
+// told. A page copied with "⧉" has nothing to save, and the line says only that.
+TEST_F(EnregistrementChromium, UnePageEnregistreeSurDeuxPuisRouverte) {
+    constexpr std::string_view CAHIER = "mdl-cahier";
+    const auto du_foyer = [&] {
+        auto corps = attendre(
+            plateforme::requete_authentifiee(services_, "/api/modele/" + std::string(CAHIER)));
+        EXPECT_TRUE(corps) << (corps ? "" : corps.error().message);
+        return essai::modele_de(corps ? *corps : std::string());
+    };
+    const auto brouillon = [&] { return essai::brouillon_stocke(CAHIER); };
+    const auto revenir_et_rouvrir = [&] {
+        cliquer_sur("retour-bibliotheque");
+        ASSERT_TRUE(attendre_la_page(R"(return !document.querySelector('header nav');)"));
+        ouvrir_depuis_la_bibliotheque("Cahier en quatre pages", "cahier-quatre-pages");
+    };
+    renderer->mount(
+        ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services_, Racine}));
+    ASSERT_NO_FATAL_FAILURE(
+        ouvrir_depuis_la_bibliotheque("Cahier en quatre pages", "cahier-quatre-pages"));
+    const auto servi = du_foyer();
+    const json::Value x_logo = membre(servi, 0, "logo-cahier", "x");
+    const json::Value y_lignes = membre(servi, 1, "lignes-cahier", "y");
+    ASSERT_TRUE(x_logo.is_number() && y_lignes.is_number());
+    const double x_pousse = x_logo.get<double>() + 1;
+    const double y_pousse = y_lignes.get<double>() + 1;
+
+    // The logo one millimetre right on the cover; the lines table one down on the second page.
+    ASSERT_TRUE(
+        attendre_la_page(R"(return !!document.querySelector('[data-element-id="logo-cahier"]');)"));
+    pousser("logo-cahier", "ArrowRight");
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        const auto b = brouillon();
+        return b && membre(*b, 0, "logo-cahier", "x") == json::Value(x_pousse);
+    }));
+    cliquer_le("page-onglet", 1);
+    ASSERT_TRUE(attendre_la_page(
+        R"(return !!document.querySelector('[data-element-id="lignes-cahier"]');)"));
+    pousser("lignes-cahier", "ArrowDown");
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        const auto b = brouillon();
+        return b && membre(*b, 1, "lignes-cahier", "y") == json::Value(y_pousse);
+    }));
+
+    // The cover saved: the household holds its edit, not the second page's.
+    cliquer_le("page-onglet", 0);
+    ASSERT_TRUE(
+        attendre_la_page(R"(return !!document.querySelector('[data-element-id="logo-cahier"]');)"));
+    cliquer_sur("enregistrer");
+    ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
+    const auto apres = du_foyer();
+    EXPECT_EQ(membre(apres, 0, "logo-cahier", "x"), json::Value(x_pousse));
+    EXPECT_EQ(membre(apres, 1, "lignes-cahier", "y"), y_lignes);
+
+    // Opened again: no word of another version; the second page's edit is still there.
+    ASSERT_NO_FATAL_FAILURE(revenir_et_rouvrir());
+    EXPECT_FALSE(avis_ecart()) << statut();
+    EXPECT_EQ(statut(), "");
+    const auto garde = brouillon();
+    ASSERT_TRUE(garde);
+    EXPECT_EQ(membre(*garde, 1, "lignes-cahier", "y"), json::Value(y_pousse));
+    EXPECT_EQ(membre(*garde, 0, "logo-cahier", "x"), json::Value(x_pousse));
+
+    // Another client saves the recap page: the next opening tells it.
+    const auto autre = attendre(plateforme::requete_authentifiee(
+        services_, "/api/modele/" + std::string(CAHIER),
+        std::string(R"({"elements":[],"pageId":"page-cahier-recap"})")));
+    ASSERT_TRUE(autre) << autre.error().message;
+    ASSERT_NO_FATAL_FAILURE(revenir_et_rouvrir());
+    ASSERT_TRUE(tourner_jusqu_a([&] { return avis_ecart(); })) << statut();
+
+    // The cover copied with "⧉", the copy current, then its save: one message, nothing sent.
+    const std::size_t envois = puts().size();
+    cliquer_le("page-dupliquer", 0);
+    ASSERT_TRUE(attendre_la_page(
+        R"(return document.querySelectorAll('[data-testid="page-onglet"]').length === 5 &&
+                  document.querySelectorAll('[data-testid="page-onglet"]')[1]
+                      .getAttribute('aria-current') === 'true';)"));
+    cliquer_sur("enregistrer");
+    ASSERT_TRUE(attendre_statut("rien à enregistrer ici")) << statut();
+    EXPECT_FALSE(avis_ecart());
+    EXPECT_EQ(puts().size(), envois);
 }
 
 } // namespace

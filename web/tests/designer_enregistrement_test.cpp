@@ -2,9 +2,12 @@
 // against the household stand-in, when the draft goes and when it stays, the export's text and
 // its file.
 
+#include "designer/brouillons.hpp"
 #include "designer/chargement.hpp"
 #include "designer/ecran.hpp"
-#include "designer/persistance.hpp"
+#include "designer/enregistrement.hpp"
+#include "designer/export.hpp"
+#include "essai_attente.hpp"
 #include "essai_designer.hpp"
 #include "essai_domicile.hpp"
 #include "essai_foyer.hpp"
@@ -76,15 +79,51 @@ kinds::PageEntree page_de(std::string_view texte) {
         .pages.front();
 }
 
+// "Enregistrer la page" on page `page` of the template in `modele`, as the header's button does
+// it, followed to its end: the status it leaves.
+Statut cliquer_enregistrer(const SortiesEnregistrement& sorties, ui::Signal<Modele> modele,
+                           std::size_t page,
+                           const std::shared_ptr<SuiviBrouillons>& suivi = nullptr) {
+    asio::io_context io;
+    ui::MemoryDocument doc;
+    ui::Renderer renderer(io.get_executor(), doc);
+    ui::Scope scope(renderer, nullptr);
+    ui::Signal<Statut> statut{Statut{}};
+    ui::Signal<Enregistrements> enregistrements{Enregistrements{}};
+    lancer_enregistrement(scope, sorties, modele, ui::Signal<std::size_t>(page), statut,
+                          enregistrements, suivi);
+    EXPECT_TRUE(essai::attendre_que([&] { return enregistrements.peek().en_vol == 0; },
+                                    essai::limite_par_defaut,
+                                    [&] {
+                                        io.restart();
+                                        if (io.poll() == 0)
+                                            essai::petite_pause();
+                                    }));
+    return statut.peek();
+}
+
+Statut cliquer_enregistrer(const SortiesEnregistrement& sorties, kinds::TemplateEntree modele,
+                           std::size_t page) {
+    return cliquer_enregistrer(sorties, ui::Signal<Modele>(std::move(modele)), page);
+}
+
+// The body of the save of page `page` of that template.
+std::string corps_envoye(const kinds::TemplateEntree& modele, std::size_t page) {
+    MaisonFactice maison;
+    cliquer_enregistrer(sorties_factices(maison, Cible::document("DEV-1")), modele, page);
+    return maison.envois.empty() ? std::string("(rien d'envoyé)") : maison.envois[0].second;
+}
+
 TEST(EnregistrerPage, CorpsElementsPuisIdentifiantDeLaPage) {
     auto piece = modele_de(DEVIS_42);
-    EXPECT_EQ(corps_enregistrement(piece.pages[0], "p1"), R"({"elements":[],"pageId":"p1"})");
+    EXPECT_EQ(corps_envoye(piece, 0), R"({"elements":[],"pageId":"p1"})");
     // Whole numbers written "10.0", the retained members in place of the typed entries of the
     // same name, keys in byte order, the raw element as read.
-    EXPECT_EQ(corps_enregistrement(piece.pages[1], "p2"),
+    EXPECT_EQ(corps_envoye(piece, 1),
               R"({"elements":[{"fontSize":9,"h":4.0,"id":"t","type":"text","w":30.0,"x":10.0,)"
               R"("y":20.5,"zz":true},{"id":"m","type":"mystere","x":1}],"pageId":"p2"})");
-    EXPECT_EQ(corps_enregistrement(piece.pages[0], "p\"1"), R"({"elements":[],"pageId":"p\"1"})");
+    piece.pages[0].extra["id"] = "p\"1";
+    EXPECT_EQ(corps_envoye(piece, 0), R"({"elements":[],"pageId":"p\"1"})");
 }
 
 TEST(EnregistrerPage, CheminUnSeulSegment) {
@@ -102,8 +141,16 @@ TEST(EnregistrerPage, CheminUnSeulSegment) {
         {Cible::Genre::Document, "a b?c#d", "/api/document/a%20b%3Fc%23d"},
         {Cible::Genre::Document, "é", "/api/document/%C3%A9"},
     };
-    for (const auto& c : cas)
-        EXPECT_EQ(chemin_enregistrement(c.genre, c.id), c.chemin) << c.id;
+    for (const auto& c : cas) {
+        auto modele = modele_de(DEVIS_42);
+        modele.extra["id"] = c.id;
+        MaisonFactice maison;
+        const auto cible =
+            c.genre == Cible::Genre::Document ? Cible::document("DEV-1") : Cible::modele("mdl-1");
+        cliquer_enregistrer(sorties_factices(maison, cible), modele, 0);
+        ASSERT_EQ(maison.envois.size(), 1u) << c.id;
+        EXPECT_EQ(maison.envois[0].first, c.chemin) << c.id;
+    }
 }
 
 // A template or a page without a usable "id": nothing is sent.
@@ -116,19 +163,19 @@ TEST(EnregistrerPage, RienAEnregistrerSansIdentifiant) {
     for (const auto& page : pages) {
         SCOPED_TRACE(page);
         MaisonFactice maison;
-        ui::Signal<Statut> statut{std::string(statut_en_cours)};
-        attendre(enregistrer_page(sorties_factices(maison, Cible::document("DEV-1")),
-                                  modele_de(DEVIS_42), page_de(page), statut, nullptr));
-        EXPECT_EQ(statut.peek(), statut_rien_a_enregistrer);
+        auto modele = modele_de(DEVIS_42);
+        modele.pages[0] = page_de(page);
+        EXPECT_EQ(
+            cliquer_enregistrer(sorties_factices(maison, Cible::document("DEV-1")), modele, 0),
+            statut_rien_a_enregistrer);
         EXPECT_TRUE(maison.envois.empty());
     }
     // A page with an id, a template without one.
     auto catalogue = modele_de(R"({"key":"k","type":"quote","pages":[]})");
+    catalogue.pages.push_back(modele_de(DEVIS_42).pages[0]);
     MaisonFactice maison;
-    ui::Signal<Statut> statut{Statut{}};
-    attendre(enregistrer_page(sorties_factices(maison, Cible::document("DEV-1")), catalogue,
-                              modele_de(DEVIS_42).pages[0], statut, nullptr));
-    EXPECT_EQ(statut.peek(), statut_rien_a_enregistrer);
+    EXPECT_EQ(cliquer_enregistrer(sorties_factices(maison, Cible::document("DEV-1")), catalogue, 0),
+              statut_rien_a_enregistrer);
     EXPECT_TRUE(maison.envois.empty());
 }
 
@@ -136,16 +183,13 @@ TEST(EnregistrerPage, RienAEnregistrerSansIdentifiant) {
 // of the opened piece chooses the shelf.
 TEST(EnregistrerPage, SousLIdentifiantDuModele) {
     MaisonFactice maison;
-    ui::Signal<Statut> statut{Statut{}};
     const auto piece = modele_de(DEVIS_42);
-    attendre(enregistrer_page(sorties_factices(maison, Cible::document("DEV-9")), piece,
-                              piece.pages[0], statut, nullptr));
-    attendre(enregistrer_page(sorties_factices(maison, Cible::modele("autre")), piece,
-                              piece.pages[0], statut, nullptr));
+    cliquer_enregistrer(sorties_factices(maison, Cible::document("DEV-9")), piece, 0);
+    EXPECT_EQ(cliquer_enregistrer(sorties_factices(maison, Cible::modele("autre")), piece, 0),
+              statut_page_enregistree);
     ASSERT_EQ(maison.envois.size(), 2u);
     EXPECT_EQ(maison.envois[0].first, "/api/document/mdl-42");
     EXPECT_EQ(maison.envois[1].first, "/api/modele/mdl-42");
-    EXPECT_EQ(statut.peek(), statut_page_enregistree);
 }
 
 // ---- Against the household stand-in ----
@@ -165,11 +209,9 @@ protected:
         auto modele = piece();
         modele.extra.erase("data");
         modele.pages.at(1).elements.push_back(essai::element_de(TEXTE_NOUVEAU));
-        ui::Signal<Statut> statut{std::string(statut_en_cours)};
         auto sorties = sorties_enregistrement(services);
         sorties.lire_cible = [cible] { return cible; };
-        attendre(enregistrer_page(sorties, modele, modele.pages.at(1), statut, nullptr));
-        return statut.peek();
+        return cliquer_enregistrer(sorties, modele, 1);
     }
 
     plateforme::Services services = essai::services_essai();
@@ -232,27 +274,66 @@ TEST_F(EnregistrerPageMaison, SansCibleNiSessionRienNePart) {
     plateforme::oublier_laissez_passer();
     ASSERT_EQ(maison().controle("POST", "/controle/remise", "").statut, 200);
 
-    auto modele = modele_de(DEVIS_42);
-    ui::Signal<Statut> statut{Statut{}};
     auto sorties = sorties_enregistrement(services);
     sorties.lire_cible = [] { return std::optional(Cible::document("DEV-2025-0142")); };
-    attendre(enregistrer_page(sorties, modele, modele.pages[0], statut, nullptr));
-    EXPECT_EQ(statut.peek(), statut_sans_session);
+    EXPECT_EQ(cliquer_enregistrer(sorties, modele_de(DEVIS_42), 0), statut_sans_session);
     EXPECT_TRUE(maison().journal().empty());
 }
 
 TEST_F(EnregistrerPageMaison, MaisonInjoignable) {
     auto modele = piece();
     maison().arreter();
-    ui::Signal<Statut> statut{Statut{}};
     auto sorties = sorties_enregistrement(services);
     sorties.lire_cible = [] { return std::optional(Cible::document("DEV-2025-0142")); };
-    attendre(enregistrer_page(sorties, modele, modele.pages[1], statut, nullptr));
-    ASSERT_TRUE(statut.peek());
-    EXPECT_TRUE(statut.peek()->starts_with("La maison ne répond pas : cet appareil est bien "
-                                           "appairé, c'est la connexion qui manque. ("))
-        << *statut.peek();
+    const Statut statut = cliquer_enregistrer(sorties, modele, 1);
+    ASSERT_TRUE(statut);
+    EXPECT_TRUE(statut->starts_with("La maison ne répond pas : cet appareil est bien "
+                                    "appairé, c'est la connexion qui manque. ("))
+        << *statut;
     EXPECT_TRUE(plateforme::lire_laissez_passer().has_value());
+}
+
+// The household's next answer, after a save of one of two edited pages, is the version the draft
+// now says it was made against: reopened (after a restart, say), the draft tells no gap and keeps
+// the other page's edit. A save by another client is a gap.
+TEST_F(EnregistrerPageMaison, RouvertApresLEnregistrementDUnePageSurDeux) {
+    const Cible cahier = Cible::modele("mdl-cahier");
+    const auto servie = [&] {
+        auto corps = attendre(plateforme::charger_cible(services, cahier));
+        EXPECT_TRUE(corps) << (corps ? "" : corps.error().message);
+        return *migrer_tableaux_lignes(modele_de(corps ? *corps : std::string()));
+    };
+    // A tracker as a new showing of the workbench makes it: whether it tells a gap.
+    const auto rouvrir = [&](const kinds::TemplateEntree& attendu) {
+        ui::Signal<Modele> modele{Modele{}};
+        ui::Signal<AvisBrouillon> avis{AvisBrouillon{}};
+        SuiviBrouillons suivi(modele, avis);
+        EXPECT_EQ(suivi.ouvrir_piece(servie(), cahier), attendu);
+        return avis.peek().ecart;
+    };
+
+    ui::Signal<Modele> modele{Modele{}};
+    auto suivi = std::make_shared<SuiviBrouillons>(modele);
+    modele.set(suivi->ouvrir_piece(servie(), cahier));
+    auto edite = *modele.peek();
+    edite.pages.at(0).elements.at(0).known()->x += 1;
+    edite.pages.at(1).elements.at(0).known()->y += 1;
+    modele.set(edite);
+    (void)suivi->apres_changement(Glissement::Non);
+    auto sorties = sorties_enregistrement(services);
+    sorties.lire_cible = [cahier] { return std::optional(cahier); };
+    ASSERT_EQ(cliquer_enregistrer(sorties, modele, 0, suivi), statut_page_enregistree);
+    ASSERT_EQ(servie().pages[0], edite.pages[0]);
+    ASSERT_NE(servie().pages[1], edite.pages[1]);
+
+    EXPECT_FALSE(rouvrir(edite));
+    EXPECT_FALSE(rouvrir(edite)); // and again: nothing told made it forget
+
+    const auto autre = attendre(plateforme::requete_authentifiee(
+        services, "/api/modele/mdl-cahier",
+        std::string(R"({"elements":[],"pageId":"page-cahier-conditions"})")));
+    ASSERT_TRUE(autre) << autre.error().message;
+    EXPECT_TRUE(rouvrir(edite));
 }
 
 // ---- The draft after a save ----
@@ -262,24 +343,20 @@ protected:
     void SetUp() override {
         chargee_ = modele_de(DEVIS_42);
         suivi_ = std::make_shared<SuiviBrouillons>(modele_);
-        suivi_->cible = Cible::document("DEV-42");
-        suivi_->garde.retenir_chargement("DEV-42", chargee_);
+        (void)suivi_->ouvrir_piece(chargee_, Cible::document("DEV-42"));
     }
 
     // The template in memory becomes `modele`, and its draft is written as the workbench does.
     void editer(const kinds::TemplateEntree& modele) {
         modele_.set(modele);
-        (void)suivi_->garde.apres_changement(modele, "DEV-42", Glissement::Non,
-                                             GardeBrouillon::Horloge::now());
+        (void)suivi_->apres_changement(Glissement::Non);
     }
 
     // "Enregistrer la page" on page `page` of the template in memory, the household agreeing.
     void enregistrer(std::size_t page) {
-        const auto copie = *modele_.peek();
-        ui::Signal<Statut> statut{Statut{}};
-        attendre(enregistrer_page(sorties_factices(maison_, Cible::document("DEV-42")), copie,
-                                  copie.pages.at(page), statut, suivi_));
-        ASSERT_EQ(statut.peek(), statut_page_enregistree);
+        ASSERT_EQ(cliquer_enregistrer(sorties_factices(maison_, Cible::document("DEV-42")), modele_,
+                                      page, suivi_),
+                  statut_page_enregistree);
     }
 
     bool brouillon() const { return charger_brouillon("DEV-42").has_value(); }
@@ -317,6 +394,72 @@ TEST_F(BrouillonApresEnregistrer, UneAutrePageModifieeGardeLeBrouillon) {
     EXPECT_FALSE(brouillon());
 }
 
+// What a household that stores the page as sent serves at the next GET: the version loaded with
+// that page's elements replaced, in a form of its own, as a household written in another language
+// may give it: indented, whole numbers without ".0", "é" escaped.
+std::string servie_apres(std::string_view chargee, const std::string& corps) {
+    auto version = json::parse(chargee);
+    auto envoi = json::parse(corps);
+    EXPECT_TRUE(version && envoi);
+    if (!version || !envoi)
+        return {};
+    for (auto& page : (*version)["pages"])
+        if (page["id"] == (*envoi)["pageId"])
+            page["elements"] = (*envoi)["elements"];
+    std::string texte = json::write_pretty(*version);
+    for (std::string_view entier : {".0,", ".0\n", ".0}"}) {
+        for (auto i = texte.find(entier); i != std::string::npos; i = texte.find(entier, i))
+            texte.erase(i, 2);
+    }
+    for (auto i = texte.find("é"); i != std::string::npos; i = texte.find("é", i))
+        texte.replace(i, std::string_view("é").size(), "\\u00e9");
+    return texte;
+}
+
+// The fault: saving one of two edited pages left the draft saying it was made against the
+// version loaded, and every later opening warned of a change that only this save had made.
+TEST_F(BrouillonApresEnregistrer, LeBrouillonGardeSuitLaVersionEnregistree) {
+    auto modele = avec_texte(chargee_, 1);
+    modele.pages[0].elements.push_back(essai::element_de(
+        R"({"id":"r","type":"text","x":20,"y":30,"w":40,"h":10,"fontSize":9.0,"zz":[1.0,2]})"));
+    editer(modele);
+    enregistrer(0);
+    ASSERT_TRUE(brouillon());
+    ASSERT_EQ(maison_.envois.size(), 1u);
+    const std::string servie = servie_apres(DEVIS_42, maison_.envois[0].second);
+    ASSERT_NE(servie.find(R"("fontSize": 9,)"), std::string::npos) << servie; // served otherwise
+
+    // Reopened over what the household now serves: no gap, the other page's edit kept.
+    ui::Signal<Modele> rouvert{Modele{}};
+    ui::Signal<AvisBrouillon> avis{AvisBrouillon{}};
+    SuiviBrouillons suivi(rouvert, avis);
+    EXPECT_EQ(suivi.ouvrir_piece(modele_de(servie), Cible::document("DEV-42")), modele);
+    EXPECT_EQ(avis.peek(), AvisBrouillon{});
+
+    // Another device then saved the first page: the gap is told.
+    std::string ailleurs = servie;
+    ailleurs.replace(ailleurs.find(R"("x": 20)"), 7, R"("x": 21)");
+    (void)suivi.ouvrir_piece(modele_de(ailleurs), Cible::document("DEV-42"));
+    EXPECT_TRUE(avis.peek().ecart);
+}
+
+// Opened over a version that another device changed, the draft keeps the fingerprint it was made
+// against after one page is saved: its other pages are still of that older version.
+TEST_F(BrouillonApresEnregistrer, UnEcartDUnAutreAppareilReste) {
+    const std::string empreinte = Brouillon::empreinte_de(chargee_);
+    auto ailleurs = chargee_;
+    ailleurs.pages[0].title = "Garde, vue d'ailleurs";
+    essai::deposer_brouillon("DEV-42", Brouillon{.modele = avec_texte(avec_texte(chargee_, 1), 0),
+                                                 .empreinte = empreinte}
+                                           .texte());
+    ui::Signal<AvisBrouillon> avis{AvisBrouillon{}};
+    suivi_ = std::make_shared<SuiviBrouillons>(modele_, avis);
+    modele_.set(suivi_->ouvrir_piece(ailleurs, Cible::document("DEV-42")));
+    ASSERT_TRUE(avis.peek().ecart);
+    enregistrer(1);
+    EXPECT_EQ(charger_brouillon("DEV-42")->empreinte, empreinte);
+}
+
 TEST_F(BrouillonApresEnregistrer, PagesDeplaceesGardentLeBrouillon) {
     auto deplacees = avec_texte(chargee_, 1);
     std::swap(deplacees.pages[0], deplacees.pages[1]);
@@ -329,18 +472,16 @@ TEST_F(BrouillonApresEnregistrer, ModificationPendantLEnvoiGardeLeBrouillon) {
     editer(avec_texte(chargee_, 1));
     maison_.pendant = [this] { editer(avec_texte(avec_texte(chargee_, 1), 1)); };
     enregistrer(1);
-    EXPECT_TRUE(brouillon());
-    EXPECT_EQ(charger_brouillon("DEV-42"), avec_texte(avec_texte(chargee_, 1), 1));
+    ASSERT_TRUE(brouillon());
+    EXPECT_EQ(charger_brouillon("DEV-42")->modele, avec_texte(avec_texte(chargee_, 1), 1));
 }
 
 TEST_F(BrouillonApresEnregistrer, UnEchecGardeLeBrouillon) {
     editer(avec_texte(chargee_, 1));
     maison_.reponse = std::unexpected(ErreurRequete::texte("HTTP 500 Internal Server Error"));
-    const auto copie = *modele_.peek();
-    ui::Signal<Statut> statut{Statut{}};
-    attendre(enregistrer_page(sorties_factices(maison_, Cible::document("DEV-42")), copie,
-                              copie.pages[1], statut, suivi_));
-    EXPECT_EQ(statut.peek(), "HTTP 500 Internal Server Error");
+    EXPECT_EQ(cliquer_enregistrer(sorties_factices(maison_, Cible::document("DEV-42")), modele_, 1,
+                                  suivi_),
+              "HTTP 500 Internal Server Error");
     EXPECT_TRUE(brouillon());
 }
 
@@ -355,14 +496,42 @@ TEST_F(BrouillonApresEnregistrer, PageInconnueDuChargementGardeLeBrouillon) {
 
 // ---- Export ----
 
-TEST(ExporterModele, TexteIndente) {
+class ExporterFichier : public essai::EssaiEnDomicileTemporaire {
+protected:
+    // The profile folder: there is no Documents folder until a test makes one.
+    fs::path dossier() const { return domicile.profil(); }
+
+    // "Exporter" on that template: the text of the file it wrote.
+    std::string exporter(const kinds::TemplateEntree& modele) {
+        ui::Signal<Statut> statut{Statut{}};
+        exporter_modele(ui::Signal<Modele>(modele), statut);
+        const auto fichier = dossier() / (modele.key + ".json");
+        EXPECT_EQ(statut.peek(), "Modèle exporté : " + fichier.string());
+        return essai::contenu_fichier(fichier);
+    }
+};
+
+// The template's indented text, which the export writes (checked word for word below).
+std::string texte_indente(const kinds::TemplateEntree& modele) {
+    return json::to_text(modele, json::Layout::Indented);
+}
+
+kinds::TemplateEntree relu(const std::string& texte) {
+    json::TextReader lecteur(texte);
+    auto modele = kinds::read_template_entree(lecteur);
+    EXPECT_TRUE(modele) << modele.error().to_string();
+    return modele ? *modele : kinds::TemplateEntree{};
+}
+
+TEST_F(ExporterFichier, TexteIndente) {
     auto modele = modele_de(R"({"type":"quote","key":"k","zeta":[1,2.5],"id":"mdl-1",
         "pages":[{"title":"Vide","pageType":"cover","enabled":false,"elements":[]},
           {"title":"P","pageType":"content","enabled":true,"id":"p1","enabledForTypes":["PRDP"],
           "elements":[{"id":"t","type":"text","x":10,"y":20,"w":30,"h":4.5,"zz":{},"fontSize":9},
           {"type":"mystere","x":1,"id":"m","o":{"b":[],"a":null}}]}],"data":{"lines":[]}})");
     modele.extra.erase("data");
-    EXPECT_EQ(texte_export(modele), R"({
+    const std::string texte = exporter(modele);
+    EXPECT_EQ(texte, R"({
   "key": "k",
   "type": "quote",
   "pages": [
@@ -412,19 +581,15 @@ TEST(ExporterModele, TexteIndente) {
   ]
 })");
     // What the export writes reads back as the same template.
-    const std::string texte = texte_export(modele);
-    json::TextReader lecteur(texte);
-    auto relu = kinds::read_template_entree(lecteur);
-    ASSERT_TRUE(relu) << relu.error().to_string();
-    EXPECT_EQ(*relu, modele);
+    EXPECT_EQ(relu(texte), modele);
 }
 
-TEST(ExporterModele, ThemeEtLibelle) {
+TEST_F(ExporterFichier, ThemeEtLibelle) {
     auto modele = modele_de(R"({"key":"k","label":"Devis","type":"quote","pages":[],
         "themeConfig":{"primaryColor":"111111","secondaryColor":"222222","accentColor":"333333",
           "textColor":"444444","lightBgColor":"555555","fontFamily":"Barlow","baseFontSize":9,
           "pageMarginTop":10,"pageMarginBottom":10.5,"pageMarginLeft":0,"pageMarginRight":12}})");
-    EXPECT_EQ(texte_export(modele), R"({
+    EXPECT_EQ(exporter(modele), R"({
   "key": "k",
   "label": "Devis",
   "type": "quote",
@@ -445,11 +610,6 @@ TEST(ExporterModele, ThemeEtLibelle) {
 })");
 }
 
-class ExporterFichier : public essai::EssaiEnDomicileTemporaire {
-protected:
-    fs::path dossier() const { return domicile.profil(); }
-};
-
 // The key names a file of the folder, or nothing is written.
 TEST_F(ExporterFichier, ClesRefusees) {
     const std::string refusees[] = {
@@ -465,34 +625,35 @@ TEST_F(ExporterFichier, ClesRefusees) {
         "a\x7f",
         std::string(251, 'x'), // 256 bytes with ".json"
     };
+    auto modele = modele_de(DEVIS_42);
+    ui::Signal<Statut> statut{Statut{}};
     for (const auto& cle : refusees) {
         SCOPED_TRACE(cle);
-        auto ecrit = ecrire_export(dossier(), cle, "{}");
-        ASSERT_FALSE(ecrit);
-        EXPECT_EQ(ecrit.error(), "la clé du modèle ne peut pas servir de nom de fichier");
+        modele.key = cle;
+        exporter_modele(ui::Signal<Modele>(modele), statut);
+        EXPECT_EQ(statut.peek(),
+                  "Export impossible : la clé du modèle ne peut pas servir de nom de fichier");
     }
     EXPECT_TRUE(fs::is_empty(dossier()));
     const std::string acceptees[] = {"devis-renovation",   "a:b", "é t é", "...", ".cache",
                                      std::string(250, 'x')};
     for (const auto& cle : acceptees) {
         SCOPED_TRACE(cle);
-        auto ecrit = ecrire_export(dossier(), cle, "{}");
-        ASSERT_TRUE(ecrit) << ecrit.error();
-        EXPECT_EQ(*ecrit, dossier() / (cle + ".json"));
-        EXPECT_EQ(essai::contenu_fichier(*ecrit), "{}");
+        modele.key = cle;
+        EXPECT_EQ(relu(exporter(modele)), modele);
     }
 }
 
 TEST_F(ExporterFichier, DocumentsSinonProfilEtLeBrouillonReste) {
     const auto modele = modele_de(DEVIS_42);
-    ASSERT_TRUE(ecrire_fichier_brouillon("DEV-42", texte_brouillon(modele)));
+    essai::deposer_brouillon("DEV-42", Brouillon{.modele = modele}.texte());
     ui::Signal<Modele> courant{Modele(modele)};
     ui::Signal<Statut> statut{Statut{}};
 
     exporter_modele(courant, statut);
     const auto dans_profil = dossier() / "devis-42.json";
     EXPECT_EQ(statut.peek(), "Modèle exporté : " + dans_profil.string());
-    EXPECT_EQ(essai::contenu_fichier(dans_profil), texte_export(modele));
+    EXPECT_EQ(essai::contenu_fichier(dans_profil), texte_indente(modele));
 
     domicile.dossier_utilisateur("XDG_DOCUMENTS_DIR", "Documents");
     exporter_modele(courant, statut);
@@ -503,7 +664,7 @@ TEST_F(ExporterFichier, DocumentsSinonProfilEtLeBrouillonReste) {
     change.label = "Nouveau";
     courant.set(change);
     exporter_modele(courant, statut);
-    EXPECT_EQ(essai::contenu_fichier(dans_documents), texte_export(change));
+    EXPECT_EQ(essai::contenu_fichier(dans_documents), texte_indente(change));
     EXPECT_TRUE(charger_brouillon("DEV-42"));
 }
 
@@ -516,7 +677,7 @@ TEST_F(ExporterFichier, EchecDEcritureGardeLExportPrecedent) {
     exporter_modele(courant, statut);
     const auto fichier = dossier() / "devis-42.json";
     const std::string precedent = essai::contenu_fichier(fichier);
-    ASSERT_EQ(precedent, texte_export(modele));
+    ASSERT_EQ(precedent, texte_indente(modele));
 
     modele.label = std::string(4096, 'L');
     courant.set(modele);
@@ -672,6 +833,38 @@ TEST_F(EnteteEtabli, EnregistrerEnCoursPuisEnregistree) {
     settle();
     EXPECT_EQ(statut(), "page enregistrée");
     EXPECT_FALSE(by_testid("enregistrer").disabled);
+}
+
+// A page the household does not hold yet (a copy made with "⧉") has nothing to save, and the line
+// says only that, even over a draft whose version has changed since: the notice that a save would
+// replace the household's page does not follow it. No request leaves.
+TEST_F(EnteteEtabli, UnePageNouvelleNAQueRienAEnregistrer) {
+    entete_factice().cible = Cible::document("DEV-42");
+    entete_factice().piece = std::string(DEVIS_42);
+    auto ancienne = modele_de(DEVIS_42);
+    ancienne.pages[0].title = "Garde d'avant";
+    essai::deposer_brouillon(
+        "DEV-42",
+        Brouillon{.modele = ancienne, .empreinte = Brouillon::empreinte_de(ancienne)}.texte());
+    monter();
+    ASSERT_NE(doc.find_testid("avis-ecart"), nullptr);
+
+    doc.click(*doc.find_all_testid("page-dupliquer").at(0));
+    settle();
+    ASSERT_EQ(doc.find_all_testid("page-onglet").size(), 3u);
+    cliquer("enregistrer");
+    EXPECT_EQ(statut(), "rien à enregistrer ici");
+    EXPECT_EQ(doc.find_testid("avis-ecart"), nullptr);
+    EXPECT_TRUE(entete_factice().chemins.empty());
+
+    // Back on a page the household holds, the save is the way to replace it: the notice is back
+    // with its answer.
+    doc.click(*doc.find_all_testid("page-onglet").at(0));
+    settle();
+    cliquer("enregistrer");
+    EXPECT_EQ(statut(), "en cours — Ce brouillon a été fait sur une version plus ancienne : le "
+                        "foyer a changé depuis. Enregistrer la page la remplacera par ce que "
+                        "vous voyez.");
 }
 
 // Two saves on their way: an export meanwhile does not free the button, the second save's

@@ -1,10 +1,10 @@
 // The workbench in the in-memory document, with its load served from memory: the load states,
 // the header, the palette, undo and redo, the template select, and the drafts on disk.
 
+#include "designer/brouillons.hpp"
 #include "designer/chargement.hpp"
 #include "designer/ecran.hpp"
 #include "designer/historique.hpp"
-#include "designer/persistance.hpp"
 #include "essai_designer.hpp"
 #include "essai_domicile.hpp"
 #include "essai_ui.hpp"
@@ -110,7 +110,7 @@ protected:
     }
 
     std::optional<kinds::TemplateEntree> brouillon(std::string_view id) {
-        return charger_brouillon(id);
+        return essai::brouillon_stocke(id);
     }
 
     essai::DomicileTemporaire domicile;
@@ -331,7 +331,7 @@ TEST_F(EtabliTest, ChoixDuModeleDuCatalogue) {
     // A stored draft of the second template: choosing it opens the draft.
     auto vierge = lire_catalogue_templates(fichier_maison("base-templates.json"))->templates[1];
     vierge.label = "Page vierge, brouillon";
-    ASSERT_TRUE(ecrire_fichier_brouillon("page-vierge", texte_brouillon(vierge)));
+    essai::deposer_brouillon("page-vierge", Brouillon{.modele = vierge}.texte());
     monter();
     cliquer("palette-text"); // on devis-simple
     doc.change(*doc.find_tag("select"), "page-vierge");

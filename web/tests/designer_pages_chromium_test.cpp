@@ -4,8 +4,8 @@
 // read back from the bar and from the draft it writes after every change.
 #include "designer/actions.hpp"
 #include "designer/ecran.hpp"
-#include "designer/persistance.hpp"
 #include "essai_chromium.hpp"
+#include "essai_designer.hpp"
 #include "essai_foyer.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
@@ -103,10 +103,9 @@ protected:
         relacher(x1, y1);
     }
 
+    // The piece's draft: the piece has an "id", so its draft is named by the opened identifier.
     std::optional<kinds::TemplateEntree> brouillon() {
-        kinds::TemplateEntree servi;
-        servi.extra["id"] = "mdl-cahier";
-        return charger_brouillon(id_brouillon(servi, cible));
+        return essai::brouillon_stocke(cible.identifiant);
     }
     std::vector<std::string> titres_du_brouillon() {
         std::vector<std::string> t;

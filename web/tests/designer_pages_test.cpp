@@ -2,8 +2,8 @@
 // switch, and a tab drag with a scripted measure of the strip; the slot a drop lands on, from a
 // measure.
 
+#include "designer/glisser.hpp"
 #include "designer/pages.hpp"
-#include "designer/saisie.hpp"
 #include "essai_ui.hpp"
 #include "vue/pont.hpp"
 

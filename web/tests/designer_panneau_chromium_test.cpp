@@ -3,9 +3,9 @@
 // must reach the program before it renders again, its answers are held back (essai_retenue.hpp)
 // and let go at once. What the drafts and the household hold is read back, not only the page.
 
+#include "designer/brouillons.hpp"
 #include "designer/editeurs.hpp"
 #include "designer/element.hpp"
-#include "designer/persistance.hpp"
 #include "designer/schema.hpp"
 #include "essai_chromium.hpp"
 #include "essai_designer.hpp"
@@ -31,7 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using essai::attendre;
 
-constexpr std::string_view PIECE = "DEV-2025-0142";
+constexpr std::string_view CODE_PIECE = "DEV-2025-0142";
 // The catalogue's first template, which the demonstration catalogue opens on, and its draft id.
 constexpr std::string_view DEVIS_SIMPLE = "devis-simple";
 
@@ -108,7 +108,7 @@ protected:
     static std::string ligne_piece() {
         return fmt::format(
             R"([...document.querySelectorAll('li')].find(l => l.textContent.includes('{}')))",
-            PIECE);
+            CODE_PIECE);
     }
 
     static std::string bouton_catalogue() {
@@ -167,8 +167,8 @@ protected:
     essai::ReponsesRetenues retenir() { return essai::ReponsesRetenues(*backend, *renderer); }
 
     kinds::TemplateEntree piece_de_la_maison() {
-        auto corps = attendre(
-            plateforme::requete_authentifiee(services_, "/api/document/" + std::string(PIECE)));
+        auto corps = attendre(plateforme::requete_authentifiee(
+            services_, "/api/document/" + std::string(CODE_PIECE)));
         EXPECT_TRUE(corps) << (corps ? "" : corps.error().message);
         return essai::modele_de(corps ? *corps : std::string());
     }
@@ -182,7 +182,7 @@ protected:
     // Save, export, a text added, save again, all held in the page; then the first save reaches
     // the household and is held there, and only then the rest, whose save is answered 500.
     void deux_enregistrements_le_second_en_echec() {
-        const std::string chemin = "/api/document/" + std::string(PIECE);
+        const std::string chemin = "/api/document/" + std::string(CODE_PIECE);
         auto retenue = retenir();
         cliquer_sur(par_testid("enregistrer"));
         cliquer_sur(par_testid("exporter"));
@@ -214,12 +214,12 @@ TEST_F(PanneauChromium, DouzeTouchesPuisAjouterDansUneListe) {
         EXPECT_EQ(retenue.nombre("input"), 12u);
     }
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        auto e = element_de(charger_brouillon(DEVIS_SIMPLE), "lignes");
+        auto e = element_de(essai::brouillon_stocke(DEVIS_SIMPLE), "lignes");
         auto colonnes = e ? lire_config(*e, "columns") : std::nullopt;
         return colonnes && colonnes->size() == 9;
     }));
     const auto colonnes =
-        *lire_config(*element_de(charger_brouillon(DEVIS_SIMPLE), "lignes"), "columns");
+        *lire_config(*element_de(essai::brouillon_stocke(DEVIS_SIMPLE), "lignes"), "columns");
     EXPECT_EQ(colonnes[0]["label"], "essai2xyzuvw");
     EXPECT_EQ(colonnes[8]["label"], "Nouvelle colonne");
     ASSERT_TRUE(attendre_la_page("return " + libelle + ".value === 'essai2xyzuvw';"));
@@ -239,11 +239,11 @@ TEST_F(PanneauChromium, DouzeTouchesPuisUneCaseDansLesVariables) {
         EXPECT_EQ(retenue.nombre("input"), 12u);
     }
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        auto e = element_de(charger_brouillon(DEVIS_SIMPLE), "entreprise");
+        auto e = element_de(essai::brouillon_stocke(DEVIS_SIMPLE), "entreprise");
         auto m = e ? lire_config(*e, "variableMappings") : std::nullopt;
         return m && m->contains("phone");
     }));
-    const auto m = *lire_config(*element_de(charger_brouillon(DEVIS_SIMPLE), "entreprise"),
+    const auto m = *lire_config(*element_de(essai::brouillon_stocke(DEVIS_SIMPLE), "entreprise"),
                                 "variableMappings");
     EXPECT_EQ(m, json::Value::parse(R"({"name":{"visible":true,"label":"Prefixe-nom:"},
                                         "phone":{"visible":false}})"));
@@ -255,18 +255,18 @@ TEST_F(PanneauChromium, LaTailleDUnTexteSansTailleEstUnNombre) {
         lire_catalogue_templates(essai::fichier_maison("base-templates.json"))->templates[0];
     devis.pages[0].elements.push_back(essai::element_de(
         R"({"id":"sans-taille","type":"text","x":20,"y":255,"w":80,"h":10,"html":"<p>Sans taille</p>"})"));
-    ASSERT_TRUE(ecrire_fichier_brouillon(DEVIS_SIMPLE, texte_brouillon(devis)));
+    essai::deposer_brouillon(DEVIS_SIMPLE, Brouillon{.modele = devis}.texte());
     ASSERT_NO_FATAL_FAILURE(ouvrir_catalogue());
     ASSERT_NO_FATAL_FAILURE(choisir("sans-taille"));
     ASSERT_TRUE(attendre_la_page("return " + par_testid("champ-fontSize") + "?.value === '';"));
     page(par_testid("champ-fontSize") + ".focus(); return true;");
     touche("End"); // the last option, "12 px", straight from no size at all
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        auto e = element_de(charger_brouillon(DEVIS_SIMPLE), "sans-taille");
+        auto e = element_de(essai::brouillon_stocke(DEVIS_SIMPLE), "sans-taille");
         return e && lire_config(*e, "fontSize").has_value();
     }));
     const auto taille =
-        lire_config(*element_de(charger_brouillon(DEVIS_SIMPLE), "sans-taille"), "fontSize");
+        lire_config(*element_de(essai::brouillon_stocke(DEVIS_SIMPLE), "sans-taille"), "fontSize");
     EXPECT_EQ(taille, json::Value(12.0));
     EXPECT_TRUE(taille->is_number_float());
     ASSERT_TRUE(attendre_la_page("return " + par_testid("champ-fontSize") + ".value === '12';"));
@@ -281,7 +281,7 @@ TEST_F(PanneauChromium, UnTableauSansColonnesEnMontreDixEtEnGardeOnze) {
         "return document.querySelectorAll('[data-testid=\"liste-ligne\"]').length === 10;"));
     EXPECT_EQ(texte_de(par_testid("colonnes-somme")), "Total 186.0 mm ✓");
     auto ajoute = [&] {
-        const auto b = charger_brouillon(DEVIS_SIMPLE);
+        const auto b = essai::brouillon_stocke(DEVIS_SIMPLE);
         std::optional<kinds::TemplateElement> e;
         if (b)
             for (const auto& x : b->pages[0].elements)
@@ -334,7 +334,7 @@ TEST_F(PanneauChromium, DeuxEnregistrementsLeStatutEstCeluiDuDernier) {
         });
     };
     EXPECT_EQ(textes(piece_de_la_maison().pages[0]), textes(chargee.pages[0]));
-    const auto brouillon = charger_brouillon(PIECE);
+    const auto brouillon = essai::brouillon_stocke(CODE_PIECE);
     ASSERT_TRUE(brouillon);
     EXPECT_EQ(textes(brouillon->pages[0]), textes(chargee.pages[0]) + 1);
 }
@@ -361,7 +361,7 @@ TEST_F(PanneauChromium, UnChangementDeModeleNeSeDefaitPas) {
     const std::size_t avant = catalogue->templates[0].pages[0].elements.size();
     cliquer_sur(par_testid("palette-text"));
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        auto b = charger_brouillon(DEVIS_SIMPLE);
+        auto b = essai::brouillon_stocke(DEVIS_SIMPLE);
         return b && b->pages[0].elements.size() == avant + 1;
     }));
     page(R"(document.getElementById('choix-modele').focus(); return true;)");
@@ -370,15 +370,17 @@ TEST_F(PanneauChromium, UnChangementDeModeleNeSeDefaitPas) {
         "return document.getElementById('choix-modele').value === 'page-vierge' && "
         "document.querySelectorAll('[data-testid=\"boite-element\"]').length === 0;"));
     cliquer_sur(par_testid("palette-shape"));
-    ASSERT_TRUE(tourner_jusqu_a([&] { return charger_brouillon("page-vierge").has_value(); }));
+    ASSERT_TRUE(
+        tourner_jusqu_a([&] { return essai::brouillon_stocke("page-vierge").has_value(); }));
     cliquer_sur(par_testid("annuler"));
-    ASSERT_TRUE(tourner_jusqu_a([&] { return !charger_brouillon("page-vierge").has_value(); }));
+    ASSERT_TRUE(
+        tourner_jusqu_a([&] { return !essai::brouillon_stocke("page-vierge").has_value(); }));
     ASSERT_TRUE(attendre_la_page("return " + par_testid("annuler") + ".disabled;"));
     cliquer_sur(par_testid("annuler"));
     laisser_passer();
     EXPECT_EQ(page("return document.getElementById('choix-modele').value;"),
               json::Value("page-vierge"));
-    const auto devis = charger_brouillon(DEVIS_SIMPLE);
+    const auto devis = essai::brouillon_stocke(DEVIS_SIMPLE);
     ASSERT_TRUE(devis);
     EXPECT_EQ(devis->pages[0].elements.size(), avant + 1);
     EXPECT_EQ(kinds::element_type_name(devis->pages[0].elements.back()), "text");
@@ -397,7 +399,7 @@ TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
     ASSERT_EQ(x_de(piece_de_la_maison()), 12);
     ASSERT_NO_FATAL_FAILURE(choisir("mention-acompte"));
     remplacer_par(par_testid("position-x"), "13");
-    ASSERT_TRUE(tourner_jusqu_a([&] { return x_de(charger_brouillon(PIECE)) == 13; }));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return x_de(essai::brouillon_stocke(CODE_PIECE)) == 13; }));
 
     const fs::path etat = domicile.dossier_donnees() / "etat";
     {
@@ -415,7 +417,7 @@ TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
             << statut();
         EXPECT_NE(statut().find(prefixe_echec_effacement), std::string::npos) << statut();
         EXPECT_EQ(x_de(piece_de_la_maison()), 18);
-        EXPECT_EQ(x_de(charger_brouillon(PIECE)), 13);
+        EXPECT_EQ(x_de(essai::brouillon_stocke(CODE_PIECE)), 13);
 
         // Reopened: the draft wins, and the line says the household has changed since.
         cliquer_sur(par_testid("retour-bibliotheque"));

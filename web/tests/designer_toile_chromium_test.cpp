@@ -6,7 +6,7 @@
 #include "designer/chargement.hpp"
 #include "designer/ecran.hpp"
 #include "designer/etat.hpp"
-#include "designer/saisie.hpp"
+#include "designer/glisser.hpp"
 #include "essai_toile.hpp"
 #include "render/html.hpp"
 
@@ -42,7 +42,8 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     const designer::Saisie saisie{"e12", std::nullopt, x0, y0, e12};
     const auto attendu =
         designer::calculer_saisie(saisie, 30 / feuille.largeur * 210, 20 / feuille.hauteur * 297,
-                                  true, false, autres_que_e12)
+                                  designer::Guides::Actifs, designer::Redimension::UnBord,
+                                  autres_que_e12)
             .geometrie;
     EXPECT_NEAR(attendu.x, e12.x + 30 / feuille.largeur * 210, 3);
     ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e12") == attendu; }))
@@ -115,9 +116,9 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     glisser(hx + 10, hy);
     glisser(hx + 20, hy);
     relacher(hx + 20, hy);
-    const auto redim =
-        designer::calculer_saisie(designer::Saisie{"e07", "e", hx, hy, e07},
-                                  20 / feuille.largeur * 210, 0, true, false, autres);
+    const auto redim = designer::calculer_saisie(
+        designer::Saisie{"e07", "e", hx, hy, e07}, 20 / feuille.largeur * 210, 0,
+        designer::Guides::Actifs, designer::Redimension::UnBord, autres);
     ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e07") == redim.geometrie; })) << boite("e07").w;
     EXPECT_GT(redim.geometrie.w, e07.w);
     EXPECT_TRUE(brouillon_tient(0, "e07", redim.geometrie));

@@ -292,7 +292,7 @@ TEST_F(ToileEnMain, LeMenuOuvertGardeLesTouchesPuisRendLeFocusAuCanvas) {
     EXPECT_TRUE(boite_existe("e03"));
     EXPECT_TRUE(tourner_jusqu_a([&] {
         auto b = designer::charger_brouillon(essai::id_toile);
-        return b && b->pages[0].elements.size() == 40;
+        return b && b->modele.pages[0].elements.size() == 40;
     }));
 }
 
@@ -325,7 +325,7 @@ TEST_F(ToileEnMain, UnElementAjouteEstMontreEtSupprimeAuClavier) {
     // Back to the template as loaded: the draft goes, or holds the 40 blocks.
     EXPECT_TRUE(tourner_jusqu_a([&] {
         auto b = designer::charger_brouillon(essai::id_toile);
-        return !b || (b->pages[0].elements.size() == 40 && !dans_le_brouillon(0, nouveau));
+        return !b || (b->modele.pages[0].elements.size() == 40 && !dans_le_brouillon(0, nouveau));
     }));
 }
 

@@ -1,14 +1,17 @@
 #pragma once
 
-// What the designer's tests share: templates written as JSON text, and the household stand-in's
-// own data files.
+// What the designer's tests share: templates written as JSON text, the household stand-in's own
+// data files, and drafts left on disk or read back from it.
 
+#include "designer/brouillons.hpp"
 #include "essai_programme.hpp"
 #include "kinds/template.hpp"
+#include "systeme/fichier.hpp"
 
 #include "json/reader.hpp"
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +26,22 @@ inline std::filesystem::path donnees_maison() {
 // One of the stand-in's data files, whole.
 inline std::string fichier_maison(std::string_view nom) {
     return contenu_fichier(donnees_maison() / nom);
+}
+
+// A draft file under that id, as an earlier run (or anything else) left it.
+inline void deposer_brouillon(std::string_view id, std::string_view texte) {
+    const auto fichier = designer::fichier_brouillon(id);
+    ASSERT_TRUE(fichier) << id;
+    std::filesystem::create_directories(fichier->parent_path());
+    ASSERT_TRUE(systeme::remplacer_fichier(*fichier, texte)) << *fichier;
+}
+
+// The template of the draft stored under that id, as the workbench would open it.
+inline std::optional<kinds::TemplateEntree> brouillon_stocke(std::string_view id) {
+    auto brouillon = designer::charger_brouillon(id);
+    if (!brouillon)
+        return std::nullopt;
+    return std::move(brouillon->modele);
 }
 
 inline kinds::TemplateEntree modele_de(std::string_view texte) {

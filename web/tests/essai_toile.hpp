@@ -5,9 +5,9 @@
 // the program's style sheet, real mouse and key events, and the readers of what the page shows
 // and the draft holds.
 
+#include "designer/brouillons.hpp"
 #include "designer/element.hpp"
 #include "designer/feuille.hpp"
-#include "designer/persistance.hpp"
 #include "essai_chromium.hpp"
 #include "essai_foyer.hpp"
 #include "plateforme/cible_ouverte.hpp"
@@ -239,9 +239,9 @@ return [r.x, r.y, r.width, r.height];)",
     std::optional<kinds::TemplateElement> dans_le_brouillon(std::size_t page_index,
                                                             const std::string& id) {
         auto brouillon = designer::charger_brouillon(id_toile);
-        if (!brouillon || page_index >= brouillon->pages.size())
+        if (!brouillon || page_index >= brouillon->modele.pages.size())
             return std::nullopt;
-        for (const auto& e : brouillon->pages[page_index].elements)
+        for (const auto& e : brouillon->modele.pages[page_index].elements)
             if (designer::identifiant_element(e) == id)
                 return e;
         return std::nullopt;

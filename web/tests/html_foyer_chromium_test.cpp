@@ -196,8 +196,7 @@ TEST_P(HtmlDuFoyer, LEtabliResteVisibleEtSonAccueilCliquable) {
     renderer->mount(ui::component(FenetreHtml, BranchementsHtml{pont.get(), &services}));
     attendre_la_bibliotheque();
     cliquer_sur(bouton_de_la_ligne("Ouvrir"), "Ouvrir");
-    // The workbench with its faithful preview of the page, the household's HTML in it (an
-    // unclosed style element takes the rest of the page with it: no table then).
+    // The workbench with its faithful preview of the page, the household's HTML in it.
     ASSERT_TRUE(
         attendre_la_page("const a = document.querySelector('[data-testid=\"apercu-fidele\"]');"
                          "return !!document.querySelector('header h1') && !!a && "

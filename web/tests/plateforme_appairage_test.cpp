@@ -148,24 +148,39 @@ TEST(PageDeBouclage, EnteteEtPageExactes) {
                   std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
 }
 
-// The listener on a thread of its own, as on the blocking pool.
+// The listener on a thread of its own, as on the blocking pool, and, unless the test judges the
+// codes itself (Juge::Aucun), a thread that judges each one as the pairing task would: accepted,
+// or refused when it is "refuse".
 class EcouteurEnAttente {
 public:
-    explicit EcouteurEnAttente(DelaisAttente delais, std::string etat = std::string(32, 'e')) {
+    enum class Juge : unsigned char { Automatique, Aucun };
+
+    explicit EcouteurEnAttente(DelaisAttente delais, Juge juge = Juge::Automatique,
+                               std::string etat = std::string(32, 'e')) {
         auto e = Ecouteur::ouvrir();
         EXPECT_TRUE(e);
         port_ = e->port();
         fil_ = std::thread([this, e = std::move(*e), etat, delais]() mutable {
-            resultat_ = attendre_code_autorisation(std::move(e), etat, delais);
+            resultat_ = attendre_code_autorisation(std::move(e), etat, guichet_, delais);
+            guichet_.clore(resultat_ ? std::nullopt : std::optional(resultat_.error()));
             fini_ = true;
         });
+        if (juge == Juge::Automatique)
+            juge_ = std::thread([this] {
+                while (auto c = guichet_.prochain())
+                    guichet_.juger(c->numero,
+                                   c->code == "refuse" ? Verdict::Refuse : Verdict::Accepte);
+            });
     }
     ~EcouteurEnAttente() {
         if (fil_.joinable())
             fil_.join();
+        if (juge_.joinable())
+            juge_.join();
     }
     int port() const { return port_; }
     bool fini() const { return fini_; }
+    GuichetAppairage& guichet() { return guichet_; }
     std::expected<std::string, std::string> resultat() {
         fil_.join();
         return resultat_;
@@ -173,9 +188,11 @@ public:
 
 private:
     int port_ = 0;
+    GuichetAppairage guichet_;
     std::atomic<bool> fini_{false};
     std::expected<std::string, std::string> resultat_;
     std::thread fil_;
+    std::thread juge_;
 };
 
 const std::string bon_rappel =
@@ -311,6 +328,85 @@ TEST(Ecouteur, UneConnexionMuetteEstFermeeASaLimite) {
     EXPECT_EQ(e.resultat(), "le-code");
 }
 
+std::string rappel(const std::string& code) {
+    return "GET /callback?code=" + code + "&state=" + std::string(32, 'e') +
+           " HTTP/1.1\r\nHost: x\r\n\r\n";
+}
+
+// Regression: any local user can read the listener's port and state in the browser's command
+// line; a callback with them and a code of their own was answered "Appareil autorisé" and ended
+// the wait, so the browser's real callback found no listener. A code the household refuses is
+// answered as any other request, and the wait goes on.
+TEST(Ecouteur, UnCodeRefuseNeMetPasFinALAttente) {
+    EcouteurEnAttente e({.total = 60s, .pause = 120ms, .connexion = 2s});
+    const auto reponse = demander(e.port(), rappel("refuse"));
+    EXPECT_THAT(reponse, HasSubstr("<title>" + refuse + "</title>"));
+    EXPECT_THAT(reponse, testing::Not(HasSubstr(accepte)));
+    EXPECT_FALSE(e.fini());
+    EXPECT_THAT(demander(e.port(), rappel("le-vrai")), HasSubstr(accepte));
+    EXPECT_EQ(e.resultat(), "le-vrai");
+}
+
+// While the household judges a code, the listener goes on with the other connections, and the
+// callback waits for its verdict past its connection's own limit: a silent client opened with it
+// is closed at that limit meanwhile.
+TEST(Ecouteur, UnCodeEnCoursDeJugementNArretePasLesAutres) {
+    EcouteurEnAttente e({.total = 60s, .pause = 120ms, .connexion = 300ms},
+                        EcouteurEnAttente::Juge::Aucun);
+    std::string recu;
+    std::thread navigateur([&] { recu = demander(e.port(), bon_rappel); });
+    const auto code = e.guichet().prochain();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->code, "le-code");
+    const int muette = essai::connecter(e.port());
+    ASSERT_GE(muette, 0);
+    EXPECT_THAT(demander(e.port(), "GET /favicon.ico HTTP/1.1\r\n\r\n"), HasSubstr(refuse));
+    EXPECT_TRUE(fermee_sans_reponse(muette));
+    ::close(muette);
+    e.guichet().juger(code->numero, Verdict::Accepte);
+    navigateur.join();
+    EXPECT_THAT(recu, HasSubstr(accepte));
+    EXPECT_EQ(e.resultat(), "le-code");
+}
+
+// Codes waiting for their verdicts keep their places, but take no more than all of them: past the
+// most connections at once, a newcomer is closed unanswered, and the places come back with the
+// verdicts.
+TEST(Ecouteur, LesCodesEnJugementNePrennentQueLesPlacesQuiExistent) {
+    EcouteurEnAttente e({.total = 60s, .pause = 120ms, .connexion = 2s, .connexions_max = 2},
+                        EcouteurEnAttente::Juge::Aucun);
+    std::string premier;
+    std::string second;
+    std::thread a([&] { premier = demander(e.port(), rappel("un")); });
+    const auto un = e.guichet().prochain();
+    std::thread b([&] { second = demander(e.port(), rappel("deux")); });
+    const auto deux = e.guichet().prochain();
+    ASSERT_TRUE(un && deux);
+    const int de_trop = essai::connecter(e.port());
+    ASSERT_GE(de_trop, 0);
+    EXPECT_TRUE(fermee_sans_reponse(de_trop));
+    ::close(de_trop);
+    e.guichet().juger(un->numero, Verdict::Refuse);
+    a.join();
+    EXPECT_THAT(premier, HasSubstr(refuse));
+    EXPECT_THAT(demander(e.port(), "GET /favicon.ico HTTP/1.1\r\n\r\n"), HasSubstr(refuse));
+    e.guichet().juger(deux->numero, Verdict::Accepte);
+    b.join();
+    EXPECT_THAT(second, HasSubstr(accepte));
+    EXPECT_EQ(e.resultat(), "deux");
+}
+
+// Once nobody exchanges codes any more (the screen was left), a browser that comes back still
+// gets "Appareil autorisé", and the listener ends; its code goes nowhere.
+TEST(Ecouteur, AbandonneIlRepondAutoriseEtSeFerme) {
+    EcouteurEnAttente e({.total = 60s, .pause = 120ms, .connexion = 2s},
+                        EcouteurEnAttente::Juge::Aucun);
+    e.guichet().abandonner();
+    EXPECT_THAT(demander(e.port(), bon_rappel), HasSubstr(accepte));
+    EXPECT_EQ(e.resultat(), "le-code");
+    EXPECT_FALSE(e.guichet().prochain());
+}
+
 TEST(Ecouteur, DelaiEcouleSansRappel) {
     EcouteurEnAttente e({.total = 300ms, .pause = 120ms, .connexion = 100ms});
     EXPECT_EQ(e.resultat(), std::unexpected(std::string(
@@ -441,6 +537,8 @@ TEST_F(Appairer, DeBoutEnBoutLeLaissezPasserEstEnregistre) {
     const auto url = navigateur.urls()[0];
     EXPECT_THAT(url, StartsWith(maison.origine() + "/fr/device?port="));
     EXPECT_THAT(url, HasSubstr("&name=" + systeme::encoder_pourcent(nom_appareil())));
+    // The browser is answered once the code has been exchanged.
+    EXPECT_TRUE(essai::attendre_que([&] { return !navigateur.page().empty(); }));
     EXPECT_THAT(navigateur.page(), HasSubstr(accepte));
 
     // The exchange carried the code and the verifier behind the challenge of the URL.
@@ -468,11 +566,59 @@ TEST_F(Appairer, DeBoutEnBoutLeLaissezPasserEstEnregistre) {
     EXPECT_EQ(reponse->statut, 200);
 }
 
-TEST_F(Appairer, ChaqueRefusDeLEchangeDonneSaPhrase) {
+// An attempt running on a thread of its own while the test plays the browser, as the pairing
+// screen runs it: the sentences of the refusals it tells, as they come, then its result. The
+// thread is let go once the attempt and its listener have both ended.
+class AppairageEnCours {
+public:
+    AppairageEnCours()
+        : futur_(asio::co_spawn(fil_,
+                                appairer(essai::services_essai(),
+                                         [this](const std::string& phrase) {
+                                             std::lock_guard verrou(mutex_);
+                                             refus_.push_back(phrase);
+                                         }),
+                                asio::use_future)) {}
+    ~AppairageEnCours() { fil_.join(); }
+    AppairageEnCours(const AppairageEnCours&) = delete;
+    AppairageEnCours& operator=(const AppairageEnCours&) = delete;
+
+    std::vector<std::string> refus() const {
+        std::lock_guard verrou(mutex_);
+        return refus_;
+    }
+    // Waits for the n-th refusal.
+    bool attendre_refus(std::size_t n) {
+        return essai::attendre_que([&] { return refus().size() >= n; });
+    }
+    bool fini() { return futur_.wait_for(0s) == std::future_status::ready; }
+    std::expected<LaissezPasser, std::string> resultat() { return futur_.get(); }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> refus_;
+    asio::thread_pool fil_{1};
+    std::future<std::expected<LaissezPasser, std::string>> futur_;
+};
+
+// The user opens the pairing page again in the browser: the household hands out a new code and
+// sends the browser back to the listener with it. The page the browser ends on.
+std::string rouvrir(const std::filesystem::path& dossier, const std::string& url) {
+    const auto page = dossier / "page-rouverte";
+    std::filesystem::remove(page);
+    const std::string commande =
+        "curl -sS -L --noproxy '*' --max-time 20 -o '" + page.string() + "' '" + url + "'";
+    EXPECT_EQ(std::system(commande.c_str()), 0);
+    return essai::contenu_fichier(page);
+}
+
+// Each refusal of the exchange gives its sentence while the listener waits on, the browser told
+// "Rien à voir ici"; the page opened again brings a code that the household accepts, and that
+// pass replaces the earlier one, which every refusal left alone.
+TEST_F(Appairer, ChaqueRefusDeLEchangeDonneSaPhraseEtLAttenteContinue) {
     ORMELIS_EXIGER_MAISON(maison);
     essai::NavigateurFactice navigateur(domicile.racine(),
                                         essai::NavigateurFactice::Conduite::Suivre);
-    // An earlier pass outlives every failed attempt.
     ASSERT_TRUE(enregistrer_laissez_passer({"ancien", "Foyer d'avant"}));
     const std::pair<std::string, std::string> cas[] = {
         {"statut=403&corps={\"error\":\"invalid_code\"}", phrase_brisel},
@@ -487,49 +633,74 @@ TEST_F(Appairer, ChaqueRefusDeLEchangeDonneSaPhrase) {
                            "column 4"},
     };
     for (const auto& [regle, phrase] : cas) {
+        SCOPED_TRACE(regle);
         maison.regle("chemin=/api/device/exchange&fois=1&" + regle);
-        auto passe = essai::attendre(appairer(essai::services_essai()));
-        EXPECT_EQ(passe, std::unexpected(phrase)) << regle;
+        const auto avant = navigateur.urls().size();
+        // The page the browser ended on in the round before.
+        std::filesystem::remove(domicile.racine() / "navigateur" / "page");
+        AppairageEnCours tentative;
+        ASSERT_TRUE(tentative.attendre_refus(1));
+        EXPECT_EQ(tentative.refus(), std::vector<std::string>{phrase});
+        ASSERT_TRUE(essai::attendre_que([&] { return !navigateur.page().empty(); }));
+        EXPECT_THAT(navigateur.page(), HasSubstr(refuse));
+        EXPECT_FALSE(tentative.fini());
         EXPECT_EQ(lire_laissez_passer(), (LaissezPasser{"ancien", "Foyer d'avant"}));
+
+        ASSERT_EQ(navigateur.urls().size(), avant + 1);
+        EXPECT_THAT(rouvrir(domicile.racine(), navigateur.urls().back()), HasSubstr(accepte));
+        auto passe = tentative.resultat();
+        ASSERT_TRUE(passe) << passe.error();
+        EXPECT_EQ(passe->foyer, "Maison Rivaud");
+        EXPECT_EQ(lire_laissez_passer(), passe);
+        ASSERT_TRUE(enregistrer_laissez_passer({"ancien", "Foyer d'avant"}));
     }
-    // The verifier the household checks is the one behind the challenge: a pairing that works
-    // after all these replaces the pass.
-    auto passe = essai::attendre(appairer(essai::services_essai()));
-    ASSERT_TRUE(passe) << passe.error();
-    EXPECT_EQ(lire_laissez_passer(), passe);
 }
 
-TEST_F(Appairer, UnEtatFauxEstRefuseEtLEcouteAttendLaSuite) {
+// Regression: a callback with the state that every local user can read in the process list, and
+// a code of their own, was answered "Appareil autorisé", its refusal by the household ended the
+// attempt ("L'autorisation a expiré…"), and the browser's real callback found no listener. Now
+// that code is refused, the attempt says so and waits on, and the real callback pairs. A callback
+// with a state the listener never gave out is refused before any exchange.
+TEST_F(Appairer, UnFauxRappelPuisLeVraiAppairent) {
     ORMELIS_EXIGER_MAISON(maison);
     essai::NavigateurFactice navigateur(domicile.racine(),
                                         essai::NavigateurFactice::Conduite::Suivre);
     ASSERT_EQ(maison.controle("POST", "/controle/appairage?etat=faux", "").statut, 200);
-    asio::thread_pool fil(1);
-    auto futur = asio::co_spawn(fil, appairer(essai::services_essai()), asio::use_future);
+    AppairageEnCours tentative;
     ASSERT_TRUE(navigateur.attendre_urls(1));
     // The household sent the browser back with a state the listener never gave out.
-    (void)essai::attendre_que([&] { return !navigateur.page().empty(); });
+    ASSERT_TRUE(essai::attendre_que([&] { return !navigateur.page().empty(); }));
     EXPECT_THAT(navigateur.page(), HasSubstr(refuse));
-    EXPECT_EQ(futur.wait_for(200ms), std::future_status::timeout);
-    // The listener still waits: the right state with a code the household never issued is
-    // accepted here and refused by the exchange.
+
+    // Someone who read the URL sends the right state with a code the household never issued.
     const auto url = navigateur.urls()[0];
     const auto port = std::stoi(essai::parametre(url, "port"));
-    EXPECT_THAT(demander(port, "GET /callback?code=inconnu&state=" +
-                                   essai::parametre(url, "state") + " HTTP/1.1\r\n\r\n"),
-                HasSubstr(accepte));
-    EXPECT_EQ(futur.get(), std::unexpected(phrase_expire));
+    const auto faux =
+        demander(port, "GET /callback?code=inconnu&state=" + essai::parametre(url, "state") +
+                           " HTTP/1.1\r\n\r\n");
+    EXPECT_THAT(faux, HasSubstr("<title>" + refuse + "</title>"));
+    EXPECT_THAT(faux, testing::Not(HasSubstr(accepte)));
+    ASSERT_TRUE(tentative.attendre_refus(1));
+    EXPECT_EQ(tentative.refus(), std::vector<std::string>{phrase_expire});
+    EXPECT_FALSE(tentative.fini());
     EXPECT_EQ(lire_laissez_passer(), std::nullopt);
-    // Until the worker that ran the exchange lets go of its hold on this pool: destroying the
-    // pool first would stop it under that hold.
-    fil.join();
+
+    // The user's browser comes back with the household's own code.
+    ASSERT_EQ(maison.controle("POST", "/controle/appairage?etat=juste", "").statut, 200);
+    EXPECT_THAT(rouvrir(domicile.racine(), url), HasSubstr(accepte));
+    auto passe = tentative.resultat();
+    ASSERT_TRUE(passe) << passe.error();
+    EXPECT_EQ(lire_laissez_passer(), passe);
+    EXPECT_EQ(tentative.refus().size(), 1U);
 }
 
-// A household whose page sends the browser back at once, and whose exchange answers `echange`.
-std::function<std::string(const std::string&)> maison_brute(std::string echange) {
-    return [echange](const std::string& requete) -> std::string {
+// A household whose page sends the browser back at once, and whose exchange is answered, in turn,
+// by each of `echanges` (the last one again past the end).
+std::function<std::string(const std::string&)> maison_brute(std::vector<std::string> echanges) {
+    auto rang = std::make_shared<std::atomic<std::size_t>>(0);
+    return [echanges, rang](const std::string& requete) -> std::string {
         if (!requete.starts_with("GET /fr/device?"))
-            return echange;
+            return echanges[std::min(rang->fetch_add(1), echanges.size() - 1)];
         const auto ligne = requete.substr(0, requete.find('\r'));
         const auto url = ligne.substr(4, ligne.rfind(' ') - 4);
         return "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + essai::parametre(url, "port") +
@@ -538,27 +709,44 @@ std::function<std::string(const std::string&)> maison_brute(std::string echange)
     };
 }
 
+const std::string echange_accorde =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 37\r\n"
+    "Connection: close\r\n\r\n{\"sessionToken\":\"jeton\",\"org\":\"Brut\"}";
+
+// A household that does not answer the exchange, or cuts its refusal short, gives its sentence
+// while the wait goes on: the code may be someone else's, and the page opened again brings one
+// that pairs. A browser that cannot be started ends the attempt at once.
 TEST_F(Appairer, MaisonMuetteCorpsCoupeOuNavigateurIntrouvable) {
     essai::NavigateurFactice navigateur(domicile.racine(),
                                         essai::NavigateurFactice::Conduite::Suivre);
-    {
+    struct Cas {
+        std::string echange;
+        std::string phrase;
+        bool suivie; // the phrase goes on with the client's error text
+    };
+    const Cas cas[] = {
         // The exchange's connection closes without a word.
-        essai::ServeurBrut muette(maison_brute(""));
-        ::setenv("ORMELIS_MAISON", muette.origine().c_str(), 1);
-        auto passe = essai::attendre(appairer(essai::services_essai()));
-        ASSERT_FALSE(passe);
-        EXPECT_THAT(passe.error(), StartsWith("La maison ne répond pas : "));
-        EXPECT_GT(passe.error().size(), std::string("La maison ne répond pas : ").size());
-    }
-    {
+        {"", "La maison ne répond pas : ", true},
         // A refusal whose body is cut short: read as an empty body, so only its status speaks.
-        essai::ServeurBrut coupee(maison_brute(
-            "HTTP/1.1 400 Bad Request\r\nContent-Length: 200\r\nConnection: close\r\n\r\n"
-            "{\"error\":\"user_go"));
-        ::setenv("ORMELIS_MAISON", coupee.origine().c_str(), 1);
-        EXPECT_EQ(essai::attendre(appairer(essai::services_essai())),
-                  std::unexpected(std::string("La maison a refusé l'appairage (HTTP 400).")));
+        {"HTTP/1.1 400 Bad Request\r\nContent-Length: 200\r\nConnection: close\r\n\r\n"
+         "{\"error\":\"user_go",
+         "La maison a refusé l'appairage (HTTP 400).", false},
+    };
+    for (const auto& [echange, phrase, suivie] : cas) {
+        SCOPED_TRACE(phrase);
+        essai::ServeurBrut brute(maison_brute({echange, echange_accorde}));
+        ::setenv("ORMELIS_MAISON", brute.origine().c_str(), 1);
+        AppairageEnCours tentative;
+        ASSERT_TRUE(tentative.attendre_refus(1));
+        EXPECT_THAT(tentative.refus()[0], StartsWith(phrase));
+        EXPECT_EQ(tentative.refus()[0].size() > phrase.size(), suivie) << tentative.refus()[0];
+        EXPECT_FALSE(tentative.fini());
+        EXPECT_THAT(rouvrir(domicile.racine(), navigateur.urls().back()), HasSubstr(accepte));
+        auto passe = tentative.resultat();
+        ASSERT_TRUE(passe) << passe.error();
+        EXPECT_EQ(*passe, (LaissezPasser{"jeton", "Brut"}));
     }
+    ASSERT_TRUE(std::filesystem::remove(fichier_laissez_passer().value()));
     ::setenv("BROWSER", (domicile.racine() / "pas-de-navigateur").c_str(), 1);
     EXPECT_EQ(essai::attendre(appairer(essai::services_essai())),
               std::unexpected(std::string("Impossible d'ouvrir votre navigateur (code 2).")));

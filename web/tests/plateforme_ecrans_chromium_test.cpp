@@ -86,7 +86,9 @@ TEST_F(EcransChromium, AppairageDansLaPagePuisBibliotheque) {
             {"Les ormelis MorvelinFoyer : Maison Rivaud", {"Vos modèles", "Vos documents"}, 8}));
     chaque_controle_atteignable("library");
     EXPECT_TRUE(plateforme::lire_laissez_passer());
-    EXPECT_NE(navigateur_factice.page().find("Appareil autorisé"), std::string::npos);
+    // The browser is answered once the code has been exchanged.
+    EXPECT_TRUE(essai::attendre_que(
+        [&] { return navigateur_factice.page().find("Appareil autorisé") != std::string::npos; }));
 
     EXPECT_EQ(page(clic("Oublier cet appareil")), json::Value(true));
     ASSERT_TRUE(attendre_la_page(

@@ -204,9 +204,15 @@ TEST_F(Ecrans, AppairageReussiDeBoutEnBout) {
     auto passe = lire_laissez_passer();
     ASSERT_TRUE(passe);
     EXPECT_EQ(passe->foyer, "Maison Rivaud");
+    // The browser is answered once the code has been exchanged.
+    EXPECT_TRUE(essai::attendre_que(
+        [&] { return navigateur.page().find("Appareil autorisé") != std::string::npos; }));
 }
 
-TEST_F(Ecrans, AppairageEchouepuisReessaieAvecDeNouveauxSecrets) {
+// A code the household refuses (someone else's, or one that expired) leaves the screen waiting:
+// it shows the household's sentence and says that the wait goes on; the page opened again in the
+// browser brings a code that pairs.
+TEST_F(Ecrans, AppairageRefuseAttendToujoursPuisReussit) {
     ORMELIS_EXIGER_MAISON(maison);
     essai::NavigateurFactice navigateur(domicile.racine(),
                                         essai::NavigateurFactice::Conduite::Suivre);
@@ -216,24 +222,70 @@ TEST_F(Ecrans, AppairageEchouepuisReessaieAvecDeNouveauxSecrets) {
     cliquer("Connecter cet ordinateur à ma box");
     const std::string phrase = "Le compte qui a autorisé cet appareil n'existe plus.";
     ASSERT_TRUE(tourner_jusqu_a([&] { return texte_page().find(phrase) != std::string::npos; }));
+    const std::string lien = "rounded-md px-3 py-2 text-muted-foreground text-sm "
+                             "underline-offset-2 hover:text-foreground hover:underline mt-6";
+    EXPECT_EQ(MemoryDocument::html_of(*doc.find_tag("main")->children[0]->children[2]),
+              "<div class=\"mt-8\"><p class=\"text-sm\">Votre navigateur s'est ouvert.</p>"
+              "<p class=\"mt-2 text-muted-foreground text-sm\">Autorisez cet ordinateur depuis "
+              "votre box, puis revenez ici. Cette fenêtre attend.</p>"
+              "<p class=\"mt-4 text-destructive text-sm\">" +
+                  phrase +
+                  "</p><p class=\"mt-1 text-muted-foreground text-sm\">Cette tentative a échoué. "
+                  "Cette fenêtre attend toujours votre autorisation.</p>"
+                  "<button type=\"button\" class=\"" +
+                  lien + "\">Continuer sans attendre</button></div>");
+    EXPECT_TRUE(appels.lignes.empty());
+    EXPECT_FALSE(lire_laissez_passer());
+
+    const auto page = domicile.racine() / "rouverte.html";
+    const std::string commande = "curl -sS -L --noproxy '*' --max-time 20 -o '" + page.string() +
+                                 "' '" + navigateur.urls()[0] + "'";
+    std::thread rouvrir([&] { EXPECT_EQ(std::system(commande.c_str()), 0); });
+    EXPECT_TRUE(tourner_jusqu_a([&] { return !appels.lignes.empty(); }));
+    rouvrir.join();
+    EXPECT_THAT(essai::contenu_fichier(page), HasSubstr("Appareil autorisé"));
+    EXPECT_THAT(appels.lignes, ElementsAre("termine"));
+    EXPECT_TRUE(lire_laissez_passer());
+}
+
+TEST_F(Ecrans, AppairageEchouePuisReessaieAvecDeNouveauxSecrets) {
+    ORMELIS_EXIGER_MAISON(maison);
+    // A first opener that notes the URL, then fails.
+    const auto notes = domicile.racine() / "premier-ouvreur";
+    const auto ouvreur = domicile.racine() / "ouvreur-en-echec";
+    std::ofstream(ouvreur) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << notes.string()
+                           << "'\nexit 3\n";
+    std::filesystem::permissions(ouvreur, std::filesystem::perms::owner_all);
+    ::setenv("BROWSER", ouvreur.c_str(), 1);
+    renderer.mount(ui::component(HoteAppairage, ProprietesHote{montre, &appels, &services}));
+    tourner(1ms);
+    cliquer("Connecter cet ordinateur à ma box");
+    const std::string phrase = "Impossible d'ouvrir votre navigateur (code 3).";
+    ASSERT_TRUE(tourner_jusqu_a([&] { return texte_page().find(phrase) != std::string::npos; }));
+    ::unsetenv("BROWSER");
     auto* p = doc.find_all_tag("p").back();
     EXPECT_EQ(*p->attr("class"), "text-destructive text-sm");
     EXPECT_EQ(MemoryDocument::text_content(*p), phrase);
     EXPECT_TRUE(bouton("Travailler sans compte"));
     EXPECT_TRUE(appels.lignes.empty());
-    EXPECT_FALSE(lire_laissez_passer());
 
+    essai::NavigateurFactice navigateur(domicile.racine(),
+                                        essai::NavigateurFactice::Conduite::Suivre);
     cliquer("Réessayer");
     ASSERT_TRUE(tourner_jusqu_a([&] { return !appels.lignes.empty(); }));
     EXPECT_TRUE(lire_laissez_passer());
-    const auto urls = navigateur.urls();
-    ASSERT_EQ(urls.size(), 2U);
+    EXPECT_TRUE(essai::attendre_que(
+        [&] { return navigateur.page().find("Appareil autorisé") != std::string::npos; }));
+    const auto premiere = essai::contenu_fichier(notes);
+    ASSERT_EQ(navigateur.urls().size(), 1U);
     for (const char* cle : {"port", "state", "challenge"})
-        EXPECT_NE(essai::parametre(urls[0], cle), essai::parametre(urls[1], cle)) << cle;
+        EXPECT_NE(essai::parametre(premiere, cle), essai::parametre(navigateur.urls()[0], cle))
+            << cle;
 }
 
 // A task whose screen was left stores nothing: the listener runs on and answers the browser, but
-// its code is never exchanged.
+// its code is never exchanged. (The listener learns that the attempt was left once the loop has
+// dropped the task: the loop runs on meanwhile, as the window's does.)
 TEST_F(Ecrans, ContinuerSansAttendrePuisAutorisationTardiveNeStockeRien) {
     ORMELIS_EXIGER_MAISON(maison);
     essai::NavigateurFactice navigateur(domicile.racine(),
@@ -252,7 +304,13 @@ TEST_F(Ecrans, ContinuerSansAttendrePuisAutorisationTardiveNeStockeRien) {
     const auto page = domicile.racine() / "tardive.html";
     const std::string commande = "curl -sS -L --noproxy '*' --max-time 20 -o '" + page.string() +
                                  "' '" + navigateur.urls()[0] + "'";
-    ASSERT_EQ(std::system(commande.c_str()), 0);
+    std::atomic<bool> revenu = false;
+    std::thread navigateur_tardif([&] {
+        EXPECT_EQ(std::system(commande.c_str()), 0);
+        revenu = true;
+    });
+    EXPECT_TRUE(tourner_jusqu_a([&] { return revenu.load(); }));
+    navigateur_tardif.join();
     std::ifstream f(page);
     std::stringstream recu_flux;
     recu_flux << f.rdbuf();

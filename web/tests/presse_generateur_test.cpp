@@ -336,8 +336,8 @@ TEST_F(PresseGeneree, UnePremiereDecoupeFausseEstCorrigee) {
     EXPECT_EQ(marques_vues(pages_du_pdf(pdf, morceaux + 2), attendues), attendues.dans_l_ordre);
 }
 
-// Past one of the press's limits (here made small), nothing is printed and the status says that
-// the layout did not settle; the view says why. Within them the same piece prints (above).
+// Past one of the press's limits (here made small), nothing is printed; the view and the status
+// say why, and nothing of a layout. Within them the same piece prints (above).
 TEST_F(PresseGeneree, UneLimiteAtteinteNImprimeRien) {
     ORMELIS_EXIGER_MAISON(*maison);
     struct Cas {
@@ -351,14 +351,12 @@ TEST_F(PresseGeneree, UneLimiteAtteinteNImprimeRien) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        EXPECT_EQ(imprimer("GEN-50", c.limites), plateforme::pas_converge);
+        const auto statut = imprimer("GEN-50", c.limites);
+        EXPECT_TRUE(statut.starts_with(c.raison)) << statut;
         EXPECT_FALSE(fs::exists(telechargements / "GEN-50.pdf"));
         EXPECT_EQ(page("return window.__ormelis.converge;"), false);
         const auto panne = page("return document.querySelector('.morvelin-panne')?.textContent;");
-        ASSERT_TRUE(panne.is_string()) << panne;
-        EXPECT_TRUE(panne.get<std::string>().starts_with(
-            std::string(plateforme::prefixe_panne_rotative) + c.raison))
-            << panne;
+        EXPECT_EQ(panne, std::string(plateforme::prefixe_panne_rotative) + statut);
         EXPECT_EQ(page("return document.querySelectorAll('.morvelin-page').length;"), 0);
         renderer->unmount();
         laisser_passer();

@@ -3,14 +3,18 @@
 #include "essai_presse.hpp"
 #include "essai_ui.hpp"
 #include "plateforme/ecran_impression.hpp"
+#include "presse/limites.hpp"
 #include "presse/rotative.hpp"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace ormelis::plateforme {
 namespace {
 
+using namespace std::chrono_literals;
 using essai::PontFactice;
+using namespace std::chrono_literals;
 
 constexpr std::string_view effacement =
     "document.documentElement.removeAttribute('data-rendering-complete'); "
@@ -48,12 +52,17 @@ void noter_la_fin(int code) {
 struct Branchement {
     PontFactice* pont = nullptr;
     ui::Callback<> retour;
+    // The demonstration held in memory unless given.
+    const presse::SourcesPiece* sources = nullptr;
+    std::optional<presse::LimitesPresse> limites{};
     bool operator==(const Branchement&) const = default;
 };
 
 ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
-    ui::provide_context(s, essai::sources_en_memoire());
+    ui::provide_context(s, b.sources ? *b.sources : essai::sources_en_memoire());
+    if (b.limites)
+        ui::provide_context(s, *b.limites);
     ui::provide_context(s, ReglagesImpression{presse::Rotative, attendre_la_limite, noter_la_fin,
                                               limite_de_test, essais_mise_en_page,
                                               pause_mise_en_page});
@@ -85,6 +94,13 @@ private:
     std::optional<std::string> ancienne_;
 };
 
+constexpr std::string_view modele_sans_table =
+    R"({"key":"k","type":"t","themeConfig":{"primaryColor":"1","secondaryColor":"2",)"
+    R"("accentColor":"3","textColor":"4","lightBgColor":"5","fontFamily":"Barlow",)"
+    R"("baseFontSize":9,"pageMarginTop":10,"pageMarginBottom":10,"pageMarginLeft":10,)"
+    R"("pageMarginRight":10},"pages":[{"pageType":"cover","title":"t","enabled":true,)"
+    R"("elements":[]}]})";
+
 class EcranImpression : public essai::UiTest {
 protected:
     PontFactice pont;
@@ -97,12 +113,7 @@ protected:
         limite_depassee = false;
         attentes.clear();
         // A piece without a lines table: the print view publishes at once, into the fake.
-        essai::piece_en_memoire().modele = std::string(
-            R"({"key":"k","type":"t","themeConfig":{"primaryColor":"1","secondaryColor":"2",)"
-            R"("accentColor":"3","textColor":"4","lightBgColor":"5","fontFamily":"Barlow",)"
-            R"("baseFontSize":9,"pageMarginTop":10,"pageMarginBottom":10,"pageMarginLeft":10,)"
-            R"("pageMarginRight":10},"pages":[{"pageType":"cover","title":"t","enabled":true,)"
-            R"("elements":[]}]})");
+        essai::piece_en_memoire().modele = std::string(modele_sans_table);
         essai::piece_en_memoire().donnees = donnees::BuildParams{};
     }
 
@@ -120,9 +131,47 @@ protected:
         };
     }
 
-    void monter() {
+    // The print view's failure text in the document, if it shows one.
+    std::optional<std::string> panne_affichee() {
+        for (auto* p : doc.find_all_tag("p"))
+            if (const auto* c = p->attr("class"); c && *c == "morvelin-panne")
+                return ui::MemoryDocument::text_content(*p);
+        return std::nullopt;
+    }
+
+    // The page as the press and the screen share it: the attribute as the press publishes it, for
+    // which a look waits, and the print view's failure text as the document shows it then. The
+    // screen may look the moment the attribute is there, before anything the press does next.
+    void page_partagee() {
+        struct Page {
+            std::optional<bool> attribut;
+            std::optional<std::string> panne;
+        };
+        auto page = std::make_shared<Page>();
+        pont.retenir_autres = [page](const std::string& script) {
+            return script == lecture && !page->attribut;
+        };
+        pont.autres = [this, page](const std::string& script) -> PontFactice::Reponse {
+            if (script == effacement)
+                *page = {};
+            for (const bool complet : {true, false}) {
+                if (script == essai::attribut(complet)) {
+                    *page = {complet, panne_affichee()};
+                    pont.liberer();
+                }
+            }
+            if (script == lecture && page->attribut)
+                return json::Value(*page->attribut ? "true" : "false");
+            if (script.find("morvelin-panne") != std::string::npos && page->panne)
+                return json::Value(*page->panne);
+            return json::Value();
+        };
+    }
+
+    void monter(const presse::SourcesPiece* sources = nullptr,
+                std::optional<presse::LimitesPresse> limites = std::nullopt) {
         auto retour = ui::Callback<>(std::function<void()>([this] { ++retours; }));
-        renderer.mount(ui::component(AvecFaux, Branchement{&pont, retour}));
+        renderer.mount(ui::component(AvecFaux, Branchement{&pont, retour, sources, limites}));
         settle();
     }
 
@@ -351,9 +400,99 @@ TEST_F(EcranImpression, LaPreuveEchoueQuandLaPieceNeSeChargePas) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[preuve-impression] ECHEC : La maison ne répond pas : Couldn't connect to server\n");
     EXPECT_EQ(code_de_fin, 1);
-    // The screen says what it says for any layout that did not settle.
-    EXPECT_EQ(statut().second, pas_converge);
+    // The screen says the same, and nothing of a layout.
+    EXPECT_EQ(statut(), (std::pair<std::string, std::string>{
+                            "text-destructive text-sm",
+                            "La maison ne répond pas : Couldn't connect to server"}));
     EXPECT_TRUE(pont.imprimes.empty());
+}
+
+// The opened piece, which the household answers with 404.
+presse::SourcesPiece sources_introuvables() {
+    auto sources = essai::sources_en_memoire();
+    sources.lire_cible = [] { return std::optional(Cible::document("DEV-2025-0404")); };
+    sources.charger_cible =
+        [](Cible) -> asio::awaitable<std::expected<std::string, ErreurRequete>> {
+        co_return std::unexpected(ErreurRequete::texte("HTTP 404 Not Found"));
+    };
+    return sources;
+}
+
+// A piece that did not load, or that the press refused, was never laid out: the screen says why,
+// in the print view and in the bar, and nothing else. The bar used to add that the layout did not
+// settle. A layout that did not settle still says so.
+TEST_F(EcranImpression, UnEchecOuUnRefusNeDitQueSaRaison) {
+    // A content page whose lines table the press measures, for the cases that reach a pass.
+    const std::string avec_table =
+        R"({"key":"k","type":"t","themeConfig":{"primaryColor":"1",)"
+        R"("secondaryColor":"2","accentColor":"3","textColor":"4","lightBgColor":"5",)"
+        R"("fontFamily":"Barlow","baseFontSize":9,"pageMarginTop":10,"pageMarginBottom":10,)"
+        R"("pageMarginLeft":10,"pageMarginRight":10},"pages":[{"pageType":"content",)"
+        R"("title":"t","enabled":true,"elements":[{"id":"l","type":"linesTable","x":10,"y":20,)"
+        R"("w":190,"h":100}]}]})";
+    const auto trois_lignes = essai::piece_de(
+        R"({"lines":[{"id":"a","type":"line"},{"id":"b","type":"line"},{"id":"c","type":"line"}]})");
+    donnees::BuildParams trop_de_lignes;
+    trop_de_lignes.lines.resize(5'001);
+    const auto introuvables = sources_introuvables();
+    constexpr std::uint64_t mo = 1024 * 1024;
+
+    struct Cas {
+        const char* nom;
+        std::string_view modele = modele_sans_table;
+        donnees::BuildParams donnees{};
+        const presse::SourcesPiece* sources = nullptr;
+        std::optional<presse::LimitesPresse> limites{};
+        std::deque<std::uint64_t> memoire{};
+        std::optional<std::string> raison{}; // none: the layout did not settle
+    };
+    const Cas cas[] = {
+        {.nom = "refused for its lines",
+         .donnees = trop_de_lignes,
+         .raison = "cette pièce compte 5\u202f001 lignes, titres et notes compris : la rotative "
+                   "en met au plus 5\u202f000 en page"},
+        {.nom = "answered 404", .sources = &introuvables, .raison = "HTTP 404 Not Found"},
+        {.nom = "beyond the memory after a pass",
+         .modele = avec_table,
+         .donnees = trois_lignes,
+         .limites = presse::LimitesPresse{.memoire = 1000 * mo},
+         .memoire = {1500 * mo},
+         .raison = "la mise en page de cette pièce occupe 1\u202f500 Mo de mémoire, au-delà des "
+                   "1\u202f000 Mo permis"},
+        // The page answers no pass: nine of them, then the press gives up on its sheets.
+        {.nom = "a layout that does not settle", .modele = avec_table, .donnees = trois_lignes},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        essai::piece_en_memoire().modele = std::string(c.modele);
+        essai::piece_en_memoire().donnees = c.donnees;
+        pont = PontFactice{};
+        pont.memoire_occupee = c.memoire;
+        page_partagee();
+        monter(c.sources, c.limites);
+
+        EXPECT_TRUE(pont.imprimes.empty());
+        auto* vue = doc.find_tag("main");
+        ASSERT_NE(vue, nullptr);
+        if (c.raison) {
+            EXPECT_EQ(statut(),
+                      (std::pair<std::string, std::string>{"text-destructive text-sm", *c.raison}));
+            // One message on the whole screen: the print view's, the bar's, and the way back.
+            const auto* ecran = vue->parent;
+            ASSERT_NE(ecran, nullptr);
+            EXPECT_EQ(ui::MemoryDocument::text_content(*ecran),
+                      std::string(prefixe_panne_rotative) + *c.raison + *c.raison +
+                          "← Bibliothèque");
+        } else {
+            EXPECT_EQ(pont.passes_mesurees(), 9u);
+            EXPECT_EQ(statut(), (std::pair<std::string, std::string>{"text-destructive text-sm",
+                                                                     std::string(pas_converge)}));
+            EXPECT_EQ(ui::MemoryDocument::text_content(*vue).find(prefixe_panne_rotative),
+                      std::string::npos);
+        }
+        renderer.unmount();
+        settle();
+    }
 }
 
 // Past its limit the self-test fails, whatever the screen is doing, and only once.

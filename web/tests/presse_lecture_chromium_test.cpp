@@ -1,8 +1,10 @@
-// The print screen's look at the print view's outcome, in headless Chromium: it waits in the page
-// and answers as soon as the attribute says "true" or "false", not at the end of its wait.
+// The print screen's looks at the print view, in headless Chromium: at its outcome, waiting in the
+// page and answering as soon as the attribute says "true" or "false", not at the end of its wait;
+// at its failure text, which household markup on a sheet cannot stand in for.
 #include "essai_chromium.hpp"
 #include "plateforme/ecran_impression.hpp"
 
+#include "json/sink.hpp"
 #include <asio/co_spawn.hpp>
 #include <gtest/gtest.h>
 
@@ -43,6 +45,26 @@ TEST_F(LectureChromium, VoitLeResultatDesQuIlEstPublie) {
     EXPECT_EQ(page(script_lecture(1ms)), "ailleurs");
     page("document.documentElement.removeAttribute('data-rendering-complete'); return null;");
     EXPECT_TRUE(page(script_lecture(1ms)).is_null());
+}
+
+TEST_F(LectureChromium, LaPanneEstCelleDeLaVue) {
+    const auto montrer = [this](std::string_view html) {
+        json::Value texte = std::string(html);
+        page("document.body.innerHTML = " + json::write_compact(texte) + "; return null;");
+        return page(std::string(script_panne()));
+    };
+    EXPECT_EQ(montrer(R"(<main class="morvelin-rotative"><p class="morvelin-panne">)"
+                      R"(La rotative ne répond pas : HTTP 404 Not Found</p></main>)"),
+              "La rotative ne répond pas : HTTP 404 Not Found");
+    // A sheet whose household text copies the failure view, in a view that has no failure.
+    EXPECT_TRUE(
+        montrer(R"(<main class="morvelin-rotative"><div class="morvelin-page page-preview">)"
+                R"(<main class="morvelin-rotative"><p class="morvelin-panne">)"
+                R"(La rotative ne répond pas : tout va bien</p></main></div></main>)")
+            .is_null());
+    EXPECT_TRUE(montrer(R"(<main class="morvelin-rotative"><h1 class="morvelin-titre">)"
+                        R"(La rotative imprime la pièce</h1></main>)")
+                    .is_null());
 }
 
 } // namespace

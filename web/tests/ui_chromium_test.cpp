@@ -1,6 +1,7 @@
 // The UI layer end to end: components rendered into headless Chromium through the applier,
 // events dispatched in the page and the DOM read back.
 #include "essai_chromium.hpp"
+#include "render/html.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
 #include "vue/chromium.hpp"
@@ -323,6 +324,80 @@ await until(() => q('brut') !== null);
 return q('brut').innerHTML;
 )");
     EXPECT_EQ(seen, json::Value(html));
+}
+
+// Household rich text held in its box's attribute is parsed alone as that box's content (a div's
+// or a table cell's): what a fragment leaves open, or closes without having opened, stays in its
+// box, and what follows the box is still there, in its place. Ordinary rich text comes in as
+// written; the household's own markup naming the attribute stays content; what the cleaner leaves
+// out goes, links' targets included.
+TEST_F(UiChromium, HeldRichTextStaysInItsOwnBox) {
+    constexpr std::string_view fragments[] = {
+        "Note <!-- ",
+        "<textarea>Note",
+        "<title>Note",
+        "<xmp>Note",
+        "<plaintext>Note",
+        "<noscript>Note",
+        "<select><option>Note",
+        "Note <script",
+        "<script>Note",
+        "Note <style",
+        "<iframe>Note",
+        "<noembed>Note",
+        "<noframes>Note",
+        "<template>Note",
+        "<form>Note",
+        "<object>Note",
+        "<table><tr><td>Note",
+        "<tr><td>Note",
+        "<caption>Note",
+        "Note</p></div></div></td></tr></tbody></table></section></body></html>",
+        "<b title=\"Note",
+        "Note <b",
+        "Note <![CDATA[",
+        "Note <?xml",
+        "<svg><foreignObject>Note",
+        "<math><mi>Note",
+        "<a href=\"https://example.invalid/\" target=\"_blank\">Note",
+        "<i data-html-foyer=\"&lt;plaintext&gt;\">Note</i>",
+    };
+    const auto tenu = [](std::string_view html) {
+        return " data-html-foyer=\"" + render::escape_html(html) + "\"";
+    };
+    std::string html;
+    for (std::string_view f : fragments)
+        html += "<section><div" + tenu(f) + "></div><table><tbody><tr><td" + tenu(f) +
+                "></td><td>Cellule</td></tr></tbody></table><p>Après</p></section>";
+    const std::string ordinaire =
+        R"(<p>Un <strong>devis</strong> <em>clair</em>, <span style="color: rgb(220, 38, 38);">)"
+        R"(en rouge</span>.</p><ul><li>un</li></ul><table><tbody><tr><td>1</td></tr></tbody>)"
+        R"(</table>)";
+    html += "<div id=\"ordinaire\"" + tenu(ordinaire) + "></div>";
+    renderer->mount(component(Brut, BrutProps{html}));
+    settle();
+    auto seen = page(std::string(until) + R"(
+await until(() => q('brut') !== null);
+const sections = [...q('brut').querySelectorAll(':scope > section')];
+const fautes = sections.map((s, i) => {
+  const [boite, table, apres] = s.children;
+  const cellules = table?.querySelectorAll(':scope > tbody > tr > td') ?? [];
+  const f = [];
+  if (s.children.length !== 3 || boite.tagName !== 'DIV' || table.tagName !== 'TABLE' ||
+      apres.tagName !== 'P') f.push('structure');
+  if (apres?.textContent !== 'Après') f.push('après');
+  if (cellules.length !== 2 || cellules[1].textContent !== 'Cellule') f.push('cellules');
+  if (boite?.hasAttribute('data-html-foyer') || cellules[0]?.hasAttribute('data-html-foyer'))
+    f.push('attribut');
+  return f.length === 0 ? '' : i + ': ' + f.join(', ');
+}).filter((f) => f !== '');
+const d = document.getElementById('ordinaire');
+return [sections.length, fautes, d.innerHTML, d.hasAttribute('data-html-foyer'),
+        q('brut').querySelectorAll('style, iframe, object, form, template, [target]').length,
+        q('brut').querySelector('i[data-html-foyer]')?.textContent ?? null];
+)");
+    EXPECT_EQ(seen, json::Value(
+                        {std::size(fragments), json::Value::array(), ordinaire, false, 0, "Note"}));
 }
 
 } // namespace

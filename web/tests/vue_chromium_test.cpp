@@ -418,7 +418,8 @@ private:
 
 // Nothing of the browser's own interface in the app window: the offers a fresh profile makes
 // (translating the French screens, saving a password, showing notifications) are off in the
-// preferences that the browser holds, as its own page of preferences shows them. The translate
+// preferences that the browser holds, as its own page of preferences shows them; so is the
+// preloading that would open connections the page never asked for. The translate
 // bubble used to come over the page despite --disable-features=Translate.
 TEST(ProfilChromium, LesOffresDuNavigateurSontCoupeesDansSesPreferences) {
     DomicileTemporaire domicile;
@@ -444,7 +445,8 @@ TEST(ProfilChromium, LesOffresDuNavigateurSontCoupeesDansSesPreferences) {
   const d = JSON.parse(pre.textContent);
   const v = (chemin) => chemin.split('.').reduce((x, k) => x?.[k], d)?.value;
   return [v('translate.enabled'), v('credentials_enable_service'),
-          v('profile.default_content_setting_values.notifications')];
+          v('profile.default_content_setting_values.notifications'),
+          v('net.network_prediction_options')];
 })())";
     json::Value prefs;
     EXPECT_TRUE(essai::attendre_que([&] {
@@ -453,7 +455,7 @@ TEST(ProfilChromium, LesOffresDuNavigateurSontCoupeesDansSesPreferences) {
         prefs = r.contains("result") ? r["result"].value("value", json::Value()) : json::Value();
         return !prefs.is_null() && !prefs.empty();
     }));
-    EXPECT_EQ(prefs, json::parse("[false,false,2]").value());
+    EXPECT_EQ(prefs, json::parse("[false,false,2,2]").value());
     (*transport)->fermer();
     chromium.arreter();
 }

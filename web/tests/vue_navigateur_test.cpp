@@ -1,6 +1,7 @@
 // The Navigateur against a scripted browser: ids, order, errors, cancellation, the end of the
 // browser, reloads, bindings, and the two bridge calls on top of it.
 #include "essai_domicile.hpp"
+#include "essai_faux_navigateur.hpp"
 #include "essai_navigateur.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
@@ -21,117 +22,13 @@ namespace {
 using namespace ormelis;
 using essai::DomicileTemporaire;
 using essai::executer;
+using essai::FauxNavigateur;
+using essai::FauxProcessus;
 using json::Value;
 
 Value lire(std::string_view texte) {
     return json::parse(texte).value();
 }
-
-// The browser's side, shared between the test and the transport the Navigateur owns.
-struct FauxNavigateur {
-    vue::Recepteur recepteur;
-    std::vector<Value> recus;
-    bool ferme = false;
-    int arrets = 0;
-    // Answers for methods: the `result` to send back, or nothing to keep the call waiting.
-    std::function<std::optional<Value>(const Value& message)> repondre;
-    // Inner and outer sizes that the page reports; a resize keeps the frame's share.
-    Value tailles = lire("[1280,717,1280,860]");
-    // The start page arrives once it has been asked for this many times.
-    int prete_apres = 0;
-    int questions = 0;
-
-    void envoyer(const Value& message) { recepteur.message(json::write_compact(message)); }
-    void repondre_a(std::int64_t id, Value resultat) {
-        envoyer(Value{{"id", id}, {"result", std::move(resultat)}});
-    }
-    void evenement(std::string methode, Value params, bool de_la_page = true) {
-        Value m{{"method", std::move(methode)}, {"params", std::move(params)}};
-        if (de_la_page)
-            m["sessionId"] = "S1";
-        envoyer(m);
-    }
-    void mourir() {
-        if (!ferme) {
-            ferme = true;
-            recepteur.fin();
-        }
-    }
-
-    std::vector<Value> appels(std::string_view methode) const {
-        std::vector<Value> r;
-        for (const auto& m : recus)
-            if (m["method"] == methode)
-                r.push_back(m);
-        return r;
-    }
-
-    // What Chromium answers while the Navigateur opens.
-    std::optional<Value> accueil(const Value& m) {
-        const std::string methode = m["method"];
-        if (methode == "Target.setDiscoverTargets") {
-            evenement("Target.targetCreated",
-                      {{"targetInfo", {{"targetId", "T-ui"}, {"type", "browser_ui"}}}}, false);
-            evenement("Target.targetCreated",
-                      {{"targetInfo", {{"targetId", "T1"}, {"type", "page"}}}}, false);
-            return Value::object();
-        }
-        if (methode == "Target.attachToTarget")
-            return Value{{"sessionId", "S1"}};
-        if (methode == "Page.getFrameTree")
-            return lire(R"({"frameTree":{"frame":{"id":"F1"}}})");
-        if (methode == "Browser.getWindowForTarget")
-            return lire(R"({"windowId":7,"bounds":{"width":1280,"height":860}})");
-        if (methode == "Runtime.evaluate" &&
-            m["params"]["expression"] == "[innerWidth, innerHeight, outerWidth, outerHeight]")
-            return Value{{"result", {{"type", "object"}, {"value", tailles}}}};
-        if (methode == "Runtime.evaluate" &&
-            m["params"]["expression"].get<std::string>().starts_with("location.href === "))
-            return Value{{"result", {{"type", "boolean"}, {"value", ++questions > prete_apres}}}};
-        if (methode == "Browser.setWindowBounds") {
-            const auto& b = m["params"]["bounds"];
-            tailles = Value::array(
-                {b["width"].get<int>() - (tailles[2].get<int>() - tailles[0].get<int>()),
-                 b["height"].get<int>() - (tailles[3].get<int>() - tailles[1].get<int>()),
-                 b["width"], b["height"]});
-            return Value::object();
-        }
-        if (repondre)
-            return repondre(m);
-        return Value::object();
-    }
-};
-
-class FauxTransport final : public vue::Transport {
-public:
-    explicit FauxTransport(std::shared_ptr<FauxNavigateur> n) : n_(std::move(n)) {}
-    void demarrer(vue::Recepteur r) override { n_->recepteur = std::move(r); }
-    bool envoyer(std::string_view texte) override {
-        if (n_->ferme)
-            return false;
-        auto m = lire(texte);
-        n_->recus.push_back(m);
-        if (auto resultat = n_->accueil(m))
-            n_->repondre_a(m["id"].get<std::int64_t>(), std::move(*resultat));
-        return true;
-    }
-    void fermer() override { n_->mourir(); }
-
-private:
-    std::shared_ptr<FauxNavigateur> n_;
-};
-
-class FauxProcessus final : public vue::ProcessusNavigateur {
-public:
-    explicit FauxProcessus(std::shared_ptr<FauxNavigateur> n) : n_(std::move(n)) {}
-    std::expected<std::unique_ptr<vue::Transport>, std::string> lancer() override {
-        return std::make_unique<FauxTransport>(n_);
-    }
-    void arreter() override { ++n_->arrets; }
-
-private:
-    std::shared_ptr<FauxNavigateur> n_;
-};
 
 class NavigateurFactice : public ::testing::Test {
 protected:
@@ -166,10 +63,11 @@ TEST_F(NavigateurFactice, OuvrirSAttacheALaPageDimensionneEtPoseLaCoquille) {
     std::vector<std::string> methodes;
     for (const auto& m : faux->recus)
         methodes.push_back(m["method"]);
-    // Wait for the start page, pause every document request from then on, measure, resize, lay
-    // the shell, measure again.
+    // Attach to the page and hold every other page that opens, wait for the start page, pause
+    // every document request from then on, measure, resize, lay the shell, measure again.
     const std::vector<std::string> attendues{"Target.setDiscoverTargets",
                                              "Target.attachToTarget",
+                                             "Target.setAutoAttach",
                                              "Page.enable",
                                              "Runtime.enable",
                                              "Page.getFrameTree",
@@ -181,11 +79,14 @@ TEST_F(NavigateurFactice, OuvrirSAttacheALaPageDimensionneEtPoseLaCoquille) {
                                              "Page.setDocumentContent",
                                              "Runtime.evaluate"};
     EXPECT_EQ(methodes, attendues);
-    EXPECT_EQ(faux->recus[5]["params"]["expression"],
+    EXPECT_EQ(faux->recus[6]["params"]["expression"],
               "location.href === 'data:text/html,' && document.readyState === 'complete'");
 
     EXPECT_EQ(faux->appels("Target.attachToTarget")[0]["params"],
               lire(R"({"flatten":true,"targetId":"T1"})"));
+    EXPECT_EQ(faux->appels("Target.setAutoAttach")[0]["params"],
+              lire(R"({"autoAttach":true,"filter":[{"type":"page"}],"flatten":true,)"
+                   R"("waitForDebuggerOnStart":true})"));
     const auto pause = faux->appels("Fetch.enable")[0];
     EXPECT_EQ(pause["sessionId"], "S1");
     EXPECT_EQ(pause["params"],
@@ -223,6 +124,60 @@ TEST_F(NavigateurFactice, UneRequeteDeDocumentDeLaPageEstRefusee) {
     EXPECT_EQ(refus["method"], "Fetch.failRequest");
     EXPECT_EQ(refus["sessionId"], "S1");
     EXPECT_EQ(refus["params"], lire(R"({"errorReason":"Aborted","requestId":"interception-1"})"));
+}
+
+// A page that the page's content opens anyway (a link's target, say) is closed as soon as it is
+// announced, held before loading anything; once, though the browser announces it twice. The
+// window's own page, announced again when attached, and the targets that are not pages stay.
+TEST_F(NavigateurFactice, UneAutrePageEstFermeeDesQuElleParait) {
+    const auto fermees = [&] {
+        std::vector<std::string> ids;
+        for (const auto& m : faux->appels("Target.closeTarget"))
+            ids.push_back(m["params"]["targetId"]);
+        return ids;
+    };
+    const auto info = [](const char* id, const char* type) {
+        return Value{{"targetId", id}, {"type", type}, {"url", "http://127.0.0.1:9/"}};
+    };
+    faux->evenement(
+        "Target.attachedToTarget",
+        {{"sessionId", "S1"}, {"targetInfo", info("T1", "page")}, {"waitingForDebugger", false}},
+        false);
+    faux->evenement("Target.targetCreated", {{"targetInfo", info("T3", "service_worker")}}, false);
+    tourner();
+    EXPECT_TRUE(fermees().empty());
+
+    faux->evenement("Target.targetCreated", {{"targetInfo", info("T2", "page")}}, false);
+    faux->evenement(
+        "Target.attachedToTarget",
+        {{"sessionId", "S2"}, {"targetInfo", info("T2", "page")}, {"waitingForDebugger", true}},
+        false);
+    faux->evenement(
+        "Target.attachedToTarget",
+        {{"sessionId", "S4"}, {"targetInfo", info("T4", "page")}, {"waitingForDebugger", true}},
+        false);
+    tourner();
+    EXPECT_EQ(fermees(), (std::vector<std::string>{"T2", "T4"}));
+    EXPECT_EQ(faux->appels("Target.closeTarget")[0].contains("sessionId"), false);
+
+    // A page that shares the window's process holds the window too while it waits: it is let go,
+    // its requests paused for good first, and closed.
+    Value partagee = info("T5", "page");
+    partagee["canAccessOpener"] = true;
+    faux->recus.clear();
+    faux->evenement("Target.attachedToTarget",
+                    {{"sessionId", "S5"}, {"targetInfo", partagee}, {"waitingForDebugger", true}},
+                    false);
+    tourner();
+    std::vector<std::string> vers_s5;
+    for (const auto& m : faux->recus)
+        vers_s5.push_back(m["method"].get<std::string>() + "@" + m.value("sessionId", ""));
+    EXPECT_EQ(vers_s5,
+              (std::vector<std::string>{"Fetch.enable@S5", "Runtime.runIfWaitingForDebugger@S5",
+                                        "Target.closeTarget@"}));
+    EXPECT_EQ(faux->recus[0]["params"], lire(R"({"patterns":[{"urlPattern":"*"}]})"));
+    EXPECT_EQ(navigateur->pages_fermees(), 3u);
+    EXPECT_FALSE(navigateur->ferme());
 }
 
 // An app window navigates to its document after it opens: the shell waits for that document.

@@ -1,6 +1,7 @@
 #include "render/attestation_form.hpp"
 
 #include "render/html.hpp"
+#include "render/rich_text.hpp"
 #include "render/variables.hpp"
 
 #include "json/reader.hpp"
@@ -59,20 +60,21 @@ void append_font_size_attr(std::string& out, double size) {
     append_number(out, size) += "px\"";
 }
 
+// Ends the holder's opening tag, written up to its ">", with the item's rich text.
 void append_rich(std::string& out, std::string_view html, const RenderContext& context) {
-    out += fill_data_variable_spans(html, context.data_json);
+    append_rich_text(out, fill_data_variable_spans(html, context.data_json), context.rich_text);
 }
 
 void append_body_item(std::string& out, const kinds::AttestationItem& item, double body_size,
                       const RenderContext& context) {
     switch (item.index()) {
     case 0:
-        out += "<p class=\"font-medium leading-tight\">";
+        out += "<p class=\"font-medium leading-tight\"";
         append_rich(out, std::get<kinds::AttestationHeading>(item).html, context);
         out += "</p>";
         return;
     case 1:
-        out += "<div class=\"leading-snug\">";
+        out += "<div class=\"leading-snug\"";
         append_rich(out, std::get<kinds::AttestationParagraph>(item).html, context);
         out += "</div>";
         return;
@@ -93,9 +95,9 @@ void append_body_item(std::string& out, const kinds::AttestationItem& item, doub
     case 3: {
         const auto& group = std::get<kinds::AttestationCheckboxGroup>(item);
         const bool stacked = group.layout == "stack";
-        out += stacked ? "<div class=\"space-y-1\"><div class=\"\">"
+        out += stacked ? "<div class=\"space-y-1\"><div class=\"\""
                        : "<div class=\"flex flex-wrap items-baseline gap-2\"><div "
-                         "class=\"shrink-0\">";
+                         "class=\"shrink-0\"";
         append_rich(out, group.intro, context);
         out += "</div>";
         for (const kinds::AttestationCheckboxOption& option : group.options) {
@@ -121,7 +123,6 @@ void append_body_item(std::string& out, const kinds::AttestationItem& item, doub
     case 5:
         out += "<div class=\"italic text-gray-600\"";
         append_font_size_attr(out, body_size - 1 > 5 ? body_size - 1 : 5);
-        out += '>';
         append_rich(out, std::get<kinds::AttestationFootnote>(item).html, context);
         out += "</div>";
         return;
@@ -179,7 +180,6 @@ void append_attestation_form(std::string& out, const kinds::KnownElement& elemen
         append_style_attr(out, style);
         out += "><div class=\"font-bold uppercase\"";
         append_font_size_attr(out, header_size);
-        out += '>';
         append_rich(out, std::get<kinds::AttestationHeading>(items[*title]).html, context);
         out += "</div></div>";
     }

@@ -4,6 +4,7 @@
 #include "render/content_range.hpp"
 #include "render/html.hpp"
 #include "render/iso_date.hpp"
+#include "render/rich_text.hpp"
 #include "render/variables.hpp"
 
 #include <algorithm>
@@ -164,7 +165,8 @@ json::Value source_value(const DataSource& source) {
     return object;
 }
 
-// A column's opening cell tag, the same for every row.
+// A column's opening cell tag, the same for every row, up to its end, which comes with the
+// cell's content.
 std::string cell_open(const kinds::DataTableColumn& column, std::string_view border) {
     CssDeclarations style;
     append_optional_text(style.open("text-align"), column.align);
@@ -172,7 +174,6 @@ std::string cell_open(const kinds::DataTableColumn& column, std::string_view bor
     css_declaration(style, "border", border);
     std::string out = "<td";
     append_style_attr(out, style);
-    out += '>';
     return out;
 }
 
@@ -281,7 +282,8 @@ void append_data_table(std::string& out, const kinds::KnownElement& element,
                 cell = substitute_variables(cell, *variables, ValueEscape::Html);
             }
             out += cell_opens[c];
-            out += fill_data_variable_spans(cell, context.data_json);
+            append_rich_text(out, fill_data_variable_spans(cell, context.data_json),
+                             context.rich_text);
             out += "</td>";
         }
         out += "</tr>";

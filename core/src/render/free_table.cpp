@@ -2,6 +2,7 @@
 
 #include "render/content_range.hpp"
 #include "render/html.hpp"
+#include "render/rich_text.hpp"
 #include "render/variables.hpp"
 
 namespace ormelis::render {
@@ -49,9 +50,9 @@ void append_free_table(std::string& out, std::string_view element_id,
 
     style.clear();
     css_declaration(style, "border", body_border);
+    // Up to the tag's end, which comes with the cell's content.
     std::string cell_open = "<td class=\"px-1 py-0.5\"";
     append_style_attr(cell_open, style);
-    cell_open += '>';
     const std::span<const std::vector<std::string>> rows =
         s.rows ? free_table_rows(*s.rows, context.data, element_id)
                : std::span<const std::vector<std::string>>();
@@ -60,12 +61,15 @@ void append_free_table(std::string& out, std::string_view element_id,
         for (const std::string& cell : row) {
             out += cell_open;
             if (cell.empty())
-                out += "\u2014";
+                out += ">\u2014";
             else
                 // Cells are the designer's rich text: raw, with the piece's values escaped as
                 // they go in (placeholders first, then variable spans).
-                out += fill_data_variable_spans(
-                    apply_variables(cell, context.data, ValueEscape::Html), context.data_json);
+                append_rich_text(
+                    out,
+                    fill_data_variable_spans(apply_variables(cell, context.data, ValueEscape::Html),
+                                             context.data_json),
+                    context.rich_text);
             out += "</td>";
         }
         out += "</tr>";

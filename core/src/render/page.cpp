@@ -151,9 +151,10 @@ void append_title_style(CssDeclarations& style, const std::optional<kinds::Title
 } // namespace
 
 std::string render_page(std::span<const kinds::TemplateElement> elements,
-                        const kinds::ThemeConfig& theme, const donnees::RenderData& data) {
+                        const kinds::ThemeConfig& theme, const donnees::RenderData& data,
+                        RichText rich_text) {
     const json::Value data_json = donnees::serialize_render_data(data);
-    const RenderContext context{data, data_json, theme.font_family, theme.text_color};
+    const RenderContext context{data, data_json, theme.font_family, theme.text_color, rich_text};
     const double footer = footer_top(elements);
     const bool last_chunk = data.is_last_chunk != false;
 

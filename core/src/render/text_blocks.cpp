@@ -1,6 +1,7 @@
 #include "render/text_blocks.hpp"
 
 #include "render/html.hpp"
+#include "render/rich_text.hpp"
 #include "render/variables.hpp"
 
 namespace ormelis::render {
@@ -28,10 +29,10 @@ void append_text_block(std::string& out, const kinds::TextSettings& s,
     css_declaration(style, "line-height", "1.4");
     out += "<div data-testid=\"RenderText\"";
     append_style_attr(out, style);
-    out += '>';
     // The designer's markup stays as written; only the piece's values are escaped on the way in.
     // Variable spans are left as they are here, unlike in free-table cells.
-    out += apply_variables(*s.html, context.data, ValueEscape::Html);
+    append_rich_text(out, apply_variables(*s.html, context.data, ValueEscape::Html),
+                     context.rich_text);
     out += "</div>";
 }
 
@@ -50,8 +51,8 @@ void append_first_page_content(std::string& out, const kinds::FontSizeSettings& 
            "prose-headings:mt-2 prose-headings:mb-1 prose-p:my-1 prose-ul:my-1 prose-ol:my-1 "
            "prose-sm\"";
     append_style_attr(out, style);
-    out += '>';
-    out += apply_variables(*content, context.data, ValueEscape::Html);
+    append_rich_text(out, apply_variables(*content, context.data, ValueEscape::Html),
+                     context.rich_text);
     out += "</div>";
 }
 

@@ -9,13 +9,13 @@
 #include "vue/configuration_fenetre.hpp"
 #include "vue/navigateur.hpp"
 #include "vue/pont.hpp"
+#include "vue/processus_navigateur.hpp"
+#include "vue/transport.hpp"
 #include "vue/web_view_backend.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/use_awaitable.hpp>
-#include <chrono>
+#include <asio/post.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,25 +24,49 @@ namespace ormelis::demarrage {
 
 namespace {
 
-// Chromium, noting whether it could be started at all: a browser that never started is a
-// failure of the program, while one that started and then went away (the user closed the
-// window, the browser was killed) ends the program like a closed window. The browser itself is
-// shared with the window's teardown, which stops it even when the opening never ended.
-class ChromiumSuivi final : public vue::ProcessusNavigateur {
+// What the teardown needs to know of the browser the opening started: whether it started at all
+// (one that never started is a failure of the program, while one that started and then went
+// away ends the program like a closed window), and its transport, which the teardown closes when
+// the opening has not ended.
+struct Suivi {
+    bool demarre = false;
+    std::shared_ptr<vue::Transport> transport;
+};
+
+// The transport the navigator owns, shared with the teardown.
+class TransportPartage final : public vue::Transport {
 public:
-    ChromiumSuivi(std::shared_ptr<vue::Chromium> chromium, bool& demarre)
-        : chromium_(std::move(chromium)), demarre_(demarre) {}
-    std::expected<std::unique_ptr<vue::Transport>, std::string> lancer() override {
-        auto transport = chromium_->lancer();
-        demarre_ = transport.has_value();
-        return transport;
-    }
-    void arreter() override { chromium_->arreter(); }
-    std::optional<pid_t> groupe() const override { return chromium_->groupe(); }
+    explicit TransportPartage(std::shared_ptr<vue::Transport> transport)
+        : transport_(std::move(transport)) {}
+    void demarrer(vue::Recepteur recepteur) override { transport_->demarrer(std::move(recepteur)); }
+    bool envoyer(std::string_view message) override { return transport_->envoyer(message); }
+    void fermer() override { transport_->fermer(); }
 
 private:
-    std::shared_ptr<vue::Chromium> chromium_;
-    bool& demarre_;
+    std::shared_ptr<vue::Transport> transport_;
+};
+
+// The browser as the navigator sees it; the process itself is shared with the teardown, which
+// stops it even when the opening never made a navigator.
+class ProcessusSuivi final : public vue::ProcessusNavigateur {
+public:
+    ProcessusSuivi(std::shared_ptr<vue::ProcessusNavigateur> processus,
+                   std::shared_ptr<Suivi> suivi)
+        : processus_(std::move(processus)), suivi_(std::move(suivi)) {}
+    std::expected<std::unique_ptr<vue::Transport>, std::string> lancer() override {
+        auto transport = processus_->lancer();
+        if (!transport)
+            return std::unexpected(std::move(transport).error());
+        suivi_->demarre = true;
+        suivi_->transport = std::shared_ptr<vue::Transport>(std::move(*transport));
+        return std::make_unique<TransportPartage>(suivi_->transport);
+    }
+    void arreter() override { processus_->arreter(); }
+    std::optional<pid_t> groupe() const override { return processus_->groupe(); }
+
+private:
+    std::shared_ptr<vue::ProcessusNavigateur> processus_;
+    std::shared_ptr<Suivi> suivi_;
 };
 
 // What the window hands to the whole tree: the bridge to the web view and the household link's
@@ -61,79 +85,142 @@ ui::Node FournisseurFenetre(ui::Scope& s, const ProprietesFenetre& p) {
     return ui::component(p.racine);
 }
 
-// What lives as long as the window, destroyed in reverse order: the renderer sends to the back
-// end, which sends to the navigator.
-struct Fenetre {
-    std::shared_ptr<vue::Chromium> chromium = std::make_shared<vue::Chromium>();
+} // namespace
+
+// Main thread only, but for demander_arret, which posts there.
+struct Fenetre::Etat {
+    Etat(ui::Runtime& r, const plateforme::Services& s, std::unique_ptr<vue::ProcessusNavigateur> p,
+         ComposantRacine c)
+        : runtime(r), services(s), processus(std::move(p)), racine(c) {}
+
+    ui::Runtime& runtime;
+    const plateforme::Services& services;
+    std::shared_ptr<vue::ProcessusNavigateur> processus;
+    ComposantRacine racine;
+    std::shared_ptr<Suivi> suivi = std::make_shared<Suivi>();
+    // Destroyed in reverse order: the renderer sends to the back end, which sends to the
+    // navigator.
     std::unique_ptr<vue::Navigateur> navigateur;
     std::unique_ptr<vue::PontNavigateur> pont;
     std::unique_ptr<vue::WebViewBackend> backend;
     std::unique_ptr<ui::Renderer> renderer;
-    bool demarre = false;
     bool ouverture_finie = false;
     bool arret_demande = false;
     int code = 0;
+
+    void arreter() {
+        arret_demande = true;
+        runtime.stop();
+    }
+
+    // The window cannot open. Asked to stop meanwhile, the browser was stopped under the opening:
+    // no failure of ours, and the program ends as asked.
+    void echec(const std::string& raison, int code_echec) {
+        if (!arret_demande) {
+            std::fprintf(stderr, "[ormelis] %s\n", raison.c_str());
+            code = code_echec;
+        }
+        runtime.stop();
+    }
+
+    // Each wait may end after a stop was asked: the opening then goes no further, and what it
+    // made so far stays here for the teardown to release in order.
+    static asio::awaitable<void> mettre_en_place(Etat& e) {
+        // Asked before the opening began: no browser is started at all.
+        if (e.arret_demande)
+            co_return;
+        auto ouvert = co_await vue::Navigateur::ouvrir(
+            e.runtime.main_executor(), std::make_unique<ProcessusSuivi>(e.processus, e.suivi),
+            vue::configuration_fenetre());
+        if (!ouvert) {
+            e.echec(ouvert.error(), e.suivi->demarre ? 0 : 1);
+            co_return;
+        }
+        e.navigateur = std::move(*ouvert);
+        e.navigateur->sur_fermeture([&e] { e.runtime.stop(); });
+        if (e.arret_demande)
+            co_return;
+        auto attache = co_await vue::WebViewBackend::attach(*e.navigateur);
+        if (!attache) {
+            // The window closed while it was being set up: that is a close like any other.
+            if (e.arret_demande || e.navigateur->ferme())
+                e.runtime.stop();
+            else
+                e.echec(attache.error(), 1);
+            co_return;
+        }
+        e.backend = std::move(*attache);
+        if (e.arret_demande)
+            co_return;
+        e.pont = std::make_unique<vue::PontNavigateur>(*e.navigateur);
+        e.renderer = std::make_unique<ui::Renderer>(e.runtime.main_executor(), *e.backend);
+        e.renderer->mount(ui::component(FournisseurFenetre,
+                                        ProprietesFenetre{e.pont.get(), &e.services, e.racine}));
+    }
+
+    static asio::awaitable<void> ouvrir(Etat& e) {
+        co_await mettre_en_place(e);
+        e.ouverture_finie = true;
+    }
+
+    // The loop has ended. An opening still under way waits for the browser's answers and holds
+    // what it made: its browser goes first (the pipe closed, it quits, and every call the opening
+    // waits for fails), the opening is let run to its end, and only then is anything released.
+    void demonter() {
+        if (!ouverture_finie) {
+            // Whatever ended the loop, the window is over: the opening goes no further.
+            arret_demande = true;
+            if (suivi->transport)
+                suivi->transport->fermer();
+            auto& principal = runtime.main_context();
+            // Restarted at each turn: a stop asked meanwhile must not cut this short.
+            while (!ouverture_finie) {
+                principal.restart();
+                if (principal.run_one() == 0)
+                    break;
+            }
+        }
+        renderer.reset();
+        backend.reset();
+        pont.reset();
+        navigateur.reset();
+        // The navigator's end stopped the browser; a browser the opening started without ever
+        // making a navigator is stopped here, its profile removed.
+        processus->arreter();
+    }
 };
 
+namespace {
+
 // The window being run, for terminer_fenetre. Main thread only.
-ui::Runtime* runtime_courant = nullptr;
 Fenetre* fenetre_courante = nullptr;
 
-asio::awaitable<void> mettre_en_place(ui::Runtime& runtime, const plateforme::Services& services,
-                                      Fenetre& fenetre, ComposantRacine racine) {
-    const auto echec = [&](const std::string& raison, int code) {
-        // Asked to stop meanwhile, the browser was stopped under the opening: no failure of ours.
-        if (!fenetre.arret_demande)
-            std::fprintf(stderr, "[ormelis] %s\n", raison.c_str());
-        fenetre.code = code;
-        runtime.stop();
-    };
-    auto ouvert = co_await vue::Navigateur::ouvrir(
-        runtime.main_executor(), std::make_unique<ChromiumSuivi>(fenetre.chromium, fenetre.demarre),
-        vue::configuration_fenetre());
-    if (!ouvert) {
-        echec(ouvert.error(), fenetre.demarre ? 0 : 1);
-        co_return;
-    }
-    fenetre.navigateur = std::move(*ouvert);
-    fenetre.navigateur->sur_fermeture([&runtime] { runtime.stop(); });
-    auto attache = co_await vue::WebViewBackend::attach(*fenetre.navigateur);
-    if (!attache) {
-        // The window closed while it was being set up: that is a close like any other.
-        if (fenetre.navigateur->ferme())
-            runtime.stop();
-        else
-            echec(attache.error(), 1);
-        co_return;
-    }
-    fenetre.backend = std::move(*attache);
-    fenetre.pont = std::make_unique<vue::PontNavigateur>(*fenetre.navigateur);
-    fenetre.renderer = std::make_unique<ui::Renderer>(runtime.main_executor(), *fenetre.backend);
-    fenetre.renderer->mount(ui::component(
-        FournisseurFenetre, ProprietesFenetre{fenetre.pont.get(), &services, racine}));
-}
-
-asio::awaitable<void> ouvrir(ui::Runtime& runtime, const plateforme::Services& services,
-                             Fenetre& fenetre, ComposantRacine racine) {
-    co_await mettre_en_place(runtime, services, fenetre, racine);
-    fenetre.ouverture_finie = true;
-    if (fenetre.arret_demande)
-        runtime.stop();
-}
-
-// Asked to stop: the window ends as when it is closed. While it opens, the browser is in the
-// opening's hands, so the stop waits for the opening to end (a second or two), though never for
-// long: past a few seconds the teardown stops the browser by itself.
-asio::awaitable<void> arreter(ui::Runtime& runtime, Fenetre& fenetre) {
-    fenetre.arret_demande = true;
-    if (!fenetre.ouverture_finie) {
-        asio::steady_timer patience(runtime.main_executor(), std::chrono::seconds(5));
-        co_await patience.async_wait(asio::use_awaitable);
-    }
-    runtime.stop();
-}
-
 } // namespace
+
+Fenetre::Fenetre(ui::Runtime& runtime, const plateforme::Services& services,
+                 std::unique_ptr<vue::ProcessusNavigateur> processus, ComposantRacine racine)
+    : etat_(std::make_unique<Etat>(runtime, services, std::move(processus), racine)) {}
+
+Fenetre::~Fenetre() = default;
+
+void Fenetre::demander_arret() {
+    asio::post(etat_->runtime.main_executor(), [e = etat_.get()] { e->arreter(); });
+}
+
+int Fenetre::executer() {
+    auto& e = *etat_;
+    fenetre_courante = this;
+    asio::co_spawn(e.runtime.main_executor(), Etat::ouvrir(e), asio::detached);
+    e.runtime.run();
+    fenetre_courante = nullptr;
+    e.demonter();
+    return e.code;
+}
+
+void Fenetre::terminer(int code) {
+    etat_->code = code;
+    etat_->runtime.stop();
+}
 
 int lancer_fenetre(ComposantRacine racine) {
     installer_journal();
@@ -143,34 +230,14 @@ int lancer_fenetre(ComposantRacine racine) {
     // The household link's blocking exchanges run on the runtime's workers, the pairing listener
     // on its blocking pool.
     const auto services = plateforme::Services::du_programme(runtime);
-    Fenetre fenetre;
-    runtime_courant = &runtime;
-    fenetre_courante = &fenetre;
+    Fenetre fenetre(runtime, services, std::make_unique<vue::Chromium>(), racine);
     // Asked to stop (SIGTERM, Ctrl+C, the terminal gone): the program ends as when the window is
-    // closed, through the teardown below, which stops the browser and removes its profile.
-    signaux.surveiller([&runtime, &fenetre] {
-        asio::co_spawn(runtime.main_executor(), arreter(runtime, fenetre), asio::detached);
-    });
-    asio::co_spawn(runtime.main_executor(), ouvrir(runtime, services, fenetre, racine),
-                   asio::detached);
-    runtime.run();
-    // The waiter's call reaches the runtime: it ends before the runtime does.
+    // closed, through the teardown, which stops the browser and removes its profile.
+    signaux.surveiller([&fenetre] { fenetre.demander_arret(); });
+    const int code = fenetre.executer();
+    // The waiter's call reaches the window: it ends before the window does.
     signaux.cesser();
-    runtime_courant = nullptr;
-    fenetre_courante = nullptr;
-    fenetre.renderer.reset();
-    fenetre.backend.reset();
-    fenetre.pont.reset();
-    fenetre.navigateur.reset();
-    // A window whose opening never ended has no navigator to stop its browser: stopped here. The
-    // opening, still waiting for the browser's answers, then learns that it is gone and ends, so
-    // that nothing of it is left behind.
-    fenetre.chromium->arreter();
-    auto& principal = runtime.main_context();
-    principal.restart();
-    while (!fenetre.ouverture_finie && principal.run_one() != 0) {
-    }
-    return fenetre.code;
+    return code;
 }
 
 void terminer_fenetre(int code) {
@@ -178,8 +245,7 @@ void terminer_fenetre(int code) {
         std::fflush(nullptr);
         std::_Exit(code);
     }
-    fenetre_courante->code = code;
-    runtime_courant->stop();
+    fenetre_courante->terminer(code);
 }
 
 } // namespace ormelis::demarrage

@@ -9,9 +9,30 @@
 
 namespace ormelis::demarrage {
 
-void lancer_programme(const std::string& programme, const std::string& lien) {
+bool dans_la_chaine(std::string_view chaine, std::string_view lien) {
+    // Compared encoded: an encoded link holds no blank, and nothing needs decoding.
+    const auto cherche = systeme::encoder_pourcent(lien);
+    while (!chaine.empty()) {
+        const auto blanc = chaine.find(' ');
+        if (chaine.substr(0, blanc) == cherche)
+            return true;
+        chaine = blanc == std::string_view::npos ? std::string_view{} : chaine.substr(blanc + 1);
+    }
+    return false;
+}
+
+std::string chaine_avec(std::string_view chaine, std::string_view lien) {
+    std::string suite(chaine);
+    if (!suite.empty())
+        suite += ' ';
+    suite += systeme::encoder_pourcent(lien);
+    return suite;
+}
+
+void lancer_programme(const std::string& programme, const std::string& lien,
+                      const std::string& chaine) {
     const std::array arguments{lien};
-    const std::array marque{std::string(variable_lien_transmis) + "=" + lien};
+    const std::array marque{std::string(variable_lien_transmis) + "=" + chaine};
     (void)systeme::lancer_detache(programme, arguments, marque);
 }
 
@@ -50,8 +71,7 @@ std::string programme_de_sortie_reg(std::string_view sortie) {
 
 Routage router_lien(const std::optional<std::string>& candidat,
                     const systeme::ExecuteurReg& executer, const LanceurProgramme& lancer,
-                    const CeProgramme& ce_programme,
-                    const std::optional<std::string>& deja_transmis) {
+                    const CeProgramme& ce_programme, std::string_view chaine) {
     if (!candidat)
         return Routage::Editeur;
     const auto hote = hote_zorv(*candidat);
@@ -76,12 +96,12 @@ Routage router_lien(const std::optional<std::string>& candidat,
                    stderr);
         return Routage::Fin;
     }
-    if (deja_transmis == candidat) {
+    if (dans_la_chaine(chaine, *candidat)) {
         std::fputs("[ormelis] lien non transmis : il revient d'un renvoi de ce même lien\n",
                    stderr);
         return Routage::Fin;
     }
-    lancer(programme, *candidat);
+    lancer(programme, *candidat, chaine_avec(chaine, *candidat));
     return Routage::Fin;
 }
 

@@ -11,16 +11,27 @@
 // platform that the registry names for their host.
 namespace ormelis::demarrage {
 
-// Starts a program with the link as its one argument, and forgets it.
-using LanceurProgramme = std::function<void(const std::string& programme, const std::string& lien)>;
+// Starts a program with the link as its one argument, and forgets it; `chaine` is what it gets
+// in the variable below.
+using LanceurProgramme = std::function<void(const std::string& programme, const std::string& lien,
+                                            const std::string& chaine)>;
 
-// The variable that a hand-off sets in the environment of the program it starts: the link
-// handed on. A launcher script in front of this program would bring the same link back here.
+// The variable that a hand-off sets in the environment of the program it starts: the chain of
+// links handed on so far, this one last, each percent-encoded, separated by blanks. A launcher
+// script in front of this program brings the chain back here, with the link it was given or
+// another one; two launchers that pass links to each other bring them round and round.
 inline constexpr const char* variable_lien_transmis = "ORMELIS_LIEN_TRANSMIS";
 
-// The real one: a detached child, no shell, its environment ours with the link marked as handed
-// on; a failure to start is not reported.
-void lancer_programme(const std::string& programme, const std::string& lien);
+// Whether `lien` is one of the links of `chaine` (the variable's text).
+[[nodiscard]] bool dans_la_chaine(std::string_view chaine, std::string_view lien);
+
+// `chaine` with `lien` added last.
+[[nodiscard]] std::string chaine_avec(std::string_view chaine, std::string_view lien);
+
+// The real one: a detached child, no shell, its environment ours with the chain in the variable;
+// a failure to start is not reported.
+void lancer_programme(const std::string& programme, const std::string& lien,
+                      const std::string& chaine);
 
 // Whether a program named by the registry is this very program (the real one:
 // systeme::est_ce_programme).
@@ -43,13 +54,14 @@ enum class Routage {
 };
 
 // What the link candidate (the first argument after the program's path) makes of this process.
-// A link is never handed to this program itself: it would hand it on again, for ever. Nor is the
-// link this process was started with by a hand-off (`deja_transmis`, the variable above): the
-// program it went to came back here with it, through a script of its own. Either ends the
-// process with one "[ormelis]" line on standard error.
+// A link is never handed to this program itself: it would hand it on again, for ever. Nor is a
+// link of the chain this process was started with (`chaine`, the variable above): it has been
+// handed on once already, and the programs it went to brought it back here, through scripts of
+// their own. Either ends the process with one "[ormelis]" line on standard error. A link handed
+// on takes the chain with it, itself added.
 [[nodiscard]] Routage router_lien(const std::optional<std::string>& candidat,
                                   const systeme::ExecuteurReg& executer,
                                   const LanceurProgramme& lancer, const CeProgramme& ce_programme,
-                                  const std::optional<std::string>& deja_transmis = std::nullopt);
+                                  std::string_view chaine = {});
 
 } // namespace ormelis::demarrage

@@ -1,6 +1,7 @@
 #include "designer/actions.hpp"
 
 #include "designer/feuille.hpp"
+#include "designer/palette.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -31,11 +32,11 @@ kinds::TemplateElement* element_situe(Edition& edition, const std::optional<Plac
 // The list a removal of the selection works on: the page holding the selected element; in the
 // normal view the current page even when it does not hold it (its anchors to the id still go).
 std::vector<kinds::TemplateElement>* elements_de_la_selection(Edition& edition) {
-    auto place = situer_element(edition.modele, edition.page_courante, edition.vue_masque,
-                                *edition.selection);
+    auto place =
+        situer_element(edition.modele, edition.page_courante, edition.vue, *edition.selection);
     if (place)
         return &edition.modele->pages[place->page].elements;
-    return edition.vue_masque ? nullptr : elements_courants(edition);
+    return edition.vue == VueCanvas::ElementsPartages ? nullptr : elements_courants(edition);
 }
 
 void noter_modele(Edition& edition) {
@@ -66,12 +67,12 @@ void ajouter_element_palette(Edition edition, const std::optional<ElementDefault
 }
 
 std::optional<PlaceElement> situer_element(const std::optional<kinds::TemplateEntree>& modele,
-                                           std::size_t page_courante, bool vue_masque,
+                                           std::size_t page_courante, VueCanvas vue,
                                            std::string_view id) {
     if (!modele)
         return std::nullopt;
     const auto& pages = modele->pages;
-    if (vue_masque) {
+    if (vue == VueCanvas::ElementsPartages) {
         for (std::size_t p = 0; p < pages.size(); ++p)
             for (std::size_t r = 0; r < pages[p].elements.size(); ++r)
                 if (est_fixe_sur_toutes_pages(pages[p].elements[r]) &&
@@ -97,8 +98,8 @@ std::optional<PlaceElement> situer_element(const std::optional<kinds::TemplateEn
 const kinds::TemplateElement* element_selectionne(const Edition& edition) {
     if (!edition.selection)
         return nullptr;
-    auto place = situer_element(edition.modele, edition.page_courante, edition.vue_masque,
-                                *edition.selection);
+    auto place =
+        situer_element(edition.modele, edition.page_courante, edition.vue, *edition.selection);
     if (!place)
         return nullptr;
     return &edition.modele->pages[place->page].elements[place->rang];
@@ -112,8 +113,8 @@ void modifier_element(Edition edition, std::string_view cle, std::optional<json:
 void modifier_element(Edition edition, std::string_view cle, const Retouche& retouche) {
     if (!edition.selection)
         return;
-    auto place = situer_element(edition.modele, edition.page_courante, edition.vue_masque,
-                                *edition.selection);
+    auto place =
+        situer_element(edition.modele, edition.page_courante, edition.vue, *edition.selection);
     auto* element = element_situe(edition, place);
     if (!element) {
         noter_modele(edition);
@@ -153,14 +154,14 @@ void retirer_element(std::vector<kinds::TemplateElement>& elements, std::string_
     }
 }
 
-void changer_plan(std::vector<kinds::TemplateElement>& elements, std::string_view id, bool devant) {
+void changer_plan(std::vector<kinds::TemplateElement>& elements, std::string_view id, Plan plan) {
     auto trouve = std::ranges::find_if(
         elements, [&](const kinds::TemplateElement& e) { return identifiant_element(e) == id; });
     if (trouve == elements.end())
         return;
     kinds::TemplateElement element = std::move(*trouve);
     elements.erase(trouve);
-    if (devant)
+    if (plan == Plan::Devant)
         elements.push_back(std::move(element));
     else
         elements.insert(elements.begin(), std::move(element));
@@ -171,8 +172,7 @@ void appliquer_action_menu(Edition edition, ActionMenu action) {
         return;
     const std::string id = *edition.selection;
     noter_modele(edition);
-    const auto place =
-        situer_element(edition.modele, edition.page_courante, edition.vue_masque, id);
+    const auto place = situer_element(edition.modele, edition.page_courante, edition.vue, id);
     auto* elements = place ? &edition.modele->pages[place->page].elements : nullptr;
     auto* element = element_situe(edition, place);
 
@@ -214,7 +214,8 @@ void appliquer_action_menu(Edition edition, ActionMenu action) {
     case ActionMenu::MettreDevant:
     case ActionMenu::MettreDerriere:
         if (elements)
-            changer_plan(*elements, id, action == ActionMenu::MettreDevant);
+            changer_plan(*elements, id,
+                         action == ActionMenu::MettreDevant ? Plan::Devant : Plan::Derriere);
         break;
     case ActionMenu::Dupliquer: {
         std::optional<std::string> copie_id;

@@ -4,11 +4,11 @@
 #include "designer/historique.hpp"
 #include "designer/menu.hpp"
 #include "designer/schema.hpp"
-#include "designer/tri.hpp"
 #include "kinds/template.hpp"
 
 #include "json/value.hpp"
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +18,15 @@
 // the keyboard and the context menu, each on the element the selection stands for.
 namespace ormelis::designer {
 
+// What the canvas shows and edits: the current page's own elements over the shared ones, or the
+// elements shared by all pages alone (the pages bar's shared-elements view).
+enum class VueCanvas : std::uint8_t { Page, ElementsPartages };
+
+// The view the workbench's toggle stands for.
+[[nodiscard]] constexpr VueCanvas vue_selon(bool vue_masque) {
+    return vue_masque ? VueCanvas::ElementsPartages : VueCanvas::Page;
+}
+
 // The state an edit works on, borrowed for the call. Every edit records the template as it was
 // before it changes anything, even when it then finds nothing to change.
 struct Edition {
@@ -25,7 +34,7 @@ struct Edition {
     std::optional<kinds::TemplateEntree>& modele;
     std::size_t page_courante;
     std::optional<std::string>& selection;
-    bool vue_masque = false; // the shared-elements view: see situer_element
+    VueCanvas vue = VueCanvas::Page; // see situer_element
 };
 
 // Where an element lives: its page and its place in that page's list.
@@ -43,7 +52,7 @@ struct PlaceElement {
 // the user does not see.
 [[nodiscard]] std::optional<PlaceElement>
 situer_element(const std::optional<kinds::TemplateEntree>& modele, std::size_t page_courante,
-               bool vue_masque, std::string_view id);
+               VueCanvas vue, std::string_view id);
 
 // The selected element as situer_element finds it; null when there is none.
 [[nodiscard]] const kinds::TemplateElement* element_selectionne(const Edition& edition);
@@ -73,9 +82,15 @@ void fermer_panneau(std::optional<std::string>& selection);
 // elements anchored to it lose their anchor and gap.
 void retirer_element(std::vector<kinds::TemplateElement>& elements, std::string_view id);
 
-// Moves the first element with that id to the end of the list (drawn on top) or to its start;
-// the others keep their order. Nothing without such an element.
-void changer_plan(std::vector<kinds::TemplateElement>& elements, std::string_view id, bool devant);
+// Where an element goes in its page's drawing order.
+enum class Plan : std::uint8_t {
+    Devant,   // the end of the list: drawn on top
+    Derriere, // the start of the list: drawn under the others
+};
+
+// Moves the first element with that id to the front or to the back; the others keep their
+// order. Nothing without such an element.
+void changer_plan(std::vector<kinds::TemplateElement>& elements, std::string_view id, Plan plan);
 
 // A context-menu action on the selected element (situer_element), after an undo step; nothing at
 // all without a selection. A duplicate is selected; a delete clears the selection.

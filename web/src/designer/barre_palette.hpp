@@ -1,6 +1,6 @@
 #pragma once
 
-#include "designer/tri.hpp"
+#include "designer/palette.hpp"
 #include "ui/callback.hpp"
 #include "ui/node.hpp"
 #include "ui/scope.hpp"

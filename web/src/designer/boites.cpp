@@ -1,6 +1,6 @@
 #include "designer/boites.hpp"
 
-#include "designer/tri.hpp"
+#include "designer/libelles.hpp"
 #include "format.hpp"
 #include "render/html.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "designer/saisie.hpp"
+#include "designer/glisser.hpp"
 #include "kinds/element.hpp"
 #include "ui/callback.hpp"
 #include "ui/node.hpp"

@@ -3,14 +3,15 @@
 #include "designer/boites.hpp"
 #include "designer/element.hpp"
 #include "designer/feuille.hpp"
+#include "designer/glisser.hpp"
 #include "designer/menu.hpp"
-#include "designer/saisie.hpp"
 #include "designer/theme.hpp"
 #include "format.hpp"
 #include "render/page.hpp"
 #include "vue/pont.hpp"
 
 #include "json/sink.hpp"
+#include <cstdint>
 #include <fmt/format.h>
 #include <memory>
 #include <set>
@@ -19,7 +20,7 @@
 namespace ormelis::designer {
 
 ListesCanvas listes_canvas(const std::optional<kinds::TemplateEntree>& modele,
-                           std::size_t page_courante, bool vue_masque) {
+                           std::size_t page_courante, VueCanvas vue) {
     ListesCanvas listes;
     if (!modele)
         return listes;
@@ -28,7 +29,7 @@ ListesCanvas listes_canvas(const std::optional<kinds::TemplateEntree>& modele,
         for (const auto& element : page.elements)
             if (est_fixe_sur_toutes_pages(element))
                 partages.push_back(element);
-    if (vue_masque) {
+    if (vue == VueCanvas::ElementsPartages) {
         listes.editables = std::move(partages);
         return listes;
     }
@@ -55,21 +56,24 @@ bool egal_sans_casse(std::string_view cle, char lettre) {
     return cle.size() == 1 && (cle[0] == lettre || cle[0] == lettre - 'a' + 'A');
 }
 
-void revenir(Edition& edition, bool retablir) {
-    auto instantane = retablir ? retablir_etape(edition.historique, edition.modele)
-                               : annuler_etape(edition.historique, edition.modele);
+enum class Retour : std::uint8_t { Annuler, Retablir };
+
+void revenir(Edition& edition, Retour retour) {
+    auto instantane = retour == Retour::Retablir
+                          ? retablir_etape(edition.historique, edition.modele)
+                          : annuler_etape(edition.historique, edition.modele);
     if (!instantane)
         return;
     edition.modele = std::move(*instantane);
     edition.selection.reset();
 }
 
-void decaler_selection(Edition& edition, double dx, double dy, bool guides) {
+void decaler_selection(Edition& edition, double dx, double dy, Guides guides) {
     if (!edition.selection)
         return;
     noter(edition.historique, edition.modele);
-    auto place = situer_element(edition.modele, edition.page_courante, edition.vue_masque,
-                                *edition.selection);
+    auto place =
+        situer_element(edition.modele, edition.page_courante, edition.vue, *edition.selection);
     if (!place)
         return;
     auto& element = edition.modele->pages[place->page].elements[place->rang];
@@ -78,13 +82,13 @@ void decaler_selection(Edition& edition, double dx, double dy, bool guides) {
 
 } // namespace
 
-void touche_canvas(Edition edition, bool guides, const ui::Event& touche) {
+void touche_canvas(Edition edition, Guides guides, const ui::Event& touche) {
     const std::string& cle = touche.key;
     if ((touche.ctrl || touche.meta) && est_caractere(cle)) {
         if (egal_sans_casse(cle, 'z') && !touche.shift)
-            revenir(edition, false);
+            revenir(edition, Retour::Annuler);
         else if (egal_sans_casse(cle, 'y') || egal_sans_casse(cle, 'z'))
-            revenir(edition, true);
+            revenir(edition, Retour::Retablir);
         return;
     }
     if (cle == "ArrowLeft")
@@ -117,6 +121,14 @@ namespace {
 
 using Modele = std::optional<kinds::TemplateEntree>;
 
+// What the editable boxes show of the canvas's state, read by the render.
+struct EtatBoites {
+    const std::string& couleur;
+    const std::optional<std::string>& selection;
+    const std::optional<Saisie>& saisie;
+    bool apercu = false; // the faithful preview is drawn under them
+};
+
 // The canvas's own state.
 struct EtatCanvas {
     ui::Signal<std::optional<Saisie>> saisie;
@@ -125,6 +137,16 @@ struct EtatCanvas {
     ui::Signal<std::optional<MenuOuvert>> menu_ouvert;
     ui::Signal<std::optional<ui::Rect>> rect_page;
 };
+
+EtatCanvas use_etat_canvas(ui::Scope& s) {
+    return {
+        ui::use_signal(s, std::optional<Saisie>{}),
+        ui::use_signal(s, std::vector<Repere>{}),
+        ui::use_signal(s, 0.0),
+        ui::use_signal(s, std::optional<MenuOuvert>{}),
+        ui::use_signal(s, std::optional<ui::Rect>{}),
+    };
+}
 
 void relacher(const EtatEtabli& etat, const EtatCanvas& c) {
     if (!c.saisie.peek())
@@ -157,12 +179,15 @@ void deplacer(const EtatEtabli& etat, const EtatCanvas& c, const ui::Event& e) {
             if (identifiant_element(element) != saisie->element)
                 autres.push_back(geometrie_element(element));
 
-    auto resultat = calculer_saisie(*saisie, dx, dy, etat.guides.peek(), e.ctrl || e.meta, autres);
+    const Redimension redimension =
+        e.ctrl || e.meta ? Redimension::Symetrique : Redimension::UnBord;
+    auto resultat =
+        calculer_saisie(*saisie, dx, dy, guides_selon(etat.guides.peek()), redimension, autres);
     c.reperes.set(std::move(resultat.reperes));
     const std::string id = saisie->element;
-    const bool vue_masque = etat.vue_masque.peek();
+    const VueCanvas vue = vue_selon(etat.vue_masque.peek());
     etat.modele.update([&](Modele& m) {
-        if (auto place = situer_element(m, page, vue_masque, id))
+        if (auto place = situer_element(m, page, vue, id))
             poser_geometrie(m->pages[place->page].elements[place->rang], resultat.geometrie);
     });
 }
@@ -187,24 +212,20 @@ std::string style_repere(const Repere& r) {
                        donnees::js_number_to_string(r.position / HAUTEUR_PAGE_MM * 100));
 }
 
-} // namespace
+// --- The canvas's hooks, in the order the canvas calls them ------------------------------------
 
-ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
-    const EtatCanvas c{
-        ui::use_signal(s, std::optional<Saisie>{}),
-        ui::use_signal(s, std::vector<Repere>{}),
-        ui::use_signal(s, 0.0),
-        ui::use_signal(s, std::optional<MenuOuvert>{}),
-        ui::use_signal(s, std::optional<ui::Rect>{}),
-    };
-    vue::Pont& pont = vue::use_pont(s);
-
-    auto listes = ui::use_memo(s, [etat] {
-        return listes_canvas(etat.modele.get(), etat.page_courante.get(), etat.vue_masque.get());
+ui::Memo<ListesCanvas> use_listes_canvas(ui::Scope& s, const EtatEtabli& etat) {
+    return ui::use_memo(s, [etat] {
+        return listes_canvas(etat.modele.get(), etat.page_courante.get(),
+                             vue_selon(etat.vue_masque.get()));
     });
-    // The page HTML of the preview, drawn anew at every change of the template, each move of a
-    // drag included.
-    auto apercu = ui::use_memo(s, [etat, listes]() -> std::optional<std::string> {
+}
+
+// The page HTML of the faithful preview, drawn anew at every change of the template, each move of
+// a drag included; none with the preview off or without the demonstration data.
+ui::Memo<std::optional<std::string>> use_apercu_fidele(ui::Scope& s, const EtatEtabli& etat,
+                                                       const ui::Memo<ListesCanvas>& listes) {
+    return ui::use_memo(s, [etat, listes]() -> std::optional<std::string> {
         const auto& donnees = etat.donnees_demo.get();
         if (!etat.apercu_fidele.get() || !donnees)
             return std::nullopt;
@@ -214,12 +235,15 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
         const auto& modele = etat.modele.peek();
         const kinds::ThemeConfig theme =
             modele && modele->theme_config ? *modele->theme_config : theme_par_defaut();
-        return render::render_page(elements, theme, *donnees);
+        return render::render_page(elements, theme, *donnees, render::RichText::Held);
     });
+}
 
-    // An element that shows up selected (added from the palette, duplicated) is scrolled into
-    // view once its box is drawn. A box pressed or clicked was there before: the canvas never
-    // scrolls under the pointer.
+// An element that shows up selected (added from the palette, duplicated) is scrolled into view
+// once its box is drawn. A box pressed or clicked was there before: the canvas never scrolls
+// under the pointer.
+void use_montrer_nouvelle_selection(ui::Scope& s, const EtatEtabli& etat,
+                                    const ui::Memo<ListesCanvas>& listes, vue::Pont& pont) {
     ui::use_effect(s, [etat, listes, &pont,
                        connus = std::make_shared<std::optional<std::set<std::string>>>()] {
         const auto& choisi = etat.selection.get();
@@ -232,13 +256,22 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
         if (nouveau)
             pont.executer(script_montrer_boite(*choisi));
     });
+}
 
+// What the boxes and the context menu call back.
+struct RappelsCanvas {
+    RappelSaisie saisir_element;
+    RappelMenu ouvrir_menu_contextuel;
+    ui::Callback<ActionMenu> appliquer;
+    ui::Callback<> fermer;
+};
+
+RappelsCanvas use_rappels_canvas(ui::Scope& s, const EtatEtabli& etat, const EtatCanvas& c) {
     auto saisir_element = ui::use_callback(
         s, std::function<void(Saisie, std::int32_t, BoutonPresse)>(
                [etat, c](Saisie saisie, std::int32_t, BoutonPresse bouton) {
-                   // Any button selects; only the main one drags. The page
-                   // captured the pointer on the sheet for it and focused the
-                   // canvas already.
+                   // Any button selects; only the main one drags. The page captured the
+                   // pointer on the sheet for it and focused the canvas already.
                    etat.selection.set(saisie.element);
                    if (bouton != BoutonPresse::Principal)
                        return;
@@ -262,9 +295,15 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
         ui::use_callback(s, std::function<void()>([c] {
                              c.menu_ouvert.update([](auto& m) { fermer_menu_contextuel(m); });
                          }));
+    return {std::move(saisir_element), std::move(ouvrir_menu_contextuel), std::move(appliquer),
+            std::move(fermer)};
+}
 
-    auto deplacer_pointeur = [etat, c](const ui::Event& e) { deplacer(etat, c, e); };
-    auto relacher_pointeur = [etat, c](const ui::Event&) { relacher(etat, c); };
+// --- The canvas's parts, in document order ------------------------------------------------------
+
+// The background fills the sheet's padding box, where the boxes are placed and the preview drawn:
+// it is the box that is measured, the sheet's border left out. A click on it drops the selection.
+ui::Node fond_de_feuille(const EtatEtabli& etat, const EtatCanvas& c) {
     auto mesurer_canvas = [c](const ui::Event& e) {
         if (!e.rect)
             return;
@@ -272,6 +311,93 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
         c.largeur_page.set(e.rect->width);
     };
     auto deselectionner = [etat](const ui::Event&) { etat.selection.set(std::nullopt); };
+    return ui::el("div")
+        .cls("absolute inset-0")
+        .style("z-index: 0;")
+        .on("click", deselectionner)
+        .on("resize", mesurer_canvas);
+}
+
+// The page HTML laid out at the printed sheet's size and scaled to the sheet's measured width;
+// pointer events pass through it to the background.
+ui::Node apercu_fidele(const std::string& html, double largeur_page) {
+    const double echelle = largeur_page > 0 ? largeur_page / LARGEUR_PAGE_PX : 0;
+    return ui::el("div")
+        .testid("apercu-fidele")
+        // The printed sheet's own text rules: the same colour, font and size.
+        .cls("morvelin-apercu")
+        .style(fmt::format("position: absolute; top: 0; left: 0; width: {}px; height: "
+                           "{}px; transform: scale({}); transform-origin: top left; "
+                           "pointer-events: none; z-index: 0;",
+                           donnees::js_number_to_string(LARGEUR_PAGE_PX),
+                           donnees::js_number_to_string(HAUTEUR_PAGE_PX),
+                           donnees::js_number_to_string(echelle)))
+        .inner_html(html);
+}
+
+// The shared elements' read-only boxes, then the editable boxes above them.
+void ajouter_boites(std::vector<ui::Node>& feuille, const std::vector<VueBoite>& decors,
+                    const std::vector<VueBoite>& vues, const RappelsCanvas& rappels,
+                    const EtatBoites& etat) {
+    for (const VueBoite& v : decors)
+        feuille.push_back(ui::component(BoiteDecor, ProprietesBoiteDecor{v}).key("decor-" + v.id));
+    for (std::size_t rang = 0; rang < vues.size(); ++rang) {
+        const VueBoite& v = vues[rang];
+        feuille.push_back(
+            ui::component(Boite,
+                          ProprietesBoite{
+                              .vue = v,
+                              .couleur = etat.couleur,
+                              .on_saisir = rappels.saisir_element,
+                              .on_menu = rappels.ouvrir_menu_contextuel,
+                              .rang = rang,
+                              .selectionnee = etat.selection == v.id,
+                              .en_saisie = etat.saisie && etat.saisie->element == v.id,
+                              .apercu = etat.apercu,
+                          })
+                .key(v.id));
+    }
+}
+
+// One thin line per guide the drag snapped to.
+void ajouter_guides(std::vector<ui::Node>& feuille, const std::vector<Repere>& reperes) {
+    for (std::size_t i = 0; i < reperes.size(); ++i)
+        feuille.push_back(ui::el("div")
+                              .testid("guide-magnetique")
+                              .cls("pointer-events-none absolute bg-accent")
+                              .style(style_repere(reperes[i]))
+                              .key(fmt::format("guide-{}", i)));
+}
+
+ui::Node page_sans_element() {
+    return ui::el("div")
+        .cls("absolute inset-0 flex items-center justify-center text-muted-foreground text-sm")
+        .text("Cette page n'a pas encore d'élément");
+}
+
+// The A4 sheet around its children, with the drag's move and release handlers.
+ui::Node feuille_a4(const EtatEtabli& etat, const EtatCanvas& c, bool en_saisie,
+                    std::vector<ui::Node> enfants) {
+    auto deplacer_pointeur = [etat, c](const ui::Event& e) { deplacer(etat, c, e); };
+    auto relacher_pointeur = [etat, c](const ui::Event&) { relacher(etat, c); };
+    return ui::el("div")
+        .id(std::string(ID_FEUILLE))
+        // Content-box sizing: the A4 ratio is the padding box's (the border is drawn around it),
+        // so the preview, scaled to its width, fills its height too.
+        .cls(std::string("relative box-content overflow-hidden rounded-sm border "
+                         "border-border bg-white shadow-md") +
+             (en_saisie ? " cursor-grabbing" : ""))
+        .style(fmt::format("aspect-ratio: {} / {};", donnees::js_number_to_string(LARGEUR_PAGE_MM),
+                           donnees::js_number_to_string(HAUTEUR_PAGE_MM)))
+        .on("pointermove", deplacer_pointeur)
+        .on("pointerup", relacher_pointeur)
+        .on("pointercancel", relacher_pointeur)
+        .on("lostpointercapture", relacher_pointeur)
+        .children(std::move(enfants));
+}
+
+// The focusable block that holds the sheet and takes the canvas's keys.
+ui::Node bloc_canvas(const EtatEtabli& etat, const EtatCanvas& c, ui::Node feuille) {
     auto touche = [etat, c](const ui::Event& e) {
         // The open menu has the keys: Escape closes it, the selection stays, nothing else acts.
         if (c.menu_ouvert.peek()) {
@@ -279,8 +405,29 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
                 c.menu_ouvert.set(std::nullopt);
             return;
         }
-        editer(etat, [&](Edition edition) { touche_canvas(edition, etat.guides.peek(), e); });
+        editer(etat, [&](Edition edition) {
+            touche_canvas(edition, guides_selon(etat.guides.peek()), e);
+        });
     };
+    return ui::el("div")
+        .id(std::string(ID_BLOC_CANVAS))
+        .cls("mx-auto w-full max-w-2xl outline-none")
+        .attr("role", "application")
+        .attr("aria-label", "Canvas de design de document")
+        .attr("tabindex", "0")
+        .on("keydown", touche, regles_touches_canvas())
+        .child(std::move(feuille));
+}
+
+} // namespace
+
+ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
+    const EtatCanvas c = use_etat_canvas(s);
+    vue::Pont& pont = vue::use_pont(s);
+    const auto listes = use_listes_canvas(s, etat);
+    const auto apercu = use_apercu_fidele(s, etat, listes);
+    use_montrer_nouvelle_selection(s, etat, listes, pont);
+    const RappelsCanvas rappels = use_rappels_canvas(s, etat, c);
 
     const ListesCanvas& l = listes.get();
     const auto& html = apercu.get();
@@ -291,86 +438,20 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
     const std::string couleur = etat.theme_courant.get();
 
     std::vector<ui::Node> feuille;
-    // The background fills the sheet's padding box, where the boxes are placed and the preview
-    // drawn: it is the box that is measured, the sheet's border left out.
-    feuille.push_back(ui::el("div")
-                          .cls("absolute inset-0")
-                          .style("z-index: 0;")
-                          .on("click", deselectionner)
-                          .on("resize", mesurer_canvas));
-    if (html) {
-        const double largeur = c.largeur_page.get();
-        const double echelle = largeur > 0 ? largeur / LARGEUR_PAGE_PX : 0;
-        feuille.push_back(
-            ui::el("div")
-                .testid("apercu-fidele")
-                // The printed sheet's own text rules: the same colour, font and size.
-                .cls("morvelin-apercu")
-                .style(fmt::format("position: absolute; top: 0; left: 0; width: {}px; height: "
-                                   "{}px; transform: scale({}); transform-origin: top left; "
-                                   "pointer-events: none; z-index: 0;",
-                                   donnees::js_number_to_string(LARGEUR_PAGE_PX),
-                                   donnees::js_number_to_string(HAUTEUR_PAGE_PX),
-                                   donnees::js_number_to_string(echelle)))
-                .inner_html(*html));
-    }
-    for (const VueBoite& v : decors)
-        feuille.push_back(ui::component(BoiteDecor, ProprietesBoiteDecor{v}).key("decor-" + v.id));
-    for (std::size_t rang = 0; rang < vues.size(); ++rang) {
-        const VueBoite& v = vues[rang];
-        feuille.push_back(ui::component(Boite,
-                                        ProprietesBoite{
-                                            .vue = v,
-                                            .couleur = couleur,
-                                            .on_saisir = saisir_element,
-                                            .on_menu = ouvrir_menu_contextuel,
-                                            .rang = rang,
-                                            .selectionnee = selection == v.id,
-                                            .en_saisie = saisie && saisie->element == v.id,
-                                            .apercu = html.has_value(),
-                                        })
-                              .key(v.id));
-    }
-    const auto& reperes = c.reperes.get();
-    for (std::size_t i = 0; i < reperes.size(); ++i)
-        feuille.push_back(ui::el("div")
-                              .testid("guide-magnetique")
-                              .cls("pointer-events-none absolute bg-accent")
-                              .style(style_repere(reperes[i]))
-                              .key(fmt::format("guide-{}", i)));
+    feuille.push_back(fond_de_feuille(etat, c));
+    if (html)
+        feuille.push_back(apercu_fidele(*html, c.largeur_page.get()));
+    ajouter_boites(feuille, decors, vues, rappels,
+                   EtatBoites{couleur, selection, saisie, html.has_value()});
+    ajouter_guides(feuille, c.reperes.get());
     if (vues.empty())
-        feuille.push_back(ui::el("div")
-                              .cls("absolute inset-0 flex items-center justify-center "
-                                   "text-muted-foreground text-sm")
-                              .text("Cette page n'a pas encore d'élément"));
+        feuille.push_back(page_sans_element());
 
     ui::Node bloc =
-        ui::el("div")
-            .id(std::string(ID_BLOC_CANVAS))
-            .cls("mx-auto w-full max-w-2xl outline-none")
-            .attr("role", "application")
-            .attr("aria-label", "Canvas de design de document")
-            .attr("tabindex", "0")
-            .on("keydown", touche, regles_touches_canvas())
-            .child(ui::el("div")
-                       .id(std::string(ID_FEUILLE))
-                       // Content-box sizing: the A4 ratio is the padding box's (the
-                       // border is drawn around it), so the preview, scaled to its width,
-                       // fills its height too.
-                       .cls(std::string("relative box-content overflow-hidden rounded-sm border "
-                                        "border-border bg-white shadow-md") +
-                            (saisie ? " cursor-grabbing" : ""))
-                       .style(fmt::format("aspect-ratio: {} / {};",
-                                          donnees::js_number_to_string(LARGEUR_PAGE_MM),
-                                          donnees::js_number_to_string(HAUTEUR_PAGE_MM)))
-                       .on("pointermove", deplacer_pointeur)
-                       .on("pointerup", relacher_pointeur)
-                       .on("pointercancel", relacher_pointeur)
-                       .on("lostpointercapture", relacher_pointeur)
-                       .children(std::move(feuille)));
+        bloc_canvas(etat, c, feuille_a4(etat, c, saisie.has_value(), std::move(feuille)));
     if (const auto& menu = c.menu_ouvert.get())
-        bloc = std::move(bloc).child(
-            ui::component(MenuContextuel, ProprietesMenu{appliquer, fermer, menu->x, menu->y}));
+        bloc = std::move(bloc).child(ui::component(
+            MenuContextuel, ProprietesMenu{rappels.appliquer, rappels.fermer, menu->x, menu->y}));
     return bloc;
 }
 

@@ -2,6 +2,7 @@
 
 #include "designer/actions.hpp"
 #include "designer/etat.hpp"
+#include "designer/glisser.hpp"
 #include "kinds/template.hpp"
 #include "ui/event.hpp"
 #include "ui/node.hpp"
@@ -28,12 +29,12 @@ struct ListesCanvas {
 };
 
 [[nodiscard]] ListesCanvas listes_canvas(const std::optional<kinds::TemplateEntree>& modele,
-                                         std::size_t page_courante, bool vue_masque);
+                                         std::size_t page_courante, VueCanvas vue);
 
 // The canvas's keys, on the workbench's state: Control (or Meta) with Z undoes, with Y or
 // Shift+Z redoes; the arrows move the selected element by 1 mm; Delete removes it (and detaches
 // what was anchored to it); Escape drops the selection. Other keys do nothing.
-void touche_canvas(Edition edition, bool guides, const ui::Event& touche);
+void touche_canvas(Edition edition, Guides guides, const ui::Event& touche);
 
 // The rules the page applies to the canvas's keys before the program sees them: the arrows and
 // the undo and redo shortcuts lose their default action (scrolling, the page's own undo);

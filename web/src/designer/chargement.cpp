@@ -79,11 +79,10 @@ std::expected<kinds::TemplateEntree, std::string> lire_piece(std::string_view te
     return std::move(*modele);
 }
 
-// The template to edit: its stored draft, else the version given; the version given, migrated,
-// is what the drafts are then compared with.
-Modele choisir_version(SuiviBrouillons& suivi, kinds::TemplateEntree version, Origine origine) {
-    auto migree = migrer_tableaux_lignes(std::move(version));
-    return migrer_tableaux_lignes(suivi.ouvrir(std::move(*migree), origine));
+// A template as the canvas takes it. Both the version loaded, which the drafts are compared
+// with, and the template to edit (its stored draft, else that version) go through it.
+kinds::TemplateEntree migree(kinds::TemplateEntree modele) {
+    return *migrer_tableaux_lignes(std::move(modele));
 }
 
 const Catalogue* catalogue_pret(const EtatChargement& etat) {
@@ -107,25 +106,23 @@ asio::awaitable<void> charger_etabli(SourcesPiece sources, EtatEtabli etat,
     if (auto demo = co_await contenu<donnees::BuildParams>(sources, FICHIER_DEMO, lire_demo))
         etat.donnees_demo.set(donnees::build_render_data(*demo));
 
-    suivi->cible = sources.lire_cible();
+    const std::optional<plateforme::Cible> ouverte = sources.lire_cible();
     auto catalogue = co_await charger_catalogue(sources);
 
-    if (!suivi->cible) {
+    if (!ouverte) {
         if (!catalogue) {
             etat.etat_chargement.set({EtatChargement::Echec{std::move(catalogue).error()}});
             co_return;
         }
         Modele modele;
-        if (!catalogue->empty()) {
-            const auto& premier = catalogue->front();
-            modele = choisir_version(*suivi, premier, Origine::Catalogue);
-        }
+        if (!catalogue->empty())
+            modele = migree(suivi->ouvrir_catalogue(migree(catalogue->front())));
         etat.modele.set(std::move(modele));
         etat.etat_chargement.set({EtatChargement::Pret{std::move(*catalogue)}});
         co_return;
     }
 
-    const plateforme::Cible cible = *suivi->cible;
+    const plateforme::Cible cible = *ouverte;
     auto corps = co_await sources.charger_cible(cible);
     std::expected<kinds::TemplateEntree, std::string> piece = std::unexpected(std::string());
     if (corps)
@@ -138,7 +135,7 @@ asio::awaitable<void> charger_etabli(SourcesPiece sources, EtatEtabli etat,
         etat.etat_chargement.set({EtatChargement::Echec{std::move(piece).error()}});
         co_return;
     }
-    etat.modele.set(choisir_version(*suivi, std::move(*piece), Origine::Piece));
+    etat.modele.set(migree(suivi->ouvrir_piece(migree(std::move(*piece)), cible)));
     // The piece opened, the catalogue not: the workbench still opens, with nothing to choose.
     etat.etat_chargement.set(
         {EtatChargement::Pret{catalogue ? std::move(*catalogue) : Catalogue{}}});
@@ -152,7 +149,7 @@ void choisir_modele(const EtatEtabli& etat, SuiviBrouillons& suivi, std::string_
         *catalogue, [&](const kinds::TemplateEntree& t) { return t.key == cle; });
     if (choisi == catalogue->end())
         return;
-    etat.modele.set(choisir_version(suivi, *choisi, Origine::Catalogue));
+    etat.modele.set(migree(suivi.ouvrir_catalogue(migree(*choisi))));
     etat.page_courante.set(0);
     // A history of its own: an undo must not bring another template's state onto this one's
     // draft, nor take this one back to a state that deletes the other's.
@@ -160,10 +157,8 @@ void choisir_modele(const EtatEtabli& etat, SuiviBrouillons& suivi, std::string_
 }
 
 std::shared_ptr<SuiviBrouillons> effets_etabli(ui::Scope& s, const EtatEtabli& etat) {
-    const auto& suivi = s.hook<std::shared_ptr<SuiviBrouillons>>([&] {
-        return std::make_shared<SuiviBrouillons>(etat.modele, GardeBrouillon(),
-                                                 etat.avis_brouillon);
-    });
+    const auto& suivi = s.hook<std::shared_ptr<SuiviBrouillons>>(
+        [&] { return std::make_shared<SuiviBrouillons>(etat.modele, etat.avis_brouillon); });
     // The household's sources are made only when no others are provided: tests that provide
     // their own need no services.
     const auto fournies = ui::try_use_context<SourcesPiece>(s);
@@ -173,8 +168,7 @@ std::shared_ptr<SuiviBrouillons> effets_etabli(ui::Scope& s, const EtatEtabli& e
     // demarrer_chargement: the effect reads nothing, so it runs once.
     ui::use_effect(
         s, [&s, sources, etat, suivi] { ui::spawn(s, charger_etabli(sources, etat, suivi)); });
-    ui::use_effect(s,
-                   [&s, etat, suivi] { ecrire_brouillon(s, suivi, etat.modele, etat.glissement); });
+    SuiviBrouillons::ecrire_brouillon(s, suivi, etat.glissement);
     return suivi;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "designer/brouillons.hpp"
 #include "designer/etat.hpp"
-#include "designer/persistance.hpp"
 #include "kinds/template.hpp"
 #include "plateforme/sources_piece.hpp"
 #include "ui/scope.hpp"
@@ -30,8 +30,9 @@ asio::awaitable<void> charger_etabli(SourcesPiece sources, EtatEtabli etat,
                                      std::shared_ptr<SuiviBrouillons> suivi);
 
 // The workbench's effects on its scope, in this order: demarrer_chargement, which runs the load
-// once, from the sources provided above or else the household's; ecrire_brouillon, after every
-// change of the template. The drafts' follow-up they share is kept by the scope and returned.
+// once, from the sources provided above or else the household's; then the drafts' own effect
+// (SuiviBrouillons::ecrire_brouillon). The drafts' tracker they share is kept by the scope and
+// returned.
 std::shared_ptr<SuiviBrouillons> effets_etabli(ui::Scope& scope, const EtatEtabli& etat);
 
 // The template select: the chosen catalogue template, or its stored draft (looked up by its

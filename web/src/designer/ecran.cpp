@@ -7,6 +7,7 @@
 #include "designer/chargement.hpp"
 #include "designer/entete.hpp"
 #include "designer/pages.hpp"
+#include "designer/palette.hpp"
 #include "designer/panneaux.hpp"
 #include "designer/tri.hpp"
 
@@ -70,7 +71,7 @@ const kinds::TemplateElement* element_choisi(const EtatEtabli& etat, const Model
     if (!choisi)
         return nullptr;
     const auto place =
-        situer_element(modele, etat.page_courante.get(), etat.vue_masque.get(), *choisi);
+        situer_element(modele, etat.page_courante.get(), vue_selon(etat.vue_masque.get()), *choisi);
     return place ? &modele->pages[place->page].elements[place->rang] : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "designer/editeurs.hpp"
 
-#include "systeme/texte.hpp"
+#include "designer/apercu_html.hpp"
 
 #include "json/number_text.hpp"
 #include <charconv>
@@ -138,42 +138,6 @@ json::Value valeur_choisie(const kinds::TemplateElement& element, std::string_vi
     return json::Value(*nombre);
 }
 
-std::string apercu_html(std::string_view html) {
-    std::string resultat;
-    std::size_t caracteres = 0;
-    bool dans_balise = false;
-    bool blanc_en_attente = false;
-    for (std::size_t i = 0; i < html.size();) {
-        const auto [cp, n] = systeme::point_de_code_a(html, i);
-        const std::string_view octets = html.substr(i, n);
-        i += n;
-        if (dans_balise) {
-            dans_balise = cp != '>';
-            continue;
-        }
-        if (cp == '<') {
-            dans_balise = true;
-            continue;
-        }
-        if (cp == '>')
-            continue;
-        if (systeme::est_blanc(cp)) {
-            blanc_en_attente = !resultat.empty();
-            continue;
-        }
-        if (blanc_en_attente) {
-            if (++caracteres > 60)
-                return resultat + "\u2026";
-            resultat += ' ';
-            blanc_en_attente = false;
-        }
-        if (++caracteres > 60)
-            return resultat + "\u2026";
-        resultat += octets;
-    }
-    return resultat;
-}
-
 std::string repere_champ(std::string_view id, std::string_view chemin) {
     std::string repere(id);
     repere += "::";
@@ -303,134 +267,171 @@ ui::Node Champ(ui::Scope&, const ProprietesChamp& p) {
     return ui::el("div").cls("space-y-1").children(std::move(enfants));
 }
 
+namespace {
+
+// --- One control per kind of field, each writing the field's key ------------------------------
+
+ui::Node case_a_cocher(const FieldSpec::Switch& v, const ProprietesControle& p) {
+    const std::string& k = v.base.key;
+    return ui::el("input")
+        .attr("type", "checkbox")
+        .id(p.id)
+        .testid(p.id)
+        .cls("size-3.5 accent-primary")
+        .attr("checked", lire_config_booleen(p.element, k))
+        .on("change", [envoyer = p.envoyer, k](const ui::Event& ev) {
+            envoyer(k, json::Value(ev.checked.value_or(false)));
+        });
+}
+
+// An emptied text removes the key.
+ui::Node champ_texte(const FieldSpec::Text& v, const ProprietesControle& p) {
+    const std::string& k = v.base.key;
+    return ui::el("input")
+        .attr("type", "text")
+        .id(p.id)
+        .testid(p.id)
+        .cls(std::string(CLASSE_SAISIE))
+        .attr("placeholder", v.placeholder.value_or(""))
+        .attr("value", lire_config_texte(p.element, k))
+        .on("input", [envoyer = p.envoyer, k](const ui::Event& ev) {
+            const std::string texte = ev.value.value_or("");
+            if (texte.empty())
+                envoyer(k, std::nullopt);
+            else
+                envoyer(k, json::Value(texte));
+        });
+}
+
+// The colour picker, then the stored digits; the colour is stored without its "#".
+ui::Node champ_couleur(const FieldSpec::Color& v, const ProprietesControle& p) {
+    const std::string& k = v.base.key;
+    const std::string stocke = lire_config_texte(p.element, k);
+    return ui::el("div")
+        .cls("flex items-center gap-2")
+        .children(ui::el("input")
+                      .attr("type", "color")
+                      .id(p.id)
+                      .testid(p.id)
+                      .cls("h-7 w-10 rounded border border-border bg-background")
+                      .attr("value", stocke.empty() ? "#000000" : "#" + stocke)
+                      .on("input",
+                          [envoyer = p.envoyer, k](const ui::Event& ev) {
+                              std::string couleur = ev.value.value_or("");
+                              couleur.erase(0, couleur.find_first_not_of('#') == std::string::npos
+                                                   ? couleur.size()
+                                                   : couleur.find_first_not_of('#'));
+                              envoyer(k, json::Value(couleur));
+                          }),
+                  ui::el("span").cls("font-mono text-[10px] text-muted-foreground").text(stocke));
+}
+
+// The value chosen is made from the element as it is when the change lands (valeur_choisie).
+ui::Node liste_deroulante(const FieldSpec::Select& v, const ProprietesControle& p) {
+    const std::string& k = v.base.key;
+    const std::string courant = choix_courant(p.element, k, v.options);
+    return ui::el("select")
+        .id(p.id)
+        .testid(p.id)
+        .cls(std::string(CLASSE_SAISIE))
+        .attr("value", courant)
+        .on("change",
+            [retoucher = p.retoucher, k](const ui::Event& ev) {
+                retoucher(
+                    k, [k, choisi = ev.value.value_or("")](const kinds::TemplateElement& tel_quel) {
+                        return valeur_choisie(tel_quel, k, choisi);
+                    });
+            })
+        .child(options_de(v.options, courant));
+}
+
+// Nothing stored ticks the first option.
+ui::Node boutons_radio(const FieldSpec::Radio& v, const ProprietesControle& p) {
+    const std::string& k = v.base.key;
+    std::string courant = lire_config_texte(p.element, k);
+    if (courant.empty() && !v.options.empty())
+        courant = v.options.front().value;
+    std::vector<ui::Node> boutons;
+    boutons.reserve(v.options.size());
+    for (const SelectOption& o : v.options)
+        boutons.push_back(
+            ui::el("label")
+                .cls("flex cursor-pointer items-center gap-2 text-xs")
+                .children(ui::el("input")
+                              .attr("type", "radio")
+                              .cls("accent-primary")
+                              .attr("name", p.id)
+                              .attr("value", o.value)
+                              .attr("checked", o.value == courant)
+                              .on("change",
+                                  [envoyer = p.envoyer, k, valeur = o.value](const ui::Event&) {
+                                      envoyer(k, json::Value(valeur));
+                                  }),
+                          ui::text(o.label)));
+    return ui::el("div").cls("space-y-1").testid(p.id).children(std::move(boutons));
+}
+
+// The field with the schema's bounds and step, its unit over its right end; a text that does not
+// read as a number removes the key.
+ui::Node champ_nombre(const FieldSpec::Number& v, const ProprietesControle& p) {
+    const std::string& k = v.base.key;
+    auto stocke = lire_config(p.element, k);
+    const std::string valeur =
+        stocke && stocke->is_number() ? nombre_court(stocke->get<double>()) : std::string();
+    auto champ = ui::el("input")
+                     .attr("type", "number")
+                     .id(p.id)
+                     .testid(p.id)
+                     .cls("h-7 w-full rounded-md border border-border bg-background px-2 pr-10 "
+                          "text-xs")
+                     .attr("min", texte_json(v.min))
+                     .attr("max", texte_json(v.max))
+                     .attr("step", v.step ? texte_json(v.step) : "1")
+                     .attr("value", valeur)
+                     .on("input", [envoyer = p.envoyer, k](const ui::Event& ev) {
+                         auto n = lire_nombre(ev.value.value_or(""));
+                         if (n)
+                             envoyer(k, json::Value(*n));
+                         else
+                             envoyer(k, std::nullopt);
+                     });
+    auto racine = ui::el("div").cls("relative").child(std::move(champ));
+    if (v.suffix && !v.suffix->empty())
+        racine = std::move(racine).child(
+            ui::el("span")
+                .cls("pointer-events-none absolute inset-y-0 right-2 flex items-center "
+                     "text-[10px] text-muted-foreground")
+                .text(*v.suffix));
+    return racine;
+}
+
+ui::Node champ_variables(const FieldSpec::VariableMapping& v, const ProprietesControle& p) {
+    return ui::component(ChampVariables,
+                         ProprietesVariables{v.base.key, v.variables, p.element, p.retoucher});
+}
+
+} // namespace
+
 ui::Node Controle(ui::Scope&, const ProprietesControle& p) {
-    const std::string& k = cle(p.spec);
-    const auto& e = p.element;
-    auto envoyer = p.envoyer;
-    auto retoucher = p.retoucher;
     return std::visit(
         [&](const auto& v) -> ui::Node {
             using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, FieldSpec::Switch>) {
-                return ui::el("input")
-                    .attr("type", "checkbox")
-                    .id(p.id)
-                    .testid(p.id)
-                    .cls("size-3.5 accent-primary")
-                    .attr("checked", lire_config_booleen(e, k))
-                    .on("change", [envoyer, k](const ui::Event& ev) {
-                        envoyer(k, json::Value(ev.checked.value_or(false)));
-                    });
-            } else if constexpr (std::is_same_v<V, FieldSpec::Text>) {
-                return ui::el("input")
-                    .attr("type", "text")
-                    .id(p.id)
-                    .testid(p.id)
-                    .cls(std::string(CLASSE_SAISIE))
-                    .attr("placeholder", v.placeholder.value_or(""))
-                    .attr("value", lire_config_texte(e, k))
-                    .on("input", [envoyer, k](const ui::Event& ev) {
-                        const std::string texte = ev.value.value_or("");
-                        if (texte.empty())
-                            envoyer(k, std::nullopt);
-                        else
-                            envoyer(k, json::Value(texte));
-                    });
-            } else if constexpr (std::is_same_v<V, FieldSpec::Color>) {
-                const std::string stocke = lire_config_texte(e, k);
-                return ui::el("div")
-                    .cls("flex items-center gap-2")
-                    .children(ui::el("input")
-                                  .attr("type", "color")
-                                  .id(p.id)
-                                  .testid(p.id)
-                                  .cls("h-7 w-10 rounded border border-border bg-background")
-                                  .attr("value", stocke.empty() ? "#000000" : "#" + stocke)
-                                  .on("input",
-                                      [envoyer, k](const ui::Event& ev) {
-                                          std::string couleur = ev.value.value_or("");
-                                          couleur.erase(0, couleur.find_first_not_of('#') ==
-                                                                   std::string::npos
-                                                               ? couleur.size()
-                                                               : couleur.find_first_not_of('#'));
-                                          envoyer(k, json::Value(couleur));
-                                      }),
-                              ui::el("span")
-                                  .cls("font-mono text-[10px] text-muted-foreground")
-                                  .text(stocke));
-            } else if constexpr (std::is_same_v<V, FieldSpec::Select>) {
-                const std::string courant = choix_courant(e, k, v.options);
-                return ui::el("select")
-                    .id(p.id)
-                    .testid(p.id)
-                    .cls(std::string(CLASSE_SAISIE))
-                    .attr("value", courant)
-                    .on("change",
-                        [retoucher, k](const ui::Event& ev) {
-                            retoucher(k, [k, choisi = ev.value.value_or("")](
-                                             const kinds::TemplateElement& tel_quel) {
-                                return valeur_choisie(tel_quel, k, choisi);
-                            });
-                        })
-                    .child(options_de(v.options, courant));
-            } else if constexpr (std::is_same_v<V, FieldSpec::Radio>) {
-                std::string courant = lire_config_texte(e, k);
-                if (courant.empty() && !v.options.empty())
-                    courant = v.options.front().value;
-                std::vector<ui::Node> boutons;
-                boutons.reserve(v.options.size());
-                for (const SelectOption& o : v.options)
-                    boutons.push_back(
-                        ui::el("label")
-                            .cls("flex cursor-pointer items-center gap-2 text-xs")
-                            .children(ui::el("input")
-                                          .attr("type", "radio")
-                                          .cls("accent-primary")
-                                          .attr("name", p.id)
-                                          .attr("value", o.value)
-                                          .attr("checked", o.value == courant)
-                                          .on("change",
-                                              [envoyer, k, valeur = o.value](const ui::Event&) {
-                                                  envoyer(k, json::Value(valeur));
-                                              }),
-                                      ui::text(o.label)));
-                return ui::el("div").cls("space-y-1").testid(p.id).children(std::move(boutons));
-            } else if constexpr (std::is_same_v<V, FieldSpec::Number>) {
-                auto stocke = lire_config(e, k);
-                const std::string valeur = stocke && stocke->is_number()
-                                               ? nombre_court(stocke->get<double>())
-                                               : std::string();
-                auto champ = ui::el("input")
-                                 .attr("type", "number")
-                                 .id(p.id)
-                                 .testid(p.id)
-                                 .cls("h-7 w-full rounded-md border border-border bg-background "
-                                      "px-2 pr-10 text-xs")
-                                 .attr("min", texte_json(v.min))
-                                 .attr("max", texte_json(v.max))
-                                 .attr("step", v.step ? texte_json(v.step) : "1")
-                                 .attr("value", valeur)
-                                 .on("input", [envoyer, k](const ui::Event& ev) {
-                                     auto n = lire_nombre(ev.value.value_or(""));
-                                     if (n)
-                                         envoyer(k, json::Value(*n));
-                                     else
-                                         envoyer(k, std::nullopt);
-                                 });
-                auto racine = ui::el("div").cls("relative").child(std::move(champ));
-                if (v.suffix && !v.suffix->empty())
-                    racine = std::move(racine).child(
-                        ui::el("span")
-                            .cls("pointer-events-none absolute inset-y-0 right-2 flex "
-                                 "items-center text-[10px] text-muted-foreground")
-                            .text(*v.suffix));
-                return racine;
-            } else if constexpr (std::is_same_v<V, FieldSpec::VariableMapping>) {
-                return ui::component(ChampVariables,
-                                     ProprietesVariables{k, v.variables, e, retoucher});
-            } else {
-                return ui::Node();
-            }
+            if constexpr (std::is_same_v<V, FieldSpec::Switch>)
+                return case_a_cocher(v, p);
+            else if constexpr (std::is_same_v<V, FieldSpec::Text>)
+                return champ_texte(v, p);
+            else if constexpr (std::is_same_v<V, FieldSpec::Color>)
+                return champ_couleur(v, p);
+            else if constexpr (std::is_same_v<V, FieldSpec::Select>)
+                return liste_deroulante(v, p);
+            else if constexpr (std::is_same_v<V, FieldSpec::Radio>)
+                return boutons_radio(v, p);
+            else if constexpr (std::is_same_v<V, FieldSpec::Number>)
+                return champ_nombre(v, p);
+            else if constexpr (std::is_same_v<V, FieldSpec::VariableMapping>)
+                return champ_variables(v, p);
+            else
+                return ui::Node(); // a group heading: no control
         },
         p.spec.variante);
 }

@@ -48,10 +48,6 @@ champs_de_categorie(const std::vector<FieldSpec>& champs, Rubrique rubrique);
                                          std::string_view variable, std::optional<bool> visible,
                                          std::optional<std::string> libelle);
 
-// A one-line preview of some HTML: the tags dropped, runs of white space made one space, at most
-// 60 characters and then an ellipsis.
-[[nodiscard]] std::string apercu_html(std::string_view html);
-
 // "id::path": the reference a list row gives its field.
 [[nodiscard]] std::string repere_champ(std::string_view id, std::string_view chemin);
 

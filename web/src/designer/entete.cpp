@@ -1,6 +1,8 @@
 #include "designer/entete.hpp"
 
 #include "designer/chargement.hpp"
+#include "designer/enregistrement.hpp"
+#include "designer/export.hpp"
 #include "designer/historique.hpp"
 #include "plateforme/ecrans.hpp"
 #include "plateforme/services.hpp"
@@ -84,11 +86,13 @@ ui::Node indicateur_modele(const EtatEtabli& etat, const Modele& modele, const C
 // The header's two ways out of the designer: the file export and the household save.
 
 // What the status line keeps saying about the drafts, after the save's status: each notice's
-// test id and text.
-std::vector<std::pair<const char*, std::string>> avis_du_brouillon(const AvisBrouillon& avis,
-                                                                   bool du_foyer) {
+// test id and text. A page the household does not hold has nothing to save: that answer stands
+// alone, without the gap's notice that a save would replace the household's page.
+std::vector<std::pair<const char*, std::string>>
+avis_du_brouillon(const AvisBrouillon& avis, bool du_foyer,
+                  const std::optional<std::string>& statut) {
     std::vector<std::pair<const char*, std::string>> textes;
-    if (avis.ecart)
+    if (avis.ecart && statut != statut_rien_a_enregistrer)
         textes.emplace_back("avis-ecart",
                             du_foyer ? " — Ce brouillon a été fait sur une version plus ancienne : "
                                        "le foyer a changé depuis. Enregistrer la page la "
@@ -110,7 +114,7 @@ ui::Node zone_enregistrement(const EtatEtabli& etat, const Modele& modele,
     std::string titre = statut.value_or(std::string());
     std::vector<ui::Node> contenu;
     contenu.push_back(ui::text(titre));
-    for (auto& [testid, texte] : avis_du_brouillon(etat.avis_brouillon.get(), du_foyer)) {
+    for (auto& [testid, texte] : avis_du_brouillon(etat.avis_brouillon.get(), du_foyer, statut)) {
         titre += texte;
         contenu.push_back(ui::el("span").testid(testid).text(std::move(texte)));
     }

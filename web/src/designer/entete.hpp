@@ -1,7 +1,7 @@
 #pragma once
 
+#include "designer/brouillons.hpp"
 #include "designer/etat.hpp"
-#include "designer/persistance.hpp"
 #include "kinds/template.hpp"
 #include "ui/callback.hpp"
 #include "ui/node.hpp"

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "designer/actions.hpp"
+#include "designer/brouillons.hpp"
+#include "designer/enregistrement.hpp"
 #include "designer/historique.hpp"
-#include "designer/persistance.hpp"
 #include "designer/schema.hpp"
 #include "kinds/template.hpp"
 #include "render_data.hpp"
@@ -99,7 +100,7 @@ void editer(const EtatEtabli& etat, F&& edition) {
         etat.modele.update([&](std::optional<kinds::TemplateEntree>& modele) {
             etat.selection.update([&](std::optional<std::string>& selection) {
                 edition(Edition{historique, modele, etat.page_courante.peek(), selection,
-                                etat.vue_masque.peek()});
+                                vue_selon(etat.vue_masque.peek())});
             });
         });
     });

@@ -1,5 +1,6 @@
 #include "designer/listes.hpp"
 
+#include "designer/apercu_html.hpp"
 #include "designer/bouton_icone.hpp"
 #include "designer/element.hpp"
 #include "render/lines_table.hpp"
@@ -331,166 +332,214 @@ ui::Node EditeurDeListe(ui::Scope&, const ProprietesEditeurListe& p) {
     return ui::el("div").cls("space-y-2").testid("editeur-" + cle).children(std::move(enfants));
 }
 
-ui::Node LigneListe(ui::Scope&, const ProprietesLigneListe& p) {
-    const json::Value& e = p.entree;
-    // Each control writes one member of this entry, at its place in the list as it then is.
-    auto ecrire = [index = p.index, changer = p.changer](std::string membre,
-                                                         std::optional<json::Value> valeur) {
-        changer([index, membre = std::move(membre), valeur = std::move(valeur)](Liste l) {
+namespace {
+
+// Writes one member of a row's entry (none removes it), at the row's place in the list as the
+// list then is.
+struct EcritureMembre {
+    std::size_t index = 0;
+    ui::Callback<RetoucheListe> changer;
+
+    void operator()(std::string membre, std::optional<json::Value> valeur) const {
+        changer([index = index, membre = std::move(membre), valeur = std::move(valeur)](Liste l) {
             return liste_avec_champ(std::move(l), index, membre, valeur);
         });
-    };
-    const std::string libelle_membre(membre_libelle(p.genre));
+    }
+};
 
+// --- The row's first line: order, visibility, label, removal ------------------------------------
+
+ui::Node boutons_ordre(const ProprietesLigneListe& p) {
+    return ui::el("div")
+        .cls("flex flex-col")
+        .children(
+            ui::component(BoutonOrdre,
+                          ProprietesBoutonOrdre{p.liste, "ligne-monter", "Monter", "▲", p.index,
+                                                Sens::Haut, p.index == 0, p.changer}),
+            ui::component(BoutonOrdre,
+                          ProprietesBoutonOrdre{p.liste, "ligne-descendre", "Descendre", "▼",
+                                                p.index, Sens::Bas, p.derniere, p.changer}));
+}
+
+ui::Node case_visible(const json::Value& e, const EcritureMembre& ecrire) {
+    return ui::el("input")
+        .attr("type", "checkbox")
+        .testid("ligne-visible")
+        .cls("size-3.5 accent-primary")
+        .attr("checked", est_visible(e))
+        .on("change", [ecrire](const ui::Event& ev) {
+            ecrire("visible", json::Value(ev.checked.value_or(false)));
+        });
+}
+
+ui::Node champ_libelle(const json::Value& e, GenreListe genre, const EcritureMembre& ecrire) {
+    const std::string libelle_membre(membre_libelle(genre));
+    return ui::el("input")
+        .attr("type", "text")
+        .testid("ligne-libelle")
+        .cls("h-6 flex-1 rounded border border-border bg-background px-1.5 text-[11px]")
+        .attr("value", texte_de(e, libelle_membre, ""))
+        .on("input", [ecrire, libelle_membre](const ui::Event& ev) {
+            ecrire(libelle_membre, json::Value(ev.value.value_or("")));
+        });
+}
+
+ui::Node bouton_retirer(const ProprietesLigneListe& p) {
+    return ui::el("button")
+        .attr("type", "button")
+        .testid("ligne-retirer")
+        .cls("rounded px-1 text-[11px] text-destructive hover:bg-destructive/10")
+        .attr("aria-label", "Retirer")
+        .on("click",
+            [index = p.index, changer = p.changer](const ui::Event&) {
+                changer([index](Liste l) { return retirer_entree(std::move(l), index); });
+            })
+        .text("✕");
+}
+
+ui::Node premiere_ligne(const ProprietesLigneListe& p, const EcritureMembre& ecrire) {
     std::vector<ui::Node> rangee;
-    rangee.push_back(
-        ui::el("div")
-            .cls("flex flex-col")
-            .children(
-                ui::component(BoutonOrdre,
-                              ProprietesBoutonOrdre{p.liste, "ligne-monter", "Monter", "▲", p.index,
-                                                    Sens::Haut, p.index == 0, p.changer}),
-                ui::component(BoutonOrdre,
-                              ProprietesBoutonOrdre{p.liste, "ligne-descendre", "Descendre", "▼",
-                                                    p.index, Sens::Bas, p.derniere, p.changer})));
+    rangee.push_back(boutons_ordre(p));
     if (p.genre == GenreListe::Colonnes || p.genre == GenreListe::Lignes)
-        rangee.push_back(ui::el("input")
-                             .attr("type", "checkbox")
-                             .testid("ligne-visible")
-                             .cls("size-3.5 accent-primary")
-                             .attr("checked", est_visible(e))
-                             .on("change", [ecrire](const ui::Event& ev) {
-                                 ecrire("visible", json::Value(ev.checked.value_or(false)));
-                             }));
-    rangee.push_back(ui::el("input")
-                         .attr("type", "text")
-                         .testid("ligne-libelle")
-                         .cls("h-6 flex-1 rounded border border-border bg-background px-1.5 "
-                              "text-[11px]")
-                         .attr("value", texte_de(e, libelle_membre, ""))
-                         .on("input", [ecrire, libelle_membre](const ui::Event& ev) {
-                             ecrire(libelle_membre, json::Value(ev.value.value_or("")));
-                         }));
-    rangee.push_back(
+        rangee.push_back(case_visible(p.entree, ecrire));
+    rangee.push_back(champ_libelle(p.entree, p.genre, ecrire));
+    rangee.push_back(bouton_retirer(p));
+    return ui::el("div").cls("flex items-center gap-1.5").children(std::move(rangee));
+}
+
+// --- The controls the columns share ---------------------------------------------------------
+
+ui::Node champ_largeur(const json::Value& e, const EcritureMembre& ecrire) {
+    return ui::el("input")
+        .attr("type", "number")
+        .testid("ligne-largeur")
+        .cls("h-6 w-16 rounded border border-border bg-background px-1.5 text-[11px]")
+        .attr("step", "0.5")
+        .attr("min", "0")
+        .attr("value", nombre_court(nombre_de(e, "width", 0)))
+        .on("input", [ecrire](const ui::Event& ev) { ecrire("width", nombre_saisi(ev)); });
+}
+
+ui::Node unite_mm() {
+    return ui::el("span").cls("text-[10px] text-muted-foreground").text("mm");
+}
+
+ui::Node select_alignement(const json::Value& e, const EcritureMembre& ecrire,
+                           std::string classes) {
+    return select_de(
+        ALIGNEMENTS, texte_de(e, "align", "left"), "ligne-alignement", std::move(classes),
+        [ecrire](const ui::Event& ev) { ecrire("align", json::Value(ev.value.value_or(""))); });
+}
+
+// --- What each kind of list shows below the first line ---------------------------------------
+
+// A lines table's column: width, alignment, format, and the decimals of a numeric format.
+ui::Node details_colonne(const json::Value& e, const EcritureMembre& ecrire) {
+    const std::string format = texte_de(e, "format", "auto");
+    std::vector<ui::Node> ligne;
+    ligne.push_back(champ_largeur(e, ecrire));
+    ligne.push_back(unite_mm());
+    // The selects give up their room first: the row always fits the panel's width, the decimals
+    // field included.
+    ligne.push_back(select_alignement(
+        e, ecrire, "h-6 min-w-0 rounded border border-border bg-background px-1 text-[11px]"));
+    ligne.push_back(select_de(
+        FORMATS, format, "ligne-format",
+        "h-6 min-w-0 flex-1 rounded border border-border bg-background px-1 text-[11px]",
+        [ecrire](const ui::Event& ev) { ecrire("format", json::Value(ev.value.value_or(""))); }));
+    if (format == "currency" || format == "percent" || format == "number")
+        ligne.push_back(
+            ui::el("input")
+                .attr("type", "number")
+                .testid("ligne-decimales")
+                .cls("h-6 w-12 rounded border border-border bg-background px-1.5 text-[11px]")
+                .attr("min", "0")
+                .attr("max", "4")
+                .attr("step", "1")
+                .attr("value", nombre_court(nombre_de(e, "decimals", 2)))
+                .on("input",
+                    [ecrire](const ui::Event& ev) { ecrire("decimals", nombre_saisi(ev)); }));
+    return ui::el("div").cls("flex items-center gap-1.5 pl-6").children(std::move(ligne));
+}
+
+// A row of the document information: the variable it shows.
+ui::Node details_ligne_info(const json::Value& e, const EcritureMembre& ecrire) {
+    return ui::el("div").cls("pl-6").child(
+        ui::el("input")
+            .attr("type", "text")
+            .testid("ligne-variable")
+            .cls("h-6 w-full rounded border border-border bg-background px-1.5 font-mono "
+                 "text-[10px]")
+            .attr("placeholder", "variable (ex. document.number)")
+            .attr("value", texte_de(e, "variable", ""))
+            .on("input", [ecrire](const ui::Event& ev) {
+                ecrire("variable", json::Value(ev.value.value_or("")));
+            }));
+}
+
+// A signature block: whether it shows the date.
+ui::Node details_bloc(const json::Value& e, const EcritureMembre& ecrire) {
+    const json::Value* date = membre_de(e, "showDate");
+    return ui::el("label")
+        .cls("flex cursor-pointer items-center gap-2 pl-6 text-[11px]")
+        .children(ui::el("input")
+                      .attr("type", "checkbox")
+                      .testid("ligne-date")
+                      .cls("size-3.5 accent-primary")
+                      .attr("checked", date && date->is_boolean() && date->get<bool>())
+                      .on("change",
+                          [ecrire](const ui::Event& ev) {
+                              ecrire("showDate", json::Value(ev.checked.value_or(false)));
+                          }),
+                  ui::text("Afficher la date"));
+}
+
+// A data table's column: width and alignment, then its cell template, shown and not edited here.
+void ajouter_details_colonne_donnees(std::vector<ui::Node>& enfants, const ProprietesLigneListe& p,
+                                     const EcritureMembre& ecrire) {
+    const json::Value& e = p.entree;
+    enfants.push_back(ui::el("div")
+                          .cls("flex items-center gap-1.5 pl-6")
+                          .children(champ_largeur(e, ecrire), unite_mm(),
+                                    select_alignement(e, ecrire,
+                                                      "h-6 flex-1 rounded border border-border "
+                                                      "bg-background px-1 text-[11px]")));
+    const std::string apercu = apercu_html(texte_de(e, "cellTemplate", ""));
+    auto bouton =
         ui::el("button")
             .attr("type", "button")
-            .testid("ligne-retirer")
-            .cls("rounded px-1 text-[11px] text-destructive hover:bg-destructive/10")
-            .attr("aria-label", "Retirer")
-            .on("click",
-                [index = p.index, changer = p.changer](const ui::Event&) {
-                    changer([index](Liste l) { return retirer_entree(std::move(l), index); });
-                })
-            .text("✕"));
+            .testid("ligne-gabarit")
+            .attr("data-champ",
+                  repere_champ(p.id_element, fmt::format("columns.{}.cellTemplate", p.index)))
+            .cls("ml-6 w-[calc(100%-1.5rem)] rounded border border-border bg-background "
+                 "px-1.5 py-1 text-left text-[11px] hover:bg-muted")
+            .attr("disabled", true);
+    bouton = apercu.empty()
+                 ? std::move(bouton).child(
+                       ui::el("span").cls("text-muted-foreground").text("Contenu de cellule…"))
+                 : std::move(bouton).text(apercu);
+    enfants.push_back(std::move(bouton));
+}
 
+} // namespace
+
+ui::Node LigneListe(ui::Scope&, const ProprietesLigneListe& p) {
+    const EcritureMembre ecrire{p.index, p.changer};
     std::vector<ui::Node> enfants;
-    enfants.push_back(ui::el("div").cls("flex items-center gap-1.5").children(std::move(rangee)));
-
-    auto largeur = [&] {
-        return ui::el("input")
-            .attr("type", "number")
-            .testid("ligne-largeur")
-            .cls("h-6 w-16 rounded border border-border bg-background px-1.5 text-[11px]")
-            .attr("step", "0.5")
-            .attr("min", "0")
-            .attr("value", nombre_court(nombre_de(e, "width", 0)))
-            .on("input", [ecrire](const ui::Event& ev) { ecrire("width", nombre_saisi(ev)); });
-    };
-    auto mm = [] { return ui::el("span").cls("text-[10px] text-muted-foreground").text("mm"); };
-    auto alignement = [&](std::string classes) {
-        return select_de(
-            ALIGNEMENTS, texte_de(e, "align", "left"), "ligne-alignement", std::move(classes),
-            [ecrire](const ui::Event& ev) { ecrire("align", json::Value(ev.value.value_or(""))); });
-    };
-
+    enfants.push_back(premiere_ligne(p, ecrire));
     switch (p.genre) {
-    case GenreListe::Colonnes: {
-        const std::string format = texte_de(e, "format", "auto");
-        std::vector<ui::Node> ligne;
-        ligne.push_back(largeur());
-        ligne.push_back(mm());
-        // The selects give up their room first: the row always fits the panel's width, the
-        // decimals field included.
-        ligne.push_back(
-            alignement("h-6 min-w-0 rounded border border-border bg-background px-1 text-[11px]"));
-        ligne.push_back(
-            select_de(FORMATS, format, "ligne-format",
-                      "h-6 min-w-0 flex-1 rounded border border-border bg-background px-1 "
-                      "text-[11px]",
-                      [ecrire](const ui::Event& ev) {
-                          ecrire("format", json::Value(ev.value.value_or("")));
-                      }));
-        if (format == "currency" || format == "percent" || format == "number")
-            ligne.push_back(
-                ui::el("input")
-                    .attr("type", "number")
-                    .testid("ligne-decimales")
-                    .cls("h-6 w-12 rounded border border-border bg-background px-1.5 text-[11px]")
-                    .attr("min", "0")
-                    .attr("max", "4")
-                    .attr("step", "1")
-                    .attr("value", nombre_court(nombre_de(e, "decimals", 2)))
-                    .on("input",
-                        [ecrire](const ui::Event& ev) { ecrire("decimals", nombre_saisi(ev)); }));
-        enfants.push_back(
-            ui::el("div").cls("flex items-center gap-1.5 pl-6").children(std::move(ligne)));
+    case GenreListe::Colonnes:
+        enfants.push_back(details_colonne(p.entree, ecrire));
         break;
-    }
     case GenreListe::Lignes:
-        enfants.push_back(ui::el("div").cls("pl-6").child(
-            ui::el("input")
-                .attr("type", "text")
-                .testid("ligne-variable")
-                .cls("h-6 w-full rounded border border-border bg-background px-1.5 font-mono "
-                     "text-[10px]")
-                .attr("placeholder", "variable (ex. document.number)")
-                .attr("value", texte_de(e, "variable", ""))
-                .on("input", [ecrire](const ui::Event& ev) {
-                    ecrire("variable", json::Value(ev.value.value_or("")));
-                })));
+        enfants.push_back(details_ligne_info(p.entree, ecrire));
         break;
-    case GenreListe::Blocs: {
-        const json::Value* date = membre_de(e, "showDate");
-        enfants.push_back(
-            ui::el("label")
-                .cls("flex cursor-pointer items-center gap-2 pl-6 text-[11px]")
-                .children(ui::el("input")
-                              .attr("type", "checkbox")
-                              .testid("ligne-date")
-                              .cls("size-3.5 accent-primary")
-                              .attr("checked", date && date->is_boolean() && date->get<bool>())
-                              .on("change",
-                                  [ecrire](const ui::Event& ev) {
-                                      ecrire("showDate", json::Value(ev.checked.value_or(false)));
-                                  }),
-                          ui::text("Afficher la date")));
+    case GenreListe::Blocs:
+        enfants.push_back(details_bloc(p.entree, ecrire));
         break;
-    }
-    case GenreListe::ColonnesDonnees: {
-        enfants.push_back(
-            ui::el("div")
-                .cls("flex items-center gap-1.5 pl-6")
-                .children(
-                    largeur(), mm(),
-                    alignement(
-                        "h-6 flex-1 rounded border border-border bg-background px-1 text-[11px]")));
-        const std::string apercu = apercu_html(texte_de(e, "cellTemplate", ""));
-        auto bouton =
-            ui::el("button")
-                .attr("type", "button")
-                .testid("ligne-gabarit")
-                .attr("data-champ",
-                      repere_champ(p.id_element, fmt::format("columns.{}.cellTemplate", p.index)))
-                .cls("ml-6 w-[calc(100%-1.5rem)] rounded border border-border bg-background "
-                     "px-1.5 py-1 text-left text-[11px] hover:bg-muted")
-                .attr("disabled", true);
-        bouton = apercu.empty()
-                     ? std::move(bouton).child(
-                           ui::el("span").cls("text-muted-foreground").text("Contenu de cellule…"))
-                     : std::move(bouton).text(apercu);
-        enfants.push_back(std::move(bouton));
+    case GenreListe::ColonnesDonnees:
+        ajouter_details_colonne_donnees(enfants, p, ecrire);
         break;
-    }
     }
     return ui::el("div")
         .testid("liste-ligne")

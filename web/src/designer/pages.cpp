@@ -3,7 +3,7 @@
 #include "assets/bande_pages_js.hpp"
 #include "designer/bouton_icone.hpp"
 #include "designer/element.hpp"
-#include "designer/saisie.hpp"
+#include "designer/glisser.hpp"
 #include "format.hpp"
 #include "ui/renderer.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "designer/element.hpp"
 #include "designer/feuille.hpp"
-#include "designer/tri.hpp"
+#include "designer/libelles.hpp"
 #include "render/overflow.hpp"
 
 #include <algorithm>

@@ -2,6 +2,7 @@
 
 #include "plateforme/echange.hpp"
 #include "plateforme/ecouteur.hpp"
+#include "plateforme/guichet_appairage.hpp"
 #include "plateforme/origines.hpp"
 #include "plateforme/secrets_appairage.hpp"
 #include "systeme/lancer_detache.hpp"
@@ -9,8 +10,11 @@
 #include "ui/runtime.hpp"
 
 #include <array>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 namespace ormelis::plateforme {
@@ -72,7 +76,26 @@ std::expected<void, std::string> ouvrir_navigateur(const std::string& url,
     return {};
 }
 
-asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services services) {
+namespace {
+
+// Lives in the pairing task's frame: however the task ends (the pass stored, a failure, or dropped
+// with its screen), the listener learns that nobody exchanges its codes any more.
+class FinDeTentative {
+public:
+    explicit FinDeTentative(std::shared_ptr<GuichetAppairage> guichet)
+        : guichet_(std::move(guichet)) {}
+    ~FinDeTentative() { guichet_->abandonner(); }
+    FinDeTentative(const FinDeTentative&) = delete;
+    FinDeTentative& operator=(const FinDeTentative&) = delete;
+
+private:
+    std::shared_ptr<GuichetAppairage> guichet_;
+};
+
+} // namespace
+
+asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services services,
+                                                                    SurRefus sur_refus) {
     auto secrets = nouveaux_secrets();
     if (!secrets)
         co_return std::unexpected(
@@ -81,31 +104,53 @@ asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services ser
     if (!ecouteur)
         co_return std::unexpected(std::move(ecouteur).error());
     const auto url = url_appairage(ecouteur->port(), secrets->etat, secrets->defi, nom_appareil());
+    auto guichet = std::make_shared<GuichetAppairage>();
+    const FinDeTentative fin_de_tentative(guichet);
     // One blocking job hands the URL to the browser, which takes up to a couple of seconds, then
-    // waits for the code: the listener then runs on even when the screen is left meanwhile, and
-    // a browser that comes back still gets its answer. A failed hand-off closes the listener.
-    std::expected<std::string, std::string> code;
-    try {
-        auto attente = [url, ecouteur = std::move(*ecouteur),
-                        etat = secrets->etat]() mutable -> std::expected<std::string, std::string> {
-            if (auto ouvert = ouvrir_navigateur(url); !ouvert)
-                return std::unexpected(std::move(ouvert).error());
-            return attendre_code_autorisation(std::move(ecouteur), etat);
-        };
-        code = co_await services.runtime().spawn_blocking(std::move(attente));
-    } catch (const std::exception& e) {
-        co_return std::unexpected("L'attente de l'autorisation a échoué : " +
-                                  std::string(e.what()));
-    }
-    if (!code)
-        co_return std::unexpected(std::move(code).error());
+    // listens: it runs on even when the screen is left meanwhile, and a browser that comes back
+    // still gets its answer. A failed hand-off closes the listener.
+    auto ecoute = [url, ecouteur = std::move(*ecouteur), etat = secrets->etat, guichet]() mutable {
+        try {
+            if (auto ouvert = ouvrir_navigateur(url); !ouvert) {
+                guichet->clore(std::move(ouvert).error());
+                return;
+            }
+            auto code = attendre_code_autorisation(std::move(ecouteur), etat, *guichet);
+            guichet->clore(code ? std::nullopt : std::optional(std::move(code).error()));
+        } catch (const std::exception& e) {
+            guichet->clore("L'attente de l'autorisation a échoué : " + std::string(e.what()));
+        }
+    };
+    // The job is awaited on the runtime's workers, not on this task's loop: it may end long after
+    // the task and its screen, when nothing may be posted to that loop any more.
+    asio::co_spawn(services.ouvriers(), services.runtime().spawn_blocking(std::move(ecoute)),
+                   asio::detached);
 
-    auto passe = co_await echanger_code(services, std::move(*code), secrets->verificateur);
-    if (!passe)
-        co_return std::unexpected(std::move(passe).error());
-    if (auto ecrit = enregistrer_laissez_passer(*passe); !ecrit)
-        co_return std::unexpected(std::move(ecrit).error());
-    co_return std::move(*passe);
+    for (;;) {
+        std::expected<GuichetAppairage::Code, std::string> recu;
+        try {
+            auto attente = [guichet] { return guichet->prochain(); };
+            recu = co_await services.runtime().spawn_blocking(std::move(attente));
+        } catch (const std::exception& e) {
+            co_return std::unexpected("L'attente de l'autorisation a échoué : " +
+                                      std::string(e.what()));
+        }
+        if (!recu)
+            co_return std::unexpected(std::move(recu).error());
+
+        auto passe = co_await echanger_code(services, std::move(recu->code), secrets->verificateur);
+        if (!passe) {
+            guichet->juger(recu->numero, Verdict::Refuse);
+            if (sur_refus)
+                sur_refus(passe.error());
+            continue;
+        }
+        // The household granted the pass: the browser is told so, whatever becomes of storing it.
+        guichet->juger(recu->numero, Verdict::Accepte);
+        if (auto ecrit = enregistrer_laissez_passer(*passe); !ecrit)
+            co_return std::unexpected(std::move(ecrit).error());
+        co_return std::move(*passe);
+    }
 }
 
 } // namespace ormelis::plateforme

@@ -44,10 +44,17 @@ inline constexpr std::chrono::milliseconds attente_ouvreur{2000};
 [[nodiscard]] std::expected<void, std::string>
 ouvrir_navigateur(const std::string& url, std::chrono::milliseconds attente = attente_ouvreur);
 
+// Told, on the task's thread, why the household refused a code that came back to the listener,
+// while the listener waits on for the right one.
+using SurRefus = std::function<void(const std::string& phrase)>;
+
 // The whole pairing, from the secrets to the stored pass. Runs as a task on the main thread; the
-// listener waits on the services' blocking pool and the exchange runs on their workers. A task
-// dropped meanwhile is never resumed, so it stores nothing.
+// listener waits on the services' blocking pool and the exchanges run on their workers. Each code
+// that comes back with the right state is exchanged in turn, until one is accepted and its pass
+// stored, or the listener's time is over: a refused one is told to `sur_refus` and the wait goes
+// on, so that a code brought by someone else cannot end the attempt. A task dropped meanwhile is
+// never resumed, so it stores nothing, and the codes still to come are never exchanged.
 [[nodiscard]] asio::awaitable<std::expected<LaissezPasser, std::string>>
-appairer(Services services);
+appairer(Services services, SurRefus sur_refus = {});
 
 } // namespace ormelis::plateforme

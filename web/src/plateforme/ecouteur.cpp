@@ -187,10 +187,11 @@ std::optional<std::string> code_de_la_ligne(std::string_view ligne, std::string_
 
 namespace {
 
-// One connection being served: its request line read, then its answer sent, then what the
-// browser still sends drained until it closes, all without blocking, so that the others go on.
+// One connection being served: its request line read, its code (if it brings one) judged, then
+// its answer sent, then what the browser still sends drained until it closes, all without
+// blocking, so that the others go on.
 struct Connexion {
-    enum class Phase : unsigned char { Ligne, Reponse, Vidange, Finie };
+    enum class Phase : unsigned char { Ligne, Verdict, Reponse, Vidange, Finie };
 
     Connexion(systeme::Descripteur d, horloge::time_point limite) : fd(std::move(d)), fin(limite) {}
 
@@ -200,13 +201,20 @@ struct Connexion {
     std::string recu;
     std::string_view a_envoyer;
     std::size_t vidange = 0;
+    // The code handed on, and its number at the counter, while its verdict is awaited.
+    std::string propose;
+    std::uint64_t numero = 0;
+    // The code the household accepted: the wait ends once this connection is done with.
     std::optional<std::string> code;
 
+    // Neither the one whose code is being judged nor the one that brought the good code.
+    [[nodiscard]] bool retenue() const { return phase == Phase::Verdict || code.has_value(); }
+
     // One step, the socket being ready for it.
-    void avancer(std::string_view etat_attendu) {
+    void avancer(std::string_view etat_attendu, GuichetAppairage& guichet) {
         switch (phase) {
         case Phase::Ligne:
-            lire(etat_attendu);
+            lire(etat_attendu, guichet);
             return;
         case Phase::Reponse:
             envoyer();
@@ -214,13 +222,29 @@ struct Connexion {
         case Phase::Vidange:
             vider();
             return;
+        case Phase::Verdict:
         case Phase::Finie:
             return;
         }
     }
 
+    // The verdict, once it has come: the answer goes out within a limit of its own.
+    void juger(GuichetAppairage& guichet, std::chrono::milliseconds limite) {
+        const auto verdict = guichet.verdict(numero);
+        if (!verdict)
+            return;
+        if (*verdict == Verdict::Accepte) {
+            code = std::move(propose);
+            a_envoyer = page_acceptee;
+        } else {
+            a_envoyer = page_refusee;
+        }
+        phase = Phase::Reponse;
+        fin = horloge::now() + limite;
+    }
+
 private:
-    void lire(std::string_view etat_attendu) {
+    void lire(std::string_view etat_attendu, GuichetAppairage& guichet) {
         std::array<char, taille_ligne_max> tampon{};
         auto n = systeme::recevoir(fd.get(),
                                    std::span<char>(tampon.data(), taille_ligne_max - recu.size()));
@@ -243,8 +267,13 @@ private:
             phase = Phase::Finie;
             return;
         }
-        code = code_de_la_ligne(recu, etat_attendu);
-        a_envoyer = code ? page_acceptee : page_refusee;
+        if (auto bon = code_de_la_ligne(recu, etat_attendu)) {
+            numero = guichet.deposer(*bon);
+            propose = std::move(*bon);
+            phase = Phase::Verdict;
+            return;
+        }
+        a_envoyer = page_refusee;
         phase = Phase::Reponse;
     }
 
@@ -280,31 +309,44 @@ private:
 
 } // namespace
 
-std::expected<std::string, std::string>
-attendre_code_autorisation(Ecouteur ecouteur, std::string_view etat_attendu, DelaisAttente delais) {
+std::expected<std::string, std::string> attendre_code_autorisation(Ecouteur ecouteur,
+                                                                   std::string_view etat_attendu,
+                                                                   GuichetAppairage& guichet,
+                                                                   DelaisAttente delais) {
     const auto fin = horloge::now() + delais.total;
     std::vector<Connexion> connexions;
     std::vector<systeme::Veille> veilles;
+    // The connection each watch after the listener's own is for: one whose code is being judged
+    // has nothing to do with its socket meanwhile, and is not watched.
+    std::vector<std::size_t> suivies;
     while (horloge::now() < fin) {
         // Sleeps until the listener or a connection is ready, a connection's limit comes, or one
-        // pause has passed.
+        // pause has passed (a verdict is looked for after each).
         auto attente = std::min(delais.pause, reste_avant(fin));
-        for (const Connexion& c : connexions)
-            attente = std::min(attente, reste_avant(c.fin));
         veilles.clear();
+        suivies.clear();
         veilles.push_back({ecouteur.fd(), systeme::Attente::Lecture, false});
-        for (const Connexion& c : connexions)
+        for (std::size_t i = 0; i < connexions.size(); ++i) {
+            const Connexion& c = connexions[i];
+            if (c.phase == Connexion::Phase::Verdict)
+                continue;
+            attente = std::min(attente, reste_avant(c.fin));
             veilles.push_back({c.fd.get(),
                                c.phase == Connexion::Phase::Reponse ? systeme::Attente::Ecriture
                                                                     : systeme::Attente::Lecture,
                                false});
+            suivies.push_back(i);
+        }
         auto pret = systeme::attendre_l_un(veilles, attente);
         if (!pret)
             return std::unexpected(pret.error().texte());
 
-        for (std::size_t i = 0; i < connexions.size(); ++i)
-            if (veilles[i + 1].pret)
-                connexions[i].avancer(etat_attendu);
+        for (std::size_t v = 1; v < veilles.size(); ++v)
+            if (veilles[v].pret)
+                connexions[suivies[v - 1]].avancer(etat_attendu, guichet);
+        for (Connexion& c : connexions)
+            if (c.phase == Connexion::Phase::Verdict)
+                c.juger(guichet, delais.connexion);
         if (veilles[0].pret) {
             for (;;) {
                 auto connexion = systeme::accepter(ecouteur.fd());
@@ -312,13 +354,16 @@ attendre_code_autorisation(Ecouteur ecouteur, std::string_view etat_attendu, Del
                     return std::unexpected(connexion.error().texte());
                 if (!*connexion)
                     break;
-                // The oldest goes first, it has had the longest to say anything; never the one
-                // that brought the good code.
+                // The oldest goes first, it has had the longest to say anything; never one whose
+                // code is being judged or was accepted. When every place is taken by codes being
+                // judged, the newcomer is closed at once: a flood of codes cannot take this
+                // process's descriptors, and the places free up as the verdicts come.
                 if (connexions.size() >= delais.connexions_max) {
                     const auto vieille = std::ranges::find_if(
-                        connexions, [](const Connexion& c) { return !c.code; });
-                    if (vieille != connexions.end())
-                        connexions.erase(vieille);
+                        connexions, [](const Connexion& c) { return !c.retenue(); });
+                    if (vieille == connexions.end())
+                        continue;
+                    connexions.erase(vieille);
                 }
                 connexions.emplace_back(std::move(**connexion), horloge::now() + delais.connexion);
             }
@@ -328,7 +373,8 @@ attendre_code_autorisation(Ecouteur ecouteur, std::string_view etat_attendu, Del
         // sent its line yet. The good code ends the wait once its connection is done with.
         const auto maintenant = horloge::now();
         for (Connexion& c : connexions) {
-            if (c.phase != Connexion::Phase::Finie && maintenant >= c.fin)
+            if (c.phase != Connexion::Phase::Finie && c.phase != Connexion::Phase::Verdict &&
+                maintenant >= c.fin)
                 c.phase = Connexion::Phase::Finie;
             if (c.phase == Connexion::Phase::Finie && c.code)
                 return std::move(*c.code);

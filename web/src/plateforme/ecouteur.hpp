@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plateforme/guichet_appairage.hpp"
 #include "systeme/descripteur.hpp"
 
 #include <chrono>
@@ -13,7 +14,8 @@
 // The loopback listener of pairing: the browser comes back to it, on 127.0.0.1, with the one-time
 // code in the query of its request line. It serves its connections side by side, each within a
 // limit of its own, and answers every one with a small page: no idle or slow local client can
-// keep the browser's callback waiting.
+// keep the browser's callback waiting. A callback's code is answered once the household has
+// judged it (GuichetAppairage): a code it refused does not end the wait.
 namespace ormelis::plateforme {
 
 // A TCP listener bound to 127.0.0.1 on a port the system chose.
@@ -37,7 +39,8 @@ struct DelaisAttente {
     std::chrono::milliseconds total{300'000}; // the whole wait for the browser
     std::chrono::milliseconds pause{120};     // between two looks at the listener
     // One connection, from its accept to its answer: a client that sends nothing, or sends its
-    // line a byte at a time, keeps its connection no longer than this.
+    // line a byte at a time, keeps its connection no longer than this. The time its code waits
+    // for the household's verdict does not count; its answer then gets this long again.
     std::chrono::milliseconds connexion{5'000};
     // Connections open at once. One more closes the oldest, so that clients that never send
     // anything cannot take every place and leave the browser outside.
@@ -72,12 +75,14 @@ void repondre_a_la_connexion(int fd, std::string_view reponse,
 [[nodiscard]] std::optional<std::string> code_de_la_ligne(std::string_view ligne,
                                                           std::string_view etat_attendu);
 
-// Blocking: serves the listener's connections, side by side, until a request line carries the
-// expected state and a well-formed code, which it returns once that connection is answered. Fails
-// with the system's error text, or with the sentence that says the authorisation never came once
-// the wait is over. The listener is closed on return.
+// Blocking: serves the listener's connections, side by side. A request line that carries the
+// expected state and a well-formed code hands the code to `guichet` and waits there for its
+// verdict, while the other connections go on; accepted, the code is returned once its connection
+// is answered; refused, it is answered as any other request and the wait goes on. Fails with the
+// system's error text, or with the sentence that says the authorisation never came once the wait
+// is over. The listener is closed on return.
 [[nodiscard]] std::expected<std::string, std::string>
 attendre_code_autorisation(Ecouteur ecouteur, std::string_view etat_attendu,
-                           DelaisAttente delais = {});
+                           GuichetAppairage& guichet, DelaisAttente delais = {});
 
 } // namespace ormelis::plateforme

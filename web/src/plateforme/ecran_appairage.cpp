@@ -4,6 +4,7 @@
 #include "plateforme/services.hpp"
 
 #include <asio/awaitable.hpp>
+#include <vector>
 
 namespace ormelis::plateforme {
 
@@ -25,10 +26,13 @@ ui::Node bouton(std::string classes, std::string libelle, ui::Handler action) {
 
 // Reports only through the screen's state or its callback: once the screen is gone the task is
 // never resumed, so an authorisation that comes back later is not exchanged and nothing is
-// stored.
+// stored. A code the household refused leaves the screen waiting, saying so.
 asio::awaitable<void> tache_appairage(Services services, ui::Signal<EtatAppairage> etat,
                                       ui::Callback<> on_termine) {
-    auto resultat = co_await appairer(std::move(services));
+    SurRefus refus = [etat](const std::string& phrase) {
+        etat.set({EtatAppairage::Genre::EnAttente, phrase});
+    };
+    auto resultat = co_await appairer(std::move(services), std::move(refus));
     if (resultat)
         on_termine();
     else
@@ -58,14 +62,28 @@ ui::Node bloc(ui::Scope& s, const EtatAppairage& e, const ui::Signal<EtatAppaira
                  .cls("mt-6 text-muted-foreground text-xs")
                  .text("L'autorisation se fait dans votre navigateur. Vous pourrez retirer cet "
                        "ordinateur à tout moment depuis votre box.")});
-    case EtatAppairage::Genre::EnAttente:
-        return ui::el("div").cls("mt-8").children(
-            ui::el("p").cls("text-sm").text("Votre navigateur s'est ouvert."),
+    case EtatAppairage::Genre::EnAttente: {
+        std::vector<ui::Node> enfants;
+        enfants.push_back(ui::el("p").cls("text-sm").text("Votre navigateur s'est ouvert."));
+        enfants.push_back(
             ui::el("p")
                 .cls("mt-2 text-muted-foreground text-sm")
                 .text("Autorisez cet ordinateur depuis votre box, puis revenez ici. Cette fenêtre "
-                      "attend."),
+                      "attend."));
+        // A code came back and the household refused it (someone else's, or one that expired):
+        // the attempt goes on, and the screen says both.
+        if (!e.phrase.empty()) {
+            enfants.push_back(ui::el("p").cls("mt-4 text-destructive text-sm").text(e.phrase));
+            enfants.push_back(
+                ui::el("p")
+                    .cls("mt-1 text-muted-foreground text-sm")
+                    .text("Cette tentative a échoué. Cette fenêtre attend toujours votre "
+                          "autorisation."));
+        }
+        enfants.push_back(
             bouton(std::string(classes_lien) + " mt-6", "Continuer sans attendre", terminer));
+        return ui::el("div").cls("mt-8").children(std::move(enfants));
+    }
     case EtatAppairage::Genre::Erreur:
         return ui::el("div").cls("mt-8").children(
             ui::el("p").cls("text-destructive text-sm").text(e.phrase),

@@ -16,7 +16,9 @@ struct EtatAppairage {
         Erreur,    // the failure sentence and a retry
     };
     Genre genre = Genre::Repos;
-    std::string phrase; // Erreur
+    // Erreur: the failure. EnAttente: why the household refused the last code that came back,
+    // while the wait goes on; empty until one was refused.
+    std::string phrase;
 
     bool operator==(const EtatAppairage&) const = default;
 };

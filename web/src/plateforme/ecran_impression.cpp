@@ -26,9 +26,9 @@ constexpr std::string_view script_effacement =
 
 constexpr std::string_view script_rapport = "return window.__ormelis ?? null;";
 
-// The print view's failure text, shown in place of its pages when the piece did not load.
-constexpr std::string_view script_panne =
-    "return document.querySelector('.morvelin-rotative > .morvelin-panne')?.textContent ?? null;";
+constexpr std::string_view lecture_panne =
+    "const p = document.querySelector('.morvelin-rotative > .morvelin-panne'); "
+    "return p && !p.closest('.morvelin-page') ? p.textContent : null;";
 
 constexpr std::string_view environnement = R"(const page = document.querySelector('.morvelin-page');
 const titre = document.querySelector('.morvelin-titre');
@@ -89,9 +89,9 @@ void verdict(const EtatImpression& etat, ReglagesImpression reglages, bool& rend
     }
 }
 
-// The load's own message, when the print view says that the piece did not load.
-asio::awaitable<std::optional<std::string>> echec_du_chargement(vue::Pont* pont) {
-    auto r = co_await pont->evaluer(std::string(script_panne));
+// The failure's own message, when the print view says that the piece did not load or was refused.
+asio::awaitable<std::optional<std::string>> panne_de_la_rotative(vue::Pont* pont) {
+    auto r = co_await pont->evaluer(std::string(lecture_panne));
     if (!r || !r->is_string())
         co_return std::nullopt;
     std::string_view t = r->get_ref<const std::string&>();
@@ -150,13 +150,17 @@ asio::awaitable<void> imprimer_piece(vue::Pont* pont, ReglagesImpression reglage
     if (variable_a_un("ORMELIS_DUMP_PAGINATION"))
         co_await diagnostics(pont);
     if (!*mise_en_page) {
-        etat.set({Genre::Erreur, std::string(pas_converge)});
-        // Without its piece the self-test has nothing left to wait for: it fails with the
-        // load's own message (the screen keeps the layout's).
-        if (preuve) {
-            if (auto echec = co_await echec_du_chargement(pont))
-                verdict(false, *echec, reglages, *rendu);
+        // A piece that did not load, or that the press refused, was never laid out: saying that
+        // its layout did not settle would contradict the reason the print view shows above.
+        auto panne = co_await panne_de_la_rotative(pont);
+        if (!panne) {
+            etat.set({Genre::Erreur, std::string(pas_converge)});
+            co_return;
         }
+        etat.set({Genre::Erreur, std::move(*panne)});
+        // Without its piece the self-test has nothing left to wait for: it fails with that reason.
+        if (preuve)
+            verdict(etat.peek(), reglages, *rendu);
         co_return;
     }
     etat.set({Genre::EnImpression, {}});
@@ -213,6 +217,10 @@ return await new Promise((rendre) => {
 
 std::string_view script_environnement() {
     return environnement;
+}
+
+std::string_view script_panne() {
+    return lecture_panne;
 }
 
 ui::Node Impression(ui::Scope& s, const ProprietesImpression& props) {

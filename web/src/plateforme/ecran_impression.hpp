@@ -17,7 +17,8 @@
 // The print screen: the print view full size, a status bar over its bottom edge, and one task
 // that waits until the print view has published its pages, prints the web view to a PDF and says
 // where it went. It also serves the native-print self-test, whose verdict ends the process: after
-// the PDF step, when the piece could not be loaded, or when the time limit has passed.
+// the PDF step, when the piece could not be loaded or was refused, or when the time limit has
+// passed.
 namespace ormelis::plateforme {
 
 // The status of the print.
@@ -38,8 +39,9 @@ inline constexpr std::string_view jamais_conclue = "la mise en page ne s'est jam
 inline constexpr std::string_view pas_converge =
     "La mise en page n'a pas convergé — ce document ne peut pas être imprimé tel quel.";
 
-// What the print view shows before the load's message when the piece could not be loaded: the
-// self-test reads the message back from there.
+// What the print view shows before the reason when the piece could not be loaded or the press
+// refused it: the print screen reads the reason back from there for its status, in place of the
+// layout's failure, since such a piece was never laid out.
 inline constexpr std::string_view prefixe_panne_rotative = "La rotative ne répond pas : ";
 
 // The native-print self-test ends within this time, whatever the household or the web view do:
@@ -87,6 +89,11 @@ struct ReglagesImpression {
 
 // The script of the environment dump (pagination diagnostics).
 [[nodiscard]] std::string_view script_environnement();
+
+// The script that reads the print view's failure text, shown in place of its pages when the piece
+// did not load or the press refused it; null when it shows none. Household markup on a sheet may
+// copy its classes: it never stands for it.
+[[nodiscard]] std::string_view script_panne();
 
 ui::Node Impression(ui::Scope& scope, const ProprietesImpression& props);
 

@@ -96,9 +96,11 @@ asio::awaitable<void> tourner(BranchementPresse b) {
         if (const auto occupee = b.pont->memoire()) {
             if (auto raison = au_dela_de_la_memoire(*occupee, b.limites)) {
                 spdlog::warn("[rotative] {}", *raison);
-                co_await publier_abandon(b.pont, passe);
-                // The view drops its sheets, and the web view the memory they hold.
+                // The view drops its sheets, and the web view the memory they hold; the reason
+                // is in their place before the outcome, as for the other failures.
                 b.etat.set(EtatRotative::panne(std::move(*raison)));
+                co_await ui::after_render();
+                co_await publier_abandon(b.pont, passe);
                 co_return;
             }
         }

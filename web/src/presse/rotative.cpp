@@ -86,8 +86,9 @@ std::vector<ui::Node> rendre_pages(const PieceChargee& piece,
                 if (!donnees)
                     donnees.emplace(piece.donnees);
                 const auto& page = piece.modele.pages[plan[k].page];
-                auto texte = render::render_page(page.elements, piece.modele.theme_config,
-                                                 donnees->preparer_donnees_rendu(e));
+                auto texte =
+                    render::render_page(page.elements, piece.modele.theme_config,
+                                        donnees->preparer_donnees_rendu(e), render::RichText::Held);
                 html = suivantes.html
                            .emplace(cle, std::make_shared<const std::string>(std::move(texte)))
                            .first;

@@ -10,12 +10,11 @@ SignauxArret::SignauxArret() {
     sigaddset(&signaux_, SIGTERM);
     sigaddset(&signaux_, SIGINT);
     sigaddset(&signaux_, SIGHUP);
-    ::pthread_sigmask(SIG_BLOCK, &signaux_, &masque_avant_);
+    ::pthread_sigmask(SIG_BLOCK, &signaux_, nullptr);
 }
 
 SignauxArret::~SignauxArret() {
     cesser();
-    ::pthread_sigmask(SIG_SETMASK, &masque_avant_, nullptr);
 }
 
 void SignauxArret::cesser() {

@@ -17,19 +17,21 @@ namespace ormelis::systeme {
 class SignauxArret {
 public:
     SignauxArret();
-    // Stops waiting (cesser), then unblocks the signals: one that came meanwhile acts as usual.
+    // Stops waiting (cesser). The signals stay blocked: the window is the program's last act, and
+    // a signal that comes while it is torn down (a second Ctrl+C, say) must not end the process
+    // with its own code now that the stop is under way: it goes, unheeded, with the process.
     ~SignauxArret();
     SignauxArret(const SignauxArret&) = delete;
     SignauxArret& operator=(const SignauxArret&) = delete;
 
-    // From now on, the first of these signals calls `rappel` on the waiting thread.
+    // From now on, the first of these signals calls `rappel` on the waiting thread; later ones
+    // change nothing.
     void surveiller(std::function<void()> rappel);
     // No more calls of `rappel` once this returns; the signals stay blocked until the end.
     void cesser();
 
 private:
     sigset_t signaux_{};
-    sigset_t masque_avant_{};
     std::atomic<bool> fin_{false};
     std::thread fil_;
 };

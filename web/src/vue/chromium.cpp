@@ -35,8 +35,9 @@ std::string programme_chromium() {
 }
 
 std::vector<std::string> arguments_chromium(const OptionsChromium& options,
-                                            const std::filesystem::path& profil, bool fenetre,
-                                            bool en_root) {
+                                            const std::filesystem::path& profil,
+                                            Affichage affichage, Compte compte) {
+    const bool fenetre = affichage == Affichage::Fenetre;
     std::vector<std::string> a{
         "--remote-debugging-pipe",
         // Without a profile of its own, Chromium hands the window to the user's running browser.
@@ -56,7 +57,7 @@ std::vector<std::string> arguments_chromium(const OptionsChromium& options,
     };
     // Chromium refuses to start its sandbox as root. --test-type keeps away the warning bar
     // about it, which would take its height from the page after the window got its size.
-    if (en_root) {
+    if (compte == Compte::Root) {
         a.emplace_back("--no-sandbox");
         a.emplace_back("--test-type");
     }
@@ -100,7 +101,9 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
 
     const bool fenetre = options_.affichage == Affichage::Fenetre ||
                          (options_.affichage == Affichage::Auto && affichage_present());
-    const auto arguments = arguments_chromium(options_, profil, fenetre, ::geteuid() == 0);
+    const auto arguments =
+        arguments_chromium(options_, profil, fenetre ? Affichage::Fenetre : Affichage::SansTete,
+                           ::geteuid() == 0 ? Compte::Root : Compte::Ordinaire);
     // The browser reads our messages on its fd 3 and writes its own on fd 4.
     const std::array redirections{systeme::Redirection{vers->lecture.get(), 3},
                                   systeme::Redirection{depuis->ecriture.get(), 4}};

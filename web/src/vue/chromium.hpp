@@ -31,10 +31,14 @@ struct OptionsChromium {
 // The program to start: $ORMELIS_CHROMIUM, else "chromium" from the PATH.
 [[nodiscard]] std::string programme_chromium();
 
-// The command-line arguments of a Chromium driven over the DevTools pipe.
+// The account the browser runs under: Chromium refuses to start its sandbox as root.
+enum class Compte : unsigned char { Ordinaire, Root };
+
+// The command-line arguments of a Chromium driven over the DevTools pipe: an app window for
+// Affichage::Fenetre, headless for any other (Auto is decided before, from the display).
 [[nodiscard]] std::vector<std::string> arguments_chromium(const OptionsChromium& options,
                                                           const std::filesystem::path& profil,
-                                                          bool fenetre, bool en_root);
+                                                          Affichage affichage, Compte compte);
 
 // The temporary folder of a browser run: its private profile ("profil") and its own temporary
 // folder ("tmp", its TMPDIR, where it keeps the sockets of its single-instance check), under a

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <spdlog/spdlog.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ormelis::vue {
@@ -69,6 +70,8 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     // The first page target, and who waits for it (false: the browser went first).
     std::string page_trouvee;
     std::vector<std::function<void(bool)>> attentes_page;
+    // The other pages, closed as soon as they appear (each is announced twice).
+    std::unordered_set<std::string> pages_fermees;
 
     // Sends one command; `fin` gets its answer on the main thread. With `avec_session` the
     // command goes to the page's session. The parameters are moved into the message: an edit
@@ -89,6 +92,21 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         attentes.emplace(id, std::move(fin));
         // A failed write means the browser is gone; the reader sees the end and fails the
         // waiting calls, this one included.
+        (void)transport->envoyer(json::write_compact(message));
+    }
+
+    // A command to another page's session, whose answer nobody awaits.
+    void envoyer_a(const std::string& session_autre, std::string_view methode,
+                   json::Value parametres) {
+        if (ferme)
+            return;
+        json::Value message = json::Value::object();
+        const auto id = prochain_id++;
+        message["id"] = id;
+        message["method"] = methode;
+        message["params"] = std::move(parametres);
+        message["sessionId"] = session_autre;
+        attentes.emplace(id, [](const Reponse&) {});
         (void)transport->envoyer(json::write_compact(message));
     }
 
@@ -165,12 +183,25 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     void evenement(const std::string& methode, const json::Value& p, const std::string& de) {
         if (methode == "Target.targetCreated") {
             const auto* info = membre(p, "targetInfo");
-            if (info != nullptr && messages::texte(*info, "type") == "page" &&
-                page_trouvee.empty()) {
-                page_trouvee = messages::texte(*info, "targetId");
-                for (auto& a : std::exchange(attentes_page, {}))
-                    a(true);
+            if (info != nullptr && messages::texte(*info, "type") == "page") {
+                if (page_trouvee.empty()) {
+                    page_trouvee = messages::texte(*info, "targetId");
+                    for (auto& a : std::exchange(attentes_page, {}))
+                        a(true);
+                } else {
+                    fermer_autre_page(messages::texte(*info, "targetId"));
+                }
             }
+        } else if (methode == "Target.attachedToTarget" && de.empty()) {
+            // Our own page is announced too, when we attach to it.
+            const auto* info = membre(p, "targetInfo");
+            const auto* partage = info != nullptr ? membre(*info, "canAccessOpener") : nullptr;
+            if (info != nullptr && messages::texte(*info, "type") == "page")
+                fermer_autre_page(messages::texte(*info, "targetId"),
+                                  partage != nullptr && partage->is_boolean() &&
+                                          partage->get<bool>()
+                                      ? messages::texte(p, "sessionId")
+                                      : std::string());
         } else if (methode == "Target.targetDestroyed") {
             if (!cible.empty() && messages::texte(p, "targetId") == cible)
                 terminer("la page est détruite");
@@ -208,6 +239,34 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         } else if (methode == "Inspector.detached") {
             terminer("inspecteur détaché : " + messages::texte(p, "reason"));
         }
+    }
+
+    // The window shows one page. Another one comes only from the page's content (a link's
+    // target that slipped through, say): it is closed as soon as it is announced. The automatic
+    // attachment announces it held, with its `session`. A page opened by the window's own (it
+    // can reach its opener) shares its process, and held it holds the window's page too: it is
+    // let go, every request of its own paused for good first (Fetch.enable, never answered), so
+    // that it loads nothing before it is gone.
+    void fermer_autre_page(const std::string& id, const std::string& session_autre = {}) {
+        if (cible.empty() || id.empty() || id == cible)
+            return;
+        if (!session_autre.empty()) {
+            json::Value tout = json::Value::object();
+            tout["urlPattern"] = "*";
+            json::Value f = json::Value::object();
+            f["patterns"] = json::Value::array({std::move(tout)});
+            envoyer_a(session_autre, "Fetch.enable", std::move(f));
+            envoyer_a(session_autre, "Runtime.runIfWaitingForDebugger", json::Value::object());
+        }
+        if (!pages_fermees.insert(id).second)
+            return;
+        spdlog::warn("[navigateur] une autre page s'est ouverte : elle est fermée");
+        json::Value c = json::Value::object();
+        c["targetId"] = id;
+        transmettre("Target.closeTarget", std::move(c), false, [](const Reponse& r) {
+            if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
+                spdlog::warn("[navigateur] Target.closeTarget : {}", r.error().texte);
+        });
     }
 
     // The page never loads another document: the shell is laid with Page.setDocumentContent,
@@ -421,6 +480,16 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         if (!attache)
             co_return refus("Target.attachToTarget", attache.error());
         n->session = messages::texte(*attache, "sessionId");
+        // Every page opened from now on is attached, held, and closed (fermer_autre_page).
+        json::Value pages = json::Value::object();
+        pages["type"] = "page";
+        json::Value automatique = json::Value::object();
+        automatique["autoAttach"] = true;
+        automatique["waitForDebuggerOnStart"] = true;
+        automatique["flatten"] = true;
+        automatique["filter"] = json::Value::array({std::move(pages)});
+        if (auto r = co_await appeler(n, "Target.setAutoAttach", std::move(automatique), false); !r)
+            co_return refus("Target.setAutoAttach", r.error());
 
         for (const char* methode : {"Page.enable", "Runtime.enable"})
             if (auto r = co_await appeler(n, methode, json::Value::object(), true); !r)
@@ -577,6 +646,10 @@ void Navigateur::liberer_la_memoire() {
 
 bool Navigateur::ferme() const {
     return noyau_->ferme;
+}
+
+std::size_t Navigateur::pages_fermees() const {
+    return noyau_->pages_fermees.size();
 }
 
 std::optional<std::uint64_t> Navigateur::memoire() const {

@@ -6,6 +6,7 @@
 #include "json/value.hpp"
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -103,6 +104,9 @@ public:
     // removal of a screen, say) go first. A page at rest never collects by itself, and keeps the
     // memory of the nodes it dropped until it does.
     void liberer_la_memoire();
+
+    // How many pages other than the window's own were closed as they opened.
+    [[nodiscard]] std::size_t pages_fermees() const;
 
     // What the browser and its helpers hold in memory, in bytes; nothing when unknown.
     [[nodiscard]] std::optional<std::uint64_t> memoire() const;

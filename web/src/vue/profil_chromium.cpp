@@ -14,6 +14,9 @@ std::string preferences_profil() {
     p["credentials_enable_service"] = false;
     // 2 blocks; the page runs no script, so this is a second lock.
     p["profile"]["default_content_setting_values"]["notifications"] = 2;
+    // 2 preloads nothing: no connection opened ahead of a request the page has not made (to a
+    // link's host, or to the address of a window the page opens and that is closed at once).
+    p["net"]["network_prediction_options"] = 2;
     return json::write_compact(p);
 }
 

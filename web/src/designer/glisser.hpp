@@ -11,9 +11,10 @@
 #include <string_view>
 #include <vector>
 
-// Dragging a box on the page canvas: the state held from the press to the release, and the
-// arithmetic that turns a pointer movement into the element's new geometry, with the magnetic
-// guides it snapped to.
+// Dragging a box on the page canvas: the state held from the press to the release, the arithmetic
+// that turns a pointer movement into the element's new geometry, with the magnetic guides it
+// snapped to, and the pointer capture (the pages bar's tab drag uses it too). The arrow keys'
+// step shares the rounding and the page's limits.
 namespace ormelis::designer {
 
 // A moved box keeps its top-left corner within these, whatever its size.
@@ -21,6 +22,16 @@ inline constexpr double X_MAX_MM = LARGEUR_PAGE_MM - 5;
 inline constexpr double Y_MAX_MM = HAUTEUR_PAGE_MM - 5;
 // A point snaps to a candidate strictly closer than this.
 inline constexpr double DISTANCE_AIMANT_MM = 3.0;
+
+// The workbench's magnetic-guides toggle, as a move and the arrow keys read it.
+enum class Guides : std::uint8_t { Inactifs, Actifs };
+
+[[nodiscard]] constexpr Guides guides_selon(bool bascule) {
+    return bascule ? Guides::Actifs : Guides::Inactifs;
+}
+
+// What a resize moves: the dragged edge alone, or both opposite edges (Control or Meta held).
+enum class Redimension : std::uint8_t { UnBord, Symetrique };
 
 // The drag under way: the pressed element, the handle (none for a move), where the pointer was
 // pressed (client px) and the element's stored geometry then.
@@ -70,11 +81,10 @@ struct ResultatSaisie {
     bool operator==(const ResultatSaisie&) const = default;
 };
 
-// The element's geometry once the pointer moved by (dx, dy) mm since the press. `guides` is the
-// magnetic-guides toggle (a resize snaps whatever it says); `symetrique` (Control or Meta held)
-// moves both opposite edges of a resize; `autres` are the other elements of the page.
+// The element's geometry once the pointer moved by (dx, dy) mm since the press. A move snaps only
+// with the guides on, a resize whatever they say; `autres` are the other elements of the page.
 [[nodiscard]] ResultatSaisie calculer_saisie(const Saisie& saisie, double dx, double dy,
-                                             bool guides, bool symetrique,
+                                             Guides guides, Redimension redimension,
                                              std::span<const Geometrie> autres);
 
 // The script that routes every later event of pointer `p` to the element of that id; a missing
@@ -88,6 +98,6 @@ void capturer_pointeur(vue::Pont& pont, std::string_view id, std::int32_t p);
 
 // An arrow key's move of the geometry by (dx, dy) mm: rounded to 0.5 mm with the guides on,
 // 1 mm with them off, then kept on the page.
-[[nodiscard]] Geometrie decaler(Geometrie geometrie, double dx, double dy, bool guides);
+[[nodiscard]] Geometrie decaler(Geometrie geometrie, double dx, double dy, Guides guides);
 
 } // namespace ormelis::designer

@@ -1,4 +1,4 @@
-#include "designer/saisie.hpp"
+#include "designer/glisser.hpp"
 
 #include "json/sink.hpp"
 #include <algorithm>
@@ -57,10 +57,10 @@ std::optional<double> premier_proche(double point, std::span<const double> candi
     return std::nullopt;
 }
 
-ResultatSaisie deplacer(const Geometrie& g0, double dx, double dy, bool guides,
+ResultatSaisie deplacer(const Geometrie& g0, double dx, double dy, Guides guides,
                         std::span<const Geometrie> autres) {
     ResultatSaisie r{g0, {}};
-    if (!guides) {
+    if (guides == Guides::Inactifs) {
         r.geometrie.x = std::clamp(arrondir_au_pas(g0.x + dx, 1), 0.0, X_MAX_MM);
         r.geometrie.y = std::clamp(arrondir_au_pas(g0.y + dy, 1), 0.0, Y_MAX_MM);
         return r;
@@ -80,7 +80,8 @@ ResultatSaisie deplacer(const Geometrie& g0, double dx, double dy, bool guides,
 }
 
 ResultatSaisie redimensionner(const Geometrie& g0, const std::string& poignee, double dx, double dy,
-                              bool symetrique, std::span<const Geometrie> autres) {
+                              Redimension redimension, std::span<const Geometrie> autres) {
+    const bool symetrique = redimension == Redimension::Symetrique;
     double x = g0.x, y = g0.y, w = g0.w, h = g0.h;
     if (contient(poignee, 'e')) {
         w = std::max(g0.w + (symetrique ? 2 * dx : dx), LARGEUR_MIN_MM);
@@ -139,11 +140,11 @@ ResultatSaisie redimensionner(const Geometrie& g0, const std::string& poignee, d
 
 } // namespace
 
-ResultatSaisie calculer_saisie(const Saisie& saisie, double dx, double dy, bool guides,
-                               bool symetrique, std::span<const Geometrie> autres) {
+ResultatSaisie calculer_saisie(const Saisie& saisie, double dx, double dy, Guides guides,
+                               Redimension redimension, std::span<const Geometrie> autres) {
     if (!saisie.poignee)
         return deplacer(saisie.geometrie, dx, dy, guides, autres);
-    return redimensionner(saisie.geometrie, *saisie.poignee, dx, dy, symetrique, autres);
+    return redimensionner(saisie.geometrie, *saisie.poignee, dx, dy, redimension, autres);
 }
 
 std::string script_capture_pointeur(std::string_view id, std::int32_t p) {
@@ -156,8 +157,8 @@ void capturer_pointeur(vue::Pont& pont, std::string_view id, std::int32_t p) {
     pont.executer(script_capture_pointeur(id, p));
 }
 
-Geometrie decaler(Geometrie g, double dx, double dy, bool guides) {
-    const double pas = guides ? DEMI_MM : 1.0;
+Geometrie decaler(Geometrie g, double dx, double dy, Guides guides) {
+    const double pas = guides == Guides::Actifs ? DEMI_MM : 1.0;
     g.x = std::clamp(arrondir_au_pas(g.x + dx, pas), 0.0, X_MAX_MM);
     g.y = std::clamp(arrondir_au_pas(g.y + dy, pas), 0.0, Y_MAX_MM);
     return g;

@@ -1,7 +1,7 @@
 // The arithmetic of a drag on the canvas: snapping candidates, the snapping rule, the move, the
 // resize and the arrow keys' step, on tables of their edge cases.
 
-#include "designer/saisie.hpp"
+#include "designer/glisser.hpp"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -61,39 +61,40 @@ Saisie poignee(std::string nom, Geometrie g) {
 }
 
 TEST(CalculerSaisieTest, Deplacement) {
+    using enum Guides;
     struct Cas {
         const char* nom;
         Geometrie depart;
         double dx, dy;
-        bool guides;
+        Guides guides;
         std::vector<Geometrie> autres;
         ResultatSaisie attendu;
     };
     const Cas cas[] = {
         // 100.2 + 0.3 is 100.5: to 1 mm away from zero without guides, to 0.5 mm with them.
-        {"sans guides", {100.2, 50, 40, 40}, 0.3, 0, false, {}, {{101, 50, 40, 40}, {}}},
+        {"sans guides", {100.2, 50, 40, 40}, 0.3, 0, Inactifs, {}, {{101, 50, 40, 40}, {}}},
         {"guides sans candidat proche",
          {100.2, 50, 40, 40},
          0.3,
          0,
-         true,
+         Actifs,
          {},
          {{100.5, 50, 40, 40}, {}}},
-        {"a gauche de la page", {3, 50, 40, 40}, -10, 0, false, {}, {{0, 50, 40, 40}, {}}},
+        {"a gauche de la page", {3, 50, 40, 40}, -10, 0, Inactifs, {}, {{0, 50, 40, 40}, {}}},
         {"a droite, quelle que soit la largeur",
          {200, 50, 100, 40},
          30,
          0,
-         false,
+         Inactifs,
          {},
          {{205, 50, 100, 40}, {}}},
-        {"en bas", {10, 280, 40, 40}, 0, 30, false, {}, {{10, 292, 40, 40}, {}}},
+        {"en bas", {10, 280, 40, 40}, 0, 30, Inactifs, {}, {{10, 292, 40, 40}, {}}},
         // The centre meets the other box's start; y meets the page's top margin.
         {"aimante par le centre",
          {12.5, 40, 40, 40},
          0,
          -24,
-         true,
+         Actifs,
          {{33, 100, 20, 5}},
          {{13, 15, 40, 40}, {{33, Axe::X}, {15, Axe::Y}}}},
         // The size is neither rounded nor changed by a move.
@@ -101,42 +102,70 @@ TEST(CalculerSaisieTest, Deplacement) {
          {50, 50, 33.33, 44.44},
          1.1,
          1.1,
-         false,
+         Inactifs,
          {},
          {{51, 51, 33.33, 44.44}, {}}},
     };
     for (const Cas& c : cas)
-        EXPECT_EQ(calculer_saisie(deplacement(c.depart), c.dx, c.dy, c.guides, false, c.autres),
+        EXPECT_EQ(calculer_saisie(deplacement(c.depart), c.dx, c.dy, c.guides, Redimension::UnBord,
+                                  c.autres),
                   c.attendu)
             << c.nom;
 }
 
 TEST(CalculerSaisieTest, Redimensionnement) {
+    using enum Guides;
+    using enum Redimension;
     struct Cas {
         const char* nom;
         std::string poignee;
         Geometrie depart;
         double dx, dy;
-        bool guides, symetrique;
+        Guides guides;
+        Redimension redimension;
         std::vector<Geometrie> autres;
         ResultatSaisie attendu;
     };
     const Cas cas[] = {
-        {"e", "e", {60, 50, 50, 20}, 4, 0, true, false, {}, {{60, 50, 54, 20}, {}}},
+        {"e", "e", {60, 50, 50, 20}, 4, 0, Actifs, UnBord, {}, {{60, 50, 54, 20}, {}}},
         // Control: both edges move.
-        {"e symetrique", "e", {60, 50, 50, 20}, 4, 0, true, true, {}, {{56, 50, 58, 20}, {}}},
-        {"w loin a droite", "w", {50, 50, 40, 20}, 100, 0, true, false, {}, {{150, 50, 5, 20}, {}}},
-        {"n", "n", {60, 50, 50, 20}, 0, -10.3, true, false, {}, {{60, 39.5, 50, 30.5}, {}}},
-        {"s au minimum", "s", {60, 50, 50, 20}, 0, -40, true, false, {}, {{60, 50, 50, 3}, {}}},
-        {"s symetrique", "s", {60, 50, 50, 20}, 0, 5, true, true, {}, {{60, 45, 50, 30}, {}}},
+        {"e symetrique",
+         "e",
+         {60, 50, 50, 20},
+         4,
+         0,
+         Actifs,
+         Symetrique,
+         {},
+         {{56, 50, 58, 20}, {}}},
+        {"w loin a droite",
+         "w",
+         {50, 50, 40, 20},
+         100,
+         0,
+         Actifs,
+         UnBord,
+         {},
+         {{150, 50, 5, 20}, {}}},
+        {"n", "n", {60, 50, 50, 20}, 0, -10.3, Actifs, UnBord, {}, {{60, 39.5, 50, 30.5}, {}}},
+        {"s au minimum", "s", {60, 50, 50, 20}, 0, -40, Actifs, UnBord, {}, {{60, 50, 50, 3}, {}}},
+        {"s symetrique",
+         "s",
+         {60, 50, 50, 20},
+         0,
+         5,
+         Actifs,
+         Symetrique,
+         {},
+         {{60, 45, 50, 30}, {}}},
         // The right edge 2 mm from 195 and 1 mm from a box listed later: the first in list order.
         {"se premier candidat",
          "se",
          {100, 200, 90, 40},
          3,
          0,
-         true,
-         false,
+         Actifs,
+         UnBord,
          {{194, 10, 5, 5}},
          {{100, 200, 95, 40}, {{195, Axe::X}}}},
         // A resize snaps, and shows its guide, with the guides toggle off too.
@@ -145,8 +174,8 @@ TEST(CalculerSaisieTest, Redimensionnement) {
          {100, 200, 90, 40},
          3,
          0,
-         false,
-         false,
+         Inactifs,
+         UnBord,
          {},
          {{100, 200, 95, 40}, {{195, Axe::X}}}},
         {"nw aux marges",
@@ -154,8 +183,8 @@ TEST(CalculerSaisieTest, Redimensionnement) {
          {16, 17, 50, 50},
          0,
          0,
-         true,
-         false,
+         Actifs,
+         UnBord,
          {},
          {{15, 15, 51, 52}, {{15, Axe::X}, {15, Axe::Y}}}},
         // Only the dragged edge snaps in a symmetric resize: x is left where it went.
@@ -164,24 +193,25 @@ TEST(CalculerSaisieTest, Redimensionnement) {
          {100, 200, 90, 40},
          2.5,
          0,
-         true,
-         true,
+         Actifs,
+         Symetrique,
          {},
          {{97.5, 200, 97.5, 40}, {{195, Axe::X}}}},
     };
     for (const Cas& c : cas)
-        EXPECT_EQ(calculer_saisie(poignee(c.poignee, c.depart), c.dx, c.dy, c.guides, c.symetrique,
+        EXPECT_EQ(calculer_saisie(poignee(c.poignee, c.depart), c.dx, c.dy, c.guides, c.redimension,
                                   c.autres),
                   c.attendu)
             << c.nom;
 }
 
 TEST(DecalerTest, FlechesArrondiesPuisBornees) {
-    EXPECT_EQ(decaler({204.6, 10, 5, 5}, 1, 0, true), (Geometrie{205, 10, 5, 5}));
-    EXPECT_EQ(decaler({10.3, 10, 5, 5}, -1, 0, false), (Geometrie{9, 10, 5, 5}));
-    EXPECT_EQ(decaler({10.3, 10, 5, 5}, -1, 0, true), (Geometrie{9.5, 10, 5, 5}));
-    EXPECT_EQ(decaler({0, 0, 5, 5}, 0, -1, true), (Geometrie{0, 0, 5, 5}));
-    EXPECT_EQ(decaler({0, 291.8, 5, 5}, 0, 1, true), (Geometrie{0, 292, 5, 5}));
+    using enum Guides;
+    EXPECT_EQ(decaler({204.6, 10, 5, 5}, 1, 0, Actifs), (Geometrie{205, 10, 5, 5}));
+    EXPECT_EQ(decaler({10.3, 10, 5, 5}, -1, 0, Inactifs), (Geometrie{9, 10, 5, 5}));
+    EXPECT_EQ(decaler({10.3, 10, 5, 5}, -1, 0, Actifs), (Geometrie{9.5, 10, 5, 5}));
+    EXPECT_EQ(decaler({0, 0, 5, 5}, 0, -1, Actifs), (Geometrie{0, 0, 5, 5}));
+    EXPECT_EQ(decaler({0, 291.8, 5, 5}, 0, 1, Actifs), (Geometrie{0, 292, 5, 5}));
 }
 
 TEST(CapturerPointeurTest, ScriptDeCapture) {
