@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 
 namespace ormelis::plateforme {
 namespace {
@@ -366,7 +367,7 @@ TEST_F(EcranImpression, UneImpressionQuiNeRepondJamaisFinitASaLimite) {
     EXPECT_EQ(statut(), (std::pair<std::string, std::string>{"text-destructive text-sm",
                                                              impression_hors_delai(delai)}));
     EXPECT_EQ(impression_hors_delai(delai),
-              "l'impression ne s'est pas terminée dans le délai (61 s)");
+              "l'impression ne s'est pas terminée dans le délai (63 s)");
     EXPECT_EQ(pont.relances, 1);
 
     // Leaving the screen has the web view give back what the sheets held; the next print,
@@ -381,6 +382,23 @@ TEST_F(EcranImpression, UneImpressionQuiNeRepondJamaisFinitASaLimite) {
               (std::pair<std::string, std::string>{"text-sm", "PDF enregistré : /tmp/piece.pdf"}));
     EXPECT_EQ(pont.imprimes, (std::vector<std::string>{"devis 12.pdf", "devis 12.pdf"}));
     EXPECT_EQ(pont.relances, 1);
+}
+
+// The print call's limit grows with the piece and stays finite whatever length it claims.
+TEST(DelaiImpression, CroitAvecLaPieceEtResteFini) {
+    using std::chrono::milliseconds;
+    const struct {
+        std::size_t lignes;
+        milliseconds attendu;
+    } cas[] = {
+        {0, milliseconds{60'000}},
+        {5'000, milliseconds{560'000}},
+        {std::numeric_limits<std::size_t>::max(), milliseconds{100'060'000}},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(delai_impression(c.lignes, delai_impression_fixe, delai_impression_par_ligne),
+                  c.attendu)
+            << c.lignes;
 }
 
 // With the household down and no content file cached, the piece never loads: the self-test

@@ -1,7 +1,7 @@
 #include "plateforme/delai_impression.hpp"
 
-#include <asio/experimental/awaitable_operators.hpp>
 #include <algorithm>
+#include <asio/experimental/awaitable_operators.hpp>
 #include <cstdint>
 #include <spdlog/spdlog.h>
 #include <variant>

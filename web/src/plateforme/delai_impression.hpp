@@ -14,9 +14,10 @@
 namespace ormelis::plateforme {
 
 // A fixed part, then a part per line of the piece, since printing takes time with every sheet
-// (and more on a loaded machine): at the press's 5,000 lines at most, 5 min 10 s.
+// (and several times more on a loaded machine: 5,000 lines print in 20 s to 90 s): at the press's
+// 5,000 lines at most, 9 min 20 s.
 inline constexpr std::chrono::milliseconds delai_impression_fixe{60'000};
-inline constexpr std::chrono::milliseconds delai_impression_par_ligne{50};
+inline constexpr std::chrono::milliseconds delai_impression_par_ligne{100};
 
 // The limit of a print of `lignes` lines: finite at every size.
 [[nodiscard]] std::chrono::milliseconds delai_impression(std::size_t lignes,

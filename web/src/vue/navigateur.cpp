@@ -15,6 +15,7 @@
 #include <asio/post.hpp>
 #include <asio/prefer.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <chrono>
 #include <cstdint>
@@ -590,6 +591,9 @@ void Navigateur::sur_fermeture(std::function<void()> rappel) {
 }
 
 asio::awaitable<std::expected<void, std::string>> Navigateur::relancer() {
+    // Once begun, the restart goes to its end even when its caller is dropped (the user leaves
+    // the screen): a browser left half started would close the window.
+    co_await asio::this_coro::reset_cancellation_state(asio::disable_cancellation());
     auto n = noyau_;
     if (n->ferme)
         co_return std::unexpected(std::string(texte_ferme));
@@ -635,12 +639,21 @@ void Navigateur::liberer_la_memoire() {
         auto n = faible.lock();
         if (!n || n->ferme)
             return;
-        // HeapProfiler.collectGarbage: a full collection of the page's script and DOM heaps.
-        n->transmettre(
-            "HeapProfiler.collectGarbage", json::Value::object(), true, [](const Reponse& r) {
+        const auto signaler = [](std::string_view methode) {
+            return [methode](const Reponse& r) {
                 if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
-                    spdlog::warn("[navigateur] HeapProfiler.collectGarbage : {}", r.error().texte);
-            });
+                    spdlog::warn("[navigateur] {} : {}", methode, r.error().texte);
+            };
+        };
+        // A full collection of the page's script and DOM heaps frees the nodes; the allocators
+        // keep the pages they stood on, and the renderer its caches, until memory runs short:
+        // saying that it does has every process of the browser give them back.
+        n->transmettre("HeapProfiler.collectGarbage", json::Value::object(), true,
+                       signaler("HeapProfiler.collectGarbage"));
+        json::Value pression = json::Value::object();
+        pression["level"] = "critical";
+        n->transmettre("Memory.simulatePressureNotification", std::move(pression), true,
+                       signaler("Memory.simulatePressureNotification"));
     });
 }
 
