@@ -15,9 +15,11 @@
 // html_mo (the settled document's size).
 // Memory, of the browser's process group (the sum of its processes' resident memory, sampled
 // every 20 ms): avant_mo (before the first print), pic_1_mo … pic_3_mo (each print's peak),
-// apres_1_mo … apres_3_mo (a second after each print screen was left), pic_moteur_mo (the largest
+// apres_1_mo … apres_3_mo (three seconds after each print screen was left: the browser gives its
+// memory back over a second or two on a loaded machine), pic_moteur_mo (the largest
 // peak of Chromium alone), ratio_pic (the largest of each print's peak over Chromium alone's for
-// the same document), ratio_apres (the largest of each print's after over its before) and
+// the same document), ratio_apres (the largest of each print's after over what the browser held
+// before the first print, so that what a print keeps cannot hide in the next one's before) and
 // pic_programme_mo (this process's peak resident memory).
 // BM_PresseReglagesDuProgramme asks for a piece beyond the press's limit of lines under the
 // program's own limits and patience, and says how long the print screen took to end and with
@@ -344,10 +346,10 @@ public:
                 t.document = "<!DOCTYPE html>" + html->get<std::string>();
         }
         // The screen left, as "← Bibliothèque" leaves it: what the page does then has gone out
-        // once a script sent after it has answered; the memory is read a second later.
+        // once a script sent after it has answered; the memory is read three seconds later.
         renderer_->unmount();
         (void)evaluer("return null;");
-        banc::tourner(io_, 1000ms);
+        banc::tourner(io_, 3000ms);
         t.apres_mo = mo(systeme::memoire_du_groupe(nav_.groupe));
         return t;
     }
@@ -454,8 +456,8 @@ void imprimer(benchmark::State& state, const std::optional<plateforme::Cible>& c
             ratio.push_back(t.total_ms / m.ms);
         if (m.pic_mo > 0)
             ratio_pic = std::max(ratio_pic, t.pic_mo / m.pic_mo);
-        if (t.avant_mo > 0)
-            ratio_apres = std::max(ratio_apres, t.apres_mo / t.avant_mo);
+        if (avant > 0)
+            ratio_apres = std::max(ratio_apres, t.apres_mo / avant);
         pic_moteur = std::max(pic_moteur, m.pic_mo);
         pic_programme = std::max(pic_programme, t.pic_programme_mo);
         mesures = std::max(mesures, t.mesures);
