@@ -367,7 +367,7 @@ TEST_F(EcranImpression, UneImpressionQuiNeRepondJamaisFinitASaLimite) {
     EXPECT_EQ(statut(), (std::pair<std::string, std::string>{"text-destructive text-sm",
                                                              impression_hors_delai(delai)}));
     EXPECT_EQ(impression_hors_delai(delai),
-              "l'impression ne s'est pas terminée dans le délai (63 s)");
+              "l'impression ne s'est pas terminée dans le délai (64 s)");
     EXPECT_EQ(pont.relances, 1);
 
     // Leaving the screen has the web view give back what the sheets held; the next print,
@@ -392,8 +392,8 @@ TEST(DelaiImpression, CroitAvecLaPieceEtResteFini) {
         milliseconds attendu;
     } cas[] = {
         {0, milliseconds{60'000}},
-        {5'000, milliseconds{560'000}},
-        {std::numeric_limits<std::size_t>::max(), milliseconds{100'060'000}},
+        {5'000, milliseconds{810'000}},
+        {std::numeric_limits<std::size_t>::max(), milliseconds{150'060'000}},
     };
     for (const auto& c : cas)
         EXPECT_EQ(delai_impression(c.lignes, delai_impression_fixe, delai_impression_par_ligne),

@@ -13,11 +13,11 @@
 // is restarted, since the page that does not answer would not answer the next print either.
 namespace ormelis::plateforme {
 
-// A fixed part, then a part per line of the piece, since printing takes time with every sheet
-// (and several times more on a loaded machine: 5,000 lines print in 20 s to 90 s): at the press's
-// 5,000 lines at most, 9 min 20 s.
+// A fixed part, then a part per line of the piece, since printing takes time with every sheet,
+// and many times more on a loaded machine: 5,000 lines print in 20 s to 90 s, and have taken
+// more than 9 minutes at a load of 40. At the press's 5,000 lines at most, 13 min 30 s.
 inline constexpr std::chrono::milliseconds delai_impression_fixe{60'000};
-inline constexpr std::chrono::milliseconds delai_impression_par_ligne{100};
+inline constexpr std::chrono::milliseconds delai_impression_par_ligne{150};
 
 // The limit of a print of `lignes` lines: finite at every size.
 [[nodiscard]] std::chrono::milliseconds delai_impression(std::size_t lignes,
