@@ -1,26 +1,29 @@
 // The print press in headless Chromium against the household stand-in: from "PDF" (the piece set
-// in the slot, the print screen mounted) to the file written, for the demonstration quote and
-// generated pieces of 50, 500, 2,000, 5,000, 10,000 and 20,000 lines, each in a browser of its
-// own; then the same page printing its settled document again on its own, and Chromium alone, in
-// another fresh browser, printing that document.
+// in the slot, the print screen mounted) to the file written, then the screen left, for the
+// demonstration quote and generated pieces of 50, 500, 2,000 and 5,000 lines. Each size prints
+// three times in a row in one browser of its own, as a user prints piece after piece; after each
+// print, Chromium alone, in a fresh browser, lays out and prints the settled document (the
+// program's page as the press left it, laid with Page.setDocumentContent), for same-run ratios:
+// a loaded machine slows both sides.
 //
-// Counters: passes (of the measuring loop), mesures (the measuring runs of one print: each lays
-// the pages out once in the page), total_ms (from "PDF" to the file written),
-// mise_en_page_ms (from "PDF" to the report published), mesure_ms (the measuring evaluations, all
-// passes), impression_ms (the press's own print call),
-// pic_programme_mo (this process's peak resident memory during the print, MB), pic_chromium_mo
-// (the largest sum of the resident memory of the browser's process group, sampled every 20 ms),
-// pic_chromium_mise_en_page_mo (the same, up to the report published),
-// moteur_ms and pic_moteur_mo (Chromium alone: the document laid with Page.setDocumentContent
-// and printed), html_mo (the size of that document), printtopdf_ms (Page.printToPDF of the
-// settled document in the same page, after the press), ratio_printtopdf (total_ms over it),
-// ratio_moteur (total_ms over moteur_ms), ratio_memoire (pic_chromium_mo over pic_moteur_mo).
-// The ratios are of the same run: a loaded machine slows both sides. The 20,000-line run adds
-// ratio_20000_2000: its total_ms over the 2,000-line run's (linear is 10), and
-// ratio_mise_en_page_20000_2000 likewise for the layout alone. The press's limit of lines is
-// lifted, so that the largest piece is laid out; a print that never ends still gives the layout's
-// figures. BM_PresseReglagesDuProgramme prints the largest piece under the program's own limits
-// and patience instead, and says how long the print screen took to end and with which status.
+// Counters, each the median of the three prints unless said otherwise:
+// total_ms (from "PDF" to the file written), mise_en_page_ms (from "PDF" to the report
+// published), echantillon_ms (the measuring run over the sample sheets), mesure_ms (every
+// measuring run), impression_ms (the press's print call), moteur_ms (Chromium alone),
+// ratio_moteur (total_ms over moteur_ms, print by print, then the median), mesures (the measuring
+// runs of a print, each one layout in the page; the largest of the three), passes (the report's),
+// html_mo (the settled document's size).
+// Memory, of the browser's process group (the sum of its processes' resident memory, sampled
+// every 20 ms): avant_mo (before the first print), pic_1_mo … pic_3_mo (each print's peak),
+// apres_1_mo … apres_3_mo (three seconds after each print screen was left: the browser gives its
+// memory back over a second or two on a loaded machine), pic_moteur_mo (the largest
+// peak of Chromium alone), ratio_pic (the largest of each print's peak over Chromium alone's for
+// the same document), ratio_apres (the largest of each print's after over what the browser held
+// before the first print, so that what a print keeps cannot hide in the next one's before) and
+// pic_programme_mo (this process's peak resident memory).
+// BM_PresseReglagesDuProgramme asks for a piece beyond the press's limit of lines under the
+// program's own limits and patience, and says how long the print screen took to end and with
+// which status.
 
 #include "banc.hpp"
 #include "essai_piece_generee.hpp"
@@ -37,15 +40,13 @@
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
-#include "vue/messages.hpp"
 #include "vue/navigateur.hpp"
 #include "vue/pont.hpp"
 #include "vue/web_view_backend.hpp"
 
 #include "json/reader.hpp"
 #include "json/sink.hpp"
-#include <asio/co_spawn.hpp>
-#include <asio/executor_work_guard.hpp>
+#include <algorithm>
 #include <asio/io_context.hpp>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -54,12 +55,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ormelis {
 namespace {
@@ -68,7 +69,8 @@ namespace fs = std::filesystem;
 using Horloge = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// The longest a print may take here before it counts as one that never ends.
+// The longest a print may take here before it counts as one that never ends: past the print
+// screen's own limit at 5,000 lines.
 constexpr auto patience = 1800s;
 
 double ms(Horloge::duration d) {
@@ -77,6 +79,13 @@ double ms(Horloge::duration d) {
 
 double mo(std::uint64_t octets) {
     return static_cast<double>(octets) / (1024.0 * 1024.0);
+}
+
+double mediane(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 // This process's peak resident memory (VmHWM), in bytes.
@@ -106,8 +115,8 @@ public:
               }
           }) {}
     ~Echantillonneur() { arreter(); }
-
-    std::uint64_t pic() const { return pic_; }
+    Echantillonneur(const Echantillonneur&) = delete;
+    Echantillonneur& operator=(const Echantillonneur&) = delete;
 
     std::uint64_t arreter() {
         fin_ = true;
@@ -122,7 +131,7 @@ private:
     std::thread fil_;
 };
 
-// The real bridge, with a stopwatch on the measuring passes and on the print.
+// The real bridge, with a stopwatch on the measuring runs and on the print.
 class PontChronometre final : public vue::Pont {
 public:
     explicit PontChronometre(vue::Navigateur& n) : reel_(n) {}
@@ -135,8 +144,11 @@ public:
         const auto debut = Horloge::now();
         auto r = co_await reel_.evaluer(std::move(script));
         if (mesure) {
-            mesures += Horloge::now() - debut;
-            ++passes_mesurees;
+            const auto duree = Horloge::now() - debut;
+            if (mesures_faites == 0)
+                echantillon = duree;
+            mesures += duree;
+            ++mesures_faites;
         }
         if (regard)
             regarde(r);
@@ -149,16 +161,26 @@ public:
         auto r = co_await reel_.imprimer_pdf(std::move(nom));
         impression = Horloge::now() - debut;
         fin = Horloge::now();
+        imprime = r.has_value();
+        if (!r)
+            statut = r.error();
         co_return r;
     }
 
     std::optional<std::uint64_t> memoire() const override { return reel_.memoire(); }
+    void executer(std::string script) override { reel_.executer(std::move(script)); }
+    void rendre_la_memoire() override { reel_.rendre_la_memoire(); }
+    asio::awaitable<std::expected<void, std::string>> relancer() override {
+        co_return co_await reel_.relancer();
+    }
 
     Horloge::duration mesures{};
-    int passes_mesurees = 0;
+    Horloge::duration echantillon{};
+    int mesures_faites = 0;
     Horloge::duration impression{};
     std::optional<Horloge::time_point> publication;
     std::optional<Horloge::time_point> fin;
+    bool imprime = false;
     // The print screen gave up on the layout: when, and with which status.
     std::optional<Horloge::time_point> abandon;
     std::string statut;
@@ -193,24 +215,25 @@ struct Branchement {
     vue::Pont* pont = nullptr;
     const plateforme::Services* services = nullptr;
     std::string nom;
-    bool du_programme = false;
     bool operator==(const Branchement&) const = default;
 };
 
-// The print screen as the program's root mounts it, under the window's bridge and services. The
-// bench waits as long as the print takes, without the press's limit of lines, unless it runs
-// with the program's own limits and patience.
+// The print screen as the program's root mounts it, under the window's bridge and services, with
+// the program's own limits. The bench waits for the layout as long as it takes.
 ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, vue::ContextePont{b.pont});
     ui::provide_context(s, *b.services);
-    auto limites = presse::limites_du_programme();
+    ui::provide_context(s, presse::limites_du_programme());
     auto reglages = reglages_impression();
-    if (!b.du_programme) {
-        limites.lignes = 1'000'000;
-        reglages.essais = 1'000'000;
-    }
-    ui::provide_context(s, limites);
+    reglages.essais = 1'000'000;
     ui::provide_context(s, reglages);
+    return plateforme::monter_impression(b.nom, ui::Callback<>(std::function<void()>([] {})));
+}
+
+// The same under the program's own patience.
+ui::Node FenetreDuProgramme(ui::Scope& s, const Branchement& b) {
+    ui::provide_context(s, vue::ContextePont{b.pont});
+    ui::provide_context(s, *b.services);
     return plateforme::monter_impression(b.nom, ui::Callback<>(std::function<void()>([] {})));
 }
 
@@ -241,6 +264,107 @@ Navigation ouvrir(asio::io_context& io) {
     return n;
 }
 
+// One print: the print screen mounted, the file written (or the layout given up), the screen
+// left.
+struct Tirage {
+    double total_ms = 0, mise_en_page_ms = 0, echantillon_ms = 0, mesure_ms = 0, impression_ms = 0;
+    double avant_mo = 0, pic_mo = 0, apres_mo = 0, pic_programme_mo = 0;
+    int passes = -1;
+    int mesures = 0;
+    bool publie = false;
+    bool imprime = false;
+    std::optional<double> abandon_ms;
+    std::string statut;
+    std::string document; // the settled document, for Chromium alone
+};
+
+// Chromium alone: the settled document laid in a fresh browser and printed.
+struct Moteur {
+    double ms = 0;
+    double pic_mo = 0;
+};
+
+// The program's window: one browser, its page, the UI layer's renderer on it.
+class Poste {
+public:
+    explicit Poste(asio::io_context& io) : io_(io), nav_(ouvrir(io)) {
+        backend_ = banc::run(io_, vue::WebViewBackend::attach(*nav_.navigateur)).value();
+        renderer_ = std::make_unique<ui::Renderer>(io_.get_executor(), *backend_);
+    }
+    ~Poste() {
+        renderer_.reset();
+        backend_.reset();
+        nav_.navigateur.reset();
+    }
+    Poste(const Poste&) = delete;
+    Poste& operator=(const Poste&) = delete;
+
+    Tirage imprimer(const plateforme::Services& services, std::optional<plateforme::Cible> cible,
+                    bool du_programme) {
+        Tirage t;
+        PontChronometre pont(*nav_.navigateur);
+        plateforme::poser_cible(std::move(cible));
+        t.avant_mo = mo(systeme::memoire_du_groupe(nav_.groupe));
+        remettre_le_pic();
+        auto chromium = std::make_unique<Echantillonneur>(nav_.groupe);
+        const auto debut = Horloge::now();
+        renderer_->mount(ui::component(du_programme ? FenetreDuProgramme : Fenetre,
+                                       Branchement{&pont, &services, "banc.pdf"}));
+        const auto limite = debut + patience;
+        while (!pont.fin && !pont.abandon && Horloge::now() < limite) {
+            io_.restart();
+            io_.run_for(2ms);
+        }
+        t.pic_mo = mo(chromium->arreter());
+        t.pic_programme_mo = mo(pic_du_programme());
+        t.mesure_ms = ms(pont.mesures);
+        t.echantillon_ms = ms(pont.echantillon);
+        t.mesures = pont.mesures_faites;
+        if (pont.publication)
+            t.mise_en_page_ms = ms(*pont.publication - debut);
+        t.publie = pont.publication.has_value();
+        if (pont.abandon) {
+            t.abandon_ms = ms(*pont.abandon - debut);
+            t.statut = pont.statut;
+        } else if (!pont.fin) {
+            auto etat = evaluer("return document.querySelector('.morvelin-impression > div > p')"
+                                "?.textContent ?? null;");
+            std::fprintf(stderr, "the print did not end: %s\n",
+                         etat ? json::write_compact(*etat).c_str() : etat.error().c_str());
+        } else {
+            t.imprime = pont.imprime;
+            t.statut = pont.statut;
+            t.total_ms = ms(*pont.fin - debut);
+            t.impression_ms = ms(pont.impression);
+        }
+        if (auto passes = evaluer("return window.__ormelis?.passes ?? null;");
+            passes && passes->is_number())
+            t.passes = passes->get<int>();
+        if (t.imprime) {
+            auto html = evaluer("return document.documentElement.outerHTML;");
+            if (html && html->is_string())
+                t.document = "<!DOCTYPE html>" + html->get<std::string>();
+        }
+        // The screen left, as "← Bibliothèque" leaves it: what the page does then has gone out
+        // once a script sent after it has answered; the memory is read three seconds later.
+        renderer_->unmount();
+        (void)evaluer("return null;");
+        banc::tourner(io_, 3000ms);
+        t.apres_mo = mo(systeme::memoire_du_groupe(nav_.groupe));
+        return t;
+    }
+
+private:
+    std::expected<json::Value, std::string> evaluer(std::string script) {
+        return banc::run(io_, vue::evaluer(*nav_.navigateur, std::move(script)));
+    }
+
+    asio::io_context& io_;
+    Navigation nav_;
+    std::unique_ptr<vue::WebViewBackend> backend_;
+    std::unique_ptr<ui::Renderer> renderer_;
+};
+
 class Banc {
 public:
     Banc() {
@@ -264,96 +388,15 @@ public:
         servies_.insert(n);
     }
 
-    struct Tirage {
-        double total_ms = 0, mise_en_page_ms = 0, mesure_ms = 0, impression_ms = 0, moteur_ms = 0;
-        double pic_programme_mo = 0, pic_chromium_mo = 0, pic_moteur_mo = 0, html_mo = 0;
-        double pic_chromium_mise_en_page_mo = 0;
-        double printtopdf_ms = 0; // Page.printToPDF of the settled document, in the same page
-        int passes = -1;
-        int mesures = 0;     // measuring runs, each one layout of the pages in the page
-        bool publie = false; // the layout published its report
-        bool imprime = false;
-        // Under the program's own settings: how long the print screen took to give up, and what
-        // it said.
-        std::optional<double> abandon_ms;
-        std::string statut;
-    };
+    asio::io_context& io() { return io_; }
+    const plateforme::Services& services() const { return services_; }
 
-    Tirage imprimer(std::optional<plateforme::Cible> cible, bool du_programme = false) {
-        Tirage t;
-        std::string document;
-        {
-            auto nav = ouvrir(io_);
-            auto backend = banc::run(io_, vue::WebViewBackend::attach(*nav.navigateur)).value();
-            auto renderer = std::make_unique<ui::Renderer>(io_.get_executor(), *backend);
-            PontChronometre pont(*nav.navigateur);
-            plateforme::poser_cible(std::move(cible));
-            remettre_le_pic();
-            Echantillonneur chromium(nav.groupe);
-            const auto debut = Horloge::now();
-            renderer->mount(
-                ui::component(Fenetre, Branchement{&pont, &services_, "banc.pdf", du_programme}));
-            const auto limite = debut + patience;
-            while (!pont.fin && !pont.abandon && Horloge::now() < limite) {
-                if (pont.publication && t.pic_chromium_mise_en_page_mo == 0)
-                    t.pic_chromium_mise_en_page_mo = mo(chromium.pic());
-                io_.restart();
-                io_.run_for(2ms);
-            }
-            t.pic_chromium_mo = mo(chromium.arreter());
-            t.pic_programme_mo = mo(pic_du_programme());
-            t.mesure_ms = ms(pont.mesures);
-            if (pont.publication)
-                t.mise_en_page_ms = ms(*pont.publication - debut);
-            t.publie = pont.publication.has_value();
-            if (pont.abandon) {
-                t.abandon_ms = ms(*pont.abandon - debut);
-                t.statut = pont.statut;
-                renderer->unmount();
-                return t;
-            }
-            auto passes = banc::run(
-                io_, vue::evaluer(*nav.navigateur, "return window.__ormelis?.passes ?? null;"));
-            if (passes && passes->is_number())
-                t.passes = passes->get<int>();
-            if (!pont.fin) {
-                auto etat =
-                    banc::run(io_, vue::evaluer(*nav.navigateur, "return document.querySelector("
-                                                                 "'.morvelin-impression > div > p')"
-                                                                 "?.textContent ?? null;"));
-                std::fprintf(stderr, "the print did not end: %s\n",
-                             etat ? json::write_compact(*etat).c_str() : etat.error().c_str());
-                renderer->unmount();
-                return t;
-            }
-            t.imprime = true;
-            t.total_ms = ms(*pont.fin - debut);
-            t.impression_ms = ms(pont.impression);
-            t.mesures = pont.passes_mesurees;
-            // The same page prints its settled document again, on its own.
-            const auto seule = Horloge::now();
-            if (banc::run(io_, vue::imprimer_pdf(*nav.navigateur, "printtopdf.pdf")))
-                t.printtopdf_ms = ms(Horloge::now() - seule);
-            auto html = banc::run(
-                io_, vue::evaluer(*nav.navigateur, "return document.documentElement.outerHTML;"));
-            if (html && html->is_string())
-                document = "<!DOCTYPE html>" + html->get<std::string>();
-            renderer->unmount();
-            io_.restart();
-            io_.poll();
-        }
-        t.html_mo = mo(document.size());
-        imprimer_seul(std::move(document), t);
-        return t;
-    }
-
-private:
-    // Chromium alone: the settled document laid in a fresh browser and printed.
-    void imprimer_seul(std::string document, Tirage& t) {
+    Moteur imprimer_seul(std::string document) {
+        Moteur m;
         auto nav = ouvrir(io_);
         auto arbre = banc::run(io_, nav.navigateur->appeler("Page.getFrameTree"));
         if (!arbre)
-            return;
+            return m;
         const auto cadre = (*arbre)["frameTree"]["frame"]["id"].get<std::string>();
         Echantillonneur chromium(nav.groupe);
         const auto debut = Horloge::now();
@@ -362,12 +405,14 @@ private:
                                "Page.setDocumentContent",
                                json::Value{{"frameId", cadre}, {"html", std::move(document)}}));
         if (!pose)
-            return;
-        (void)banc::run(io_, vue::imprimer_pdf(*nav.navigateur, "moteur.pdf"));
-        t.moteur_ms = ms(Horloge::now() - debut);
-        t.pic_moteur_mo = mo(chromium.arreter());
+            return m;
+        if (banc::run(io_, vue::imprimer_pdf(*nav.navigateur, "moteur.pdf")))
+            m.ms = ms(Horloge::now() - debut);
+        m.pic_mo = mo(chromium.arreter());
+        return m;
     }
 
+private:
     banc::FoyerApparie foyer_;
     ui::Runtime runtime_{2};
     plateforme::Services services_ = plateforme::Services::du_programme(runtime_);
@@ -380,80 +425,68 @@ Banc& banc() {
     return b;
 }
 
-// The mean of each size's times, for the ratios of the largest to 2,000 lines.
-struct Temps {
-    double total_ms = 0;
-    double mise_en_page_ms = 0;
-};
-
-std::map<int, Temps>& temps_par_taille() {
-    static std::map<int, Temps> t;
-    return t;
-}
-
-void imprimer(benchmark::State& state, std::optional<plateforme::Cible> cible, int taille) {
-    Banc::Tirage somme;
-    int n = 0;
-    bool imprime = true;
+void imprimer(benchmark::State& state, const std::optional<plateforme::Cible>& cible) {
+    auto& b = banc();
+    std::optional<Poste> poste;
+    poste.emplace(b.io());
+    std::vector<double> total, mise_en_page, echantillon, mesure, impression, moteur, ratio;
+    double ratio_pic = 0, ratio_apres = 0, pic_moteur = 0, pic_programme = 0;
+    double avant = 0, html = 0;
+    int mesures = 0, passes = -1, numero = 0;
     for (auto _ : state) {
-        const auto t = banc().imprimer(cible);
-        if (!t.publie) {
-            state.SkipWithError("the layout did not end");
+        auto t = poste->imprimer(b.services(), cible, false);
+        ++numero;
+        if (!t.publie || !t.imprime) {
+            state.SkipWithError(t.publie ? ("the print did not end: " + t.statut).c_str()
+                                         : "the layout did not end");
             return;
         }
-        // A print that never ends still tells how long the layout took.
-        state.SetIterationTime((t.imprime ? t.total_ms : t.mise_en_page_ms) / 1000);
-        imprime = imprime && t.imprime;
-        somme.total_ms += t.total_ms;
-        somme.mise_en_page_ms += t.mise_en_page_ms;
-        somme.mesure_ms += t.mesure_ms;
-        somme.impression_ms += t.impression_ms;
-        somme.moteur_ms += t.moteur_ms;
-        somme.printtopdf_ms += t.printtopdf_ms;
-        somme.mesures = std::max(somme.mesures, t.mesures);
-        somme.pic_programme_mo = std::max(somme.pic_programme_mo, t.pic_programme_mo);
-        somme.pic_chromium_mo = std::max(somme.pic_chromium_mo, t.pic_chromium_mo);
-        somme.pic_chromium_mise_en_page_mo =
-            std::max(somme.pic_chromium_mise_en_page_mo, t.pic_chromium_mise_en_page_mo);
-        somme.pic_moteur_mo = std::max(somme.pic_moteur_mo, t.pic_moteur_mo);
-        somme.html_mo = t.html_mo;
-        somme.passes = t.passes;
-        ++n;
+        state.SetIterationTime(t.total_ms / 1000);
+        html = static_cast<double>(t.document.size()) / (1024.0 * 1024.0);
+        const auto m = b.imprimer_seul(std::move(t.document));
+        if (numero == 1)
+            avant = t.avant_mo;
+        total.push_back(t.total_ms);
+        mise_en_page.push_back(t.mise_en_page_ms);
+        echantillon.push_back(t.echantillon_ms);
+        mesure.push_back(t.mesure_ms);
+        impression.push_back(t.impression_ms);
+        moteur.push_back(m.ms);
+        if (m.ms > 0)
+            ratio.push_back(t.total_ms / m.ms);
+        if (m.pic_mo > 0)
+            ratio_pic = std::max(ratio_pic, t.pic_mo / m.pic_mo);
+        if (avant > 0)
+            ratio_apres = std::max(ratio_apres, t.apres_mo / avant);
+        pic_moteur = std::max(pic_moteur, m.pic_mo);
+        pic_programme = std::max(pic_programme, t.pic_programme_mo);
+        mesures = std::max(mesures, t.mesures);
+        passes = t.passes;
+        if (numero <= 3) {
+            state.counters["pic_" + std::to_string(numero) + "_mo"] = t.pic_mo;
+            state.counters["apres_" + std::to_string(numero) + "_mo"] = t.apres_mo;
+        }
     }
-    state.counters["imprime"] = imprime ? 1 : 0;
-    state.counters["passes"] = somme.passes;
-    state.counters["total_ms"] = somme.total_ms / n;
-    state.counters["mise_en_page_ms"] = somme.mise_en_page_ms / n;
-    state.counters["mesure_ms"] = somme.mesure_ms / n;
-    state.counters["impression_ms"] = somme.impression_ms / n;
-    state.counters["pic_programme_mo"] = somme.pic_programme_mo;
-    state.counters["pic_chromium_mo"] = somme.pic_chromium_mo;
-    state.counters["pic_chromium_mise_en_page_mo"] = somme.pic_chromium_mise_en_page_mo;
-    state.counters["moteur_ms"] = somme.moteur_ms / n;
-    state.counters["printtopdf_ms"] = somme.printtopdf_ms / n;
-    state.counters["mesures"] = somme.mesures;
-    if (imprime && somme.printtopdf_ms > 0)
-        state.counters["ratio_printtopdf"] = somme.total_ms / somme.printtopdf_ms;
-    if (imprime && somme.moteur_ms > 0)
-        state.counters["ratio_moteur"] = somme.total_ms / somme.moteur_ms;
-    if (somme.pic_moteur_mo > 0)
-        state.counters["ratio_memoire"] = somme.pic_chromium_mo / somme.pic_moteur_mo;
-    state.counters["pic_moteur_mo"] = somme.pic_moteur_mo;
-    state.counters["html_mo"] = somme.html_mo;
-    if (taille == 0)
-        return;
-    auto& temps = temps_par_taille();
-    temps[taille] = {somme.total_ms / n, somme.mise_en_page_ms / n};
-    if (taille != 20000 || !temps.contains(2000))
-        return;
-    if (imprime)
-        state.counters["ratio_20000_2000"] = temps[20000].total_ms / temps[2000].total_ms;
-    state.counters["ratio_mise_en_page_20000_2000"] =
-        temps[20000].mise_en_page_ms / temps[2000].mise_en_page_ms;
+    poste.reset();
+    state.counters["total_ms"] = mediane(total);
+    state.counters["mise_en_page_ms"] = mediane(mise_en_page);
+    state.counters["echantillon_ms"] = mediane(echantillon);
+    state.counters["mesure_ms"] = mediane(mesure);
+    state.counters["impression_ms"] = mediane(impression);
+    state.counters["moteur_ms"] = mediane(moteur);
+    state.counters["ratio_moteur"] = mediane(ratio);
+    state.counters["mesures"] = mesures;
+    state.counters["passes"] = passes;
+    state.counters["html_mo"] = html;
+    state.counters["avant_mo"] = avant;
+    state.counters["pic_moteur_mo"] = pic_moteur;
+    state.counters["ratio_pic"] = ratio_pic;
+    state.counters["ratio_apres"] = ratio_apres;
+    state.counters["pic_programme_mo"] = pic_programme;
 }
 
 void BM_PresseDevisDemonstration(benchmark::State& state) {
-    imprimer(state, std::nullopt, 0);
+    imprimer(state, std::nullopt);
 }
 BENCHMARK(BM_PresseDevisDemonstration)
     ->UseManualTime()
@@ -463,17 +496,15 @@ BENCHMARK(BM_PresseDevisDemonstration)
 void BM_PressePieceGeneree(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     banc().servir(n);
-    imprimer(state, plateforme::Cible::document("GEN-" + std::to_string(n)), n);
+    imprimer(state, plateforme::Cible::document("GEN-" + std::to_string(n)));
 }
 BENCHMARK(BM_PressePieceGeneree)
     ->Arg(50)
     ->Arg(500)
     ->Arg(2000)
     ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
     ->UseManualTime()
-    ->Iterations(1)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // The program's own limits and patience: a piece too large for them ends with a status, not a
@@ -482,9 +513,11 @@ BENCHMARK(BM_PressePieceGeneree)
 void BM_PresseReglagesDuProgramme(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     banc().servir(n);
+    std::optional<Poste> poste;
+    poste.emplace(banc().io());
     for (auto _ : state) {
-        const auto t =
-            banc().imprimer(plateforme::Cible::document("GEN-" + std::to_string(n)), true);
+        const auto t = poste->imprimer(
+            banc().services(), plateforme::Cible::document("GEN-" + std::to_string(n)), true);
         if (!t.imprime && !t.abandon_ms) {
             state.SkipWithError("the print screen neither printed nor gave up");
             return;
@@ -493,7 +526,7 @@ void BM_PresseReglagesDuProgramme(benchmark::State& state) {
         state.counters["imprime"] = t.imprime ? 1 : 0;
         state.counters["abandon_ms"] = t.abandon_ms.value_or(0);
         state.counters["pic_programme_mo"] = t.pic_programme_mo;
-        state.counters["pic_chromium_mo"] = t.pic_chromium_mo;
+        state.counters["pic_chromium_mo"] = t.pic_mo;
         state.SetLabel(t.imprime ? "PDF" : t.statut);
     }
 }

@@ -132,6 +132,8 @@ public:
     explicit FauxProcessus(std::shared_ptr<FauxNavigateur> n) : n_(std::move(n)) {}
     std::expected<std::unique_ptr<vue::Transport>, std::string> lancer() override {
         ++n_->lancements;
+        // Started again after it was stopped: the same script plays the new browser.
+        n_->ferme = false;
         return std::make_unique<FauxTransport>(n_);
     }
     void arreter() override { ++n_->arrets; }

@@ -45,6 +45,12 @@ public:
     // The other scripts for which this says so wait for `liberer()` too (a look at an outcome
     // that the page never publishes, say).
     std::function<bool(const std::string&)> retenir_autres;
+    // While set, the print never answers, as a web view whose print is stuck: only a cancelled
+    // call ends, and only a restart of the web view (relancer) clears it.
+    bool impression_bloquee = false;
+    int relances = 0;
+    // How many times the page was asked to give its memory back.
+    int memoire_rendue = 0;
     // What the program and its web view hold in memory, as the bridge reports it: each pass
     // takes the next value, the last one repeats; unknown when empty.
     mutable std::deque<std::uint64_t> memoire_occupee;
@@ -69,8 +75,22 @@ public:
     asio::awaitable<std::expected<std::string, std::string>>
     imprimer_pdf(std::string nom) override {
         imprimes.push_back(std::move(nom));
+        if (impression_bloquee) {
+            asio::steady_timer jamais(co_await asio::this_coro::executor, std::chrono::hours(24));
+            std::error_code erreur;
+            co_await jamais.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
+            co_return std::unexpected(std::string("appel annulé"));
+        }
         co_return impression;
     }
+
+    asio::awaitable<std::expected<void, std::string>> relancer() override {
+        ++relances;
+        impression_bloquee = false;
+        co_return std::expected<void, std::string>{};
+    }
+
+    void rendre_la_memoire() override { ++memoire_rendue; }
 
     std::optional<std::uint64_t> memoire() const override {
         if (memoire_occupee.empty())

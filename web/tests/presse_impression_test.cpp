@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 
 namespace ormelis::plateforme {
 namespace {
@@ -340,6 +341,64 @@ TEST_F(EcranImpression, VerdictDeLaPreuve) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(code_de_fin);
     EXPECT_EQ(statut().second, pas_converge);
+}
+
+// A print whose call never answers (a web view stuck in Page.printToPDF, seen at thousands of
+// rows) used to leave the screen on "Impression…" for ever. It ends at its limit, which grows with
+// the piece, with its message; the web view is restarted, and the next print works.
+TEST_F(EcranImpression, UneImpressionQuiNeRepondJamaisFinitASaLimite) {
+    donnees::BuildParams trente;
+    trente.lines.resize(30);
+    essai::piece_en_memoire().donnees = trente;
+    // Every wait ends at once: the limit comes before the print, which never answers. The first
+    // look at the outcome waits until the print view has loaded the piece, as in a page, where
+    // the outcome comes after the load.
+    limite_depassee = true;
+    attribut({json::Value("true")});
+    pont.retenir_autres = [premiere = std::make_shared<bool>(true)](const std::string& script) {
+        return script == lecture && std::exchange(*premiere, false);
+    };
+    pont.impression_bloquee = true;
+    monter();
+    pont.liberer();
+    settle();
+    const auto delai = delai_impression_fixe + 30 * delai_impression_par_ligne;
+    EXPECT_EQ(attentes, std::vector<std::chrono::milliseconds>{delai});
+    EXPECT_EQ(statut(), (std::pair<std::string, std::string>{"text-destructive text-sm",
+                                                             impression_hors_delai(delai)}));
+    EXPECT_EQ(impression_hors_delai(delai),
+              "l'impression ne s'est pas terminée dans le délai (64 s)");
+    EXPECT_EQ(pont.relances, 1);
+
+    // Leaving the screen has the web view give back what the sheets held; the next print,
+    // whose limit does not come, prints.
+    renderer.unmount();
+    settle();
+    EXPECT_EQ(pont.memoire_rendue, 1);
+    limite_depassee = false;
+    attribut({json::Value("true")});
+    monter();
+    EXPECT_EQ(statut(),
+              (std::pair<std::string, std::string>{"text-sm", "PDF enregistré : /tmp/piece.pdf"}));
+    EXPECT_EQ(pont.imprimes, (std::vector<std::string>{"devis 12.pdf", "devis 12.pdf"}));
+    EXPECT_EQ(pont.relances, 1);
+}
+
+// The print call's limit grows with the piece and stays finite whatever length it claims.
+TEST(DelaiImpression, CroitAvecLaPieceEtResteFini) {
+    using std::chrono::milliseconds;
+    const struct {
+        std::size_t lignes;
+        milliseconds attendu;
+    } cas[] = {
+        {0, milliseconds{60'000}},
+        {5'000, milliseconds{810'000}},
+        {std::numeric_limits<std::size_t>::max(), milliseconds{150'060'000}},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(delai_impression(c.lignes, delai_impression_fixe, delai_impression_par_ligne),
+                  c.attendu)
+            << c.lignes;
 }
 
 // With the household down and no content file cached, the piece never loads: the self-test

@@ -9,6 +9,7 @@
 
 #include "json/reader.hpp"
 #include "json/sink.hpp"
+#include <algorithm>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/detached.hpp>
@@ -356,6 +357,51 @@ TEST_F(NavigateurFactice, UnRechargementReposeLaCoquillePuisLApplicateurPuisPrev
     EXPECT_EQ(faux->appels("Page.setDocumentContent").size(), 2u);
     EXPECT_EQ(faux->appels("Page.setDocumentContent")[1]["params"],
               faux->appels("Page.setDocumentContent")[0]["params"]);
+}
+
+// A page that no longer answers (a print that never ends): the browser is stopped and a new one
+// opened in its place, with the shell, the applier and the bindings, then everything is rendered
+// again. The call that waited fails; what the old browser says late counts for nothing.
+TEST_F(NavigateurFactice, RelancerRemplaceLeNavigateurEtReposeTout) {
+    ASSERT_TRUE(executer(contexte, navigateur->poser_applier("applicateur();")));
+    ASSERT_TRUE(executer(contexte, navigateur->ajouter_liaison("ormelisEvt", [](auto) {})));
+    int rechargements = 0, fermetures = 0;
+    navigateur->sur_rechargement([&] { ++rechargements; });
+    navigateur->sur_fermeture([&] { ++fermetures; });
+    faux->intercepter = [](const Value& m) { return m["method"] == "Page.printToPDF"; };
+    std::optional<vue::Reponse> bloque;
+    asio::co_spawn(contexte, navigateur->appeler("Page.printToPDF"),
+                   [&](std::exception_ptr, vue::Reponse r) { bloque = std::move(r); });
+    tourner();
+    const auto id_bloque = faux->appels("Page.printToPDF").at(0)["id"].get<std::int64_t>();
+    const auto coquilles = faux->appels("Page.setDocumentContent").size();
+
+    auto relance = executer(contexte, navigateur->relancer());
+    ASSERT_TRUE(relance) << relance.error();
+    tourner();
+    ASSERT_TRUE(bloque);
+    ASSERT_FALSE(*bloque);
+    EXPECT_EQ(bloque->error().cause, vue::ErreurAppel::Cause::NavigateurFerme);
+    EXPECT_EQ(faux->lancements, 2);
+    EXPECT_EQ(faux->arrets, 1);
+    EXPECT_EQ(faux->appels("Page.setDocumentContent").size(), coquilles + 1);
+    EXPECT_EQ(std::ranges::count_if(
+                  faux->appels("Runtime.evaluate"),
+                  [](const Value& m) { return m["params"]["expression"] == "applicateur();"; }),
+              2);
+    EXPECT_EQ(faux->appels("Runtime.addBinding").size(), 2u);
+    EXPECT_EQ(faux->appels("Runtime.addBinding").back()["params"],
+              lire(R"({"name":"ormelisEvt"})"));
+    EXPECT_EQ(rechargements, 1);
+    EXPECT_EQ(fermetures, 0);
+    EXPECT_FALSE(navigateur->ferme());
+
+    // The stuck call's late answer finds nobody; the new browser answers the next call.
+    faux->repondre_a(id_bloque, Value{{"data", "tard"}});
+    tourner();
+    faux->intercepter = nullptr;
+    EXPECT_TRUE(executer(contexte, navigateur->appeler("Essai.suivant")));
+    EXPECT_EQ(fermetures, 0);
 }
 
 TEST_F(NavigateurFactice, LeNavigateurDetruitArreteLeProcessusSansPrevenirSonProprietaire) {

@@ -140,7 +140,8 @@ attendre_la_mise_en_page(vue::Pont* pont, ReglagesImpression reglages) {
 
 asio::awaitable<void> imprimer_piece(vue::Pont* pont, ReglagesImpression reglages,
                                      std::string nom_fichier, ui::Signal<EtatImpression> etat,
-                                     bool preuve, std::shared_ptr<bool> rendu) {
+                                     bool preuve, std::shared_ptr<bool> rendu,
+                                     LignesAImprimer lignes) {
     auto mise_en_page = co_await attendre_la_mise_en_page(pont, reglages);
     if (!mise_en_page) {
         etat.set({Genre::Erreur, std::move(mise_en_page).error()});
@@ -163,7 +164,10 @@ asio::awaitable<void> imprimer_piece(vue::Pont* pont, ReglagesImpression reglage
         co_return;
     }
     etat.set({Genre::EnImpression, {}});
-    auto chemin = co_await pont->imprimer_pdf(std::move(nom_fichier));
+    const auto delai =
+        delai_impression(lignes.nombre->value_or(0), reglages.delai_fixe, reglages.delai_par_ligne);
+    auto chemin =
+        co_await imprimer_dans_le_delai(*pont, std::move(nom_fichier), delai, reglages.attendre);
     etat.set(chemin ? EtatImpression{Genre::Enregistre, std::move(*chemin)}
                     : EtatImpression{Genre::Erreur, std::move(chemin).error()});
     if (preuve)
@@ -230,7 +234,7 @@ ui::Node Impression(ui::Scope& s, const ProprietesImpression& props) {
     ui::use_effect(s, [&s, pont, reglages, nom = props.nom_fichier, etat, lignes] {
         const bool preuve = variable_a_un("ORMELIS_PREUVE_IMPRESSION");
         auto rendu = std::make_shared<bool>(false);
-        ui::spawn(s, imprimer_piece(pont, reglages, nom, etat, preuve, rendu));
+        ui::spawn(s, imprimer_piece(pont, reglages, nom, etat, preuve, rendu, lignes));
         if (preuve)
             ui::spawn(s, limiter_la_preuve(reglages, etat, rendu, lignes));
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plateforme/delai_impression.hpp"
 #include "plateforme/ecrans.hpp"
 #include "ui/callback.hpp"
 #include "ui/node.hpp"
@@ -60,9 +61,10 @@ struct LignesAImprimer {
 };
 
 // What the print screen leans on from above, besides the web view: the print view it shows (the
-// press's, a floor higher), the self-test's wait for its time limit, the end of the window after
-// its verdict, how many looks at the print view's outcome and how long each waits in the page.
-// The program's root provides them through the UI context; tests provide their own.
+// press's, a floor higher), the wait for a time limit (the self-test's, the print call's), the
+// end of the window after its verdict, how many looks at the print view's outcome and how long
+// each waits in the page, and the print call's limit. The program's root provides them through
+// the UI context; tests provide their own.
 struct ReglagesImpression {
     ui::Node (*vue)(ui::Scope&);
     asio::awaitable<void> (*attendre)(std::chrono::milliseconds);
@@ -71,6 +73,8 @@ struct ReglagesImpression {
     int essais = essais_mise_en_page;
     std::chrono::milliseconds attente = pause_mise_en_page;
     std::chrono::milliseconds limite_par_ligne = limite_preuve_par_ligne;
+    std::chrono::milliseconds delai_fixe = delai_impression_fixe;
+    std::chrono::milliseconds delai_par_ligne = delai_impression_par_ligne;
 
     bool operator==(const ReglagesImpression&) const = default;
 };

@@ -164,6 +164,10 @@ ui::Node Rotative(ui::Scope& s) {
     auto& rendues = s.hook<FeuillesRendues>([] { return FeuillesRendues{}; });
     // Reads nothing, so it runs once, after the first render: one run of the press per mount.
     ui::use_effect(s, [&s, etat] { ui::spawn(s, tourner(branchement(s, etat))); });
+    // The sheets leave the page with the view, but a page at rest collects no garbage: it would
+    // keep what they and their layout took (a gigabyte and more at thousands of rows) until the
+    // next print.
+    ui::use_unmount(s, [pont = &vue::use_pont(s)] { pont->rendre_la_memoire(); });
 
     const auto& e = etat.get();
     switch (e.genre) {

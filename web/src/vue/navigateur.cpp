@@ -15,6 +15,7 @@
 #include <asio/post.hpp>
 #include <asio/prefer.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <chrono>
 #include <cstdint>
@@ -61,6 +62,8 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     std::function<void()> rappel_fermeture;
 
     bool ferme = false;
+    // Raised at each restart: what the browser before it still says, and its end, are ignored.
+    std::uint64_t generation = 0;
     bool coquille_posee = false;
     // Runtime.executionContextsCleared seen: the next default context is a reloaded page.
     bool contextes_effaces = false;
@@ -430,6 +433,34 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         spdlog::warn("[navigateur] la page de départ n'est pas venue");
     }
 
+    // Starts the browser process and reads what it says, for this generation only.
+    static std::expected<void, std::string> lancer(const std::shared_ptr<Noyau>& n) {
+        auto transport = n->processus->lancer();
+        if (!transport)
+            return std::unexpected(transport.error());
+        n->transport = std::move(*transport);
+        std::weak_ptr<Noyau> faible = n;
+        const auto generation = n->generation;
+        const auto executeur = n->executeur;
+        n->transport->demarrer(Recepteur{
+            .message =
+                [executeur, faible, generation](std::string message) {
+                    asio::post(executeur, [faible, generation, m = std::move(message)] {
+                        if (auto noyau = faible.lock(); noyau && noyau->generation == generation)
+                            noyau->recevoir(m);
+                    });
+                },
+            .fin =
+                [executeur, faible, generation] {
+                    asio::post(executeur, [faible, generation] {
+                        if (auto noyau = faible.lock(); noyau && noyau->generation == generation)
+                            noyau->terminer("le canal du navigateur est fermé");
+                    });
+                },
+        });
+        return {};
+    }
+
     static asio::awaitable<std::expected<void, std::string>> demarrer(std::shared_ptr<Noyau> n) {
         const auto refus = [](std::string_view etape, const ErreurAppel& e) {
             return std::unexpected("le navigateur ne répond pas (" + std::string(etape) + " : " +
@@ -496,27 +527,8 @@ Navigateur::ouvrir(asio::any_io_executor executeur, std::unique_ptr<ProcessusNav
                    ConfigurationFenetre configuration) {
     auto n = std::make_shared<Noyau>(executeur, std::move(processus), std::move(configuration));
     n->travail = asio::prefer(executeur, asio::execution::outstanding_work.tracked);
-    auto transport = n->processus->lancer();
-    if (!transport)
-        co_return std::unexpected(transport.error());
-    n->transport = std::move(*transport);
-    std::weak_ptr<Noyau> faible = n;
-    n->transport->demarrer(Recepteur{
-        .message =
-            [executeur, faible](std::string message) {
-                asio::post(executeur, [faible, m = std::move(message)] {
-                    if (auto noyau = faible.lock())
-                        noyau->recevoir(m);
-                });
-            },
-        .fin =
-            [executeur, faible] {
-                asio::post(executeur, [faible] {
-                    if (auto noyau = faible.lock())
-                        noyau->terminer("le canal du navigateur est fermé");
-                });
-            },
-    });
+    if (auto lance = Noyau::lancer(n); !lance)
+        co_return std::unexpected(lance.error());
     // From here on, the Navigateur's destructor stops the browser on every path.
     std::unique_ptr<Navigateur> navigateur(new Navigateur(n));
     if (auto r = co_await Noyau::demarrer(n); !r)
@@ -576,6 +588,73 @@ void Navigateur::sur_fermeture(std::function<void()> rappel) {
     noyau_->rappel_fermeture = std::move(rappel);
     if (noyau_->ferme && noyau_->rappel_fermeture)
         asio::post(noyau_->executeur, [r = noyau_->rappel_fermeture] { r(); });
+}
+
+asio::awaitable<std::expected<void, std::string>> Navigateur::relancer() {
+    // Once begun, the restart goes to its end even when its caller is dropped (the user leaves
+    // the screen): a browser left half started would close the window.
+    co_await asio::this_coro::reset_cancellation_state(asio::disable_cancellation());
+    auto n = noyau_;
+    if (n->ferme)
+        co_return std::unexpected(std::string(texte_ferme));
+    spdlog::warn("[navigateur] relance du navigateur");
+    // The browser that goes: its calls fail now, and nothing it still says counts.
+    ++n->generation;
+    for (auto& [id, fin] : std::exchange(n->attentes, {}))
+        asio::post(n->executeur, [f = std::move(fin)] { f(std::unexpected(erreur_fermeture())); });
+    n->transport->fermer();
+    n->processus->arreter();
+    n->cible.clear();
+    n->session.clear();
+    n->cadre.clear();
+    n->page_trouvee.clear();
+    n->coquille_posee = false;
+    n->contextes_effaces = false;
+
+    const auto echec = [&n](std::string raison) {
+        n->terminer(raison);
+        return std::unexpected("le navigateur n'a pas redémarré : " + std::move(raison));
+    };
+    if (auto lance = Noyau::lancer(n); !lance)
+        co_return echec(lance.error());
+    if (auto r = co_await Noyau::demarrer(n); !r)
+        co_return echec(r.error());
+    // The bindings were the old page's: the new one gets them under the same names.
+    std::vector<std::string> noms;
+    for (const auto& [nom, gestionnaire] : n->liaisons)
+        noms.push_back(nom);
+    for (auto& nom : noms) {
+        json::Value p = json::Value::object();
+        p["name"] = std::move(nom);
+        if (auto r = co_await Noyau::appeler(n, "Runtime.addBinding", std::move(p), true); !r)
+            co_return echec("Runtime.addBinding : " + r.error().texte);
+    }
+    if (n->rappel_rechargement)
+        n->rappel_rechargement();
+    co_return std::expected<void, std::string>{};
+}
+
+void Navigateur::liberer_la_memoire() {
+    asio::post(noyau_->executeur, [faible = std::weak_ptr<Noyau>(noyau_)] {
+        auto n = faible.lock();
+        if (!n || n->ferme)
+            return;
+        const auto signaler = [](std::string_view methode) {
+            return [methode](const Reponse& r) {
+                if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
+                    spdlog::warn("[navigateur] {} : {}", methode, r.error().texte);
+            };
+        };
+        // A full collection of the page's script and DOM heaps frees the nodes; the allocators
+        // keep the pages they stood on, and the renderer its caches, until memory runs short:
+        // saying that it does has every process of the browser give them back.
+        n->transmettre("HeapProfiler.collectGarbage", json::Value::object(), true,
+                       signaler("HeapProfiler.collectGarbage"));
+        json::Value pression = json::Value::object();
+        pression["level"] = "critical";
+        n->transmettre("Memory.simulatePressureNotification", std::move(pression), true,
+                       signaler("Memory.simulatePressureNotification"));
+    });
 }
 
 bool Navigateur::ferme() const {

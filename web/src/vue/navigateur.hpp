@@ -92,6 +92,19 @@ public:
 
     [[nodiscard]] bool ferme() const;
 
+    // Starts the browser again, for a page that no longer answers (a print that never ends, say):
+    // the calls still waiting fail with NavigateurFerme, the browser is stopped and nothing it
+    // still says counts, a new one opens with its page, its shell, the applier and the bindings,
+    // then the callback of sur_rechargement() asks for everything to be rendered again. When the
+    // new browser does not start, the Navigateur is closed (sur_fermeture) and the error says
+    // why, in a French sentence.
+    [[nodiscard]] asio::awaitable<std::expected<void, std::string>> relancer();
+
+    // Has the page collect its garbage, once the current handler is over: the edits it sends (the
+    // removal of a screen, say) go first. A page at rest never collects by itself, and keeps the
+    // memory of the nodes it dropped until it does.
+    void liberer_la_memoire();
+
     // How many pages other than the window's own were closed as they opened.
     [[nodiscard]] std::size_t pages_fermees() const;
 

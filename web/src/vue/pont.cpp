@@ -60,6 +60,14 @@ void PontNavigateur::executer(std::string script) {
         json::Value{{"expression", fmt::format("void (async()=>{{\n{}\n}})()", script)}});
 }
 
+asio::awaitable<std::expected<void, std::string>> PontNavigateur::relancer() {
+    co_return co_await navigateur_.relancer();
+}
+
+void PontNavigateur::rendre_la_memoire() {
+    navigateur_.liberer_la_memoire();
+}
+
 Pont& use_pont(ui::Scope& scope) {
     static PontAbsent absent;
     const auto* c = scope.find_context<ContextePont>();

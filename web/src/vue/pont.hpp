@@ -37,6 +37,17 @@ public:
     // By value: the bridges that send it keep it, moved.
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void executer(std::string script) { (void)script; }
+
+    // Restarts the web view, when it no longer answers (a print that never ends): what it was
+    // doing is dropped and the screens are shown again in it. The failure sentence when it
+    // could not be restarted. A bridge with no web view has nothing to restart.
+    [[nodiscard]] virtual asio::awaitable<std::expected<void, std::string>> relancer() {
+        co_return std::expected<void, std::string>{};
+    }
+
+    // Has the web view give back the memory of what the page no longer shows, after the edits of
+    // the current pass. A bridge with no web view does nothing.
+    virtual void rendre_la_memoire() {}
 };
 
 // The bridge to a live web view. The navigator must outlive it.
@@ -48,6 +59,8 @@ public:
     asio::awaitable<std::expected<std::string, std::string>> imprimer_pdf(std::string nom) override;
     std::optional<std::uint64_t> memoire() const override;
     void executer(std::string script) override;
+    asio::awaitable<std::expected<void, std::string>> relancer() override;
+    void rendre_la_memoire() override;
 
 private:
     Navigateur& navigateur_;

@@ -14,14 +14,15 @@ namespace ormelis::vue {
 // The document every browser starts on; the Navigateur waits for it, then lays its shell over it.
 inline constexpr std::string_view page_de_depart = "data:text/html,";
 
-// The browser as a process: started once, with the transport to talk to it, and stopped.
+// The browser as a process: started, with the transport to talk to it, and stopped; started again
+// after it was stopped when the browser has to be restarted.
 class ProcessusNavigateur {
 public:
     virtual ~ProcessusNavigateur() = default;
 
     // Starts the browser. The error is a French sentence.
     [[nodiscard]] virtual std::expected<std::unique_ptr<Transport>, std::string> lancer() = 0;
-    // Ends the browser for good, after the transport has been closed; waits for it.
+    // Ends the browser, after the transport has been closed; waits for it.
     virtual void arreter() = 0;
     // The process group that the browser and its helpers run in, while it runs; nothing when
     // they share ours or the browser is not a process of this machine.
