@@ -399,16 +399,22 @@ TEST_F(ToileEnMain, UnMenuPlusHautQueLaFenetreDefileALaMolette) {
     const char* supprimer = "document.querySelector('[data-testid=\"menu-supprimer\"]')";
     EXPECT_GT(cadre(supprimer).y + cadre(supprimer).hauteur, 300);
 
+    // The wheel turned over the panel until "Supprimer" shows, as a user does: a turn that
+    // comes in the very frame the panel became visible can reach Chromium's compositor before it
+    // knows the panel as a scroller, and then scrolls nothing.
     const auto [mx, my] = menu.centre();
-    saisie("Input.dispatchMouseEvent", json::Value{{"type", "mouseWheel"},
-                                                   {"x", mx},
-                                                   {"y", my},
-                                                   {"deltaX", 0},
-                                                   {"deltaY", 400},
-                                                   {"pointerType", "mouse"}});
-    ASSERT_TRUE(attendre_la_page(fmt::format(
+    const std::string visible = fmt::format(
         "const b = {}.getBoundingClientRect(); return b.bottom <= innerHeight && b.top >= 0;",
-        supprimer)));
+        supprimer);
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        saisie("Input.dispatchMouseEvent", json::Value{{"type", "mouseWheel"},
+                                                       {"x", mx},
+                                                       {"y", my},
+                                                       {"deltaX", 0},
+                                                       {"deltaY", 400},
+                                                       {"pointerType", "mouse"}});
+        return attendre_la_page(visible, std::chrono::milliseconds(500));
+    }));
     cliquer_au_centre(supprimer);
     ASSERT_TRUE(tourner_jusqu_a([&] { return !boite_existe(id); }));
     EXPECT_FALSE(menu_ouvert());
