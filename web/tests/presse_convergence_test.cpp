@@ -76,6 +76,10 @@ ui::Node AvecFaux(ui::Scope& s, const BranchementRotative& b) {
 
 class Convergence : public essai::UiTest {
 protected:
+    // The print view, as it goes, gives the bridge back its memory: it goes while the bridge
+    // is still here, as in the window, whose renderer goes before its bridge.
+    ~Convergence() override { renderer.unmount(); }
+
     PontFactice pont;
 
     void imprimer(std::string_view modele, std::string_view piece,

@@ -104,6 +104,10 @@ constexpr std::string_view modele_sans_table =
 
 class EcranImpression : public essai::UiTest {
 protected:
+    // The print view, as it goes, gives the bridge back its memory: it goes while the bridge
+    // is still here, as in the window, whose renderer goes before its bridge.
+    ~EcranImpression() override { renderer.unmount(); }
+
     PontFactice pont;
     int retours = 0;
     Variable sans_diagnostic{"ORMELIS_DUMP_PAGINATION", nullptr};
