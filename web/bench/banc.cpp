@@ -66,6 +66,21 @@ donnees::RenderData donnees_demo() {
     return donnees::build_render_data(*lu);
 }
 
+namespace {
+
+// A template as the program reads it from the household's JSON.
+kinds::TemplateEntree lire_modele(const json::Value& modele) {
+    // The reader reads the text in place: it must outlive it.
+    const std::string texte = json::write_compact(modele);
+    json::TextReader lecteur(texte);
+    auto lu = kinds::read_template_entree(lecteur);
+    if (!lu)
+        std::abort();
+    return *lu;
+}
+
+} // namespace
+
 kinds::TemplateEntree modele_quarante_blocs() {
     json::Value elements = json::Value::array();
     for (int i = 0; i < 40; ++i)
@@ -81,13 +96,7 @@ kinds::TemplateEntree modele_quarante_blocs() {
         {"type", "quote"},
         {"pages",
          {{{"pageType", "content"}, {"title", "P"}, {"enabled", true}, {"elements", elements}}}}};
-    // The reader reads the text in place: it must outlive it.
-    const std::string texte = json::write_compact(modele);
-    json::TextReader lecteur(texte);
-    auto lu = kinds::read_template_entree(lecteur);
-    if (!lu)
-        std::abort();
-    return *lu;
+    return lire_modele(modele);
 }
 
 kinds::TemplateEntree modele_cahier() {
@@ -104,12 +113,7 @@ kinds::TemplateEntree modele_cahier() {
                                               {"w", 70},
                                               {"h", 10},
                                               {"html", "<p>Travaux du lot principal</p>"}});
-    const std::string texte = json::write_compact(modele);
-    json::TextReader lecteur(texte);
-    auto lu = kinds::read_template_entree(lecteur);
-    if (!lu)
-        std::abort();
-    return *lu;
+    return lire_modele(modele);
 }
 
 kinds::TemplateEntree modele_des_defauts(std::string cle, std::size_t pages, std::size_t par_page) {
@@ -151,6 +155,29 @@ void noter_centiles(benchmark::State& etat, const std::vector<double>& durees) {
     etat.counters["p50_ms"] = centile(durees, 0.5);
     etat.counters["p95_ms"] = centile(durees, 0.95);
     etat.counters["max_ms"] = centile(durees, 1.0);
+}
+
+bool MesuresEnQuatre::ajouter(const json::Value& mesure) {
+    if (mesure.is_array()) {
+        durees.push_back(mesure[0].get<double>());
+        allers.push_back(mesure[1].get<double>());
+        lots.push_back(mesure[2].get<double>());
+        mises_en_page.push_back(mesure[3].get<double>());
+    }
+    return mesure.is_number() || mesure.is_array();
+}
+
+bool MesuresEnQuatre::noter(benchmark::State& etat) const {
+    if (durees.empty()) {
+        etat.SkipWithError("aucune mesure");
+        return false;
+    }
+    etat.counters["mesures"] = static_cast<double>(durees.size());
+    noter_centiles(etat, durees);
+    etat.counters["aller_p50_ms"] = centile(allers, 0.5);
+    etat.counters["lot_p50_ms"] = centile(lots, 0.5);
+    etat.counters["mise_en_page_p50_ms"] = centile(mises_en_page, 0.5);
+    return true;
 }
 
 void tourner(asio::io_context& io, std::chrono::milliseconds duree) {

@@ -71,6 +71,19 @@ double centile(std::vector<double> durees, double q);
 // The counters p50_ms, p95_ms and max_ms of the durations.
 void noter_centiles(benchmark::State& etat, const std::vector<double>& durees);
 
+// What the page measured of each move or key: its whole time, then its three legs (to the edit
+// batch, the batch applied, the layout).
+struct MesuresEnQuatre {
+    std::vector<double> durees, allers, lots, mises_en_page;
+
+    // Takes the page's answer: four durations, or a number (the move was not seen); false when
+    // it is neither.
+    bool ajouter(const json::Value& mesure);
+    // The counters of the durations and the legs' medians; false (the benchmark skipped) when
+    // no move was measured.
+    bool noter(benchmark::State& etat) const;
+};
+
 // One handler at a time until the task ends: a live Navigateur keeps the context busy, so
 // run() would not return.
 template <class T>

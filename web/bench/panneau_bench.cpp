@@ -287,31 +287,18 @@ applier.appliquer = (lot) => {
 return true;)");
 
     for (auto _ : state) {
-        std::vector<double> durees, allers, lots, mises_en_page;
+        banc::MesuresEnQuatre mesures;
         for (int i = 0; i < 100; ++i) {
             (void)evaluer(ARMER_LISTE);
             taper(i % 2 == 0 ? "x" : "Backspace");
             auto d = evaluer("return await window.__mesure;");
-            if (!d || (!d->is_number() && !d->is_array())) {
+            if (!d || !mesures.ajouter(*d)) {
                 state.SkipWithError("mesure impossible");
                 return;
             }
-            if (d->is_array()) {
-                durees.push_back((*d)[0].get<double>());
-                allers.push_back((*d)[1].get<double>());
-                lots.push_back((*d)[2].get<double>());
-                mises_en_page.push_back((*d)[3].get<double>());
-            }
         }
-        if (durees.empty()) {
-            state.SkipWithError("aucune mesure");
+        if (!mesures.noter(state))
             return;
-        }
-        state.counters["mesures"] = static_cast<double>(durees.size());
-        banc::noter_centiles(state, durees);
-        state.counters["aller_p50_ms"] = banc::centile(allers, 0.5);
-        state.counters["lot_p50_ms"] = banc::centile(lots, 0.5);
-        state.counters["mise_en_page_p50_ms"] = banc::centile(mises_en_page, 0.5);
     }
     renderer.unmount();
 }

@@ -130,7 +130,7 @@ return true;)");
         souris_attendue(banc::souris("mouseMoved", x0, y0, false));
         souris_attendue(banc::souris("mousePressed", x0, y0, true));
         banc::tourner(io, std::chrono::milliseconds(50));
-        std::vector<double> durees, allers, lots, mises_en_page;
+        banc::MesuresEnQuatre mesures;
         double x = x0;
         for (int i = 0; i < 200; ++i) {
             (void)evaluer(ARMER);
@@ -138,26 +138,13 @@ return true;)");
             x += ((i / 40) % 2 == 0 ? 1 : -1) * px_par_mm;
             souris_attendue(banc::souris("mouseMoved", x, y0, true));
             auto d = evaluer("return await window.__mesure;");
-            if (!d || (!d->is_number() && !d->is_array())) {
+            if (!d || !mesures.ajouter(*d)) {
                 state.SkipWithError("mesure impossible");
                 return;
             }
-            if (d->is_array()) {
-                durees.push_back((*d)[0].get<double>());
-                allers.push_back((*d)[1].get<double>());
-                lots.push_back((*d)[2].get<double>());
-                mises_en_page.push_back((*d)[3].get<double>());
-            }
         }
-        if (durees.empty()) {
-            state.SkipWithError("aucune mesure");
+        if (!mesures.noter(state))
             return;
-        }
-        state.counters["mesures"] = static_cast<double>(durees.size());
-        banc::noter_centiles(state, durees);
-        state.counters["aller_p50_ms"] = banc::centile(allers, 0.5);
-        state.counters["lot_p50_ms"] = banc::centile(lots, 0.5);
-        state.counters["mise_en_page_p50_ms"] = banc::centile(mises_en_page, 0.5);
         if (auto html = evaluer("return document.querySelector('[data-testid=\"apercu-fidele\"]')"
                                 ".innerHTML.length;");
             html && html->is_number())
