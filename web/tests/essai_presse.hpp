@@ -48,6 +48,9 @@ public:
     // While set, the print never answers, as a web view whose print is stuck: only a cancelled
     // call ends, and only a restart of the web view (relancer) clears it.
     bool impression_bloquee = false;
+    // The other scripts for which this says so never answer, as in a page whose renderer has
+    // stopped: only a cancelled call ends, and a restart of the web view clears this.
+    std::function<bool(const std::string&)> bloquer_autres;
     int relances = 0;
     // How many times the page was asked to give its memory back.
     int memoire_rendue = 0;
@@ -58,6 +61,10 @@ public:
     asio::awaitable<Reponse> evaluer(std::string script) override {
         scripts.push_back(script);
         if (!script.starts_with(debut_mesure)) {
+            if (bloquer_autres && bloquer_autres(script)) {
+                co_await jamais();
+                co_return std::unexpected(std::string("appel annulé"));
+            }
             if (retenir_autres && retenir_autres(script))
                 co_await retenir();
             co_return autres ? autres(script) : Reponse(json::Value());
@@ -76,9 +83,7 @@ public:
     imprimer_pdf(std::string nom) override {
         imprimes.push_back(std::move(nom));
         if (impression_bloquee) {
-            asio::steady_timer jamais(co_await asio::this_coro::executor, std::chrono::hours(24));
-            std::error_code erreur;
-            co_await jamais.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
+            co_await jamais();
             co_return std::unexpected(std::string("appel annulé"));
         }
         co_return impression;
@@ -87,6 +92,7 @@ public:
     asio::awaitable<std::expected<void, std::string>> relancer() override {
         ++relances;
         impression_bloquee = false;
+        bloquer_autres = nullptr;
         co_return std::expected<void, std::string>{};
     }
 
@@ -122,6 +128,13 @@ public:
     }
 
 private:
+    // A call that never answers: only its cancellation ends the wait.
+    static asio::awaitable<void> jamais() {
+        asio::steady_timer minuterie(co_await asio::this_coro::executor, std::chrono::hours(24));
+        std::error_code erreur;
+        co_await minuterie.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
+    }
+
     // Like the browser's answer, a held one comes whatever becomes of the task meanwhile: the
     // wait ignores cancellation and ends only at liberer().
     asio::awaitable<void> retenir() {

@@ -1,10 +1,15 @@
 // The print screen against a bridge with scripted answers, in the in-memory document: the wait for
 // the print view's outcome, the print, the status bar, the diagnostics and the self-test verdict.
+#include "essai_domicile.hpp"
+#include "essai_faux_navigateur.hpp"
+#include "essai_navigateur.hpp"
 #include "essai_presse.hpp"
 #include "essai_ui.hpp"
 #include "plateforme/ecran_impression.hpp"
 #include "presse/limites.hpp"
 #include "presse/rotative.hpp"
+#include "vue/navigateur.hpp"
+#include "vue/pont.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -23,31 +28,59 @@ constexpr std::string_view effacement =
 const std::string lecture = script_lecture(pause_mise_en_page);
 
 std::optional<int> code_de_fin;
-// The self-test's limit in these tests; whether its wait is over at once or never.
+// The self-test's limit in these tests.
 constexpr std::chrono::milliseconds limite_de_test{7000};
-bool limite_depassee = false;
+// The limits of the steps that wait on the web view in these tests: the layout's fixed part and
+// its part per line, and a reading's. The print call keeps the program's.
+constexpr std::chrono::milliseconds mise_en_page_de_test{11'000};
+constexpr std::chrono::milliseconds mise_en_page_par_ligne_de_test{1000};
+constexpr std::chrono::milliseconds lecture_de_test{13'000};
 
-// The self-test's waits: each one's length, in order. Past the limit they end at once; before it
-// each waits at a gate that the test opens.
-std::vector<std::chrono::milliseconds> attentes;
-asio::steady_timer* porte = nullptr;
+// A limit that the test drives in place of the clock: each wait's length, in order. Once `passee`
+// a wait ends at once; before, each waits at a gate until ouvrir().
+struct LimiteDeTest {
+    std::vector<std::chrono::milliseconds> attentes;
+    bool passee = false;
+    std::vector<asio::steady_timer*> portes;
 
+    // Ends every wait now at its gate.
+    void ouvrir() {
+        for (auto* p : std::vector(portes))
+            p->cancel();
+    }
+};
+
+LimiteDeTest limite_preuve; // the self-test's
+LimiteDeTest limite_vue;    // the layout's, the readings', the print call's
+
+template <LimiteDeTest* L>
 asio::awaitable<void> attendre_la_limite(std::chrono::milliseconds duree) {
-    attentes.push_back(duree);
-    if (limite_depassee)
+    L->attentes.push_back(duree);
+    if (L->passee)
         co_return;
     asio::steady_timer minuterie(co_await asio::this_coro::executor, std::chrono::hours(24));
     // The gate goes with the wait, even when the screen drops it.
-    struct Ouverte {
-        ~Ouverte() { porte = nullptr; }
-    } ouverte;
-    porte = &minuterie;
+    struct Porte {
+        asio::steady_timer* minuterie;
+        ~Porte() { std::erase(L->portes, minuterie); }
+    } porte{&minuterie};
+    L->portes.push_back(&minuterie);
     std::error_code erreur;
     co_await minuterie.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
 }
 
 void noter_la_fin(int code) {
     code_de_fin = code;
+}
+
+ReglagesImpression reglages_de_test() {
+    ReglagesImpression r{presse::Rotative, attendre_la_limite<&limite_preuve>, noter_la_fin,
+                         limite_de_test};
+    r.attendre_la_vue = attendre_la_limite<&limite_vue>;
+    r.mise_en_page_fixe = mise_en_page_de_test;
+    r.mise_en_page_par_ligne = mise_en_page_par_ligne_de_test;
+    r.delai_lecture = lecture_de_test;
+    return r;
 }
 
 struct Branchement {
@@ -64,9 +97,7 @@ ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, b.sources ? *b.sources : essai::sources_en_memoire());
     if (b.limites)
         ui::provide_context(s, *b.limites);
-    ui::provide_context(s, ReglagesImpression{presse::Rotative, attendre_la_limite, noter_la_fin,
-                                              limite_de_test, essais_mise_en_page,
-                                              pause_mise_en_page});
+    ui::provide_context(s, reglages_de_test());
     return monter_impression("devis 12.pdf", b.retour);
 }
 
@@ -115,8 +146,8 @@ protected:
 
     void SetUp() override {
         code_de_fin.reset();
-        limite_depassee = false;
-        attentes.clear();
+        limite_preuve = {};
+        limite_vue = {};
         // A piece without a lines table: the print view publishes at once, into the fake.
         essai::piece_en_memoire().modele = std::string(modele_sans_table);
         essai::piece_en_memoire().donnees = donnees::BuildParams{};
@@ -354,10 +385,8 @@ TEST_F(EcranImpression, UneImpressionQuiNeRepondJamaisFinitASaLimite) {
     donnees::BuildParams trente;
     trente.lines.resize(30);
     essai::piece_en_memoire().donnees = trente;
-    // Every wait ends at once: the limit comes before the print, which never answers. The first
-    // look at the outcome waits until the print view has loaded the piece, as in a page, where
-    // the outcome comes after the load.
-    limite_depassee = true;
+    // The first look at the outcome waits until the print view has loaded the piece, as in a
+    // page, where the outcome comes after the load.
     attribut({json::Value("true")});
     pont.retenir_autres = [premiere = std::make_shared<bool>(true)](const std::string& script) {
         return script == lecture && std::exchange(*premiere, false);
@@ -366,8 +395,14 @@ TEST_F(EcranImpression, UneImpressionQuiNeRepondJamaisFinitASaLimite) {
     monter();
     pont.liberer();
     settle();
+    // The layout ended within its limit; the print waits for its own, which then passes.
+    EXPECT_EQ(statut().second, "Impression…");
+    limite_vue.passee = true;
+    limite_vue.ouvrir();
+    settle();
     const auto delai = delai_impression_fixe + 30 * delai_impression_par_ligne;
-    EXPECT_EQ(attentes, std::vector<std::chrono::milliseconds>{delai});
+    EXPECT_EQ(limite_vue.attentes,
+              (std::vector<std::chrono::milliseconds>{mise_en_page_de_test, delai}));
     EXPECT_EQ(statut(), (std::pair<std::string, std::string>{"text-destructive text-sm",
                                                              impression_hors_delai(delai)}));
     EXPECT_EQ(impression_hors_delai(delai),
@@ -375,17 +410,172 @@ TEST_F(EcranImpression, UneImpressionQuiNeRepondJamaisFinitASaLimite) {
     EXPECT_EQ(pont.relances, 1);
 
     // Leaving the screen has the web view give back what the sheets held; the next print,
-    // whose limit does not come, prints.
+    // whose limits do not come, prints.
     renderer.unmount();
     settle();
     EXPECT_EQ(pont.memoire_rendue, 1);
-    limite_depassee = false;
+    limite_vue = {};
     attribut({json::Value("true")});
     monter();
     EXPECT_EQ(statut(),
               (std::pair<std::string, std::string>{"text-sm", "PDF enregistré : /tmp/piece.pdf"}));
     EXPECT_EQ(pont.imprimes, (std::vector<std::string>{"devis 12.pdf", "devis 12.pdf"}));
     EXPECT_EQ(pont.relances, 1);
+}
+
+// A page whose renderer stops (seen 1.5 s into the layout of 2,000 rows) answers no script: the
+// screen used to wait for ever on whichever step it was at. Each step ends at its limit with a
+// status that names it, the web view is restarted, and nothing is printed. The layout's limit
+// grows with the piece once the print view has loaded it.
+TEST_F(EcranImpression, UneEtapeQuiNeRepondJamaisFinitASaLimite) {
+    donnees::BuildParams trente;
+    trente.lines.resize(30);
+    struct Cas {
+        const char* nom;
+        const char* diagnostic; // ORMELIS_DUMP_PAGINATION
+        PontFactice::Reponse issue;
+        std::function<bool(const std::string&)> bloque;
+        std::vector<std::chrono::milliseconds> attentes;
+        std::string statut;
+        std::string erreurs; // standard error
+    };
+    const std::string rapport = "return window.__ormelis ?? null;";
+    const Cas cas[] = {
+        {"the layout",
+         nullptr,
+         json::Value("true"),
+         [](const std::string& s) { return s == lecture; },
+         {mise_en_page_de_test, 30 * mise_en_page_par_ligne_de_test},
+         "la mise en page ne s'est pas terminée dans le délai (41 s)",
+         ""},
+        {"the diagnostics",
+         "1",
+         json::Value("true"),
+         [rapport](const std::string& s) { return s == rapport; },
+         {mise_en_page_de_test, lecture_de_test},
+         "les diagnostics de la pagination ne se sont pas terminés dans le délai (13 s)",
+         "[ormelis-pagination] ERREUR les diagnostics de la pagination ne se sont pas terminés "
+         "dans le délai (13 s)\n"},
+        {"the print view's failure",
+         nullptr,
+         json::Value("false"),
+         [](const std::string& s) { return s == script_panne(); },
+         {mise_en_page_de_test, lecture_de_test},
+         "la lecture de la panne de la rotative ne s'est pas terminée dans le délai (13 s)",
+         ""},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Variable diagnostic("ORMELIS_DUMP_PAGINATION", c.diagnostic);
+        essai::piece_en_memoire().donnees = trente;
+        limite_vue = {};
+        pont = PontFactice{};
+        attribut({c.issue});
+        pont.bloquer_autres = c.bloque;
+        ::testing::internal::CaptureStderr();
+        monter();
+        EXPECT_EQ(statut().second, "Mise en page…");
+        EXPECT_EQ(pont.relances, 0);
+
+        limite_vue.passee = true;
+        limite_vue.ouvrir();
+        settle();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.erreurs);
+        EXPECT_EQ(statut(),
+                  (std::pair<std::string, std::string>{"text-destructive text-sm", c.statut}));
+        EXPECT_EQ(limite_vue.attentes, c.attentes);
+        EXPECT_EQ(pont.relances, 1);
+        EXPECT_TRUE(pont.imprimes.empty());
+        renderer.unmount();
+        settle();
+    }
+}
+
+// The same over the DevTools protocol: a browser that takes every script of the layout and never
+// answers. At the layout's limit the call is dropped, the browser started again, and the next
+// print, in the new browser, prints.
+class EcranImpressionNavigateur : public EcranImpression {
+protected:
+    void SetUp() override {
+        EcranImpression::SetUp();
+        auto ouvert = essai::executer(
+            io,
+            vue::Navigateur::ouvrir(io.get_executor(), std::make_unique<essai::FauxProcessus>(faux),
+                                    vue::ConfigurationFenetre{}));
+        ASSERT_TRUE(ouvert) << ouvert.error();
+        navigateur = std::move(*ouvert);
+        reel = std::make_unique<vue::PontNavigateur>(*navigateur);
+    }
+
+    ~EcranImpressionNavigateur() override { renderer.unmount(); }
+
+    // The scripts that the screen and the print view evaluate, as evaluer wraps them.
+    static bool script_de_la_page(const json::Value& m) {
+        return m["method"] == "Runtime.evaluate" &&
+               m["params"]["expression"].get<std::string>().starts_with("(async()=>{");
+    }
+
+    std::shared_ptr<essai::FauxNavigateur> faux = std::make_shared<essai::FauxNavigateur>();
+    std::unique_ptr<vue::Navigateur> navigateur;
+    std::unique_ptr<vue::PontNavigateur> reel;
+};
+
+struct BranchementReel {
+    vue::Pont* pont = nullptr;
+    bool operator==(const BranchementReel&) const = default;
+};
+
+ui::Node AvecNavigateur(ui::Scope& s, const BranchementReel& b) {
+    ui::provide_context(s, vue::ContextePont{b.pont});
+    ui::provide_context(s, essai::sources_en_memoire());
+    ui::provide_context(s, reglages_de_test());
+    return monter_impression("devis 12.pdf", ui::Callback<>(std::function<void()>([] {})));
+}
+
+TEST_F(EcranImpressionNavigateur, UneMiseEnPageSansReponseFinitASaLimiteEtLaSuivanteImprime) {
+    essai::DomicileTemporaire domicile;
+    const auto telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
+    bool arrete = true;
+    faux->intercepter = [&arrete](const json::Value& m) { return arrete && script_de_la_page(m); };
+    faux->repondre = [](const json::Value& m) -> std::optional<json::Value> {
+        if (m["method"] == "Page.printToPDF")
+            return json::Value{{"stream", "flux"}};
+        if (m["method"] == "IO.read")
+            return json::Value{{"base64Encoded", true}, {"data", "JVBERi0x"}, {"eof", true}};
+        if (!script_de_la_page(m))
+            return json::Value::object();
+        const bool regard = m["params"]["expression"].get<std::string>().find(
+                                "getAttribute('data-rendering-complete')") != std::string::npos;
+        return json::Value{
+            {"result", {{"type", "string"}, {"value", regard ? "\"true\"" : "null"}}}};
+    };
+
+    renderer.mount(ui::component(AvecNavigateur, BranchementReel{reel.get()}));
+    settle();
+    EXPECT_EQ(statut().second, "Mise en page…");
+    EXPECT_FALSE(faux->appels("Runtime.evaluate").empty());
+    limite_vue.passee = true;
+    limite_vue.ouvrir();
+    settle();
+    EXPECT_EQ(statut(), (std::pair<std::string, std::string>{
+                            "text-destructive text-sm",
+                            "la mise en page ne s'est pas terminée dans le délai (11 s)"}));
+    EXPECT_EQ(faux->lancements, 2);
+    EXPECT_EQ(faux->arrets, 1);
+    EXPECT_TRUE(faux->appels("Page.printToPDF").empty());
+
+    // The new browser answers: the next print goes to its end.
+    renderer.unmount();
+    settle();
+    arrete = false;
+    limite_vue = {};
+    renderer.mount(ui::component(AvecNavigateur, BranchementReel{reel.get()}));
+    settle();
+    const auto chemin = telechargements / "devis 12.pdf";
+    EXPECT_EQ(statut(), (std::pair<std::string, std::string>{"text-sm", "PDF enregistré : " +
+                                                                            chemin.string()}));
+    EXPECT_TRUE(std::filesystem::exists(chemin));
+    EXPECT_EQ(faux->lancements, 2);
 }
 
 // The print call's limit grows with the piece and stays finite whatever length it claims.
@@ -520,7 +710,7 @@ TEST_F(EcranImpression, UnEchecOuUnRefusNeDitQueSaRaison) {
 // Past its limit the self-test fails, whatever the screen is doing, and only once.
 TEST_F(EcranImpression, LaPreuveAUneLimite) {
     Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
-    limite_depassee = true;
+    limite_preuve.passee = true;
     // The print view never answers, and the wait for it is still on when the limit passes.
     attribut({json::Value()});
     pont.retenir_autres = [](const std::string& script) { return script == lecture; };
@@ -531,16 +721,21 @@ TEST_F(EcranImpression, LaPreuveAUneLimite) {
     EXPECT_EQ(code_de_fin, 1);
     EXPECT_EQ(statut().second, "Mise en page…");
     // A piece without lines adds nothing to the fixed part.
-    EXPECT_EQ(attentes, std::vector<std::chrono::milliseconds>{limite_de_test});
+    EXPECT_EQ(limite_preuve.attentes, std::vector<std::chrono::milliseconds>{limite_de_test});
 
     // A layout that did not settle is named in the verdict once the limit has passed.
     renderer.unmount();
     settle();
     code_de_fin.reset();
+    limite_preuve = {};
     pont = PontFactice{};
     attribut({json::Value("false")});
     ::testing::internal::CaptureStderr();
     monter();
+    EXPECT_EQ(statut().second, pas_converge);
+    limite_preuve.passee = true;
+    limite_preuve.ouvrir();
+    settle();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (7 s) : " +
                   std::string(pas_converge) + "\n");
@@ -558,16 +753,17 @@ TEST_F(EcranImpression, LaLimiteDeLaPreuveCroitAvecLaPiece) {
     pont.retenir_autres = [](const std::string& script) { return script == lecture; };
     ::testing::internal::CaptureStderr();
     monter();
-    ASSERT_NE(porte, nullptr);
+    ASSERT_EQ(limite_preuve.portes.size(), 1u);
     EXPECT_FALSE(code_de_fin);
 
-    limite_depassee = true;
-    porte->cancel();
+    limite_preuve.passee = true;
+    limite_preuve.ouvrir();
     settle();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (10 s)\n");
     EXPECT_EQ(code_de_fin, 1);
-    EXPECT_EQ(attentes, (std::vector<std::chrono::milliseconds>{limite_de_test, 30 * 100ms}));
+    EXPECT_EQ(limite_preuve.attentes,
+              (std::vector<std::chrono::milliseconds>{limite_de_test, 30 * 100ms}));
 }
 
 } // namespace

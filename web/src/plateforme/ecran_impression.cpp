@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <spdlog/spdlog.h>
 
 namespace ormelis::plateforme {
 
@@ -59,9 +60,42 @@ void ligne(std::string_view etiquette, const std::expected<json::Value, std::str
     std::fputs(t.c_str(), stderr);
 }
 
-asio::awaitable<void> diagnostics(vue::Pont* pont) {
-    ligne("[ormelis-pagination] ", co_await pont->evaluer(std::string(script_rapport)));
-    ligne("[ormelis-environnement] ", co_await pont->evaluer(std::string(environnement)));
+// The status of a step that did not end within its limit; the web view has been restarted.
+void hors_du_delai(ui::Signal<EtatImpression> etat, Etape etape, std::chrono::milliseconds delai) {
+    auto texte = hors_delai(etape, delai);
+    spdlog::warn("[impression] {}", texte);
+    etat.set({Genre::Erreur, std::move(texte)});
+}
+
+// One look at the page laid out, within the limit of a reading: nothing when it did not end, and
+// the web view has been restarted then.
+asio::awaitable<std::optional<std::expected<json::Value, std::string>>>
+lire_dans_le_delai(vue::Pont* pont, ReglagesImpression reglages, std::string script) {
+    auto lecture = pont->evaluer(std::move(script));
+    auto limite = reglages.attendre_la_vue(reglages.delai_lecture);
+    auto course = dans_le_delai(*pont, std::move(lecture), std::move(limite));
+    co_return co_await std::move(course);
+}
+
+struct Vidage {
+    std::string_view etiquette;
+    std::string_view script;
+};
+constexpr Vidage vidages[] = {{"[ormelis-pagination] ", script_rapport},
+                              {"[ormelis-environnement] ", environnement}};
+
+// Both dumps; false when one did not end within its limit, which its line says.
+asio::awaitable<bool> diagnostics(vue::Pont* pont, ReglagesImpression reglages) {
+    for (const auto& v : vidages) {
+        auto r = co_await lire_dans_le_delai(pont, reglages, std::string(v.script));
+        if (!r) {
+            ligne(v.etiquette,
+                  std::unexpected(hors_delai(Etape::Diagnostics, reglages.delai_lecture)));
+            co_return false;
+        }
+        ligne(v.etiquette, *r);
+    }
+    co_return true;
 }
 
 // Only the first verdict of the self-test is given; the process ends with it.
@@ -89,15 +123,20 @@ void verdict(const EtatImpression& etat, ReglagesImpression reglages, bool& rend
     }
 }
 
-// The failure's own message, when the print view says that the piece did not load or was refused.
-asio::awaitable<std::optional<std::string>> panne_de_la_rotative(vue::Pont* pont) {
-    auto r = co_await pont->evaluer(std::string(lecture_panne));
-    if (!r || !r->is_string())
+// The failure's own message, when the print view says that the piece did not load or was refused;
+// nothing when it shows none, and nothing in a second level when the reading did not end.
+asio::awaitable<std::optional<std::optional<std::string>>>
+panne_de_la_rotative(vue::Pont* pont, ReglagesImpression reglages) {
+    auto lue = co_await lire_dans_le_delai(pont, reglages, std::string(lecture_panne));
+    if (!lue)
         co_return std::nullopt;
+    const auto& r = *lue;
+    if (!r || !r->is_string())
+        co_return std::optional<std::string>();
     std::string_view t = r->get_ref<const std::string&>();
     if (t.starts_with(prefixe_panne_rotative))
         t.remove_prefix(prefixe_panne_rotative.size());
-    co_return std::string(t);
+    co_return std::optional<std::string>(std::string(t));
 }
 
 // The self-test's time limit: past it, the verdict is a failure whatever the screen is doing. Its
@@ -138,36 +177,67 @@ attendre_la_mise_en_page(vue::Pont* pont, ReglagesImpression reglages) {
     co_return std::unexpected(std::string(jamais_conclue));
 }
 
+// The layout's limit: its fixed part, then, for a piece that the print view has loaded by then,
+// its part per line. `delai` holds the whole limit once it has passed, for the message.
+asio::awaitable<void> limite_de_la_mise_en_page(ReglagesImpression reglages, LignesAImprimer lignes,
+                                                std::shared_ptr<std::chrono::milliseconds> delai) {
+    *delai = reglages.mise_en_page_fixe;
+    co_await reglages.attendre_la_vue(reglages.mise_en_page_fixe);
+    if (const auto n = *lignes.nombre; n && *n > 0) {
+        const auto suite =
+            delai_impression(*n, std::chrono::milliseconds{0}, reglages.mise_en_page_par_ligne);
+        *delai += suite;
+        co_await reglages.attendre_la_vue(suite);
+    }
+}
+
 asio::awaitable<void> imprimer_piece(vue::Pont* pont, ReglagesImpression reglages,
                                      std::string nom_fichier, ui::Signal<EtatImpression> etat,
                                      bool preuve, std::shared_ptr<bool> rendu,
                                      LignesAImprimer lignes) {
-    auto mise_en_page = co_await attendre_la_mise_en_page(pont, reglages);
+    // Built before the co_await, not as temporaries of it: g++ 12 may destroy the temporaries of
+    // a co_await expression twice.
+    auto delai = std::make_shared<std::chrono::milliseconds>();
+    auto attente = attendre_la_mise_en_page(pont, reglages);
+    auto limite = limite_de_la_mise_en_page(reglages, lignes, delai);
+    auto course = dans_le_delai(*pont, std::move(attente), std::move(limite));
+    auto dans_le_temps = co_await std::move(course);
+    if (!dans_le_temps) {
+        hors_du_delai(etat, Etape::MiseEnPage, *delai);
+        co_return;
+    }
+    auto& mise_en_page = *dans_le_temps;
     if (!mise_en_page) {
         etat.set({Genre::Erreur, std::move(mise_en_page).error()});
         co_return;
     }
-    if (variable_a_un("ORMELIS_DUMP_PAGINATION"))
-        co_await diagnostics(pont);
+    if (variable_a_un("ORMELIS_DUMP_PAGINATION") && !co_await diagnostics(pont, reglages)) {
+        hors_du_delai(etat, Etape::Diagnostics, reglages.delai_lecture);
+        co_return;
+    }
     if (!*mise_en_page) {
         // A piece that did not load, or that the press refused, was never laid out: saying that
         // its layout did not settle would contradict the reason the print view shows above.
-        auto panne = co_await panne_de_la_rotative(pont);
+        auto panne = co_await panne_de_la_rotative(pont, reglages);
         if (!panne) {
+            hors_du_delai(etat, Etape::Panne, reglages.delai_lecture);
+            co_return;
+        }
+        if (!*panne) {
             etat.set({Genre::Erreur, std::string(pas_converge)});
             co_return;
         }
-        etat.set({Genre::Erreur, std::move(*panne)});
+        etat.set({Genre::Erreur, std::move(**panne)});
         // Without its piece the self-test has nothing left to wait for: it fails with that reason.
         if (preuve)
             verdict(etat.peek(), reglages, *rendu);
         co_return;
     }
     etat.set({Genre::EnImpression, {}});
-    const auto delai =
+    const auto delai_pdf =
         delai_impression(lignes.nombre->value_or(0), reglages.delai_fixe, reglages.delai_par_ligne);
-    auto chemin =
-        co_await imprimer_dans_le_delai(*pont, std::move(nom_fichier), delai, reglages.attendre);
+    auto chemin = co_await imprimer_dans_le_delai(*pont, std::move(nom_fichier), delai_pdf,
+                                                  reglages.attendre_la_vue);
     etat.set(chemin ? EtatImpression{Genre::Enregistre, std::move(*chemin)}
                     : EtatImpression{Genre::Erreur, std::move(chemin).error()});
     if (preuve)

@@ -60,14 +60,17 @@ struct LignesAImprimer {
     bool operator==(const LignesAImprimer&) const = default;
 };
 
+// The program's wait: a timer on the task's own executor.
+[[nodiscard]] asio::awaitable<void> attendre_minuterie(std::chrono::milliseconds duree);
+
 // What the print screen leans on from above, besides the web view: the print view it shows (the
-// press's, a floor higher), the wait for a time limit (the self-test's, the print call's), the
-// end of the window after its verdict, how many looks at the print view's outcome and how long
-// each waits in the page, and the print call's limit. The program's root provides them through
-// the UI context; tests provide their own.
+// press's, a floor higher), the wait for the self-test's limit, the end of the window after its
+// verdict, how many looks at the print view's outcome and how long each waits in the page, the
+// wait for the limits of the steps that wait on the web view, and those limits. The program's
+// root provides them through the UI context; tests provide their own.
 struct ReglagesImpression {
     ui::Node (*vue)(ui::Scope&);
-    asio::awaitable<void> (*attendre)(std::chrono::milliseconds);
+    Attente attendre;
     void (*terminer)(int code);
     std::chrono::milliseconds limite_preuve = limite_preuve_impression;
     int essais = essais_mise_en_page;
@@ -75,12 +78,13 @@ struct ReglagesImpression {
     std::chrono::milliseconds limite_par_ligne = limite_preuve_par_ligne;
     std::chrono::milliseconds delai_fixe = delai_impression_fixe;
     std::chrono::milliseconds delai_par_ligne = delai_impression_par_ligne;
+    Attente attendre_la_vue = attendre_minuterie;
+    std::chrono::milliseconds mise_en_page_fixe = delai_mise_en_page_fixe;
+    std::chrono::milliseconds mise_en_page_par_ligne = delai_mise_en_page_par_ligne;
+    std::chrono::milliseconds delai_lecture = delai_lecture_page;
 
     bool operator==(const ReglagesImpression&) const = default;
 };
-
-// The program's wait: a timer on the task's own executor.
-[[nodiscard]] asio::awaitable<void> attendre_minuterie(std::chrono::milliseconds duree);
 
 // One look at the print view's outcome: the attribute as soon as it says "true" or "false", or
 // whatever it holds once `attente` has passed. Waiting in the page, the look learns of the
