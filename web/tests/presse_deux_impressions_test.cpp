@@ -15,8 +15,16 @@
 #include "vue/web_view_backend.hpp"
 
 #include <array>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <unistd.h>
 
 namespace ormelis {
 namespace {
@@ -109,6 +117,155 @@ TEST_F(DeuxImpressions, UnEchecOuUnRefusNeDitQueSaRaison) {
               "La rotative ne répond pas : " + raison + raison + "← Bibliothèque");
 
     EXPECT_TRUE(fs::is_empty(telechargements));
+}
+
+// The limit of the steps that wait on the web view, driven by the test in place of the clock: a
+// wait ends at once once the limit has passed, and waits at a gate before.
+bool limite_passee = false;
+std::vector<asio::steady_timer*> portes;
+
+asio::awaitable<void> attendre_la_porte(std::chrono::milliseconds) {
+    if (limite_passee)
+        co_return;
+    asio::steady_timer minuterie(co_await asio::this_coro::executor, std::chrono::hours(24));
+    struct Porte {
+        asio::steady_timer* minuterie;
+        ~Porte() { std::erase(portes, minuterie); }
+    } porte{&minuterie};
+    portes.push_back(&minuterie);
+    std::error_code erreur;
+    co_await minuterie.async_wait(asio::redirect_error(asio::use_awaitable, erreur));
+}
+
+// The window's bridge, counting the press's measuring passes and the browser's restarts.
+class PontCompteur final : public vue::Pont {
+public:
+    explicit PontCompteur(vue::Pont& reel) : reel_(reel) {}
+
+    asio::awaitable<std::expected<json::Value, std::string>> evaluer(std::string script) override {
+        if (script.starts_with("const DEMANDE = "))
+            ++mesures;
+        co_return co_await reel_.evaluer(std::move(script));
+    }
+    asio::awaitable<std::expected<std::string, std::string>>
+    imprimer_pdf(std::string nom) override {
+        co_return co_await reel_.imprimer_pdf(std::move(nom));
+    }
+    std::optional<std::uint64_t> memoire() const override { return reel_.memoire(); }
+    void executer(std::string script) override { reel_.executer(std::move(script)); }
+    asio::awaitable<std::expected<void, std::string>> relancer() override {
+        auto r = co_await reel_.relancer();
+        ++relances;
+        co_return r;
+    }
+    void rendre_la_memoire() override { reel_.rendre_la_memoire(); }
+
+    int mesures = 0;
+    int relances = 0; // ended
+
+private:
+    vue::Pont& reel_;
+};
+
+struct ProprietesLimitees {
+    const plateforme::Services* services = nullptr;
+    vue::Pont* pont = nullptr;
+    bool operator==(const ProprietesLimitees&) const = default;
+};
+
+// The program's root under the program's settings, but for the wait of the web view's limits.
+ui::Node RacineLimitee(ui::Scope& s, const ProprietesLimitees& p) {
+    ui::provide_context(s, vue::ContextePont{p.pont});
+    ui::provide_context(s, *p.services);
+    auto reglages = reglages_impression();
+    reglages.attendre_la_vue = attendre_la_porte;
+    ui::provide_context(s, reglages);
+    return ui::component(Racine);
+}
+
+// Stops (SIGSTOP) every renderer of the browsers this test started: their pages answer nothing.
+int arreter_les_rendus() {
+    std::set<pid_t> groupes;
+    std::vector<std::pair<pid_t, std::string>> processus;
+    for (const auto& entree : fs::directory_iterator("/proc")) {
+        const auto nom = entree.path().filename().string();
+        if (nom.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entree.path() / "stat");
+        std::string texte((std::istreambuf_iterator<char>(stat)), {});
+        const auto fin = texte.rfind(')');
+        if (fin == std::string::npos)
+            continue;
+        std::istringstream champs(texte.substr(fin + 1));
+        std::string etat;
+        pid_t parent = 0, groupe = 0;
+        champs >> etat >> parent >> groupe;
+        if (parent == ::getpid())
+            groupes.insert(groupe);
+        std::ifstream ligne(entree.path() / "cmdline");
+        std::string commande((std::istreambuf_iterator<char>(ligne)), {});
+        processus.emplace_back(groupe, commande + " " + nom);
+    }
+    int arretes = 0;
+    for (const auto& [groupe, commande] : processus) {
+        if (!groupes.contains(groupe) || commande.find("--type=renderer") == std::string::npos)
+            continue;
+        const auto pid = std::stoi(commande.substr(commande.rfind(' ') + 1));
+        if (::kill(pid, SIGSTOP) == 0)
+            ++arretes;
+    }
+    return arretes;
+}
+
+// The page's renderer stopped in the middle of a layout used to leave the window on "Mise en
+// page…" for ever. At the layout's limit the bar says so, the browser starts again with the
+// library behind the print screen, and the next print, from the library, writes its PDF.
+TEST_F(DeuxImpressions, UnRenduArreteEnPleineMiseEnPageFinitASaLimite) {
+    fenetre(1024, 768);
+    PontCompteur compteur(*pont);
+    limite_passee = false;
+    renderer->mount(ui::component(RacineLimitee, ProprietesLimitees{&services, &compteur}));
+    const std::string bouton_pdf = fmt::format(
+        "[...[...document.querySelectorAll('li')].find(li => li.querySelector('p')?.textContent "
+        "=== {})?.querySelectorAll('button') ?? []].find(b => b.textContent === 'PDF')",
+        json::write_compact(json::Value(std::string(devis))));
+    ASSERT_TRUE(attendre_la_page("return !!(" + bouton_pdf + ");"));
+
+    // The piece is held by the household until the renderer has stopped: the layout starts in a
+    // page that no longer answers.
+    maison().regle("chemin=/api/document/DEV-2025-0142&delai=600000&fois=1");
+    const auto [x, y] = centre_de(bouton_pdf, essai::Defilement::AuMilieu);
+    cliquer(x, y);
+    ASSERT_TRUE(tourner_jusqu_a([&] {
+        const auto r = maison().controle("GET", "/controle/retenues", std::nullopt);
+        return r.corps.find("\"retenues\":1") != std::string::npos;
+    }));
+    ASSERT_GT(arreter_les_rendus(), 0);
+    ASSERT_EQ(maison().controle("POST", "/controle/relacher", "").statut, 200);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return compteur.mesures > 0; }));
+    ASSERT_FALSE(portes.empty());
+
+    limite_passee = true;
+    for (auto* p : std::vector(portes))
+        p->cancel();
+    // Once the browser has started again, its page shows the print screen, with its status.
+    ASSERT_TRUE(tourner_jusqu_a([&] { return compteur.relances == 1; }));
+    const auto statut = statut_final();
+    EXPECT_TRUE(statut.starts_with("la mise en page ne s'est pas terminée dans le délai ("))
+        << statut;
+    EXPECT_TRUE(fs::is_empty(telechargements));
+
+    limite_passee = false;
+    fenetre(1024, 768);
+    const auto [rx, ry] = centre_de(
+        "[...document.querySelectorAll('button')].find(b => b.textContent === '← Bibliothèque')");
+    cliquer(rx, ry);
+    ASSERT_TRUE(attendre_la_page("return !!(" + bouton_pdf + ");"));
+    const auto [x2, y2] = centre_de(bouton_pdf, essai::Defilement::AuMilieu);
+    cliquer(x2, y2);
+    const auto pdf = telechargements / plateforme::nom_fichier_pdf(devis);
+    ASSERT_EQ(statut_final(), "PDF enregistré : " + pdf.string());
+    EXPECT_NE(texte_du_pdf(pdf).find("DEV-2025-0142"), std::string::npos);
 }
 
 } // namespace
