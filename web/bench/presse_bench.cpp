@@ -24,6 +24,15 @@
 // BM_PresseReglagesDuProgramme asks for a piece beyond the press's limit of lines under the
 // program's own limits and patience, and says how long the print screen took to end and with
 // which status.
+// BM_PresseMemoireRendue prints one piece twenty times in a row in one browser, leaving the print
+// screen after each, and reads what is held three seconds after each leave: this process's
+// resident memory (the program's own), the whole tree's (this process and the browser's group),
+// their private memory, and what this process's allocator holds in use and free. Counters:
+// programme_avant_mo, programme_1_mo (after the first print), programme_max_mo (the largest after
+// a later print), ecart_programme (the largest gap of a later print from the first, as a share of
+// it), arbre_avant_mo, ratio_arbre and ratio_prive (the largest of the tree's after over its
+// before the first print), tas_utilise_mo and tas_libre_mo (after the last print). Each print's
+// figures also go to standard error, one line each.
 
 #include "banc.hpp"
 #include "essai_piece_generee.hpp"
@@ -51,10 +60,12 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -86,6 +97,32 @@ double mediane(std::vector<double> v) {
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The private memory (pages no other process shares, resident or not) of a process, in bytes: the
+// clean and dirty private pages of its smaps_rollup; 0 when it is gone.
+std::uint64_t memoire_privee(const fs::path& processus) {
+    std::istringstream s(banc::lire(processus / "smaps_rollup"));
+    std::uint64_t somme = 0;
+    for (std::string ligne; std::getline(s, ligne);)
+        if (ligne.starts_with("Private_Clean:") || ligne.starts_with("Private_Dirty:"))
+            somme += std::stoull(ligne.substr(ligne.find(':') + 1)) * 1024;
+    return somme;
+}
+
+// The private memory of this process and of every process of the browser's group.
+std::uint64_t memoire_privee_de_l_arbre(pid_t groupe) {
+    std::uint64_t somme = memoire_privee("/proc/self");
+    std::error_code erreur;
+    for (fs::directory_iterator it("/proc", erreur), fin; !erreur && it != fin;
+         it.increment(erreur)) {
+        const auto nom = it->path().filename().string();
+        if (nom.empty() || nom.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (systeme::groupe_dans_stat(banc::lire(it->path() / "stat")) == groupe)
+            somme += memoire_privee(it->path());
+    }
+    return somme;
 }
 
 // This process's peak resident memory (VmHWM), in bytes.
@@ -226,6 +263,7 @@ ui::Node Fenetre(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, presse::limites_du_programme());
     auto reglages = reglages_impression();
     reglages.essais = 1'000'000;
+    reglages.mise_en_page_fixe = patience;
     ui::provide_context(s, reglages);
     return plateforme::monter_impression(b.nom, ui::Callback<>(std::function<void()>([] {})));
 }
@@ -269,6 +307,10 @@ Navigation ouvrir(asio::io_context& io) {
 struct Tirage {
     double total_ms = 0, mise_en_page_ms = 0, echantillon_ms = 0, mesure_ms = 0, impression_ms = 0;
     double avant_mo = 0, pic_mo = 0, apres_mo = 0, pic_programme_mo = 0;
+    // This process's resident memory, the tree's private memory, and the allocator's bytes in use
+    // and free, before the print and three seconds after its screen was left.
+    double programme_avant_mo = 0, programme_apres_mo = 0, prive_avant_mo = 0, prive_apres_mo = 0;
+    double tas_utilise_mo = 0, tas_libre_mo = 0;
     int passes = -1;
     int mesures = 0;
     bool publie = false;
@@ -299,12 +341,16 @@ public:
     Poste(const Poste&) = delete;
     Poste& operator=(const Poste&) = delete;
 
+    // `document`: the settled document read back for Chromium alone; the memory benchmark leaves
+    // it, since reading it back fills this process's heap with its copies.
     Tirage imprimer(const plateforme::Services& services, std::optional<plateforme::Cible> cible,
-                    bool du_programme) {
+                    bool du_programme, bool document = true) {
         Tirage t;
         PontChronometre pont(*nav_.navigateur);
         plateforme::poser_cible(std::move(cible));
         t.avant_mo = mo(systeme::memoire_du_groupe(nav_.groupe));
+        t.programme_avant_mo = mo(systeme::memoire_du_programme());
+        t.prive_avant_mo = mo(memoire_privee_de_l_arbre(nav_.groupe));
         remettre_le_pic();
         auto chromium = std::make_unique<Echantillonneur>(nav_.groupe);
         const auto debut = Horloge::now();
@@ -340,7 +386,7 @@ public:
         if (auto passes = evaluer("return window.__ormelis?.passes ?? null;");
             passes && passes->is_number())
             t.passes = passes->get<int>();
-        if (t.imprime) {
+        if (t.imprime && document) {
             auto html = evaluer("return document.documentElement.outerHTML;");
             if (html && html->is_string())
                 t.document = "<!DOCTYPE html>" + html->get<std::string>();
@@ -351,6 +397,11 @@ public:
         (void)evaluer("return null;");
         banc::tourner(io_, 3000ms);
         t.apres_mo = mo(systeme::memoire_du_groupe(nav_.groupe));
+        t.programme_apres_mo = mo(systeme::memoire_du_programme());
+        t.prive_apres_mo = mo(memoire_privee_de_l_arbre(nav_.groupe));
+        const auto tas = mallinfo2();
+        t.tas_utilise_mo = mo(tas.uordblks + tas.hblkhd);
+        t.tas_libre_mo = mo(tas.fordblks);
         return t;
     }
 
@@ -363,6 +414,11 @@ private:
     Navigation nav_;
     std::unique_ptr<vue::WebViewBackend> backend_;
     std::unique_ptr<ui::Renderer> renderer_;
+};
+
+// The allocator set up as the program sets it, before the benchmark's threads start.
+struct Allocateur {
+    Allocateur() { systeme::regler_l_allocateur(); }
 };
 
 class Banc {
@@ -413,6 +469,7 @@ public:
     }
 
 private:
+    Allocateur allocateur_;
     banc::FoyerApparie foyer_;
     ui::Runtime runtime_{2};
     plateforme::Services services_ = plateforme::Services::du_programme(runtime_);
@@ -534,6 +591,63 @@ BENCHMARK(BM_PresseReglagesDuProgramme)
     ->Arg(20000)
     ->UseManualTime()
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PresseMemoireRendue(benchmark::State& state) {
+    const auto n = static_cast<int>(state.range(0));
+    banc().servir(n);
+    std::optional<Poste> poste;
+    poste.emplace(banc().io());
+    double programme_avant = 0, programme_1 = 0, programme_max = 0, ecart = 0;
+    double arbre_avant = 0, prive_avant = 0, ratio_arbre = 0, ratio_prive = 0;
+    double tas_utilise = 0, tas_libre = 0;
+    int numero = 0;
+    for (auto _ : state) {
+        const auto t =
+            poste->imprimer(banc().services(),
+                            plateforme::Cible::document("GEN-" + std::to_string(n)), false, false);
+        ++numero;
+        if (!t.publie || !t.imprime) {
+            state.SkipWithError(("the print did not end: " + t.statut).c_str());
+            return;
+        }
+        state.SetIterationTime(t.total_ms / 1000);
+        const double arbre = t.programme_apres_mo + t.apres_mo;
+        if (numero == 1) {
+            programme_avant = t.programme_avant_mo;
+            programme_1 = t.programme_apres_mo;
+            arbre_avant = t.programme_avant_mo + t.avant_mo;
+            prive_avant = t.prive_avant_mo;
+        } else {
+            programme_max = std::max(programme_max, t.programme_apres_mo);
+            ecart = std::max(ecart, std::abs(t.programme_apres_mo / programme_1 - 1));
+        }
+        ratio_arbre = std::max(ratio_arbre, arbre / arbre_avant);
+        ratio_prive = std::max(ratio_prive, t.prive_apres_mo / prive_avant);
+        tas_utilise = t.tas_utilise_mo;
+        tas_libre = t.tas_libre_mo;
+        std::fprintf(stderr,
+                     "print %2d: program %.1f MB (before %.1f), tree %.1f MB (%.2f x), private "
+                     "%.1f MB (%.2f x), heap in use %.1f MB, free %.1f MB, %.0f ms\n",
+                     numero, t.programme_apres_mo, t.programme_avant_mo, arbre, arbre / arbre_avant,
+                     t.prive_apres_mo, t.prive_apres_mo / prive_avant, t.tas_utilise_mo,
+                     t.tas_libre_mo, t.total_ms);
+    }
+    poste.reset();
+    state.counters["programme_avant_mo"] = programme_avant;
+    state.counters["programme_1_mo"] = programme_1;
+    state.counters["programme_max_mo"] = programme_max;
+    state.counters["ecart_programme"] = ecart;
+    state.counters["arbre_avant_mo"] = arbre_avant;
+    state.counters["ratio_arbre"] = ratio_arbre;
+    state.counters["ratio_prive"] = ratio_prive;
+    state.counters["tas_utilise_mo"] = tas_utilise;
+    state.counters["tas_libre_mo"] = tas_libre;
+}
+BENCHMARK(BM_PresseMemoireRendue)
+    ->Arg(5000)
+    ->UseManualTime()
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

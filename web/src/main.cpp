@@ -11,6 +11,7 @@
 #include "racine.hpp"
 #include "systeme/executer_reg.hpp"
 #include "systeme/lancer_detache.hpp"
+#include "systeme/memoire.hpp"
 #include "systeme/texte.hpp"
 
 #include <cstdlib>
@@ -20,6 +21,8 @@
 using namespace ormelis;
 
 int main(int argc, char** argv) {
+    // Before any thread: the arenas are made as threads first allocate.
+    systeme::regler_l_allocateur();
     // An argument that is not text cannot be a link: the editor starts as without it.
     std::optional<std::string> candidat;
     if (argc > 1 && systeme::est_utf8(argv[1]))

@@ -15,8 +15,11 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -233,6 +236,72 @@ TEST(Memoire, LeGroupeDUnEnfantEtCeluiDePersonne) {
     EXPECT_EQ(systeme::memoire_du_groupe(chef->pid()), 0u);
     EXPECT_GT(systeme::memoire_du_programme(), 0u);
     EXPECT_GT(systeme::memoire_physique(), 0u);
+}
+
+// The sanitizers bring an allocator of their own, which these settings do not reach.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool allocateur_du_systeme = false;
+#else
+constexpr bool allocateur_du_systeme = true;
+#endif
+
+// Keeps a block and what was written into it from being optimised away.
+void garder(void* p) {
+    asm volatile("" : : "r"(p) : "memory");
+}
+
+// The program's resident memory grew by tens of megabytes a print: once a large block had been
+// freed, the allocator raised its threshold and carved the next ones out of its arenas, where they
+// stayed. With the program's settings a large block is still mapped apart after a larger one was
+// freed, and goes back to the system with its free.
+TEST(Memoire, UnGrandBlocResteAPartApresUnPlusGrand) {
+    if (!allocateur_du_systeme)
+        GTEST_SKIP() << "the sanitizer's allocator";
+    systeme::regler_l_allocateur();
+    constexpr std::size_t mo = 1024 * 1024;
+    void* grand = std::malloc(16 * mo);
+    ASSERT_NE(grand, nullptr);
+    std::memset(grand, 1, 16 * mo);
+    garder(grand);
+    std::free(grand);
+
+    const auto avant = mallinfo2().hblkhd;
+    void* bloc = std::malloc(mo);
+    ASSERT_NE(bloc, nullptr);
+    std::memset(bloc, 1, mo);
+    garder(bloc);
+    EXPECT_GE(mallinfo2().hblkhd, avant + mo);
+    std::free(bloc);
+    EXPECT_EQ(mallinfo2().hblkhd, avant);
+}
+
+// What the arenas hold free between blocks still in use goes back to the system when asked.
+TEST(Memoire, LeLibreDesArenesRevientAuSysteme) {
+    if (!allocateur_du_systeme)
+        GTEST_SKIP() << "the sanitizer's allocator";
+    systeme::regler_l_allocateur();
+    // 64 MB in blocks well under the threshold, so in the arena; one in sixteen stays, the last
+    // one among them, so that nothing can go back from the arena's end alone.
+    constexpr std::size_t taille = 32 * 1024;
+    constexpr std::size_t nombre = 2048;
+    std::vector<void*> blocs(nombre);
+    for (auto& b : blocs) {
+        b = std::malloc(taille);
+        ASSERT_NE(b, nullptr);
+        std::memset(b, 1, taille);
+        garder(b);
+    }
+    for (std::size_t i = 0; i < nombre; ++i)
+        if (i % 16 != 15)
+            std::free(std::exchange(blocs[i], nullptr));
+
+    const auto avant = systeme::memoire_du_programme();
+    systeme::rendre_la_memoire_liberee();
+    const auto apres = systeme::memoire_du_programme();
+    // Some 60 MB were free: at least half of it is given back.
+    EXPECT_GT(avant, apres + 30 * 1024 * 1024) << avant << " → " << apres;
+    for (auto* b : blocs)
+        std::free(b);
 }
 
 TEST(RemplacerFichier, EcritRemplaceEtNeLaisseRienDerriere) {

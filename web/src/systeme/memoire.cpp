@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -89,6 +90,17 @@ std::uint64_t memoire_du_groupe(pid_t groupe) {
         somme += residente(it->path()).value_or(0);
     }
     return somme;
+}
+
+void regler_l_allocateur() {
+    // A fixed threshold also stops the allocator from raising it, and the trim threshold with it.
+    (void)::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    (void)::mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+    (void)::mallopt(M_ARENA_MAX, 2);
+}
+
+void rendre_la_memoire_liberee() {
+    (void)::malloc_trim(0);
 }
 
 std::uint64_t memoire_physique() {

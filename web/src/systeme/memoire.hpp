@@ -26,4 +26,17 @@ namespace ormelis::systeme {
 // The physical memory of the machine, in bytes (0 when unknown).
 [[nodiscard]] std::uint64_t memoire_physique();
 
+// Sets the allocator up for a program that goes, print after print, through buffers of megabytes
+// (sheets of HTML, edit batches, the web view's answers) between long quiet spells. Left as they
+// are, the allocator's thresholds rise with the first large block freed, so that later ones are
+// carved out of its arenas, one per thread that allocates, where what they leave free stays the
+// program's: its resident memory grew by tens of megabytes a print while what it held in use
+// stayed the same. Large blocks are mapped apart and given back when freed, and two arenas serve
+// all the threads. Called first thing, before any thread starts.
+void regler_l_allocateur();
+
+// Gives back to the system what the allocator holds free, in every arena, once a large piece of
+// work (a print) is over.
+void rendre_la_memoire_liberee();
+
 } // namespace ormelis::systeme

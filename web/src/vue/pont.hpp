@@ -46,7 +46,8 @@ public:
     }
 
     // Has the web view give back the memory of what the page no longer shows, after the edits of
-    // the current pass. A bridge with no web view does nothing.
+    // the current pass, then this program what it freed meanwhile. A bridge with no web view
+    // does nothing.
     virtual void rendre_la_memoire() {}
 };
 
