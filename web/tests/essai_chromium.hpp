@@ -174,6 +174,18 @@ protected:
         appuyer(x, y);
         relacher(x, y);
     }
+    // A right click at (x, y): the page gets its contextmenu event on the press.
+    void clic_droit(double x, double y) {
+        for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
+            json::Value p = {
+                {"type", type}, {"x", x}, {"y", y}, {"pointerType", "mouse"}, {"modifiers", 0}};
+            const bool bouton = std::string_view(type) != "mouseMoved";
+            p["button"] = bouton ? "right" : "none";
+            p["buttons"] = std::string_view(type) == "mousePressed" ? 2 : 0;
+            p["clickCount"] = bouton ? 1 : 0;
+            saisie("Input.dispatchMouseEvent", std::move(p));
+        }
+    }
     // One key pressed and released, with its default action (moving the focus, editing text).
     void touche(std::string_view key, Modificateurs m = {}) {
         for (auto& e : evenements_touche(key, m))
