@@ -8,6 +8,7 @@
 // lines black, totals, footer and folio under it, and blacked out the workbench's preview; an
 // autofocused field in it took the keys typed for the canvas. The program's root in headless
 // Chromium against the household stand-in, driven with the real mouse and keyboard.
+#include "designer/feuille.hpp"
 #include "essai_bibliotheque.hpp"
 #include "essai_programme.hpp"
 #include "plateforme/client_curl.hpp"
@@ -510,6 +511,171 @@ return true;)"),
             differences_hors_des_boites(page_grise(pdf, k), page_grise(*blanc, k), boites[k - 1]),
             0u);
     }
+}
+
+// The workbench's preview of the demonstration quote's template, the ways out of a box in the
+// first-page content of its cover and in the text block over the lines of its second page, both
+// growing with their content: outside those boxes each page looks exactly as it does with the
+// boxes left blank, so its lines, totals, footer and folio show.
+TEST_F(FragmentsDuFoyer, UneBoiteQuiDebordeNeCouvreRienHorsDeSonElementDansLApercu) {
+    const std::string html = tous_les_debordements();
+    json::Value modele = devis_de_demonstration(html);
+    json::Value donnees = modele["data"];
+    modele.erase("data");
+    modele["id"] = "mdl-avoir";
+    json::Value pages = json::Value::array({modele["pages"][0], modele["pages"][1]});
+    for (auto& e : pages[1]["elements"]) {
+        if (e["id"] == "rappel-chantier") {
+            e["html"] = html;
+            e["overflow"] = "grow";
+        }
+    }
+    modele["pages"] = std::move(pages);
+    servir("/api/modele/mdl-avoir", modele);
+    servir("/api/contenu/demo-devis.json", donnees);
+    fenetre(1024, 768);
+    bouton_de_la_ligne("Avoir", "Ouvrir");
+
+    // The sheet, scrolled into the window whole, and the preview's boxes of household text on
+    // it, in the picture's pixels.
+    const std::string boites = R"(
+const feuille = document.getElementById('etabli-canvas');
+feuille.scrollIntoView({block: 'end'});
+const f = feuille.getBoundingClientRect();
+if (f.top < 0 || f.bottom > innerHeight + 1) return null;
+const apercu = document.querySelector('[data-testid="apercu-fidele"]');
+const boites = [...apercu.querySelectorAll(
+    '[data-element-type="text"], [data-element-type="firstPageContent"]')];
+return {cadre: {x: f.left + scrollX, y: f.top + scrollY, width: f.width,
+                height: Math.min(f.height, innerHeight - f.top), scale: 1},
+        boites: boites.map((b) => {
+          const r = b.getBoundingClientRect();
+          return [r.left - f.left, r.top - f.top, r.right - f.left, r.bottom - f.top];
+        })};)";
+    // The preview's boxes of household text shown (1) or left blank (0).
+    const auto opacite = [&](const char* valeur) {
+        ASSERT_EQ(page(fmt::format(R"(
+for (const b of document.querySelectorAll(
+         '[data-testid="apercu-fidele"] [data-element-type="text"], ' +
+         '[data-testid="apercu-fidele"] [data-element-type="firstPageContent"]'))
+  b.style.opacity = '{}';
+for (let i = 0; i < 2; ++i) await new Promise((r) => requestAnimationFrame(r));
+return true;)",
+                                   valeur)),
+                  json::Value(true));
+    };
+    const auto photo = [&](const json::Value& cadre) {
+        auto r = essai::executer(
+            io, navigateur->appeler("Page.captureScreenshot",
+                                    {{"format", "png"}, {"clip", cadre}, {"fromSurface", true}}));
+        EXPECT_TRUE(r) << r.error().texte;
+        return r ? (*r)["data"] : json::Value("");
+    };
+    // How many pixels differ between the two pictures outside the boxes (widened by two pixels
+    // for the shades at their edges); -1 when their sizes differ.
+    const auto differences = [&](const json::Value& a, const json::Value& b,
+                                 const json::Value& dans) {
+        return page(fmt::format(R"(
+const image = async (donnees) => {{
+  const octets = Uint8Array.from(atob(donnees), (c) => c.charCodeAt(0));
+  const bmp = await createImageBitmap(new Blob([octets], {{type: 'image/png'}}));
+  const c = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+  c.drawImage(bmp, 0, 0);
+  return c.getImageData(0, 0, bmp.width, bmp.height);
+}};
+const [a, b, boites] = [await image({}), await image({}), {}];
+if (a.width !== b.width || a.height !== b.height) return -1;
+let n = 0;
+for (let y = 0; y < a.height; ++y) {{
+  for (let x = 0; x < a.width; ++x) {{
+    if (boites.some(([g, h, d, bas]) => x >= g - 2 && x <= d + 2 && y >= h - 2 && y <= bas + 2))
+      continue;
+    const i = (y * a.width + x) * 4;
+    const ecart = Math.abs(a.data[i] - b.data[i]) + Math.abs(a.data[i + 1] - b.data[i + 1]) +
+                  Math.abs(a.data[i + 2] - b.data[i + 2]);
+    n += ecart > 120 ? 1 : 0;
+  }}
+}}
+return n;)",
+                                json::write_compact(a), json::write_compact(b),
+                                json::write_compact(dans)));
+    };
+
+    const std::string montre = R"(
+const a = document.querySelector('[data-testid="apercu-fidele"]');
+return !!a?.querySelector('[data-element-type="{}"] input') &&
+       !!a.querySelector('[data-element-type="pageNumber"]') &&
+       document.getElementById('etabli-canvas').getBoundingClientRect().width > 0;)";
+    for (const char* boite : {"firstPageContent", "text"}) {
+        SCOPED_TRACE(boite);
+        if (std::string_view(boite) == "text") {
+            const auto [x, y] =
+                centre_de("document.querySelectorAll('[data-testid=\"page-onglet\"]')[1]");
+            cliquer(x, y);
+        }
+        ASSERT_TRUE(attendre_la_page(fmt::format(fmt::runtime(montre), boite)))
+            << page("return document.body.innerHTML.slice(0, 2000);");
+        // Two frames for the boxes' content to be drawn.
+        page("for (let i = 0; i < 2; ++i) await new Promise((r) => requestAnimationFrame(r));"
+             "return null;");
+        const json::Value vu = page(boites);
+        ASSERT_TRUE(vu.is_object()) << "the sheet does not fit in the window";
+        const json::Value avec = photo(vu["cadre"]);
+        opacite("0");
+        const json::Value sans = photo(vu["cadre"]);
+        EXPECT_EQ(differences(avec, sans, vu["boites"]), json::Value(0)) << json::write_compact(vu);
+        opacite("1");
+    }
+}
+
+// Fields in a text block of the credit note's template, that ask for the focus, do not take it
+// when the workbench shows the page, nor afterwards: the canvas, focused by a press on the block,
+// keeps the keys (the arrow moves the block, a letter types nothing into the fields), and Tab does
+// not lead into the preview.
+TEST_F(FragmentsDuFoyer, UnChampDuFoyerNePrendPasLeClavier) {
+    json::Value modele = du_foyer("/api/modele/mdl-avoir");
+    bool trouve = false;
+    for (auto& e : modele["pages"][0]["elements"]) {
+        if (e["id"] == "mention-avoir") {
+            e["html"] = R"(<input autofocus value="Champ"><textarea autofocus>Zone</textarea>)"
+                        R"(<div contenteditable="true" autofocus>Éditable</div>)";
+            trouve = true;
+        }
+    }
+    ASSERT_TRUE(trouve);
+    servir("/api/modele/mdl-avoir", modele);
+    fenetre(1024, 768);
+    bouton_de_la_ligne("Avoir", "Ouvrir");
+
+    const std::string champs = R"(
+const a = document.querySelector('[data-testid="apercu-fidele"]');
+return [...(a?.querySelectorAll('input, textarea, [contenteditable]') ?? [])].map(
+    (c) => c.value ?? c.textContent);)";
+    ASSERT_TRUE(
+        attendre_la_page(fmt::format("return ({})().length === 3;", "() => {" + champs + "}")))
+        << page("return document.body.innerHTML.slice(0, 2000);");
+    // Autofocus acts at the next frames.
+    const std::string focus = R"(
+for (let i = 0; i < 3; ++i) await new Promise((r) => requestAnimationFrame(r));
+return document.activeElement?.id || document.activeElement?.tagName;)";
+    EXPECT_EQ(page(focus), json::Value("BODY"));
+
+    const std::string boite =
+        R"(document.querySelector('[data-testid="boite-element"][data-element-id="mention-avoir"]'))";
+    const auto [x, y] = centre_de(boite);
+    cliquer(x, y);
+    EXPECT_EQ(page(focus), json::Value(std::string(designer::ID_BLOC_CANVAS)));
+    const json::Value x0 = page("return " + boite + ".dataset.x;");
+    touche("ArrowRight");
+    touche("z");
+    EXPECT_TRUE(attendre_la_page(fmt::format("return {}.dataset.x === String(Number({}) + 1);",
+                                             boite, json::write_compact(x0))));
+    EXPECT_EQ(page(champs), json::Value::array({"Champ", "Zone", "Éditable"}));
+    EXPECT_EQ(page(focus), json::Value(std::string(designer::ID_BLOC_CANVAS)));
+
+    touche("Tab");
+    EXPECT_EQ(page("return !!document.activeElement?.closest('[data-testid=\"apercu-fidele\"]');"),
+              json::Value(false));
 }
 
 } // namespace
