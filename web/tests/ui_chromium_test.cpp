@@ -419,9 +419,11 @@ TEST_F(UiChromium, HeldRichTextHasNoAddressAndTakesNoFocus) {
         R"(<select autofocus><option>Choix</option></select><button autofocus>B</button>)"
         R"(<div contenteditable="true" autofocus>Éditable</div>)"
         R"(<div tabindex="0" autofocus>Arrêt</div><details><summary>Résumé</summary></details>)"
-        R"(<div style="overflow: auto; height: 8px;">Une<br>boîte<br>qui<br>défile</div>)";
+        R"(<div style="overflow: auto; height: 8px;">Une<br>boîte<br>qui<br>défile</div>)"
+        R"(<a href="https://example.invalid/h">Prose</a>)";
+    // In the first-page content's typography, which styles links.
     const std::string page_html = "<button data-testid=\"avant\">Avant</button><div"
-                                  " data-html-foyer=\"" +
+                                  " class=\"prose\" data-html-foyer=\"" +
                                   render::escape_html(html) +
                                   "\"></div><button data-testid=\"apres\">Après</button>";
     renderer->mount(component(Brut, BrutProps{page_html}));
@@ -435,13 +437,24 @@ return true;)"),
     const json::Value vu = page(R"(
 const texte = document.querySelector('[data-testid="brut"] > div');
 const lien = texte.querySelector(':scope > a');
+// A link with its address, in the same typography: the household's looks the same.
+const prose = document.createElement('div');
+prose.className = 'prose';
+const adresse = prose.appendChild(document.createElement('a'));
+adresse.href = 'https://example.invalid/';
+document.body.append(prose);
+const allure = (a) => ['color', 'textDecorationLine', 'fontWeight'].map((p) => getComputedStyle(a)[p]);
+const memes = JSON.stringify(allure(texte.querySelector(':scope > a:last-of-type'))) ===
+              JSON.stringify(allure(adresse));
+prose.remove();
 // An image with a map counts as a link of its own, its areas carry the addresses.
 return [texte.querySelectorAll(':any-link:not(img)').length,
         texte.querySelectorAll('[*|href], [autofocus]').length,
         document.activeElement === document.body,
-        lien.textContent, getComputedStyle(lien).color, texte.textContent];)");
-    EXPECT_EQ(vu, json::Value({0, 0, true, "Lien", "rgb(0, 0, 238)",
-                               "LienSVGSVG2AniméxChoixBÉditableArrêtRésuméUneboîtequidéfile"}));
+        lien.textContent, getComputedStyle(lien).color, memes, texte.textContent];)");
+    EXPECT_EQ(vu,
+              json::Value({0, 0, true, "Lien", "rgb(0, 0, 238)", true,
+                           "LienSVGSVG2AniméxChoixBÉditableArrêtRésuméUneboîtequidéfileProse"}));
 
     // The keyboard: from the control before the text, Tab reaches the one after it.
     const auto [x, y] = centre("avant");
