@@ -536,22 +536,23 @@ TEST_F(FragmentsDuFoyer, UneBoiteQuiDebordeNeCouvreRienHorsDeSonElementDansLAper
     fenetre(1024, 768);
     bouton_de_la_ligne("Avoir", "Ouvrir");
 
-    // The sheet, scrolled into the window whole, and the preview's boxes of household text on
-    // it, in the picture's pixels.
+    // The part of the sheet the window shows, scrolled to its top or to its bottom, and the
+    // preview's boxes of household text on it, in the picture's pixels.
     const std::string boites = R"(
 const feuille = document.getElementById('etabli-canvas');
-feuille.scrollIntoView({block: 'end'});
+feuille.scrollIntoView({{block: '{}'}});
 const f = feuille.getBoundingClientRect();
-if (f.top < 0 || f.bottom > innerHeight + 1) return null;
+const haut = Math.max(f.top, 0), bas = Math.min(f.bottom, innerHeight);
 const apercu = document.querySelector('[data-testid="apercu-fidele"]');
 const boites = [...apercu.querySelectorAll(
     '[data-element-type="text"], [data-element-type="firstPageContent"]')];
-return {cadre: {x: f.left + scrollX, y: f.top + scrollY, width: f.width,
-                height: Math.min(f.height, innerHeight - f.top), scale: 1},
-        boites: boites.map((b) => {
+return {{cadre: {{x: f.left + scrollX, y: haut + scrollY, width: f.width, height: bas - haut,
+                 scale: 1}},
+        vue: [haut - f.top, bas - f.top, f.height],
+        boites: boites.map((b) => {{
           const r = b.getBoundingClientRect();
-          return [r.left - f.left, r.top - f.top, r.right - f.left, r.bottom - f.top];
-        })};)";
+          return [r.left - f.left, r.top - haut, r.right - f.left, r.bottom - haut];
+        }})}};)";
     // The preview's boxes of household text shown (1) or left blank (0).
     const auto opacite = [&](const char* valeur) {
         ASSERT_EQ(page(fmt::format(R"(
@@ -618,13 +619,22 @@ return !!a?.querySelector('[data-element-type="{}"] input') &&
         // Two frames for the boxes' content to be drawn.
         page("for (let i = 0; i < 2; ++i) await new Promise((r) => requestAnimationFrame(r));"
              "return null;");
-        const json::Value vu = page(boites);
-        ASSERT_TRUE(vu.is_object()) << "the sheet does not fit in the window";
-        const json::Value avec = photo(vu["cadre"]);
-        opacite("0");
-        const json::Value sans = photo(vu["cadre"]);
-        EXPECT_EQ(differences(avec, sans, vu["boites"]), json::Value(0)) << json::write_compact(vu);
-        opacite("1");
+        // The two parts together show the whole sheet.
+        double montre_jusqu_a = 0;
+        for (const char* bord : {"start", "end"}) {
+            const json::Value vu = page(fmt::format(fmt::runtime(boites), bord));
+            ASSERT_TRUE(vu.is_object());
+            EXPECT_LE(vu["vue"][0].get<double>(), montre_jusqu_a + 1) << bord;
+            montre_jusqu_a = vu["vue"][1].get<double>();
+            const json::Value avec = photo(vu["cadre"]);
+            opacite("0");
+            const json::Value sans = photo(vu["cadre"]);
+            EXPECT_EQ(differences(avec, sans, vu["boites"]), json::Value(0))
+                << bord << " " << json::write_compact(vu);
+            opacite("1");
+            if (std::string_view(bord) == "end")
+                EXPECT_GE(montre_jusqu_a, vu["vue"][2].get<double>() - 1);
+        }
     }
 }
 
@@ -662,7 +672,7 @@ return document.activeElement?.id || document.activeElement?.tagName;)";
 
     const std::string boite =
         R"(document.querySelector('[data-testid="boite-element"][data-element-id="mention-avoir"]'))";
-    const auto [x, y] = centre_de(boite);
+    const auto [x, y] = centre_de(boite, essai::Defilement::AuMilieu);
     cliquer(x, y);
     EXPECT_EQ(page(focus), json::Value(std::string(designer::ID_BLOC_CANVAS)));
     const json::Value x0 = page("return " + boite + ".dataset.x;");
