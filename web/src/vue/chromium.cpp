@@ -85,7 +85,7 @@ constexpr std::size_t longueur_socket_max = sizeof(sockaddr_un::sun_path) - 1;
 // mkdtemp's six characters, "/tmp".
 constexpr std::size_t longueur_dossier_run = 1 + prefixe_dossier_navigateur.size() + 6 + 4;
 // What the browser adds there: its single-instance socket in a folder of its own,
-// "/.org.chromium.Chromium.XXXXXX/SingletonSocket" (46 characters; Chrome's names are shorter),
+// "/org.chromium.Chromium.XXXXXX/SingletonSocket" (45 characters; Chrome's names are shorter),
 // with some room to spare.
 constexpr std::size_t longueur_sockets_navigateur = 50;
 
