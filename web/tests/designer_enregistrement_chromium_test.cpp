@@ -47,12 +47,8 @@ protected:
         return v.is_string() ? v.get<std::string>() : std::string();
     }
 
-    // The status line: the paragraph right after the save button.
-    std::string statut() {
-        auto v = page(R"(const b = document.querySelector('[data-testid="enregistrer"]');
-return b && b.nextElementSibling ? b.nextElementSibling.textContent : null;)");
-        return v.is_string() ? v.get<std::string>() : std::string();
-    }
+    // The status line, under the header's commands.
+    std::string statut() { return texte_de("statut-enregistrement"); }
 
     bool attendre_statut(std::string_view attendu) {
         return tourner_jusqu_a([&] { return statut() == attendu; });
