@@ -420,7 +420,7 @@ TEST_F(EtabliChromium, AucunNomDuModeleNiTexteCoupeA1024) {
                 document.querySelector('[data-testid="panneau-element"] h2').textContent,
                 document.querySelector('[data-testid="panneau-genre"]').textContent,
                 )" + tampon +
-                           ".firstElementChild.textContent];"),
+                           ".querySelector('[data-testid=\"libelle-boite\"]').textContent];"),
                       json::Value({"Élément non reconnu", "Type propre au foyer : tamponAtelier",
                                    "Élément non reconnu · tamponAtelier"}));
         }
