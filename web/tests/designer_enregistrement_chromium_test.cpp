@@ -162,6 +162,10 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
         const auto b = essai::brouillon_stocke(PIECE_DU_FOYER);
         return b && y_de(*b, "courrier-garde") != y_de(chargee, "courrier-garde");
     }));
+    // The panel of the dragged box comes at the release, and narrows the palette's row: its
+    // buttons are measured once it is there.
+    ASSERT_TRUE(
+        attendre_la_page(R"(return !!document.querySelector('[data-testid="panneau-element"]');)"));
     cliquer_sur("palette-text");
     // The draft that holds the added text was written after the release: the box's last place.
     ASSERT_TRUE(tourner_jusqu_a([&] {
