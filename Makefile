@@ -93,7 +93,7 @@ FUZZ_JOBS    ?= 1
 FUZZ_CORE    := render template paginate
 FUZZ_WEB     := tube registre bureau mimeapps rappel nom_fichier
 FUZZ_TARGETS ?= $(FUZZ_CORE) $(FUZZ_WEB)
-fuzz:
+fuzz: deps
 	scripts/install-fuzz-deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      -DORMELIS_FUZZ=ON

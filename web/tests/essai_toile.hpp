@@ -153,6 +153,17 @@ protected:
         ASSERT_GT(feuille.largeur, 100);
     }
 
+    // The panel's column comes with a selection and goes with it, the sheet giving up its room
+    // or taking it back: once the page shows the column or not, as said, the sheet is measured
+    // again.
+    void apres_colonne(bool montree) {
+        ASSERT_TRUE(attendre_la_page(
+            fmt::format("return !!document.querySelector('[data-testid=\"colonne-panneau\"]') "
+                        "=== {};",
+                        montree)));
+        mesurer_feuille();
+    }
+
     Feuille feuille_maintenant() {
         const json::Value r = page(R"(const f = document.getElementById('etabli-canvas');
 const r = f.getBoundingClientRect();
@@ -255,19 +266,6 @@ return [r.x, r.y, r.width, r.height];)",
             auto e = dans_le_brouillon(page_index, id);
             return e && designer::geometrie_element(*e) == attendu;
         });
-    }
-
-    // A right click at (x, y): the page opens its context menu on the press.
-    void clic_droit(double x, double y) {
-        for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
-            json::Value p = {
-                {"type", type}, {"x", x}, {"y", y}, {"pointerType", "mouse"}, {"modifiers", 0}};
-            const bool bouton = std::string_view(type) != "mouseMoved";
-            p["button"] = bouton ? "right" : "none";
-            p["buttons"] = std::string_view(type) == "mousePressed" ? 2 : 0;
-            p["clickCount"] = bouton ? 1 : 0;
-            saisie("Input.dispatchMouseEvent", std::move(p));
-        }
     }
 
     // A right click in the middle of that element's box.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace ormelis {
@@ -95,11 +96,21 @@ protected:
 };
 
 #ifdef ORMELIS_BINARY
+// With a TMPDIR of 200 characters: under it, the browser could not make its sockets (their paths
+// hold 107 bytes at most), and the program ended with exit code 0 before it opened. It keeps its
+// browser in the runtime folder instead.
 TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     essai::MaisonLancee maison;
     ORMELIS_EXIGER_MAISON(maison);
-    const auto r = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {},
-                                             environnement(maison.origine()));
+    const auto tmpdir_long =
+        domicile.racine() / std::string(199 - domicile.racine().native().size(), 't');
+    ASSERT_EQ(tmpdir_long.native().size(), 200u);
+    fs::create_directory(tmpdir_long);
+    auto e = environnement(maison.origine());
+    std::ranges::replace_if(
+        e, [](const std::string& v) { return v.starts_with("TMPDIR="); },
+        "TMPDIR=" + tmpdir_long.string());
+    const auto r = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {}, e);
     const auto pdf = telechargements / "preuve-impression-native.pdf";
     ASSERT_EQ(r.code, 0) << r.erreur;
 
@@ -195,8 +206,45 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
             EXPECT_EQ(page.find(cloture) != std::string::npos, derniere) << k << ' ' << cloture;
         EXPECT_EQ(page.find("Suite du détail des travaux") != std::string::npos, k > 1) << k;
     }
-    // Nothing was left behind in the temporary folder: the browser's profile went with it.
-    EXPECT_TRUE(fs::is_empty(domicile.temporaires()));
+
+    // The terms, on the last sheet: each heading has the start of its text right below it, in
+    // its own column, never the foot of a column apart from it.
+    const auto boites = essai::executer_programme(domicile.racine(), "/usr/bin/pdftotext",
+                                                  {"-bbox", "-f", std::to_string(feuilles), "-l",
+                                                   std::to_string(feuilles), pdf.string(), "-"},
+                                                  {{"PATH=/usr/bin:/bin"}});
+    ASSERT_EQ(boites.code, 0) << boites.erreur;
+    struct Mot {
+        double x, y, bas;
+        std::string texte;
+    };
+    std::vector<Mot> mots;
+    const std::regex mot(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (std::sregex_iterator it(boites.sortie.begin(), boites.sortie.end(), mot), fin; it != fin;
+         ++it)
+        mots.push_back(
+            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), (*it)[4].str()});
+    std::size_t titres = 0;
+    for (const Mot& titre : mots) {
+        if (titre.texte != "Article")
+            continue;
+        ++titres;
+        const double ligne = titre.bas - titre.y;
+        const bool suivi = std::ranges::any_of(mots, [&](const Mot& m) {
+            return std::abs(m.x - titre.x) < 2 && m.y > titre.y + ligne / 2 &&
+                   m.y < titre.y + 2.5 * ligne;
+        });
+        EXPECT_TRUE(suivi) << "heading alone at the foot of its column, at x " << titre.x << ", y "
+                           << titre.y;
+    }
+    EXPECT_GE(titres, 5u) << boites.sortie.substr(0, 2000);
+    // Nothing was left behind in the temporary folder, nor where the browser went: its profile
+    // went with it.
+    EXPECT_TRUE(fs::is_empty(tmpdir_long));
+    for (const auto& f : fs::directory_iterator(domicile.execution()))
+        EXPECT_FALSE(f.path().filename().string().starts_with(vue::prefixe_dossier_navigateur))
+            << f.path();
 }
 
 // With the household down and no content file in the cache, the self-test used to wait for ever

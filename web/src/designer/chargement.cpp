@@ -122,7 +122,7 @@ asio::awaitable<void> charger_etabli(SourcesPiece sources, EtatEtabli etat,
         co_return;
     }
 
-    const plateforme::Cible cible = *ouverte;
+    const plateforme::Cible& cible = *ouverte;
     auto corps = co_await sources.charger_cible(cible);
     std::expected<kinds::TemplateEntree, std::string> piece = std::unexpected(std::string());
     if (corps)

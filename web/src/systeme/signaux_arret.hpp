@@ -7,6 +7,11 @@
 
 namespace ormelis::systeme {
 
+// Blocks SIGTERM, SIGINT and SIGHUP in the calling thread, through the system call itself: the
+// program calls it before anything else has run, the C library's and the sanitizers' start-up
+// included, so that every thread it ever starts inherits the block.
+void bloquer_signaux_arret() noexcept;
+
 // The signals that ask the program to stop (SIGTERM, SIGINT, SIGHUP), taken by a thread of ours
 // instead of ending the process on the spot, so that the program can end as when its window is
 // closed: browser stopped, its profile removed.

@@ -91,15 +91,14 @@ void MemoryDocument::forget(Element& e) {
 }
 
 void MemoryDocument::apply_one(const Edit& e) {
-    using Op = Edit::Op;
-    if (e.op == Op::CreateElement || e.op == Op::CreateText) {
+    if (e.op == Edit::Op::CreateElement || e.op == Edit::Op::CreateText) {
         if (nodes_.contains(e.id)) {
             error(fmt::format("node {} created twice", e.id));
             return;
         }
         auto n = std::make_unique<Element>();
         n->id = e.id;
-        n->is_text = e.op == Op::CreateText;
+        n->is_text = e.op == Edit::Op::CreateText;
         if (n->is_text) {
             n->text = e.value;
         } else {
@@ -114,10 +113,10 @@ void MemoryDocument::apply_one(const Edit& e) {
         return;
     }
     switch (e.op) {
-    case Op::CreateElement:
-    case Op::CreateText:
+    case Edit::Op::CreateElement:
+    case Edit::Op::CreateText:
         break;
-    case Op::SetAttr: {
+    case Edit::Op::SetAttr: {
         auto it = std::find_if(n->attrs.begin(), n->attrs.end(),
                                [&](const auto& a) { return a.first == e.name; });
         if (it == n->attrs.end()) {
@@ -127,10 +126,10 @@ void MemoryDocument::apply_one(const Edit& e) {
         }
         break;
     }
-    case Op::RemoveAttr:
+    case Edit::Op::RemoveAttr:
         std::erase_if(n->attrs, [&](const auto& a) { return a.first == e.name; });
         break;
-    case Op::SetProp:
+    case Edit::Op::SetProp:
         if (e.name == "value") {
             // Same rules as the page's applier: never overwrite typing that is still unanswered,
             // nor the field being typed into; the newest value waits until neither holds.
@@ -144,26 +143,26 @@ void MemoryDocument::apply_one(const Edit& e) {
             n->disabled = e.flag;
         }
         break;
-    case Op::SetText:
+    case Edit::Op::SetText:
         n->text = e.value;
         break;
-    case Op::SetHtml:
+    case Edit::Op::SetHtml:
         for (auto* c : std::vector<Element*>(n->children)) {
             detach(*c);
             forget(*c);
         }
         n->html = e.value;
         break;
-    case Op::Listen:
+    case Edit::Op::Listen:
         n->listeners[e.name] = Element::Listening{e.handler, e.options};
         break;
-    case Op::Unlisten:
+    case Edit::Op::Unlisten:
         if (auto it = n->listeners.find(e.name); it != n->listeners.end()) {
             moves_.erase(it->second.handler);
             n->listeners.erase(it);
         }
         break;
-    case Op::Insert: {
+    case Edit::Op::Insert: {
         Element* parent = node(e.parent);
         if (parent == nullptr || parent->is_text) {
             error(fmt::format("bad parent in «{}»", describe(e)));
@@ -191,7 +190,7 @@ void MemoryDocument::apply_one(const Edit& e) {
         n->parent = parent;
         break;
     }
-    case Op::Remove:
+    case Edit::Op::Remove:
         if (n == root_) {
             error("the container was removed");
             return;

@@ -26,6 +26,32 @@
 
 namespace ormelis::ui {
 
+namespace detail {
+
+// Held by a blocking job's posted completion, and let go once it has run or been dropped: it takes
+// the wait's lock, which the poster holds for the whole post. The loop the completion lands on may
+// end, and its io_context be destroyed, as soon as it has the completion, while the job's thread
+// would otherwise still be inside the post, waking that loop. (A class of its own, not one local
+// to the lambda that posts: clang leaves such a local class's destructor undefined.)
+class PostedWait {
+public:
+    explicit PostedWait(std::shared_ptr<std::mutex> mutex) : mutex_(std::move(mutex)) {}
+    PostedWait(PostedWait&&) noexcept = default;
+    PostedWait(const PostedWait&) = delete;
+    PostedWait& operator=(const PostedWait&) = delete;
+    PostedWait& operator=(PostedWait&&) = delete;
+    ~PostedWait() {
+        if (mutex_) {
+            std::lock_guard lock(*mutex_);
+        }
+    }
+
+private:
+    std::shared_ptr<std::mutex> mutex_;
+};
+
+} // namespace detail
+
 // The process's asynchronous runtime: the main thread runs the UI and the web view's messages
 // on one io_context; a pool of workers (one per logical processor) carries I/O and timers that
 // need not touch the UI; a blocking pool takes the rare job that blocks.
@@ -85,23 +111,6 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
         wait->executor = asio::get_associated_executor(handler, main_executor());
         auto slot = asio::get_associated_cancellation_slot(handler);
         wait->handler.emplace(std::move(handler));
-        // Held by the posted completion, and let go once it has run or been dropped: it takes
-        // the wait's lock, which the poster holds for the whole post. The loop the completion
-        // lands on may end, and its io_context be destroyed, as soon as it has the completion,
-        // while the job's thread would otherwise still be inside the post, waking that loop.
-        struct Posted {
-            std::shared_ptr<Wait> wait;
-            explicit Posted(std::shared_ptr<Wait> w) : wait(std::move(w)) {}
-            Posted(Posted&&) noexcept = default;
-            Posted(const Posted&) = delete;
-            Posted& operator=(const Posted&) = delete;
-            Posted& operator=(Posted&&) = delete;
-            ~Posted() {
-                if (wait) {
-                    std::lock_guard lock(wait->mutex);
-                }
-            }
-        };
         auto finish = [](const std::shared_ptr<Wait>& w, std::exception_ptr e,
                          std::optional<Value> v) {
             std::lock_guard lock(w->mutex);
@@ -110,9 +119,12 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
             }
             Completion h = std::move(*w->handler);
             w->handler.reset();
-            asio::post(w->executor,
-                       [h = std::move(h), e = std::move(e), v = std::move(v),
-                        posted = Posted(w)]() mutable { std::move(h)(e, std::move(v)); });
+            // The completion holds the wait's lock, which shares the wait's ownership.
+            asio::post(w->executor, [h = std::move(h), e = std::move(e), v = std::move(v),
+                                     posted = detail::PostedWait(
+                                         std::shared_ptr<std::mutex>(w, &w->mutex))]() mutable {
+                std::move(h)(e, std::move(v));
+            });
         };
         if (slot.is_connected()) {
             slot.assign([wait, finish](asio::cancellation_type) {
