@@ -11,7 +11,7 @@
 #include "racine.hpp"
 #include "systeme/executer_reg.hpp"
 #include "systeme/lancer_detache.hpp"
-#include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <cstdlib>
 #include <optional>
@@ -22,7 +22,7 @@ using namespace ormelis;
 int main(int argc, char** argv) {
     // An argument that is not text cannot be a link: the editor starts as without it.
     std::optional<std::string> candidat;
-    if (argc > 1 && systeme::est_utf8(argv[1]))
+    if (argc > 1 && text::is_utf8(argv[1]))
         candidat = argv[1];
     // The links that the hand-offs before this start went through, when one started it.
     const char* chaine = std::getenv(demarrage::variable_lien_transmis);

@@ -9,6 +9,7 @@
 #include "designer/theme.hpp"
 #include "format.hpp"
 #include "render/page.hpp"
+#include "text/unicode.hpp"
 #include "vue/pont.hpp"
 
 #include "json/sink.hpp"
@@ -48,11 +49,7 @@ namespace {
 
 // A key's text is a character (not a named key such as "ArrowLeft") when it is one code point.
 bool est_caractere(std::string_view cle) {
-    if (cle.empty())
-        return false;
-    const auto tete = static_cast<unsigned char>(cle[0]);
-    const std::size_t longueur = tete < 0x80 ? 1 : tete >= 0xF0 ? 4 : tete >= 0xE0 ? 3 : 2;
-    return cle.size() == longueur;
+    return !cle.empty() && text::code_point_at(cle, 0).length == cle.size();
 }
 
 bool egal_sans_casse(std::string_view cle, char lettre) {
