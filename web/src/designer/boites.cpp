@@ -30,17 +30,8 @@ std::optional<std::string> debordement(const kinds::TemplateElement& element) {
 
 bool remplit_la_page(const kinds::TemplateElement& element) {
     if (const auto* connu = element.known()) {
-        return std::visit(
-            [](const auto& genre) {
-                using G = std::decay_t<decltype(genre)>;
-                if constexpr (std::is_same_v<G, kinds::LinesTable> ||
-                              std::is_same_v<G, kinds::QuoteLinesTable> ||
-                              std::is_same_v<G, kinds::InvoiceLinesTable>)
-                    return genre.settings.fill_page_height == true;
-                else
-                    return false;
-            },
-            connu->kind);
+        const auto* reglages = kinds::lines_table_settings(connu->kind);
+        return reglages != nullptr && reglages->fill_page_height == true;
     }
     return vrai_brut(element.raw(), "fillPageHeight");
 }
