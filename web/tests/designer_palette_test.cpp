@@ -3,7 +3,6 @@
 
 #include "designer/libelles.hpp"
 #include "designer/palette.hpp"
-#include "designer/tri.hpp"
 #include "kinds/element_kind.hpp"
 
 #include <gtest/gtest.h>
