@@ -102,10 +102,10 @@ ui::ListenerOptions options_de_pression() {
 }
 
 ui::Handler pression(std::string element, std::optional<std::string> poignee, Geometrie g,
-                     RappelSaisie on_saisir) {
+                     RappelGlissement on_saisir) {
     return [element = std::move(element), poignee = std::move(poignee), g,
             on_saisir = std::move(on_saisir)](const ui::Event& e) {
-        on_saisir(Saisie{element, poignee, e.client_x, e.client_y, g},
+        on_saisir(GlissementBoite{element, poignee, e.client_x, e.client_y, g},
                   static_cast<std::int32_t>(e.pointer_id),
                   e.button == 0 ? BoutonPresse::Principal : BoutonPresse::Autre);
     };
@@ -183,7 +183,7 @@ ui::Node Boite(ui::Scope&, const ProprietesBoite& p) {
     const VueBoite& v = p.vue;
     std::string anneau;
     std::size_t z = 0;
-    if (p.en_saisie) {
+    if (p.en_glissement) {
         anneau = "ring-2 ring-primary ring-offset-1 opacity-90 cursor-grabbing";
         z = 200;
     } else if (p.selectionnee) {
