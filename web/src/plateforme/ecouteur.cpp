@@ -33,11 +33,14 @@ bool code_bien_forme(std::string_view code) {
     return true;
 }
 
-// The end of the run of characters from `i` that are (or are not) white space.
-std::size_t fin_de_suite(std::string_view ligne, std::size_t i, bool blancs) {
+// What a run of characters is made of.
+enum class Suite : unsigned char { Blancs, Texte };
+
+// The end of the run of characters from `i` that are all white space, or all not.
+std::size_t fin_de_suite(std::string_view ligne, std::size_t i, Suite suite) {
     while (i < ligne.size()) {
         const auto [c, n] = text::code_point_at(ligne, i);
-        if (text::is_white_space(c) != blancs)
+        if (text::is_white_space(c) != (suite == Suite::Blancs))
             break;
         i += n;
     }
@@ -156,8 +159,8 @@ std::optional<std::string> code_de_la_ligne(std::string_view ligne, std::string_
     if (!ligne.starts_with("GET "))
         return std::nullopt;
     // The target: the next run of characters that are not white space.
-    const std::size_t i = fin_de_suite(ligne, 4, true);
-    const std::size_t j = fin_de_suite(ligne, i, false);
+    const std::size_t i = fin_de_suite(ligne, 4, Suite::Blancs);
+    const std::size_t j = fin_de_suite(ligne, i, Suite::Texte);
     const auto cible = ligne.substr(i, j - i);
     const auto question = cible.find('?');
     if (question == std::string_view::npos)
