@@ -11,6 +11,7 @@
 #include "racine.hpp"
 #include "systeme/executer_reg.hpp"
 #include "systeme/lancer_detache.hpp"
+#include "systeme/signaux_arret.hpp"
 #include "text/unicode.hpp"
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 using namespace ormelis;
 
 int main(int argc, char** argv) {
+    systeme::ignorer_sigpipe();
     // An argument that is not text cannot be a link: the editor starts as without it.
     std::optional<std::string> candidat;
     if (argc > 1 && text::is_utf8(argv[1]))

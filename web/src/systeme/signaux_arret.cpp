@@ -5,6 +5,10 @@
 
 namespace ormelis::systeme {
 
+void ignorer_sigpipe() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 SignauxArret::SignauxArret() {
     sigemptyset(&signaux_);
     sigaddset(&signaux_, SIGTERM);
