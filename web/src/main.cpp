@@ -14,11 +14,29 @@
 #include "systeme/signaux_arret.hpp"
 #include "text/unicode.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 using namespace ormelis;
+
+namespace {
+
+// Stop signals wait for the program to take them (systeme::SignauxArret) from its first
+// instruction on: before the libraries' and our own static constructors and before any thread,
+// which all inherit the block. A signal that came before the window's waiter was there used to
+// end the process with 128 + its number, its registry or desktop entry half written.
+void retenir_signaux_arret(int /*argc*/, char** /*argv*/, char** /*envp*/) {
+    systeme::bloquer_signaux_arret();
+}
+
+// The executable's pre-initialisation functions run before any shared library's constructors.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the loader's table
+[[gnu::used, gnu::section(".preinit_array")]] void (*retenue)(int, char**,
+                                                              char**) = &retenir_signaux_arret;
+
+} // namespace
 
 int main(int argc, char** argv) {
     systeme::ignorer_sigpipe();
@@ -29,7 +47,7 @@ int main(int argc, char** argv) {
     // The links that the hand-offs before this start went through, when one started it.
     const char* chaine = std::getenv(demarrage::variable_lien_transmis);
     if (demarrage::router_lien(candidat, systeme::executer_reg, demarrage::lancer_programme,
-                               systeme::est_ce_programme,
+                               systeme::est_ce_programme, demarrage::compter_renvoi_du_programme,
                                chaine != nullptr ? chaine : "") == demarrage::Routage::Fin)
         return 0;
     // The mark was for this start only: nothing the editor starts carries it on.
@@ -37,9 +55,16 @@ int main(int argc, char** argv) {
     demarrage::nettoyer_restes();
 
     switch (demarrage::choisir_preuve(std::getenv)) {
-    case demarrage::Preuve::Navigateur:
-        // Before any window: the browser's answer is all it waits for.
+    case demarrage::Preuve::Navigateur: {
+        // Before any window: the browser's answer is all it waits for, and nothing is left to
+        // tear down when it is asked to stop meanwhile.
+        systeme::SignauxArret signaux;
+        signaux.surveiller([] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
         return demarrage::preuve_navigateur();
+    }
     case demarrage::Preuve::Pont:
         return demarrage::lancer_fenetre(PreuvePont);
     case demarrage::Preuve::Impression:

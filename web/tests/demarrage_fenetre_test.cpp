@@ -6,20 +6,28 @@
 #include "essai_processus.hpp"
 #include "essai_programme.hpp"
 #include "plateforme/services.hpp"
+#include "systeme/descripteur.hpp"
+#include "systeme/fichier.hpp"
 #include "ui/runtime.hpp"
+#include "vue/chromium.hpp"
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/file.h>
+#include <thread>
 #include <vector>
 
 namespace ormelis::demarrage {
 namespace {
+
+using namespace std::chrono_literals;
 
 ui::Node RacineEssai(ui::Scope&) {
     return ui::el("p").text("ouverte");
@@ -157,6 +165,49 @@ TEST(FenetreFactice, UnSecondArretPendantLArretNeChangeRien) {
     EXPECT_TRUE(issue.pipe_ferme);
 }
 
+// The browser goes away on its own while the window opens, at each message of the opening: with
+// exit code 0, its window was closed, and the program ends as a closed window does; killed or
+// with another code, the window cannot open, which the program says in one line and its exit
+// code. It said the line and ended with 0, as if nothing had failed.
+TEST(FenetreFactice, LeNavigateurQuiPartPendantLOuvertureEstUnEchecSaufFenetreFermee) {
+    std::size_t messages = 0;
+    (void)executer_fenetre([&](essai::FauxNavigateur& faux, Fenetre& fenetre) {
+        faux.intercepter = [&](const json::Value& m) {
+            if (est_un_lot(m))
+                fenetre.demander_arret();
+            else
+                ++messages;
+            return false;
+        };
+    });
+    ASSERT_GE(messages, 10U);
+    for (std::size_t rang = 0; rang < messages; ++rang) {
+        for (const std::optional<int> code :
+             {std::optional<int>(0), std::optional<int>(21), std::optional<int>()}) {
+            SCOPED_TRACE(std::to_string(rang) + " " + (code ? std::to_string(*code) : "tué"));
+            const auto issue = executer_fenetre([&](essai::FauxNavigateur& faux, Fenetre&) {
+                faux.code_de_sortie = code;
+                faux.intercepter = [&faux, rang](const json::Value&) {
+                    if (faux.recus.size() != rang + 1)
+                        return false;
+                    faux.mourir();
+                    return true;
+                };
+            });
+            EXPECT_EQ(issue.lots, 0U);
+            EXPECT_GE(issue.arrets, 1);
+            if (code == 0) {
+                EXPECT_EQ(issue.code, 0);
+                EXPECT_EQ(issue.erreur, "");
+            } else {
+                EXPECT_EQ(issue.code, code_echec_ouverture);
+                EXPECT_TRUE(issue.erreur.starts_with("[ormelis] ")) << issue.erreur;
+                EXPECT_EQ(std::ranges::count(issue.erreur, '\n'), 1) << issue.erreur;
+            }
+        }
+    }
+}
+
 TEST(FenetreFactice, UnArretAvantLOuvertureNeLanceAucunNavigateur) {
     const auto issue = executer_fenetre(
         [](essai::FauxNavigateur&, Fenetre& fenetre) { fenetre.demander_arret(); });
@@ -256,6 +307,19 @@ TEST_F(OuvertureSansFin, UnSignalPendantLOuvertureTermineAvecLeCode0) {
     verifier_que_rien_ne_reste();
 }
 
+// The browser goes away while the window is still opening: the window cannot open, said in one
+// line, with a non-zero exit code. It used to be taken for a closed window, exit code 0.
+TEST_F(OuvertureSansFin, LaMortDuNavigateurPendantLOuvertureEstUnEchec) {
+    ASSERT_NO_FATAL_FAILURE(lancer());
+    for (pid_t p : navigateur)
+        ::kill(p, SIGKILL);
+    const auto fin = programme->attendre(essai::limite_par_defaut);
+    EXPECT_EQ(fin.code, code_echec_ouverture);
+    EXPECT_TRUE(fin.erreur.starts_with("[ormelis] ")) << fin.erreur;
+    EXPECT_EQ(std::ranges::count(fin.erreur, '\n'), 1) << fin.erreur;
+    verifier_que_rien_ne_reste();
+}
+
 // Regression: the signals that came after the first stayed pending until the end, when the
 // program unblocked them and they ended it with their own code (143, 130 or 129) after all.
 TEST_F(OuvertureSansFin, UnSecondSignalPendantLArretNeChangeRien) {
@@ -271,6 +335,122 @@ TEST_F(OuvertureSansFin, UnSecondSignalPendantLArretNeChangeRien) {
     EXPECT_EQ(fin.code, 0) << fin.erreur;
     EXPECT_EQ(fin.erreur, "");
     verifier_que_rien_ne_reste();
+}
+
+// The real program with a browser that cannot start: one that is not there, one that quits at
+// once (as Chromium does when the path of its sockets is too long). It says why in one line and
+// ends with a non-zero code; it used to end with 0 after its line. One that quits at once with
+// exit code 0 is a window closed while it opened.
+TEST(NavigateurQuiNeDemarrePas, UneLigneEtUnCodeNonNul) {
+    essai::DomicileTemporaire domicile;
+    const auto sans_erreur = domicile.racine() / "sans-erreur";
+    std::ofstream(sans_erreur) << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(sans_erreur, std::filesystem::perms::owner_all);
+    const auto absent = domicile.racine() / "absent";
+    struct Cas {
+        std::filesystem::path chromium;
+        int code;
+        std::string erreur;
+    };
+    const Cas cas[] = {
+        {absent, code_echec_ouverture,
+         "[ormelis] le navigateur « " + absent.string() +
+             " » n'a pas démarré (posix_spawn: No such file or directory)\n"},
+        {"/bin/false", code_echec_ouverture,
+         "[ormelis] le navigateur ne répond pas (Target.setDiscoverTargets : le navigateur est "
+         "fermé)\n"},
+        {sans_erreur, 0, ""},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.chromium);
+        auto environnement = domicile.environnement();
+        environnement.push_back("PATH=/usr/bin:/bin");
+        environnement.push_back("ORMELIS_CHROMIUM=" + c.chromium.string());
+        const auto r = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {},
+                                                 environnement, essai::limite_par_defaut);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.erreur, c.erreur);
+        EXPECT_TRUE(std::filesystem::is_empty(domicile.temporaires()));
+    }
+}
+
+// A stop signal at any moment, the first instants included, ends the program as a closed window
+// does: exit code 0, nothing left behind (no browser, no browser folder, no temporary file of a
+// file replaced by a rename). A signal sent before the window's waiter was there ended it with
+// 128 + the signal, its registry or desktop entry half written. The moments count from the one
+// the program holds its signals: before that, it is the loader's, not the program's.
+TEST(ArretDesLePremierInstant, FinAvecLeCode0EtRienNeReste) {
+    essai::DomicileTemporaire domicile;
+    auto environnement = domicile.environnement();
+    environnement.push_back(
+        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    constexpr unsigned long long retenus =
+        (1ULL << (SIGTERM - 1)) | (1ULL << (SIGINT - 1)) | (1ULL << (SIGHUP - 1));
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        for (const auto delai : {0ms, 1ms, 5ms, 20ms, 100ms}) {
+            SCOPED_TRACE(std::string(sigabbrev_np(signal)) + " " + std::to_string(delai.count()) +
+                         " ms");
+            essai::Programme programme(domicile.racine(), ORMELIS_BINARY, {}, environnement);
+            ASSERT_TRUE(programme.lance());
+            ASSERT_TRUE(essai::attendre_que(
+                [&] {
+                    const auto bloques = essai::signaux_bloques(programme.pid());
+                    return essai::executable(programme.pid()) == "ormelis" && bloques &&
+                           (*bloques & retenus) == retenus;
+                },
+                essai::limite_par_defaut, [] {}));
+            std::this_thread::sleep_for(delai);
+            const auto tous = essai::descendants(programme.pid());
+            const auto fin = programme.arreter(signal);
+            EXPECT_EQ(fin.code, 0) << fin.erreur;
+            EXPECT_EQ(fin.erreur, "");
+            for (pid_t p : tous)
+                EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
+                    << p << " " << essai::executable(p);
+            std::error_code erreur;
+            for (const auto& racine : {domicile.racine(), domicile.temporaires().parent_path()})
+                for (const auto& e :
+                     std::filesystem::recursive_directory_iterator(racine, erreur)) {
+                    const auto nom = e.path().filename().string();
+                    EXPECT_FALSE(systeme::est_nom_provisoire(nom)) << e.path();
+                    EXPECT_FALSE(nom.starts_with(vue::prefixe_dossier_navigateur)) << e.path();
+                }
+        }
+    }
+}
+
+// The registry's lock held by another writer: the start waits for it, before its window's stop
+// signals have a taker, and is sent a stop meanwhile. The signal waits for the registration to
+// end, whole, then the program ends as asked. It used to end the process on the spot (143, 130,
+// 129), whatever it was writing.
+TEST(ArretDesLePremierInstant, UnSignalPendantLEnregistrementAttendSaFin) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        essai::DomicileTemporaire domicile;
+        auto environnement = domicile.environnement();
+        environnement.push_back(
+            "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+        const auto zorvane = domicile.config() / "Zorvane";
+        std::filesystem::create_directories(zorvane);
+        systeme::Descripteur verrou(
+            ::open((zorvane / "registre.verrou").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(verrou);
+        ASSERT_EQ(::flock(verrou.get(), LOCK_EX), 0);
+
+        essai::Programme programme(domicile.racine(), ORMELIS_BINARY, {}, environnement);
+        ASSERT_TRUE(essai::attendre_que([&] { return essai::attend_un_verrou(programme.pid()); }))
+            << programme.erreur();
+        ::kill(programme.pid(), signal);
+        verrou.fermer();
+        const auto fin = programme.attendre(essai::limite_par_defaut);
+        EXPECT_EQ(fin.code, 0) << fin.erreur;
+        EXPECT_EQ(fin.erreur, "");
+        // Registered, whole.
+        EXPECT_NE(essai::contenu_fichier(zorvane / "registre.json").find(ORMELIS_BINARY),
+                  std::string::npos);
+        for (const auto& e : std::filesystem::directory_iterator(zorvane))
+            EXPECT_FALSE(systeme::est_nom_provisoire(e.path().filename().string())) << e.path();
+    }
 }
 
 #endif

@@ -1,11 +1,17 @@
 #include "demarrage/lien.hpp"
 #include "essai_demarrage.hpp"
 
+#include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace ormelis {
 namespace {
 
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using demarrage::Renvoi;
 using demarrage::Routage;
 using essai::FauxReg;
 using systeme::SortieReg;
@@ -27,6 +33,8 @@ struct CasLien {
     std::string erreur_attendue = "";
     // The links of the hand-offs that led to this start, from the environment.
     std::string chaine = "";
+    // What the count of hand-offs answers, when it is asked.
+    Renvoi renvoi = Renvoi::Permis;
 };
 
 const SortieReg trouve_x{"\nHKEY_CURRENT_USER\\Software\\Zorvane\\apps\\other\n"
@@ -151,24 +159,53 @@ TEST(RoutageLien, TableDesLiens) {
          {},
          "",
          "zorv%3A%2F%2Fother%2Fx zorv%3A%2F%2Formelis%2Fx"},
+        // Launchers that hand each other a new link each time make no chain: the count of
+        // hand-offs stops them.
+        {"trop de liens transmis coup sur coup",
+         "zorv://other/xxxxxxx",
+         {trouve_x},
+         Routage::Fin,
+         {requete_reg("other")},
+         {},
+         "[ormelis] lien non transmis : déjà 8 liens transmis coup sur coup, chacun moins de 10 "
+         "secondes après le précédent\n",
+         "zorv%3A%2F%2Fother%2Fxxxxxx",
+         Renvoi::TropRapproches},
+        {"aucun dossier où compter",
+         "zorv://other/x",
+         {trouve_x},
+         Routage::Fin,
+         {requete_reg("other")},
+         {},
+         "[ormelis] lien non transmis : aucun dossier privé où compter les liens transmis\n",
+         "",
+         Renvoi::SansCompte},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         FauxReg reg;
         reg.reponses = c.reponses;
         std::vector<Lancement> lancements;
+        int comptes = 0;
         ::testing::internal::CaptureStderr();
         const auto routage = demarrage::router_lien(
             c.candidat, reg.executeur(),
             [&](const std::string& p, const std::string& l, const std::string& chaine) {
                 lancements.push_back({p, l, chaine});
             },
-            [](const std::string& p) { return p == "/opt/zorvane/ormelis"; }, c.chaine);
+            [](const std::string& p) { return p == "/opt/zorvane/ormelis"; },
+            [&] {
+                ++comptes;
+                return c.renvoi;
+            },
+            c.chaine);
         const std::string erreur = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(routage, c.attendu);
         EXPECT_EQ(reg.appels, c.appels_attendus);
         EXPECT_EQ(lancements, c.lancements_attendus);
         EXPECT_EQ(erreur, c.erreur_attendue);
+        // Only a link about to go is counted: one refused for another reason takes no room.
+        EXPECT_EQ(comptes, !c.lancements_attendus.empty() || c.renvoi != Renvoi::Permis ? 1 : 0);
     }
 }
 
@@ -224,6 +261,53 @@ TEST(RoutageLien, LectureDeLaSortieDeReg) {
         SCOPED_TRACE(sortie);
         EXPECT_EQ(demarrage::programme_de_sortie_reg(sortie), attendu);
     }
+}
+
+// The count of hand-offs, on a clock of the test's: a run of hand-offs, each within ten seconds
+// of the one before, holds eight; a pause of ten seconds starts a new run; a clock set back
+// starts one too (the times it kept are after now).
+TEST(CompteDesRenvois, UneSerieEnTientHuit) {
+    essai::DossierTemporaire d;
+    const auto compte = d.chemin() / "ormelis-renvois";
+    const auto t0 = std::chrono::system_clock::time_point(std::chrono::hours(480'000));
+    using std::chrono::milliseconds;
+    const std::vector<std::pair<milliseconds, Renvoi>> pas{
+        {0ms, Renvoi::Permis},
+        {9'999ms, Renvoi::Permis},
+        {19'998ms, Renvoi::Permis},
+        {19'998ms, Renvoi::Permis},
+        {20'000ms, Renvoi::Permis},
+        {21'000ms, Renvoi::Permis},
+        {22'000ms, Renvoi::Permis},
+        {29'000ms, Renvoi::Permis},
+        // The ninth: refused, and not counted, so the run still ends ten seconds after the
+        // eighth.
+        {29'001ms, Renvoi::TropRapproches},
+        {38'999ms, Renvoi::TropRapproches},
+        {39'000ms, Renvoi::Permis},
+        {39'001ms, Renvoi::Permis},
+        // The clock set back an hour.
+        {-3'600'000ms, Renvoi::Permis},
+    };
+    for (const auto& [decalage, attendu] : pas)
+        EXPECT_EQ(demarrage::compter_renvoi(compte, t0 + decalage), attendu) << decalage.count();
+    // Only the current run is kept.
+    EXPECT_EQ(essai::contenu_fichier(compte),
+              std::to_string((t0 - 3'600'000ms).time_since_epoch() / 1ms) + "\n");
+
+    // What is not a plain file of the user's counts nothing, and lets nothing go.
+    fs::create_directory(d.chemin() / "dossier");
+    fs::create_symlink(compte, d.chemin() / "lien");
+    for (const char* nom : {"dossier", "lien"})
+        EXPECT_EQ(demarrage::compter_renvoi(d.chemin() / nom, t0), Renvoi::SansCompte) << nom;
+    // Lines that are not times are passed over.
+    std::ofstream(compte, std::ios::trunc) << "x\n\n12a\n";
+    EXPECT_EQ(demarrage::compter_renvoi(compte, t0), Renvoi::Permis);
+}
+
+TEST(CompteDesRenvois, GardeDansLeDossierDExecution) {
+    essai::DomicileTemporaire domicile;
+    EXPECT_EQ(demarrage::fichier_compte_renvois(), domicile.execution() / "ormelis-renvois");
 }
 
 } // namespace

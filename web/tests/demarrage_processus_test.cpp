@@ -18,21 +18,30 @@ using essai::executer_programme;
 
 class Maison : public ::testing::Test {
 protected:
-    std::vector<std::string> environnement() const {
-        return {"HOME=" + dossier.chemin().string(), "PATH=/usr/bin:/bin"};
+    void SetUp() override {
+        fs::create_directory(execution());
+        fs::permissions(execution(), fs::perms::owner_all);
     }
+
+    std::vector<std::string> environnement() const {
+        return {"HOME=" + dossier.chemin().string(), "PATH=/usr/bin:/bin",
+                "XDG_RUNTIME_DIR=" + execution().string()};
+    }
+    // The test's own runtime folder, where the hand-offs are counted.
+    fs::path execution() const { return dossier.chemin() / "run"; }
     systeme::SortieReg zorv_reg(std::vector<std::string> args) const {
         return executer_programme(dossier.chemin(), ZORV_REG_BINARY, std::move(args),
                                   environnement());
     }
 
     // A launcher registered for `hote`: it notes `marque` in the launches file, then starts this
-    // program with `arguments` (shell words).
+    // program with `arguments` (shell words), through `avant` (a command such as env).
     void inscrire_lanceur(const std::string& hote, std::string_view marque,
-                          std::string_view arguments) {
+                          std::string_view arguments, std::string_view avant = "") {
         const auto script = dossier.chemin() / ("lanceur-" + hote);
         std::ofstream(script) << "#!/bin/sh\necho " << marque << " >> '" << lancements().string()
-                              << "'\nexec '" << ORMELIS_BINARY << "' " << arguments << "\n";
+                              << "'\nexec " << avant << " '" << ORMELIS_BINARY << "' " << arguments
+                              << "\n";
         ::chmod(script.c_str(), 0755);
         ASSERT_EQ(zorv_reg({"add", "HKCU\\Software\\Zorvane\\apps\\" + hote, "/ve", "/d",
                             script.string(), "/f"})
@@ -160,6 +169,43 @@ TEST_F(Maison, DeuxLanceursQuiSeRenvoientLesLiensFontUnSeulTour) {
     inscrire_lanceur("a", "a", "'zorv://b/x'");
     inscrire_lanceur("b", "b", "'zorv://a/x'");
     un_seul_tour("zorv://a/x", "a\nb\n");
+}
+
+// Two launchers that each hand the other a new link, so that no link ever comes back in the chain
+// of hand-offs: the link rewritten at each turn, or the environment, and the chain with it,
+// cleared (all but where the user's folders are). They went round 140 times in 20 seconds. The
+// hand-offs that follow one another make one run, which holds eight: the ninth start ends, said
+// in one line, and no launcher runs again.
+TEST_F(Maison, DeuxLanceursQuiReecriventLesLiensSArretentALaBorne) {
+    struct Cas {
+        const char* nom;
+        std::string lien_a; // what the launcher for host a hands on, in shell words
+        std::string lien_b;
+        std::string avant;
+    };
+    const std::string sans_environnement =
+        "env -i HOME=\"$HOME\" XDG_RUNTIME_DIR=\"$XDG_RUNTIME_DIR\" PATH=/usr/bin:/bin";
+    const Cas cas[] = {
+        {"liens réécrits", "\"zorv://b/${1#zorv://a/}x\"", "\"zorv://a/${1#zorv://b/}x\"", ""},
+        {"environnement effacé", "'zorv://b/x'", "'zorv://a/x'", sans_environnement},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove(lancements());
+        fs::remove(execution() / "ormelis-renvois");
+        inscrire_lanceur("a", "a", c.lien_a, c.avant);
+        inscrire_lanceur("b", "b", c.lien_b, c.avant);
+        essai::Programme premier(dossier.chemin(), ORMELIS_BINARY, {"zorv://a/x"}, environnement());
+        EXPECT_EQ(premier.attendre(essai::limite_par_defaut).code, 0);
+        const std::string fin = "[ormelis] lien non transmis : déjà 8 liens transmis coup sur "
+                                "coup, chacun moins de 10 secondes après le précédent\n";
+        ASSERT_TRUE(essai::attendre_que([&] {
+            return premier.erreur().find(fin) != std::string::npos;
+        })) << premier.erreur();
+        EXPECT_EQ(premier.erreur(), fin);
+        EXPECT_EQ(essai::contenu_fichier(lancements()), "a\nb\na\nb\na\nb\na\nb\n");
+        EXPECT_EQ(zorv_reg({"query", "HKCU\\Software\\Zorvane\\apps\\ormelis", "/ve"}).code, 1);
+    }
 }
 
 // The host "ormelis\" is not ours, but the registry, given that key, would read our own key:

@@ -8,12 +8,15 @@
 #include "systeme/enfant.hpp"
 #include "systeme/fichier.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <set>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ormelis {
@@ -80,19 +83,56 @@ TEST(Abandons, SeulsLesDossiersNommesANousEtSansVieSontRetires) {
 TEST(Abandons, SeulsLesFichiersProvisoiresSansVieSontRetires) {
     essai::DossierTemporaire etat;
     const auto& e = etat.chemin();
-    const auto mort = e / ".morvelin:brouillon:mdl-1.json.ab12cd340";
+    const auto mort = e / ".morvelin:brouillon:mdl-1.json.ormelis-ab12cd340";
     toucher(mort);
-    const auto vivant = e / ".morvelin:brouillon:mdl-2.json.ef56gh781";
+    const auto vivant = e / ".morvelin:brouillon:mdl-2.json.ormelis-ef56gh781";
     VerrouTenu vie(vivant);
     const auto brouillon = e / "morvelin:brouillon:mdl-1.json";
     toucher(brouillon);
+    // Another program's temporary file, dead or not, is not ours to judge.
     const auto autre = e / ".autre.json.ab12cd340";
     toucher(autre);
+    // A link with our name leads elsewhere: neither it nor what it names is touched; nor is a
+    // folder under such a name.
+    essai::DossierTemporaire ailleurs;
+    toucher(ailleurs.chemin() / "fichier");
+    fs::create_symlink(ailleurs.chemin() / "fichier", e / ".lien.json.ormelis-ab12cd340");
+    fs::create_directory(e / ".dossier.json.ormelis-ab12cd340");
 
-    EXPECT_EQ(systeme::supprimer_fichiers_abandonnes(e, ".morvelin:brouillon"), 1u);
+    EXPECT_EQ(systeme::supprimer_provisoires_abandonnes(e), 1u);
     EXPECT_FALSE(fs::exists(mort));
-    for (const auto& reste : {vivant, brouillon, autre})
-        EXPECT_TRUE(fs::exists(reste)) << reste;
+    for (const auto& reste : {vivant, brouillon, autre, e / ".lien.json.ormelis-ab12cd340",
+                              ailleurs.chemin() / "fichier", e / ".dossier.json.ormelis-ab12cd340"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(reste))) << reste;
+}
+
+// A start clears what killed runs left while other runs write: a temporary file it finds in the
+// moment between its creation and its lock looks like a dead run's. The writer then takes another
+// name; no write fails, and the target is always whole.
+TEST(Abandons, UnNettoyageSimultaneNEmpecheAucuneEcriture) {
+    essai::DossierTemporaire d;
+    const auto cible = d.chemin() / "registre.json";
+    const std::string texte(4096, 'r');
+    std::atomic<bool> fini{false};
+    std::size_t retires = 0;
+    std::thread nettoyeur([&] {
+        while (!fini)
+            retires += systeme::supprimer_provisoires_abandonnes(d.chemin());
+    });
+    std::size_t echecs = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (auto r = systeme::remplacer_fichier(cible, texte); !r) {
+            ++echecs;
+            ADD_FAILURE() << r.error().texte();
+        }
+        ASSERT_EQ(essai::contenu_fichier(cible), texte);
+    }
+    fini = true;
+    nettoyeur.join();
+    EXPECT_EQ(echecs, 0u);
+    // What the cleaner took were files it caught before their lock: their writer moved on.
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.chemin()), fs::directory_iterator()), 1)
+        << retires;
 }
 
 // The file that remplacer_fichier writes under a temporary name is locked meanwhile; once in
@@ -106,6 +146,60 @@ TEST(Abandons, UnFichierEcritEnPlaceNeLaissePasDeVerrou) {
 }
 
 #ifdef ORMELIS_BINARY
+// A run killed while it replaced a file by a rename left its temporary file, hidden, for good:
+// the registry's and the desktop entry's at every start, a draft's, a 2 MB export in Documents.
+// The next start removes those of every kind, wherever the program writes that way; one that
+// another run is writing stays, and so do other programs' files of the same look.
+TEST(Restes, LesFichiersProvisoiresDeChaqueSorteVontAuDemarrageSuivant) {
+    essai::DomicileTemporaire domicile;
+    const auto telechargements =
+        domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Telechargements");
+    const auto documents = domicile.dossier_utilisateur("XDG_DOCUMENTS_DIR", "Documents");
+    const auto donnees = domicile.dossier_donnees();
+    struct Sorte {
+        const char* nom;
+        fs::path dossier;
+        std::string cible;
+    };
+    const Sorte sortes[] = {
+        {"registre", domicile.config() / "Zorvane", "registre.json"},
+        {"entrée du bureau", domicile.donnees() / "applications", "zorvane-zorv.desktop"},
+        {"mimeapps.list", domicile.config(), "mimeapps.list"},
+        {"clé", domicile.config() / "Zorvane" / "Ormelis", "cle-utilisateur"},
+        {"laissez-passer", donnees / "session", "laissez-passer"},
+        {"fichier de contenu", donnees / "contenu", "config-schema.json"},
+        {"brouillon", donnees / "etat", "morvelin:brouillon:mdl-1.json"},
+        {"export", documents, "devis-renovation.json"},
+        {"PDF", telechargements, "devis.pdf"},
+        {"export sans dossier Documents", domicile.profil(), "devis-renovation.json"},
+    };
+    std::vector<fs::path> restent;
+    std::vector<fs::path> partent;
+    std::vector<std::unique_ptr<VerrouTenu>> ecrivains;
+    for (const auto& s : sortes) {
+        fs::create_directories(s.dossier);
+        const auto mort = s.dossier / ("." + s.cible + ".ormelis-k3j9x2qa0");
+        std::ofstream(mort) << std::string(2 << 20, 'x');
+        partent.push_back(mort);
+        const auto vivant = s.dossier / ("." + s.cible + ".ormelis-p0w8e7rt1");
+        ecrivains.push_back(std::make_unique<VerrouTenu>(vivant));
+        const auto autre = s.dossier / ("." + s.cible + ".k3j9x2qa0");
+        toucher(autre);
+        restent.insert(restent.end(), {vivant, autre});
+    }
+
+    // A start that ends at once, without a browser: it cleared the leftovers on its way.
+    auto environnement = domicile.environnement();
+    environnement.push_back("PATH=/usr/bin:/bin");
+    environnement.push_back("ORMELIS_CHROMIUM=" + (domicile.racine() / "absent").string());
+    const auto r = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {}, environnement);
+    EXPECT_EQ(r.code, 1) << r.erreur;
+    for (const auto& f : partent)
+        EXPECT_FALSE(fs::exists(f)) << f;
+    for (const auto& f : restent)
+        EXPECT_TRUE(fs::exists(f)) << f;
+}
+
 // The folders of the browser runs in the temporary folder, by name.
 std::set<std::string> dossiers_navigateur(const fs::path& tmp) {
     std::set<std::string> noms;
@@ -154,9 +248,9 @@ TEST(Restes, LeDemarrageRetireCeQuUnRunTueALaisse) {
     ASSERT_TRUE(lu >> groupe);
     ASSERT_TRUE(essai::attendre_que([&] { return !systeme::groupe_actif(groupe); }));
     // Its draft half written, and another one that a live writer holds.
-    const auto provisoire_mort = etat / ".morvelin:brouillon:mdl-atelier.json.k3j9x2qa0";
+    const auto provisoire_mort = etat / ".morvelin:brouillon:mdl-atelier.json.ormelis-k3j9x2qa0";
     toucher(provisoire_mort);
-    const auto provisoire_vivant = etat / ".morvelin:brouillon:mdl-cahier.json.p0w8e7rt1";
+    const auto provisoire_vivant = etat / ".morvelin:brouillon:mdl-cahier.json.ormelis-p0w8e7rt1";
     VerrouTenu ecrivain(provisoire_vivant);
     const auto brouillon = etat / "morvelin:brouillon:mdl-atelier.json";
     toucher(brouillon);

@@ -267,7 +267,9 @@ struct EtatEdition {
     std::size_t page_courante = 0;
     std::optional<std::string> selection;
 
-    Edition edition() { return {historique, modele, page_courante, selection}; }
+    VueCanvas vue = VueCanvas::Page;
+
+    Edition edition() { return {historique, modele, page_courante, selection, vue}; }
 };
 
 ElementDefaults defauts() {
@@ -287,7 +289,7 @@ TEST(EditionTest, AjoutDepuisLaPalette) {
     EtatEdition etabli;
     etabli.modele = modele_avec_pages({"[]", "[]"});
     etabli.page_courante = 1;
-    ajouter_element_palette(etabli.edition(), defauts(), "text");
+    EXPECT_EQ(ajouter_element_palette(etabli.edition(), defauts(), "text"), VueCanvas::Page);
     ASSERT_EQ(etabli.historique.annulations.size(), 1u);
     const auto& elements = etabli.modele->pages[1].elements;
     ASSERT_EQ(elements.size(), 1u);
@@ -301,25 +303,73 @@ TEST(EditionTest, AjoutDepuisLaPalette) {
     for (std::string_view genre : {"linesTable", "advanceTable", "totals", "image", "logo"}) {
         EtatEdition rien;
         rien.modele = modele_avec_pages({"[]"});
-        ajouter_element_palette(rien.edition(), defauts(), genre);
+        rien.vue = VueCanvas::ElementsPartages;
+        EXPECT_EQ(ajouter_element_palette(rien.edition(), defauts(), genre),
+                  VueCanvas::ElementsPartages)
+            << genre;
         EXPECT_TRUE(rien.historique.annulations.empty()) << genre;
         EXPECT_TRUE(rien.modele->pages[0].elements.empty()) << genre;
         EXPECT_FALSE(rien.selection.has_value()) << genre;
     }
     EtatEdition sans;
     sans.modele = modele_avec_pages({"[]"});
-    ajouter_element_palette(sans.edition(), std::nullopt, "text");
+    EXPECT_EQ(ajouter_element_palette(sans.edition(), std::nullopt, "text"), VueCanvas::Page);
     EXPECT_TRUE(sans.historique.annulations.empty());
 
     // Past the last page: an undo step, nothing added, the new id selected all the same.
     EtatEdition au_dela;
     au_dela.modele = modele_avec_pages({"[]"});
     au_dela.page_courante = 3;
-    ajouter_element_palette(au_dela.edition(), defauts(), "text");
+    EXPECT_EQ(ajouter_element_palette(au_dela.edition(), defauts(), "text"), VueCanvas::Page);
     EXPECT_EQ(au_dela.historique.annulations.size(), 1u);
     EXPECT_TRUE(au_dela.modele->pages[0].elements.empty());
     ASSERT_TRUE(au_dela.selection);
     EXPECT_EQ(au_dela.selection->size(), 36u);
+}
+
+// The shared-elements view draws only the shared elements: a kind that may be shared is added
+// there as shared, on the current page, and stays in sight; any other kind goes to the current
+// page, and the view to show is that page's. Regression: "N° page" clicked in the shared view
+// added a page element the view does not draw, one more at each click.
+TEST(EditionTest, AjoutDepuisLaPaletteDansLaVuePartagee) {
+    ElementDefaults d;
+    d.defaults["pageNumber"] =
+        json::Value::parse(R"({"type":"pageNumber","x":168,"y":285,"w":30,"h":5})");
+    d.defaults["text"] = json::Value::parse(R"({"type":"text","x":20,"y":30,"w":50,"h":10})");
+    d.defaults["shape"] = json::Value::parse(R"({"type":"shape","x":1,"y":2,"w":3,"h":4})");
+    struct Cas {
+        std::string_view genre;
+        VueCanvas vue;   // where the click is made
+        VueCanvas apres; // the view that shows the new element
+        bool partage;    // it stands on every page
+        Geometrie geometrie;
+    };
+    const Geometrie folio{168, 285, 30, 5};
+    const Cas cas[] = {
+        {"pageNumber", VueCanvas::ElementsPartages, VueCanvas::ElementsPartages, true, folio},
+        {"text", VueCanvas::ElementsPartages, VueCanvas::Page, false, {20, 30, 50, 10}},
+        {"shape", VueCanvas::ElementsPartages, VueCanvas::Page, false, {1, 2, 3, 4}},
+        {"pageNumber", VueCanvas::Page, VueCanvas::Page, false, folio},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.genre) + (c.vue == VueCanvas::Page ? " page" : " partagée"));
+        EtatEdition etabli;
+        etabli.modele = modele_avec_pages({"[]", "[]"});
+        etabli.page_courante = 1;
+        etabli.vue = c.vue;
+        EXPECT_EQ(ajouter_element_palette(etabli.edition(), d, c.genre), c.apres);
+        EXPECT_EQ(etabli.historique.annulations.size(), 1u);
+        EXPECT_TRUE(etabli.modele->pages[0].elements.empty());
+        ASSERT_EQ(etabli.modele->pages[1].elements.size(), 1u);
+        const auto& nouveau = etabli.modele->pages[1].elements[0];
+        EXPECT_EQ(est_fixe_sur_toutes_pages(nouveau), c.partage);
+        EXPECT_EQ(lire_config(nouveau, "fixedOnAllPages").has_value(), c.partage);
+        EXPECT_EQ(geometrie_element(nouveau), c.geometrie); // as the defaults say
+        // The box the view draws is the selected one.
+        ASSERT_TRUE(etabli.selection);
+        EXPECT_EQ(situer_element(etabli.modele, 1, c.apres, *etabli.selection),
+                  (PlaceElement{1, 0}));
+    }
 }
 
 constexpr std::string_view DEUX_PAREILS =

@@ -96,6 +96,39 @@ TEST(VuesDesBoitesTest, DrapeauxEtLibelles) {
     EXPECT_TRUE(vues[4].epingle);
 }
 
+// Over the preview a box's content shows through it: its label stands outside, above the box,
+// below it when the sheet has no room above, inside only for a box as tall as the page.
+// Regression: the label lay over the first words of a text or a title ("Votre texte", "Devis").
+TEST(PlaceLibelleTest, HorsDeLaBoiteSurLApercu) {
+    struct Cas {
+        const char* nom;
+        double y_resolu;
+        double h;
+        bool epingle;
+        bool apercu;
+        PlaceLibelle place;
+    };
+    const Cas cas[] = {
+        {"no preview: the label is all it shows", 20, 10, false, false, PlaceLibelle::DedansEnHaut},
+        {"room above", 20, 10, false, true, PlaceLibelle::Dessus},
+        {"just room above", 8, 10, false, true, PlaceLibelle::Dessus},
+        {"no room above", 7.9, 10, false, true, PlaceLibelle::Dessous},
+        {"at the top", 0, 20, false, true, PlaceLibelle::Dessous},
+        {"just room below", 2, 287, false, true, PlaceLibelle::Dessous},
+        {"as tall as the page", 2, 288, false, true, PlaceLibelle::DedansEnBas},
+        {"pinned to the bottom", 250, 20, true, true, PlaceLibelle::Dessus},
+        {"pinned and as tall as the page", 0, 292, true, true, PlaceLibelle::DedansEnBas},
+    };
+    for (const Cas& c : cas) {
+        VueBoite v;
+        v.y = 100; // the stored y does not count: the box is drawn at y_resolu
+        v.y_resolu = c.y_resolu;
+        v.h = c.h;
+        v.epingle = c.epingle;
+        EXPECT_EQ(place_libelle(v, c.apercu), c.place) << c.nom;
+    }
+}
+
 constexpr std::string_view LOGO_FIXE =
     R"({"id":"logo","type":"logo","x":10,"y":10,"w":30,"h":20,"fixedOnAllPages":true})";
 

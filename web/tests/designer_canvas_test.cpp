@@ -246,6 +246,14 @@ TEST_F(CanvasTest, BoitesPoigneesEtBoitesPartagees) {
     EXPECT_EQ(doc.find_all_testid("boite-partagee").size(), 1u);
     EXPECT_NE(MemoryDocument::text_content(feuille()).find("Cette page n'a pas encore d'élément"),
               std::string::npos);
+
+    // The shared view with nothing shared speaks of shared elements, not of a page.
+    etat().modele.update([](auto& m) { m->pages[1].elements.clear(); });
+    etat().vue_masque.set(true);
+    settle();
+    EXPECT_TRUE(doc.find_all_testid("boite-element").empty());
+    EXPECT_EQ(MemoryDocument::text_content(feuille()),
+              "Aucun élément n'est partagé par toutes les pages");
 }
 
 TEST_F(CanvasTest, ApercuFideleALEchelleDeLaFeuille) {
@@ -261,6 +269,28 @@ TEST_F(CanvasTest, ApercuFideleALEchelleDeLaFeuille) {
     // The page's own elements, then the shared ones, with the default theme.
     EXPECT_EQ(page_de_l_apercu(), page_rendue(theme_par_defaut()));
     EXPECT_TRUE(boite("a").attr("class")->starts_with("absolute border border-primary/20 "));
+
+    // The preview shows through the boxes: each label stands above its box (the logo, 10 mm from
+    // the top, too), out of the pointer's way, shown while its box is pointed at or selected.
+    const auto libelle = [](const Element& b) -> std::string {
+        const Element& l = *b.children.front();
+        EXPECT_EQ(*l.attr("data-testid"), "libelle-boite");
+        return *l.attr("class");
+    };
+    EXPECT_TRUE(boite("a").attr("class")->ends_with(" group"));
+    EXPECT_EQ(libelle(boite("a")),
+              "absolute z-20 px-1 py-0.5 text-[7px] text-white bottom-full left-0 "
+              "whitespace-nowrap rounded-t pointer-events-none opacity-0 group-hover:opacity-100");
+    etat().selection.set("a");
+    settle();
+    EXPECT_EQ(libelle(boite("a")), "absolute z-20 px-1 py-0.5 text-[7px] text-white bottom-full "
+                                   "left-0 whitespace-nowrap rounded-t pointer-events-none");
+    // The table pinned to the bottom, 50 mm tall: above it too; the shared logo's label, which
+    // nothing points at, always shows.
+    EXPECT_NE(libelle(boite("c")).find("bottom-full"), std::string::npos);
+    Element& logo = *doc.find_testid("boite-partagee");
+    EXPECT_EQ(libelle(logo), "absolute bg-muted px-1 py-0.5 text-[7px] text-muted-foreground "
+                             "bottom-full left-0 whitespace-nowrap rounded-t");
 }
 
 // The preview draws again only what changed: a box moved or resized has its new place set and

@@ -5,6 +5,7 @@
 // draft and the exported file hold is read back, not only what the page shows.
 
 #include "designer/brouillons.hpp"
+#include "designer/enregistrement.hpp"
 #include "essai_chromium.hpp"
 #include "essai_designer.hpp"
 #include "essai_foyer.hpp"
@@ -229,7 +230,7 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
 // One box nudged on each of two pages, the first page saved, the library, the piece opened
 // again: the draft was made against what the household now holds, so nothing is said of another
 // version, and the second page's edit is still in the draft. A save from another client is then
-// told. A page copied with "⧉" has nothing to save, and the line says only that.
+// told. A page copied with "⧉" cannot be saved, and the line says only why.
 TEST_F(EnregistrementChromium, UnePageEnregistreeSurDeuxPuisRouverte) {
     constexpr std::string_view CAHIER = "mdl-cahier";
     const auto du_foyer = [&] {
@@ -307,9 +308,64 @@ TEST_F(EnregistrementChromium, UnePageEnregistreeSurDeuxPuisRouverte) {
                   document.querySelectorAll('[data-testid="page-onglet"]')[1]
                       .getAttribute('aria-current') === 'true';)"));
     cliquer_sur("enregistrer");
-    ASSERT_TRUE(attendre_statut("rien à enregistrer ici")) << statut();
+    ASSERT_TRUE(attendre_statut(statut_page_nouvelle)) << statut();
     EXPECT_FALSE(avis_ecart());
     EXPECT_EQ(puts().size(), envois);
+}
+
+// A page made in the workbench, by "+" then a text from the palette or by "⧉", is one the
+// household does not hold: its save says that the box cannot receive it and that the export
+// keeps it, and sends nothing; the draft holds the page with its content, and the export writes
+// it. Regression: the line said "rien à enregistrer ici" of a page full of elements.
+TEST_F(EnregistrementChromium, UnePageNouvelleNeVaQuALExport) {
+    fenetre(1024, 768);
+    ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());
+    const auto onglet_courant = [&] {
+        return page(R"(const o = [...document.querySelectorAll('[data-testid="page-onglet"]')]
+                           .find((o) => o.getAttribute('aria-current') === 'true');
+                       return o ? o.querySelector('p').textContent : null;)");
+    };
+    struct Cas {
+        const char* bouton;
+        const char* titre;
+        bool avec_texte; // a text added from the palette: the new page holds something
+    };
+    const Cas cas[] = {{"page-ajouter", "Nouvelle page", true},
+                       {"page-dupliquer", "Page de garde (copie)", false}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.bouton);
+        cliquer_le("page-onglet", 0);
+        ASSERT_TRUE(tourner_jusqu_a([&] { return onglet_courant() == "Page de garde"; }));
+        cliquer_le(c.bouton, 0);
+        ASSERT_TRUE(tourner_jusqu_a([&] { return onglet_courant() == c.titre; }));
+        if (c.avec_texte) {
+            cliquer_sur("palette-text");
+            ASSERT_TRUE(attendre_la_page(
+                R"(return document.querySelectorAll('[data-testid="boite-element"]').length === 1;)"));
+        }
+        cliquer_sur("enregistrer");
+        ASSERT_TRUE(attendre_statut(statut_page_nouvelle)) << statut();
+        EXPECT_TRUE(puts().empty());
+        const auto brouillon = essai::brouillon_stocke(PIECE_DU_FOYER);
+        ASSERT_TRUE(brouillon);
+        const kinds::PageEntree& nouvelle = brouillon->pages.at(1);
+        EXPECT_EQ(nouvelle.title, c.titre);
+        EXPECT_FALSE(nouvelle.elements.empty());
+        EXPECT_FALSE(nouvelle.extra.contains("id"));
+    }
+
+    // The export keeps both new pages, as the workbench holds them.
+    cliquer_sur("exporter");
+    const auto fichier = documents_ / "devis-renovation.json";
+    ASSERT_TRUE(attendre_statut("Modèle exporté : " + fichier.string())) << statut();
+    const auto exporte = essai::modele_de(essai::contenu_fichier(fichier));
+    ASSERT_EQ(exporte.pages.size(), 5u);
+    EXPECT_EQ(exporte.pages[1].title, "Page de garde (copie)");
+    EXPECT_EQ(exporte.pages[1].elements.size(), exporte.pages[0].elements.size());
+    EXPECT_EQ(exporte.pages[2].title, "Nouvelle page");
+    ASSERT_EQ(exporte.pages[2].elements.size(), 1u);
+    EXPECT_EQ(kinds::element_type_name(exporte.pages[2].elements[0]), "text");
+    EXPECT_TRUE(puts().empty());
 }
 
 } // namespace

@@ -153,21 +153,29 @@ TEST(EnregistrerPage, CheminUnSeulSegment) {
     }
 }
 
-// A template or a page without a usable "id": nothing is sent.
+// A template or a page without a usable "id": nothing is sent. A page without any "id" is one
+// the designer made, which the household does not hold: the status says so, and that the export
+// keeps it (regression: it said there was nothing to save on a page full of elements).
 TEST(EnregistrerPage, RienAEnregistrerSansIdentifiant) {
-    const std::string pages[] = {
-        R"({"pageType":"content","title":"P","enabled":true,"elements":[]})",
-        R"({"pageType":"content","title":"P","enabled":true,"elements":[],"id":12})",
-        R"({"pageType":"content","title":"P","enabled":true,"elements":[],"id":""})",
+    const std::pair<std::string, std::string_view> pages[] = {
+        {R"({"pageType":"content","title":"P","enabled":true,"elements":[]})",
+         statut_page_nouvelle},
+        {R"({"pageType":"content","title":"P","enabled":true,
+             "elements":[{"id":"t","type":"text","x":1,"y":1,"w":9,"h":9}]})",
+         statut_page_nouvelle},
+        {R"({"pageType":"content","title":"P","enabled":true,"elements":[],"id":12})",
+         statut_rien_a_enregistrer},
+        {R"({"pageType":"content","title":"P","enabled":true,"elements":[],"id":""})",
+         statut_rien_a_enregistrer},
     };
-    for (const auto& page : pages) {
+    for (const auto& [page, attendu] : pages) {
         SCOPED_TRACE(page);
         MaisonFactice maison;
         auto modele = modele_de(DEVIS_42);
         modele.pages[0] = page_de(page);
         EXPECT_EQ(
             cliquer_enregistrer(sorties_factices(maison, Cible::document("DEV-1")), modele, 0),
-            statut_rien_a_enregistrer);
+            attendu);
         EXPECT_TRUE(maison.envois.empty());
     }
     // A page with an id, a template without one.
@@ -835,10 +843,10 @@ TEST_F(EnteteEtabli, EnregistrerEnCoursPuisEnregistree) {
     EXPECT_FALSE(by_testid("enregistrer").disabled);
 }
 
-// A page the household does not hold yet (a copy made with "⧉") has nothing to save, and the line
-// says only that, even over a draft whose version has changed since: the notice that a save would
+// A page the household does not hold yet (a copy made with "⧉") cannot be saved, and the line
+// says only why, even over a draft whose version has changed since: the notice that a save would
 // replace the household's page does not follow it. No request leaves.
-TEST_F(EnteteEtabli, UnePageNouvelleNAQueRienAEnregistrer) {
+TEST_F(EnteteEtabli, UnePageNouvelleNePeutEtreEnregistree) {
     entete_factice().cible = Cible::document("DEV-42");
     entete_factice().piece = std::string(DEVIS_42);
     auto ancienne = modele_de(DEVIS_42);
@@ -853,7 +861,8 @@ TEST_F(EnteteEtabli, UnePageNouvelleNAQueRienAEnregistrer) {
     settle();
     ASSERT_EQ(doc.find_all_testid("page-onglet").size(), 3u);
     cliquer("enregistrer");
-    EXPECT_EQ(statut(), "rien à enregistrer ici");
+    EXPECT_EQ(statut(), "page nouvelle : votre box ne peut pas recevoir une page qu'elle n'a pas ; "
+                        "« Exporter » la garde dans un fichier");
     EXPECT_EQ(doc.find_testid("avis-ecart"), nullptr);
     EXPECT_TRUE(entete_factice().chemins.empty());
 

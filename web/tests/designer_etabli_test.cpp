@@ -155,6 +155,52 @@ TEST_F(EtabliTest, AttenteEtatPretEtEnTete) {
     EXPECT_EQ(std::count(boutons.begin(), boutons.end(), "|"), 1);
 }
 
+// The panel's column is there only while an element is selected: without one the canvas takes
+// its room (regression: an empty column of 320 px stayed at the right). A press on a box selects
+// it, but the column waits for the release: the sheet is not resized under the pointer that
+// drags the box; and once shown, it stays through the next drag.
+TEST_F(EtabliTest, LaColonneDuPanneauSuitLaSelection) {
+    monter();
+    const auto colonne = [&] { return doc.find_testid("colonne-panneau") != nullptr; };
+    const auto feuille = [&]() -> MemoryDocument::Element& {
+        for (auto* e : doc.find_all_tag("div"))
+            if (const std::string* id = e->attr("id"); id && *id == "etabli-canvas")
+                return *e;
+        throw std::runtime_error("no sheet");
+    };
+    const auto pointeur = [&](MemoryDocument::Element& cible, const char* type, int boutons) {
+        doc.dispatch(cible, MemoryDocument::pointer(type, 100, 100, boutons));
+        settle();
+    };
+    EXPECT_FALSE(colonne());
+
+    cliquer("palette-text");
+    EXPECT_TRUE(colonne());
+    EXPECT_NE(doc.find_testid("panneau-element"), nullptr);
+    cliquer("panneau-fermer");
+    EXPECT_FALSE(colonne());
+
+    MemoryDocument::Element& boite = *doc.find_all_testid("boite-element").back();
+    pointeur(boite, "pointerdown", 1);
+    EXPECT_NE(doc.find_testid("poignee-se"), nullptr); // selected
+    EXPECT_FALSE(colonne());
+    pointeur(feuille(), "pointermove", 1);
+    EXPECT_FALSE(colonne());
+    pointeur(feuille(), "pointerup", 0);
+    EXPECT_TRUE(colonne());
+
+    pointeur(boite, "pointerdown", 1);
+    pointeur(feuille(), "pointermove", 1);
+    EXPECT_TRUE(colonne());
+    pointeur(feuille(), "pointerup", 0);
+    EXPECT_TRUE(colonne());
+
+    // A click on the sheet's background ends the selection, and the column.
+    doc.click(*feuille().children.front());
+    settle();
+    EXPECT_FALSE(colonne());
+}
+
 TEST_F(EtabliTest, AnnulerEtRetablirSuiventLHistorique) {
     monter();
     EXPECT_TRUE(desactive("annuler"));

@@ -305,5 +305,93 @@ TEST_F(BarreChromium, LaVueDesElementsPartagesSuitLeBouton) {
     EXPECT_EQ(titres(), ORDRE_SERVI);
 }
 
+// In the shared-elements view the palette adds in sight. "N° page" becomes a shared element (of
+// the current page), drawn and selected there; "Texte", which cannot be shared, goes to the
+// current page, and the view comes back to it. Each click adds one element. With the shared
+// elements deleted by their keys, the sheet says that none is shared. Regression: a palette
+// click there added a page element that the view does not draw, one more at each click.
+TEST_F(BarreChromium, LaPaletteAjouteEnVueDansLaVuePartagee) {
+    fenetre(1024, 768);
+    const auto vue_partagee = [&] {
+        return page(R"(return document.querySelector('[data-testid="vue-masque"]')
+                           .getAttribute('aria-current');)") == "true";
+    };
+    const auto nombre_de_boites = [&] {
+        return page(R"(return document.querySelectorAll('[data-testid="boite-element"]').length;)")
+            .get<int>();
+    };
+    const auto [vx, vy] = centre("vue-masque");
+    cliquer(vx, vy);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return vue_partagee() && nombre_de_boites() == 2; }));
+
+    // The two shared page numbers, one over the other, each clicked and deleted by its key.
+    for (int reste = 1; reste >= 0; --reste) {
+        const auto [x, y] =
+            centre_de(R"([...document.querySelectorAll('[data-testid="boite-element"]')].at(-1))",
+                      essai::Defilement::AuMilieu);
+        cliquer(x, y);
+        touche("Delete");
+        ASSERT_TRUE(tourner_jusqu_a([&] { return nombre_de_boites() == reste; }));
+    }
+    EXPECT_TRUE(attendre_la_page(R"(return document.getElementById('etabli-canvas').textContent
+                                    === "Aucun élément n'est partagé par toutes les pages";)"));
+
+    struct Cas {
+        const char* bouton;
+        const char* genre;
+        bool partage; // added as shared, the view staying on the shared elements
+        int onglet;   // the active tab afterwards
+    };
+    const Cas cas[] = {{"palette-pageNumber", "pageNumber", true, -1},
+                       {"palette-text", "text", false, 0}};
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.bouton);
+        if (!vue_partagee()) {
+            cliquer(vx, vy);
+            ASSERT_TRUE(tourner_jusqu_a(vue_partagee));
+        }
+        const auto avant = brouillon();
+        ASSERT_TRUE(avant);
+        const auto [px, py] = centre(c.bouton);
+        cliquer(px, py);
+        // The selected box, of that kind, shown whole in the canvas's column and hit at its
+        // centre; its panel open.
+        json::Value vue;
+        ASSERT_TRUE(tourner_jusqu_a([&] {
+            vue = page(R"(
+const p = document.querySelector('[data-testid="poignee-se"]');
+const b = p && p.closest('[data-testid="boite-element"]');
+if (!b) return null;
+const r = b.getBoundingClientRect();
+const z = document.getElementById('etabli-canvas-bloc').parentElement.getBoundingClientRect();
+const montree = r.top >= z.top - 1 && r.bottom <= z.bottom + 1 && r.left >= z.left - 1 &&
+                r.right <= z.right + 1;
+const t = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);
+return [b.dataset.elementId, b.dataset.elementType, montree && !!t && b.contains(t),
+        !!document.querySelector('[data-testid="panneau-element"]')];)");
+            return vue.is_array() && vue[1] == c.genre && vue[2] == true && vue[3] == true;
+        })) << vue;
+        EXPECT_EQ(vue_partagee(), c.partage);
+        EXPECT_EQ(onglet_actif(), c.onglet);
+        if (c.partage) {
+            EXPECT_EQ(nombre_de_boites(), 1); // the only shared element
+        }
+
+        // The draft: one element more, on the current (first) page, shared or not.
+        const std::string id = vue[0].get<std::string>();
+        ASSERT_TRUE(tourner_jusqu_a([&] {
+            const auto b = brouillon();
+            return b && b->pages[0].elements.size() == avant->pages[0].elements.size() + 1;
+        }));
+        const auto b = brouillon();
+        for (std::size_t p = 1; p < b->pages.size(); ++p)
+            EXPECT_EQ(b->pages[p].elements.size(), avant->pages[p].elements.size());
+        const auto& nouveau = b->pages[0].elements.back();
+        EXPECT_EQ(identifiant_element(nouveau), id);
+        EXPECT_EQ(kinds::element_type_name(nouveau), c.genre);
+        EXPECT_EQ(est_fixe_sur_toutes_pages(nouveau), c.partage);
+    }
+}
+
 } // namespace
 } // namespace ormelis::designer

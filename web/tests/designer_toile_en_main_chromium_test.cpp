@@ -57,6 +57,7 @@ TEST_F(ToileEnMain, UnClicDroitNArmeAucunGlissement) {
     EXPECT_EQ(page("return document.getElementById('etabli-canvas').className"
                    ".includes('cursor-grabbing');"),
               json::Value(false));
+    apres_colonne(true); // e16's panel: the sheet is narrower
 
     // The left button pressed on an empty part of the sheet, 50 px of moves, the release.
     const double x = feuille.px_x(46), y = feuille.px_y(40);
@@ -87,7 +88,8 @@ TEST_F(ToileEnMain, LaBoiteResteSousLePointeurDeLaPressionAuRelachement) {
         cliquer_au_centre(case_guides);
         ASSERT_TRUE(attendre_la_page("return !document.getElementById('bascule-guides').checked;"));
 
-        // The press selects the block (the panel fills its column), then 20 × 15 mm of moves.
+        // The press selects the block (its panel waits for the release), then 20 × 15 mm of
+        // moves.
         const Feuille avant = feuille_maintenant();
         const Cadre b0 = cadre_boite(id);
         const double px = b0.x + 0.3 * b0.largeur, py = b0.y + 0.5 * b0.hauteur;
@@ -106,6 +108,7 @@ TEST_F(ToileEnMain, LaBoiteResteSousLePointeurDeLaPressionAuRelachement) {
         EXPECT_EQ(feuille_maintenant(), avant);
         relacher(px + dx, py + dy);
         EXPECT_TRUE(brouillon_tient(0, id, attendu));
+        ASSERT_NO_FATAL_FAILURE(apres_colonne(true));
 
         // The menu opens at the pointer: below it when the window has room, above it otherwise.
         const Cadre b2 = cadre_boite("e15");
@@ -451,6 +454,178 @@ TEST_F(ToileEnMain, UnElementAjouteEstMontreEtSupprimeAuClavier) {
         auto b = designer::charger_brouillon(essai::id_toile);
         return !b || (b->modele.pages[0].elements.size() == 40 && !dans_le_brouillon(0, nouveau));
     }));
+}
+
+// The workbench's columns, px: the pages bar, the canvas's and the panel's (0 without it), the
+// window; and the room inside the canvas's column (its padding and scroll bar left out).
+struct Colonnes {
+    double pages = 0, canvas = 0, panneau = 0, fenetre = 0, interieur = 0;
+
+    // The sheet's padding box: as wide as the column lets it, 672 px at most, its border left out.
+    double feuille() const { return std::min(interieur, 672.0) - 2; }
+};
+
+// Without a selection the canvas has the panel's room; a press on a box selects it, but the
+// panel's column waits for the release, so the sheet keeps its size under the pointer that drags;
+// Escape ends the selection and gives the room back. Regression: an empty column of 320 px stayed,
+// and the canvas had 496 px of a 1,024 px window.
+TEST_F(ToileEnMain, LeCanvasPrendLaPlaceDuPanneauSansSelection) {
+    const auto colonnes = [&] {
+        const json::Value v = page(R"(
+const l = (e) => e ? e.getBoundingClientRect().width : 0;
+const z = document.getElementById('etabli-canvas-bloc').parentElement;
+const s = getComputedStyle(z);
+return [l(document.querySelector('nav[aria-label="Pages du modèle"]')), l(z),
+        l(document.querySelector('[data-testid="colonne-panneau"]')), innerWidth,
+        z.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight)];)");
+        return Colonnes{v[0].get<double>(), v[1].get<double>(), v[2].get<double>(),
+                        v[3].get<double>(), v[4].get<double>()};
+    };
+    struct Cas {
+        int largeur, hauteur;
+        bool plus_etroite; // the panel takes room from the sheet, not only from its margins
+    };
+    for (const Cas& cas : {Cas{1024, 768, true}, Cas{1280, 860, false}}) {
+        SCOPED_TRACE(cas.largeur);
+        fenetre(cas.largeur, cas.hauteur);
+        monter(EtabliEtVersion);
+        Colonnes c = colonnes();
+        EXPECT_EQ(c.panneau, 0);
+        EXPECT_EQ(c.canvas, c.fenetre - c.pages);
+        EXPECT_NEAR(feuille.largeur, c.feuille(), 0.5);
+        const Feuille pleine = feuille;
+
+        // A drag of e20: selected at the press, the sheet unchanged to the release.
+        const Cadre b = cadre_boite("e20");
+        const auto [px, py] = b.centre();
+        appuyer(px, py);
+        for (int i = 1; i <= 5; ++i)
+            glisser(px + 4 * i, py + 3 * i);
+        ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e20").x != 12; }));
+        EXPECT_EQ(boite_choisie(), "e20");
+        EXPECT_EQ(colonnes().panneau, 0);
+        EXPECT_EQ(feuille_maintenant(), pleine);
+        relacher(px + 20, py + 15);
+        ASSERT_NO_FATAL_FAILURE(apres_colonne(true));
+        c = colonnes();
+        EXPECT_EQ(c.panneau, 320);
+        EXPECT_EQ(c.canvas, c.fenetre - c.pages - c.panneau);
+        EXPECT_NEAR(feuille.largeur, c.feuille(), 0.5);
+        if (cas.plus_etroite) {
+            EXPECT_LT(feuille.largeur, pleine.largeur);
+        }
+
+        // Escape: the selection goes, and the column with it.
+        touche("Escape");
+        ASSERT_NO_FATAL_FAILURE(apres_colonne(false));
+        EXPECT_EQ(feuille, pleine);
+        EXPECT_EQ(boite_choisie(), "");
+        renderer->unmount();
+    }
+}
+
+// Over the preview, a box's label stands outside the box: above it, or below when the sheet has
+// no room above, never over the first line of what the element shows; it shows for the selected
+// box, and for another only while the pointer is over it. Regression: the label covered the first
+// words of a text or a title ("Votre texte", "Devis").
+TEST_F(ToileEnMain, LeLibelleNeCouvreJamaisLeContenu) {
+    fenetre(1024, 768);
+    monter(EtabliEtVersion);
+    // For the element of that id: its label's box, its own box, the first line of what the
+    // preview draws for it and that line's text, the sheet's box; the label's opacity.
+    const auto mesures = [&](const std::string& id) {
+        return page(fmt::format(R"(
+const boites = [...document.querySelectorAll('[data-testid="boite-element"]')];
+const b = boites.find((x) => x.dataset.elementId === '{}');
+const a = b && document.querySelector('[data-testid="apercu-fidele"]').firstElementChild
+  .children[boites.indexOf(b)];
+if (!a) return null;
+const m = document.createTreeWalker(a, NodeFilter.SHOW_TEXT);
+let t = m.nextNode();
+while (t && !t.data.trim()) t = m.nextNode();
+if (!t) return null;
+const plage = document.createRange();
+plage.selectNodeContents(t);
+const c = (r) => [r.left, r.top, r.right, r.bottom];
+const l = b.querySelector('[data-testid="libelle-boite"]');
+return [c(l.getBoundingClientRect()), c(b.getBoundingClientRect()),
+        c(plage.getClientRects()[0]), t.data.trim(),
+        c(document.getElementById('etabli-canvas').getBoundingClientRect()),
+        getComputedStyle(l).opacity];)",
+                                id));
+    };
+    const auto se_coupent = [](const json::Value& a, const json::Value& b) {
+        // Shared edges (the label on the box's border) do not count.
+        return a[0].get<double>() < b[2].get<double>() - 1 &&
+               b[0].get<double>() < a[2].get<double>() - 1 &&
+               a[1].get<double>() < b[3].get<double>() - 1 &&
+               b[1].get<double>() < a[3].get<double>() - 1;
+    };
+    const auto dedans = [](const json::Value& a, const json::Value& f) {
+        return a[0].get<double>() >= f[0].get<double>() &&
+               a[1].get<double>() >= f[1].get<double>() &&
+               a[2].get<double>() <= f[2].get<double>() && a[3].get<double>() <= f[3].get<double>();
+    };
+
+    struct Cas {
+        const char* nom;
+        const char* palette; // the palette's button that adds it; none: e00, moved by the panel
+        const char* premiers_mots;
+        bool dessus; // the label above the box, else below
+    };
+    // The block first: the elements added later lie over it.
+    const Cas cas[] = {
+        {"a block at the top of the sheet", nullptr, "Bloc 0", false},
+        {"a text from the palette", "palette-text", "Votre texte", true},
+        {"a title from the palette", "palette-documentTitle", "Devis", true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::string id = "e00";
+        if (c.palette) {
+            const std::size_t avant = nombre_de_boites();
+            cliquer_testid(c.palette);
+            ASSERT_TRUE(tourner_jusqu_a([&] { return nombre_de_boites() == avant + 1; }));
+            id = boite_choisie();
+        } else {
+            cliquer_sur("e00");
+            ASSERT_NO_FATAL_FAILURE(apres_colonne(true));
+            cliquer_testid("position-y");
+            touche("a", {.ctrl = true});
+            inserer_texte("2");
+            ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e00").y == 2; }));
+        }
+        ASSERT_NE(id, "");
+        ASSERT_NO_FATAL_FAILURE(apres_colonne(true));
+        json::Value m;
+        ASSERT_TRUE(tourner_jusqu_a([&] {
+            m = mesures(id);
+            return m.is_array() && m[3].get<std::string>().starts_with(c.premiers_mots);
+        })) << m;
+        const json::Value &libelle = m[0], &boite_ = m[1], &ligne = m[2], &feuille_ = m[4];
+        EXPECT_EQ(m[5], "1");
+        EXPECT_FALSE(se_coupent(libelle, ligne)) << m;
+        EXPECT_FALSE(se_coupent(libelle, boite_)) << m;
+        EXPECT_TRUE(dedans(libelle, feuille_)) << m; // not cut by the sheet's edge
+        if (c.dessus) {
+            EXPECT_LE(libelle[3].get<double>(), boite_[1].get<double>() + 1) << m;
+        } else {
+            EXPECT_GE(libelle[1].get<double>(), boite_[3].get<double>() - 1) << m;
+        }
+    }
+
+    // Another box's label is not drawn, so it lies over no neighbour; the style sheet shows it
+    // while its box is pointed at. (Headless, the browser knows of no mouse and matches no hover
+    // rule: only the rule's presence can be read.)
+    const json::Value e12 = mesures("e12");
+    ASSERT_TRUE(e12.is_array());
+    EXPECT_EQ(e12[5], "0");
+    EXPECT_EQ(page(R"(
+const toutes = (l) => [...l].flatMap((r) => r.cssRules ? [r, ...toutes(r.cssRules)] : [r]);
+return [...document.styleSheets].flatMap((f) => toutes(f.cssRules)).some((r) =>
+  r.selectorText?.includes('group-hover\\:opacity-100') && r.selectorText.includes(':hover') &&
+  r.style.opacity === '1');)"),
+              json::Value(true));
 }
 
 // In the page: every control reachable at its centre (essai::CONTROLES_ATTEIGNABLES), then the

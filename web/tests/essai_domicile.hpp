@@ -3,6 +3,7 @@
 // Temporary folders for tests: a bare one, and a private home with the user's folders in it.
 
 #include "systeme/repertoire_temporaire.hpp"
+#include "vue/chromium.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -35,19 +36,40 @@ enum class Temporaires : unsigned char {
     Inchanges,
 };
 
+// The short folder of a home: its temporary files (TMPDIR) and its runtime folder
+// (XDG_RUNTIME_DIR). A browser makes its sockets under TMPDIR, whose path must leave room for them
+// (vue::parents_dossier_navigateur): the folder is made under the test's own TMPDIR when that is
+// short enough, else in /tmp, so that whatever the length of the test's TMPDIR, the programs a
+// test starts in a home keep their browsers in the home's TMPDIR, as on a desktop.
+inline systeme::RepertoireTemporaire dossier_court_du_domicile() {
+    constexpr std::string_view prefixe = "ormelis-t-";
+    for (const std::filesystem::path& parent :
+         {systeme::RepertoireTemporaire::parent(), std::filesystem::path("/tmp")}) {
+        // TMPDIR in it, as long as mkdtemp makes it.
+        const auto temporaires = parent / (std::string(prefixe) + "XXXXXX") / "tmp";
+        if (vue::parents_dossier_navigateur(temporaires, std::nullopt).front() == temporaires)
+            return systeme::RepertoireTemporaire::creer_dans(parent, prefixe).value();
+    }
+    ADD_FAILURE() << "no temporary folder short enough";
+    return systeme::RepertoireTemporaire::creer_dans("/tmp", prefixe).value();
+}
+
 // A private home for the life of the object. One fresh folder holds the home (HOME), its
-// configuration (XDG_CONFIG_HOME), data (XDG_DATA_HOME), cache (XDG_CACHE_HOME) and temporary
-// files (TMPDIR) side by side, none where the home's defaults would put it, so that code which
-// guesses a folder instead of reading its variable is caught. No session bus (so no Secret
-// Service), no proxy, no household address. The earlier values come back at the end, and the
-// folder goes with everything in it.
+// configuration (XDG_CONFIG_HOME), data (XDG_DATA_HOME) and cache (XDG_CACHE_HOME) side by side,
+// none where the home's defaults would put it, so that code which guesses a folder instead of
+// reading its variable is caught; a short one beside it holds its temporary files (TMPDIR) and
+// runtime folder (XDG_RUNTIME_DIR). No session bus (so no Secret Service), no proxy, no household
+// address. The earlier values come back at the end, and the folders go with everything in them.
 class DomicileTemporaire {
 public:
     explicit DomicileTemporaire(Temporaires temporaires = Temporaires::DansLeDomicile)
-        : dossier_(systeme::RepertoireTemporaire::creer("ormelis-domicile-").value()) {
+        : dossier_(systeme::RepertoireTemporaire::creer("ormelis-domicile-").value()),
+          court_(dossier_court_du_domicile()) {
         std::filesystem::create_directories(profil());
         std::filesystem::create_directories(config());
         std::filesystem::create_directories(this->temporaires());
+        std::filesystem::create_directory(execution());
+        std::filesystem::permissions(execution(), std::filesystem::perms::owner_all);
         for (const char* nom :
              {"DBUS_SESSION_BUS_ADDRESS", "ORMELIS_ORIGINE", "ORMELIS_MAISON", "http_proxy",
               "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy", "no_proxy", "NO_PROXY"})
@@ -56,8 +78,10 @@ public:
         poser("XDG_CONFIG_HOME", config());
         poser("XDG_DATA_HOME", donnees());
         poser("XDG_CACHE_HOME", cache());
-        if (temporaires == Temporaires::DansLeDomicile)
+        if (temporaires == Temporaires::DansLeDomicile) {
             poser("TMPDIR", this->temporaires());
+            poser("XDG_RUNTIME_DIR", execution());
+        }
     }
     ~DomicileTemporaire() {
         for (const auto& [nom, valeur] : anciens_) {
@@ -88,14 +112,16 @@ public:
     // XDG_CACHE_HOME.
     [[nodiscard]] std::filesystem::path cache() const { return racine() / "cache"; }
     // TMPDIR for the programs the test starts here, and for the test itself unless told
-    // otherwise.
-    [[nodiscard]] std::filesystem::path temporaires() const { return racine() / "tmp"; }
+    // otherwise; the programs keep their browsers' folders there.
+    [[nodiscard]] std::filesystem::path temporaires() const { return court_.chemin() / "tmp"; }
+    // XDG_RUNTIME_DIR, likewise.
+    [[nodiscard]] std::filesystem::path execution() const { return court_.chemin() / "run"; }
 
     // What puts a program that the test starts in this home, as "NAME=value" entries.
     [[nodiscard]] std::vector<std::string> environnement() const {
-        return {"HOME=" + profil().string(), "XDG_CONFIG_HOME=" + config().string(),
+        return {"HOME=" + profil().string(),           "XDG_CONFIG_HOME=" + config().string(),
                 "XDG_DATA_HOME=" + donnees().string(), "XDG_CACHE_HOME=" + cache().string(),
-                "TMPDIR=" + temporaires().string()};
+                "TMPDIR=" + temporaires().string(),    "XDG_RUNTIME_DIR=" + execution().string()};
     }
 
     // Makes `sous_dossier` of the home and names it in user-dirs.dirs under `cle`
@@ -125,6 +151,7 @@ private:
     }
 
     systeme::RepertoireTemporaire dossier_;
+    systeme::RepertoireTemporaire court_;
     std::vector<std::pair<std::string, std::optional<std::string>>> anciens_;
     std::string lignes_;
 };

@@ -28,6 +28,8 @@ struct FauxNavigateur {
     bool ferme = false;
     int lancements = 0;
     int arrets = 0;
+    // What the process says of its end once stopped: an exit code, or nothing (killed).
+    std::optional<int> code_de_sortie = 0;
     // Answers for methods: the `result` to send back, or nothing to keep the call waiting.
     std::function<std::optional<json::Value>(const json::Value& message)> repondre;
     // Sees every message first, the opening's too: true keeps the call waiting for good.
@@ -137,6 +139,7 @@ public:
         return std::make_unique<FauxTransport>(n_);
     }
     void arreter() override { ++n_->arrets; }
+    std::optional<int> code_de_sortie() const override { return n_->code_de_sortie; }
 
 private:
     std::shared_ptr<FauxNavigateur> n_;

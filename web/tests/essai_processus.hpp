@@ -60,6 +60,31 @@ inline std::string executable(pid_t pid) {
     return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", e).filename();
 }
 
+// The signals the process's main thread blocks, as /proc shows them (signal n at bit n - 1);
+// nothing once it is gone.
+inline std::optional<unsigned long long> signaux_bloques(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    for (std::string ligne; std::getline(f, ligne);)
+        if (ligne.starts_with("SigBlk:"))
+            return std::stoull(ligne.substr(7), nullptr, 16);
+    return std::nullopt;
+}
+
+// Whether the process waits for a lock that another holds, as /proc/locks shows its waiters
+// ("N: -> FLOCK  ADVISORY  WRITE pid ...").
+inline bool attend_un_verrou(pid_t pid) {
+    std::ifstream f("/proc/locks");
+    for (std::string ligne; std::getline(f, ligne);) {
+        std::istringstream mots(ligne);
+        std::string rang, fleche, sorte, portee, mode;
+        pid_t qui = 0;
+        if (mots >> rang >> fleche >> sorte >> portee >> mode >> qui && fleche == "->" &&
+            qui == pid)
+            return true;
+    }
+    return false;
+}
+
 // Gone, or a zombie waiting to be reaped.
 inline bool disparu(pid_t pid) {
     const auto p = lire_processus(pid);

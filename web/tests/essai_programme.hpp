@@ -64,8 +64,12 @@ public:
         }
         char* const* env = environnement ? envp.data() : environ;
         const pid_t parent = ::getpid();
+        sigset_t vide;
+        sigemptyset(&vide);
         pid_ = ::fork();
         if (pid_ == 0) {
+            // Nothing blocked: a program that holds its signals must do it itself.
+            ::sigprocmask(SIG_SETMASK, &vide, nullptr);
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent)
                 ::_exit(127);

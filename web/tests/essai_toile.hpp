@@ -153,6 +153,17 @@ protected:
         ASSERT_GT(feuille.largeur, 100);
     }
 
+    // The panel's column comes with a selection and goes with it, the sheet giving up its room
+    // or taking it back: once the page shows the column or not, as said, the sheet is measured
+    // again.
+    void apres_colonne(bool montree) {
+        ASSERT_TRUE(attendre_la_page(
+            fmt::format("return !!document.querySelector('[data-testid=\"colonne-panneau\"]') "
+                        "=== {};",
+                        montree)));
+        mesurer_feuille();
+    }
+
     Feuille feuille_maintenant() {
         const json::Value r = page(R"(const f = document.getElementById('etabli-canvas');
 const r = f.getBoundingClientRect();

@@ -95,11 +95,21 @@ protected:
 };
 
 #ifdef ORMELIS_BINARY
+// With a TMPDIR of 200 characters: under it, the browser could not make its sockets (their paths
+// hold 107 bytes at most), and the program ended with exit code 0 before it opened. It keeps its
+// browser in the runtime folder instead.
 TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     essai::MaisonLancee maison;
     ORMELIS_EXIGER_MAISON(maison);
-    const auto r = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {},
-                                             environnement(maison.origine()));
+    const auto tmpdir_long =
+        domicile.racine() / std::string(199 - domicile.racine().native().size(), 't');
+    ASSERT_EQ(tmpdir_long.native().size(), 200u);
+    fs::create_directory(tmpdir_long);
+    auto e = environnement(maison.origine());
+    std::ranges::replace_if(
+        e, [](const std::string& v) { return v.starts_with("TMPDIR="); },
+        "TMPDIR=" + tmpdir_long.string());
+    const auto r = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {}, e);
     const auto pdf = telechargements / "preuve-impression-native.pdf";
     ASSERT_EQ(r.code, 0) << r.erreur;
 
@@ -195,8 +205,12 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
             EXPECT_EQ(page.find(cloture) != std::string::npos, derniere) << k << ' ' << cloture;
         EXPECT_EQ(page.find("Suite du détail des travaux") != std::string::npos, k > 1) << k;
     }
-    // Nothing was left behind in the temporary folder: the browser's profile went with it.
-    EXPECT_TRUE(fs::is_empty(domicile.temporaires()));
+    // Nothing was left behind in the temporary folder, nor where the browser went: its profile
+    // went with it.
+    EXPECT_TRUE(fs::is_empty(tmpdir_long));
+    for (const auto& f : fs::directory_iterator(domicile.execution()))
+        EXPECT_FALSE(f.path().filename().string().starts_with(vue::prefixe_dossier_navigateur))
+            << f.path();
 }
 
 // With the household down and no content file in the cache, the self-test used to wait for ever

@@ -5,6 +5,7 @@
 #include "essai_processus.hpp"
 #include "systeme/appels.hpp"
 #include "systeme/descripteur.hpp"
+#include "systeme/dossier_execution.hpp"
 #include "systeme/dossiers_connus.hpp"
 #include "systeme/enfant.hpp"
 #include "systeme/fichier.hpp"
@@ -58,6 +59,9 @@ ssize_t ecrire_selon_scenario(int fd, const void* octets, std::size_t n) {
     }
     return ::write(fd, octets, n);
 }
+
+// The file that the last write went to.
+fs::path dernier_ecrit;
 
 ssize_t lire_selon_scenario(int fd, void* octets, std::size_t n) {
     if (scenario.suivant < scenario.pas.size()) {
@@ -295,6 +299,66 @@ TEST(RemplacerFichier, NomLePlusLong) {
         if (e.is_regular_file())
             fichiers.push_back(e.path().filename());
     EXPECT_EQ(fichiers, std::vector<std::string>{cible.filename()});
+}
+
+// The temporary names are told from any other file's, whatever the target's name: a start
+// removes the ones that killed runs left, and nothing else.
+TEST(RemplacerFichier, LesNomsProvisoiresSeReconnaissent) {
+    essai::DossierTemporaire d;
+    for (const auto& nom : {std::string("registre.json"), std::string(".cache"),
+                            std::string("a.ormelis-b"), std::string(255, 'x')}) {
+        SCOPED_TRACE(nom);
+        // The name it writes under, caught before the rename.
+        AppelsTruques garde;
+        systeme::appels_bruts().write = [](int fd, const void* octets, std::size_t n) {
+            dernier_ecrit = fs::read_symlink("/proc/self/fd/" + std::to_string(fd));
+            return ::write(fd, octets, n);
+        };
+        ASSERT_TRUE(systeme::remplacer_fichier(d.chemin() / nom, "x"));
+        ASSERT_EQ(dernier_ecrit.parent_path(), d.chemin());
+        EXPECT_TRUE(systeme::est_nom_provisoire(dernier_ecrit.filename().string()))
+            << dernier_ecrit;
+        EXPECT_FALSE(systeme::est_nom_provisoire(nom));
+    }
+    for (const char* autre : {"", ".", ".ormelis-abcdefgh1", "registre.json.ormelis-abcdefgh1",
+                              ".registre.json.abcdefgh1", ".registre.json.ormelis-abcdefgh",
+                              ".registre.json.ormelis-ABCDEFGH1",
+                              ".registre.json.ormelis-abcd-fgh1", ".registre.json.ormelis-"})
+        EXPECT_FALSE(systeme::est_nom_provisoire(autre)) << autre;
+    EXPECT_TRUE(systeme::est_nom_provisoire(".registre.json.ormelis-k3j9x2qa0"));
+    EXPECT_TRUE(systeme::est_nom_provisoire(".a.ormelis-b.ormelis-k3j9x2qa12"));
+}
+
+// The runtime folder is taken only when it is the user's private folder: a relative value, a
+// folder others may enter, a link to a private folder, a file, or a missing folder is passed over
+// for the session manager's own, or none.
+TEST(DossierExecution, SeulUnDossierPriveDeLUtilisateur) {
+    essai::DomicileTemporaire domicile;
+    const auto& r = domicile.racine();
+    fs::create_directory(r / "prive");
+    fs::permissions(r / "prive", fs::perms::owner_all);
+    fs::create_directory(r / "ouvert");
+    fs::permissions(r / "ouvert", fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    fs::create_directory_symlink(r / "prive", r / "lien");
+    std::ofstream(r / "fichier") << "";
+    const auto session = fs::path("/run/user") / std::to_string(::geteuid());
+    const std::optional<fs::path> repli =
+        systeme::dossier_prive(session) ? std::optional(session) : std::nullopt;
+    const std::vector<std::pair<std::string, std::optional<fs::path>>> cas{
+        {(r / "prive").string(), r / "prive"},
+        {"prive", repli},
+        {(r / "ouvert").string(), repli},
+        {(r / "lien").string(), repli},
+        {(r / "fichier").string(), repli},
+        {(r / "absent").string(), repli},
+        {"", repli},
+    };
+    for (const auto& [valeur, attendu] : cas) {
+        ::setenv("XDG_RUNTIME_DIR", valeur.c_str(), 1);
+        EXPECT_EQ(systeme::dossier_execution(), attendu) << valeur;
+    }
 }
 
 TEST(ValeurUserDirs, LitLeFichierCommeLeShell) {

@@ -467,7 +467,13 @@ protected:
     void SetUp() override {
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
-        programme.emplace(domicile.racine(), ORMELIS_BINARY, std::vector<std::string>{});
+        // The debug log says when the window is open.
+        std::vector<std::string> environnement{"ORMELIS_LOG=debug"};
+        for (char** e = environ; *e != nullptr; ++e)
+            if (!std::string_view(*e).starts_with("ORMELIS_LOG="))
+                environnement.emplace_back(*e);
+        programme.emplace(domicile.racine(), ORMELIS_BINARY, std::vector<std::string>{},
+                          environnement);
         // The browser is up once Debian's launcher script has become Chromium and Chromium has
         // started its own helpers.
         const auto chromium_parmi = [](const std::vector<pid_t>& pids) -> std::optional<pid_t> {
@@ -514,9 +520,16 @@ TEST_F(ProgrammeReel, LeNavigateurGardeSesFichiersTemporairesDansLeDossierDuRun)
     EXPECT_EQ(entrees(), pendant);
 }
 
+// Once the window is open, the browser's end is the window's: a close like any other. (One that
+// goes while the window opens is a failure: OuvertureSansFin.)
 TEST_F(ProgrammeReel, LaMortDuNavigateurTermineLeProgrammeAvecLeCode0) {
+    ASSERT_TRUE(essai::attendre_que([&] {
+        return programme->erreur().find("[fenetre] ouverte") != std::string::npos;
+    })) << programme->erreur();
     ::kill(*chromium, SIGKILL);
-    EXPECT_EQ(programme->attendre(essai::limite_par_defaut).code, 0);
+    const auto fin = programme->attendre(essai::limite_par_defaut);
+    EXPECT_EQ(fin.code, 0) << fin.erreur;
+    EXPECT_EQ(fin.erreur.find("[ormelis]"), std::string::npos) << fin.erreur;
 }
 
 // SIGTERM, SIGINT and SIGHUP end the program as a closed window does: exit code 0, no browser

@@ -581,3 +581,34 @@ TEST_F(NavigateurFactice, ImprimerDonneLaPhraseDeChaqueEchec) {
 }
 
 } // namespace
+
+namespace {
+
+// A browser's folder goes where its path leaves room for the sockets the browser makes under it (a
+// socket's path holds 107 bytes): the temporary folder, else the runtime folder, else /tmp. With a
+// TMPDIR of 35 characters or more, the browser could not start at all.
+TEST(DossierNavigateur, LaOuLeCheminLaisseDeLaPlaceAuxSockets) {
+    using Chemins = std::vector<std::filesystem::path>;
+    const std::filesystem::path session = "/run/user/1000";
+    const std::filesystem::path le_plus_long = "/" + std::string(28, 'x');
+    const std::filesystem::path trop_long = "/" + std::string(29, 'x');
+    const std::filesystem::path long200 = "/" + std::string(199, 'x');
+    struct Cas {
+        std::filesystem::path temporaire;
+        std::optional<std::filesystem::path> execution;
+        Chemins attendu;
+    };
+    const Cas cas[] = {
+        {"/var/tmp", session, {"/var/tmp", session, "/tmp"}},
+        {"/tmp", session, {"/tmp", session}},
+        {le_plus_long, std::nullopt, {le_plus_long, "/tmp"}},
+        {trop_long, std::nullopt, {"/tmp"}},
+        {long200, session, {session, "/tmp"}},
+        {long200, long200, {"/tmp"}},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(vue::parents_dossier_navigateur(c.temporaire, c.execution), c.attendu)
+            << c.temporaire;
+}
+
+} // namespace

@@ -16,34 +16,49 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <spdlog/spdlog.h>
 
 namespace ormelis::demarrage {
 
 namespace {
 
-// What the teardown needs to know of the browser the opening started: whether it started at all
-// (one that never started is a failure of the program, while one that started and then went
-// away ends the program like a closed window), and its transport, which the teardown closes when
-// the opening has not ended.
+// What the teardown needs to know of the browser the opening started: its transport, which the
+// teardown closes when the opening has not ended, and whether the browser closed the pipe before
+// we did (it went away on its own).
 struct Suivi {
-    bool demarre = false;
     std::shared_ptr<vue::Transport> transport;
+    // Set on the pipe's reader thread, read on the main thread.
+    std::atomic<bool> ferme_par_nous{false};
+    std::atomic<bool> ferme_par_le_navigateur{false};
 };
 
 // The transport the navigator owns, shared with the teardown.
 class TransportPartage final : public vue::Transport {
 public:
-    explicit TransportPartage(std::shared_ptr<vue::Transport> transport)
-        : transport_(std::move(transport)) {}
-    void demarrer(vue::Recepteur recepteur) override { transport_->demarrer(std::move(recepteur)); }
+    TransportPartage(std::shared_ptr<vue::Transport> transport, std::shared_ptr<Suivi> suivi)
+        : transport_(std::move(transport)), suivi_(std::move(suivi)) {}
+    void demarrer(vue::Recepteur recepteur) override {
+        auto fin = std::move(recepteur.fin);
+        recepteur.fin = [suivi = suivi_, fin = std::move(fin)] {
+            if (!suivi->ferme_par_nous)
+                suivi->ferme_par_le_navigateur = true;
+            fin();
+        };
+        transport_->demarrer(std::move(recepteur));
+    }
     bool envoyer(std::string_view message) override { return transport_->envoyer(message); }
-    void fermer() override { transport_->fermer(); }
+    void fermer() override {
+        suivi_->ferme_par_nous = true;
+        transport_->fermer();
+    }
 
 private:
     std::shared_ptr<vue::Transport> transport_;
+    std::shared_ptr<Suivi> suivi_;
 };
 
 // The browser as the navigator sees it; the process itself is shared with the teardown, which
@@ -57,12 +72,12 @@ public:
         auto transport = processus_->lancer();
         if (!transport)
             return std::unexpected(std::move(transport).error());
-        suivi_->demarre = true;
         suivi_->transport = std::shared_ptr<vue::Transport>(std::move(*transport));
-        return std::make_unique<TransportPartage>(suivi_->transport);
+        return std::make_unique<TransportPartage>(suivi_->transport, suivi_);
     }
     void arreter() override { processus_->arreter(); }
     std::optional<pid_t> groupe() const override { return processus_->groupe(); }
+    std::optional<int> code_de_sortie() const override { return processus_->code_de_sortie(); }
 
 private:
     std::shared_ptr<vue::ProcessusNavigateur> processus_;
@@ -113,14 +128,24 @@ struct Fenetre::Etat {
         runtime.stop();
     }
 
-    // The window cannot open. Asked to stop meanwhile, the browser was stopped under the opening:
-    // no failure of ours, and the program ends as asked.
-    void echec(const std::string& raison, int code_echec) {
-        if (!arret_demande) {
+    // The window cannot open: the browser did not start, or it went away or refused a call of
+    // the opening. Asked to stop meanwhile, the browser was stopped under the opening: no failure
+    // of ours, and the program ends as asked. So it does when the browser quit on its own with
+    // exit code 0: its window was closed while it opened, as a user closes it.
+    void echec(const std::string& raison) {
+        if (!arret_demande && !fenetre_fermee_pendant_l_ouverture()) {
             std::fprintf(stderr, "[ormelis] %s\n", raison.c_str());
-            code = code_echec;
+            code = code_echec_ouverture;
         }
         runtime.stop();
+    }
+
+    bool fenetre_fermee_pendant_l_ouverture() const {
+        if (!suivi->ferme_par_le_navigateur)
+            return false;
+        // It is on its way out: this waits for its exit code.
+        processus->arreter();
+        return processus->code_de_sortie() == 0;
     }
 
     // Each wait may end after a stop was asked: the opening then goes no further, and what it
@@ -133,20 +158,21 @@ struct Fenetre::Etat {
             e.runtime.main_executor(), std::make_unique<ProcessusSuivi>(e.processus, e.suivi),
             vue::configuration_fenetre());
         if (!ouvert) {
-            e.echec(ouvert.error(), e.suivi->demarre ? 0 : 1);
+            e.echec(ouvert.error());
             co_return;
         }
         e.navigateur = std::move(*ouvert);
-        e.navigateur->sur_fermeture([&e] { e.runtime.stop(); });
+        // While the window opens, a browser that goes away fails the call the opening waits
+        // for, and the opening judges it; once open, its end is the window's.
+        e.navigateur->sur_fermeture([&e] {
+            if (e.ouverture_finie)
+                e.runtime.stop();
+        });
         if (e.arret_demande)
             co_return;
         auto attache = co_await vue::WebViewBackend::attach(*e.navigateur);
         if (!attache) {
-            // The window closed while it was being set up: that is a close like any other.
-            if (e.arret_demande || e.navigateur->ferme())
-                e.runtime.stop();
-            else
-                e.echec(attache.error(), 1);
+            e.echec(attache.error());
             co_return;
         }
         e.backend = std::move(*attache);
@@ -156,11 +182,16 @@ struct Fenetre::Etat {
         e.renderer = std::make_unique<ui::Renderer>(e.runtime.main_executor(), *e.backend);
         e.renderer->mount(ui::component(FournisseurFenetre,
                                         ProprietesFenetre{e.pont.get(), &e.services, e.racine}));
+        // From here on, the browser's end is the window's close.
+        spdlog::debug("[fenetre] ouverte");
     }
 
     static asio::awaitable<void> ouvrir(Etat& e) {
         co_await mettre_en_place(e);
         e.ouverture_finie = true;
+        // Opened as the browser went away: its word of it came while the opening ran.
+        if (e.renderer && e.navigateur->ferme())
+            e.runtime.stop();
     }
 
     // The loop has ended. An opening still under way waits for the browser's answers and holds

@@ -21,6 +21,9 @@ namespace ormelis::demarrage {
 
 using ComposantRacine = ui::Node (*)(ui::Scope&);
 
+// The exit code of a program whose window could not open.
+inline constexpr int code_echec_ouverture = 1;
+
 // One run of the window on a runtime, in the browser it is given: opened, the root mounted
 // (under the bridge to the web view, vue::use_pont, and the household link's services), the event
 // loop run until the window is closed, the browser ends or a stop is asked, then everything torn
@@ -39,10 +42,11 @@ public:
     void demander_arret();
 
     // Runs it all on this thread, the runtime's main thread: 0 when the window is closed, the
-    // browser ends or a stop was asked; 1, with one "[ormelis]" line on standard error, when the
-    // window cannot open; a self-test's own code (terminer_fenetre). Once the loop has ended, the
-    // browser is stopped and its profile removed before this returns, and nothing the opening
-    // still uses is released before the opening has ended. Called once.
+    // browser ends or a stop was asked; code_echec_ouverture, with one "[ormelis]" line on
+    // standard error, when the window cannot open (the browser does not start, or goes away or
+    // refuses a call before the window is open); a self-test's own code (terminer_fenetre). Once
+    // the loop has ended, the browser is stopped and its profile removed before this returns, and
+    // nothing the opening still uses is released before the opening has ended. Called once.
     [[nodiscard]] int executer();
 
     // Ends the window with `code`, as a closed window ends it. Main thread only.

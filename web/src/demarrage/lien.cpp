@@ -72,7 +72,8 @@ std::string programme_de_sortie_reg(std::string_view sortie) {
 
 Routage router_lien(const std::optional<std::string>& candidat,
                     const systeme::ExecuteurReg& executer, const LanceurProgramme& lancer,
-                    const CeProgramme& ce_programme, std::string_view chaine) {
+                    const CeProgramme& ce_programme, const CompteurRenvois& compter,
+                    std::string_view chaine) {
     if (!candidat)
         return Routage::Editeur;
     const auto hote = hote_zorv(*candidat);
@@ -102,7 +103,22 @@ Routage router_lien(const std::optional<std::string>& candidat,
                    stderr);
         return Routage::Fin;
     }
-    lancer(programme, *candidat, chaine_avec(chaine, *candidat));
+    switch (compter()) {
+    case Renvoi::Permis:
+        lancer(programme, *candidat, chaine_avec(chaine, *candidat));
+        break;
+    case Renvoi::TropRapproches:
+        std::fprintf(stderr,
+                     "[ormelis] lien non transmis : déjà %zu liens transmis coup sur coup, "
+                     "chacun moins de %lld secondes après le précédent\n",
+                     renvois_max, static_cast<long long>(intervalle_renvois.count()));
+        break;
+    case Renvoi::SansCompte:
+        std::fputs("[ormelis] lien non transmis : aucun dossier privé où compter les liens "
+                   "transmis\n",
+                   stderr);
+        break;
+    }
     return Routage::Fin;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "demarrage/renvois.hpp"
 #include "systeme/executer_reg.hpp"
 
 #include <functional>
@@ -57,11 +58,13 @@ enum class Routage {
 // A link is never handed to this program itself: it would hand it on again, for ever. Nor is a
 // link of the chain this process was started with (`chaine`, the variable above): it has been
 // handed on once already, and the programs it went to brought it back here, through scripts of
-// their own. Either ends the process with one "[ormelis]" line on standard error. A link handed
-// on takes the chain with it, itself added.
+// their own. Nor is any link once `compter` refuses it: launchers that hand each other new links
+// make no chain, and the bound on hand-offs is all that stops them (renvois.hpp). Each ends the
+// process with one "[ormelis]" line on standard error. A link handed on takes the chain with it,
+// itself added.
 [[nodiscard]] Routage router_lien(const std::optional<std::string>& candidat,
                                   const systeme::ExecuteurReg& executer,
                                   const LanceurProgramme& lancer, const CeProgramme& ce_programme,
-                                  std::string_view chaine = {});
+                                  const CompteurRenvois& compter, std::string_view chaine = {});
 
 } // namespace ormelis::demarrage

@@ -45,25 +45,35 @@ void noter_modele(Edition& edition) {
 
 } // namespace
 
-void ajouter_element_palette(Edition edition, const std::optional<ElementDefaults>& defauts,
-                             std::string_view genre) {
+VueCanvas ajouter_element_palette(Edition edition, const std::optional<ElementDefaults>& defauts,
+                                  std::string_view genre) {
     if (!defauts)
-        return;
+        return edition.vue;
     std::string id = nouvel_identifiant();
     if (!genre_de_palette(genre))
-        return;
+        return edition.vue;
     auto defaut = defauts->defaults.find(std::string(genre));
     if (defaut == defauts->defaults.end() || !defaut->second.is_object())
-        return;
+        return edition.vue;
     json::Value objet = defaut->second;
     objet["id"] = id;
     auto element = kinds::parse_template_element(std::move(objet));
     if (!element)
-        return;
+        return edition.vue;
+    VueCanvas vue = VueCanvas::Page;
+    if (edition.vue == VueCanvas::ElementsPartages) {
+        kinds::TemplateElement partage = *element;
+        if (poser_config(partage, "fixedOnAllPages", json::Value(true)) &&
+            est_fixe_sur_toutes_pages(partage)) {
+            element = std::move(partage);
+            vue = VueCanvas::ElementsPartages;
+        }
+    }
     noter_modele(edition);
     if (auto* elements = elements_courants(edition))
         elements->push_back(std::move(*element));
     edition.selection = std::move(id);
+    return vue;
 }
 
 std::optional<PlaceElement> situer_element(const std::optional<kinds::TemplateEntree>& modele,

@@ -58,8 +58,13 @@ situer_element(const std::optional<kinds::TemplateEntree>& modele, std::size_t p
 // selected. Nothing at all (not even an undo step) when the kind is not offered, has no defaults
 // or its defaults do not read as an element. The id is selected even when there is no current
 // page to receive the element.
-void ajouter_element_palette(Edition edition, const std::optional<ElementDefaults>& defauts,
-                             std::string_view genre);
+// The shared-elements view draws no page's own elements: there, a kind that may stand on every
+// page is added as shared, and any other kind goes to the current page, which the canvas must
+// then show. Returns the view that shows the new element (the edition's own when nothing is
+// added).
+[[nodiscard]] VueCanvas ajouter_element_palette(Edition edition,
+                                                const std::optional<ElementDefaults>& defauts,
+                                                std::string_view genre);
 
 // One setting of the selected element (situer_element); no value removes the key. Without a
 // selection nothing happens. A value the element's model refuses (a text where it wants a number)

@@ -63,6 +63,21 @@ ui::Node attributs_de_boite(ui::Node n, const VueBoite& v) {
         .attr("data-y", js_number_to_string(v.y));
 }
 
+// The label's classes at its place: where it stands and which corner it rounds.
+std::string classes_de_place(PlaceLibelle place) {
+    switch (place) {
+    case PlaceLibelle::Dessus:
+        return "bottom-full left-0 whitespace-nowrap rounded-t";
+    case PlaceLibelle::Dessous:
+        return "top-full left-0 whitespace-nowrap rounded-b";
+    case PlaceLibelle::DedansEnBas:
+        return "bottom-0 left-0 overflow-hidden rounded-tr";
+    case PlaceLibelle::DedansEnHaut:
+        break;
+    }
+    return "top-0 left-0 overflow-hidden rounded-br";
+}
+
 struct PlacePoignee {
     const char* haut;
     const char* bas;
@@ -179,6 +194,17 @@ std::vector<VueBoite> vues_des_boites(std::span<const kinds::TemplateElement> el
     return vues;
 }
 
+PlaceLibelle place_libelle(const VueBoite& v, bool apercu) {
+    if (!apercu)
+        return PlaceLibelle::DedansEnHaut;
+    const double haut = v.epingle ? HAUTEUR_PAGE_MM - v.h : v.y_resolu;
+    if (haut >= HAUTEUR_LIBELLE_MM)
+        return PlaceLibelle::Dessus;
+    if (haut + v.h <= HAUTEUR_PAGE_MM - HAUTEUR_LIBELLE_MM)
+        return PlaceLibelle::Dessous;
+    return PlaceLibelle::DedansEnBas;
+}
+
 ui::Node Boite(ui::Scope&, const ProprietesBoite& p) {
     const VueBoite& v = p.vue;
     std::string anneau;
@@ -195,10 +221,20 @@ ui::Node Boite(ui::Scope&, const ProprietesBoite& p) {
     }
     const Geometrie g{v.x, v.y, v.w, v.h};
 
+    // Outside the box, the label would lie over a neighbour's content: it shows only while its
+    // box is pointed at, selected or dragged, and lets the pointer through to what lies under it.
+    const PlaceLibelle place = place_libelle(v, p.apercu);
+    const bool dehors = place == PlaceLibelle::Dessus || place == PlaceLibelle::Dessous;
+    std::string classes_libelle =
+        "absolute z-20 px-1 py-0.5 text-[7px] text-white " + classes_de_place(place);
+    if (dehors)
+        classes_libelle += p.selectionnee || p.en_glissement
+                               ? " pointer-events-none"
+                               : " pointer-events-none opacity-0 group-hover:opacity-100";
     std::vector<ui::Node> enfants;
     enfants.push_back(ui::el("div")
-                          .cls("absolute top-0 left-0 z-20 overflow-hidden rounded-br px-1 "
-                               "py-0.5 text-[7px] text-white")
+                          .testid("libelle-boite")
+                          .cls(std::move(classes_libelle))
                           .style(fmt::format("background-color: #{}CC;", p.couleur))
                           .text(v.libelle));
     if (v.ancre) {
@@ -238,7 +274,7 @@ ui::Node Boite(ui::Scope&, const ProprietesBoite& p) {
         .attr("data-w", js_number_to_string(v.w))
         .attr("data-h", js_number_to_string(v.h))
         .cls((p.apercu ? "absolute border border-primary/20 " : "absolute bg-secondary/40 ") +
-             anneau)
+             anneau + (p.apercu ? " group" : ""))
         .style(style_de_boite(v, z))
         .on("pointerdown", pression(v.id, std::nullopt, g, p.on_saisir), options_de_pression())
         .on(
@@ -268,9 +304,11 @@ ui::Node BoiteDecor(ui::Scope&, const ProprietesBoiteDecor& p) {
              "opacity-60")
         .style(style_de_boite(v, 0))
         .attr("title", "Élément partagé — modifiable dans « Éléments partagés »")
+        // Nothing points at a shared box: its label always shows, outside it over the preview.
         .child(ui::el("div")
-                   .cls("absolute top-0 left-0 rounded-br bg-muted px-1 py-0.5 text-[7px] "
-                        "text-muted-foreground")
+                   .testid("libelle-boite")
+                   .cls("absolute bg-muted px-1 py-0.5 text-[7px] text-muted-foreground " +
+                        classes_de_place(place_libelle(v, p.apercu)))
                    .text(v.libelle));
 }
 

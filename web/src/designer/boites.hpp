@@ -86,9 +86,22 @@ struct ProprietesPoignee {
 
 struct ProprietesBoiteDecor {
     VueBoite vue;
+    bool apercu = false; // the faithful preview lies under the boxes
 
     bool operator==(const ProprietesBoiteDecor&) const = default;
 };
+
+// Where a box's label stands. Over the faithful preview the box's content shows through it, so
+// the label stands outside the box: above its top edge, or below its bottom edge when the sheet
+// has no room above (the sheet clips what passes its edges); inside, at the bottom, only for a
+// box as tall as the page. Without the preview the label is all the box shows: top left, inside.
+enum class PlaceLibelle : std::uint8_t { Dessus, Dessous, DedansEnBas, DedansEnHaut };
+
+// The room a label needs outside its box, in mm of the page: its height on the smallest sheet the
+// workbench draws.
+inline constexpr double HAUTEUR_LIBELLE_MM = 8;
+
+[[nodiscard]] PlaceLibelle place_libelle(const VueBoite& vue, bool apercu);
 
 ui::Node Boite(ui::Scope& scope, const ProprietesBoite& p);
 ui::Node Poignee(ui::Scope& scope, const ProprietesPoignee& p);

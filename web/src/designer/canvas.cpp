@@ -344,7 +344,8 @@ void ajouter_boites(std::vector<ui::Node>& feuille, const std::vector<VueBoite>&
                     const std::vector<VueBoite>& vues, const RappelsCanvas& rappels,
                     const EtatBoites& etat) {
     for (const VueBoite& v : decors)
-        feuille.push_back(ui::component(BoiteDecor, ProprietesBoiteDecor{v}).key("decor-" + v.id));
+        feuille.push_back(
+            ui::component(BoiteDecor, ProprietesBoiteDecor{v, etat.apercu}).key("decor-" + v.id));
     for (std::size_t rang = 0; rang < vues.size(); ++rang) {
         const VueBoite& v = vues[rang];
         feuille.push_back(
@@ -373,10 +374,14 @@ void ajouter_guides(std::vector<ui::Node>& feuille, const std::vector<Repere>& r
                               .key(fmt::format("guide-{}", i)));
 }
 
-ui::Node page_sans_element() {
+// What the sheet says when it has no box to edit: of the page, or in the shared-elements view,
+// of the elements shared by all pages.
+ui::Node sans_element(VueCanvas vue) {
     return ui::el("div")
         .cls("absolute inset-0 flex items-center justify-center text-muted-foreground text-sm")
-        .text("Cette page n'a pas encore d'élément");
+        .text(vue == VueCanvas::ElementsPartages
+                  ? "Aucun élément n'est partagé par toutes les pages"
+                  : "Cette page n'a pas encore d'élément");
 }
 
 // The A4 sheet around its children, with the drag's move and release handlers.
@@ -451,7 +456,7 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
                    EtatBoites{couleur, selection, glissement, apercu != nullptr});
     ajouter_guides(feuille, c.reperes.get());
     if (vues.empty())
-        feuille.push_back(page_sans_element());
+        feuille.push_back(sans_element(vue_selon(etat.vue_masque.get())));
 
     ui::Node bloc = bloc_canvas(
         etat, c,

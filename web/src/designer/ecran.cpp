@@ -11,6 +11,8 @@
 #include "designer/panneaux.hpp"
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace ormelis::designer {
@@ -31,8 +33,13 @@ RappelsEtabli rappels(ui::Scope& s, const EtatEtabli& etat) {
     return {
         ui::use_callback(s, std::function<void(std::string)>([etat](std::string genre) {
                              const auto& defauts = etat.defauts.peek();
-                             editer(etat,
-                                    [&](Edition e) { ajouter_element_palette(e, defauts, genre); });
+                             auto vue = vue_selon(etat.vue_masque.peek());
+                             editer(etat, [&](Edition e) {
+                                 vue = ajouter_element_palette(e, defauts, genre);
+                             });
+                             // The new element in sight: its page, when the shared view cannot
+                             // draw it.
+                             etat.vue_masque.set(vue == VueCanvas::ElementsPartages);
                          })),
         ui::use_callback(
             s, std::function<void(std::string, Valeur)>([etat](std::string cle, Valeur valeur) {
@@ -74,12 +81,25 @@ const kinds::TemplateElement* element_choisi(const EtatEtabli& etat, const Model
     return place ? &modele->pages[place->page].elements[place->rang] : nullptr;
 }
 
-// The panel's column is there whether or not an element is selected, empty without one: the
-// canvas keeps its width, so the sheet never moves or shrinks under the pointer when a press
-// selects a box. Its foot is kept clear of controls for the version badge, which the window
-// shows over the bottom right corner.
-ui::Node colonne_panneau(const EtatEtabli& etat, const RappelsEtabli& rappels,
-                         const Modele& modele) {
+// Whether the panel's column shows: while the selected element is found. A drag keeps the
+// column as the press found it (a press on a box selects it), so the sheet is never resized
+// under the pointer that holds a box; the column follows once the button is up.
+ui::Memo<bool> use_colonne_panneau(ui::Scope& s, const EtatEtabli& etat) {
+    return ui::use_memo(s, [etat, avant = std::make_shared<bool>(false)] {
+        const bool choisi = element_choisi(etat, etat.modele.get()) != nullptr;
+        if (etat.glissement.get() == Glissement::Non)
+            *avant = choisi;
+        return *avant;
+    });
+}
+
+// The panel's column, while it shows: the panel of the selected element (nothing in it when a
+// drag took that element away), its foot kept clear of controls for the version badge, which
+// the window shows over the bottom right corner. Without it the canvas takes its room.
+std::optional<ui::Node> colonne_panneau(const EtatEtabli& etat, const RappelsEtabli& rappels,
+                                        const Modele& modele, bool montree) {
+    if (!montree)
+        return std::nullopt;
     const kinds::TemplateElement* element = element_choisi(etat, modele);
     ui::Node contenu = ui::el("div").cls("border-border border-l bg-background");
     if (element) {
@@ -99,30 +119,29 @@ ui::Node colonne_panneau(const EtatEtabli& etat, const RappelsEtabli& rappels,
 
 ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
                      const Catalogue& catalogue, const std::shared_ptr<SuiviBrouillons>& suivi,
-                     const CommandesEntete& commandes) {
+                     const CommandesEntete& commandes, bool avec_panneau) {
     const auto& modele = etat.modele.get();
     auto entrees = entrees_palette(etat.defauts.get());
     ordre_palette(entrees);
+    std::vector<ui::Node> travail;
+    travail.push_back(ui::component(
+        BarrePages, ProprietesBarrePages{resume_pages(modele), etat.page_courante, etat.selection,
+                                         etat.vue_masque, rappels.action_page}));
+    travail.push_back(
+        ui::el("div")
+            .cls("flex min-w-0 flex-1 flex-col")
+            .children(
+                ui::component(BarrePalette, ProprietesPalette{std::move(entrees),
+                                                              rappels.ajouter_element_palette}),
+                ui::el("div")
+                    .cls("flex-1 overflow-auto bg-muted/40 p-4")
+                    .child(ui::component(Canvas, etat))));
+    if (auto colonne = colonne_panneau(etat, rappels, modele, avec_panneau))
+        travail.push_back(std::move(*colonne));
     return ui::el("main")
         .cls("flex h-screen flex-col overflow-hidden")
-        .children(
-            entete(etat, modele, catalogue, suivi, commandes),
-            ui::el("div")
-                .cls("flex min-h-0 flex-1")
-                .children(
-                    ui::component(BarrePages,
-                                  ProprietesBarrePages{resume_pages(modele), etat.page_courante,
-                                                       etat.selection, etat.vue_masque,
-                                                       rappels.action_page}),
-                    ui::el("div")
-                        .cls("flex min-w-0 flex-1 flex-col")
-                        .children(ui::component(BarrePalette,
-                                                ProprietesPalette{std::move(entrees),
-                                                                  rappels.ajouter_element_palette}),
-                                  ui::el("div")
-                                      .cls("flex-1 overflow-auto bg-muted/40 p-4")
-                                      .child(ui::component(Canvas, etat))),
-                    colonne_panneau(etat, rappels, modele)));
+        .children(entete(etat, modele, catalogue, suivi, commandes),
+                  ui::el("div").cls("flex min-h-0 flex-1").children(std::move(travail)));
 }
 
 } // namespace
@@ -134,6 +153,7 @@ ui::Node Etabli(ui::Scope& s) {
     const CommandesEntete commandes = commandes_entete(s, etat, suivi);
     ui::provide_context(s, etat);
     ui::provide_context(s, r);
+    const auto avec_panneau = use_colonne_panneau(s, etat);
 
     const EtatChargement& chargement = etat.etat_chargement.get();
     if (std::holds_alternative<EtatChargement::EnPreparation>(chargement.etat))
@@ -143,7 +163,7 @@ ui::Node Etabli(ui::Scope& s) {
         return ecran_d_attente(
             ui::el("p").cls("text-destructive").text("L'établi ne répond pas : " + echec->message));
     return etabli_pret(etat, r, std::get<EtatChargement::Pret>(chargement.etat).catalogue, suivi,
-                       commandes);
+                       commandes, avec_panneau.get());
 }
 
 } // namespace ormelis::designer

@@ -45,8 +45,11 @@ asio::awaitable<std::string> enregistrer_page(SortiesEnregistrement sorties,
                                               std::shared_ptr<SuiviBrouillons> suivi) {
     const auto id_modele = id_chaine(modele.extra);
     const auto id_page = id_chaine(page.extra);
-    if (!id_modele || !id_page)
+    if (!id_modele)
         co_return std::string(statut_rien_a_enregistrer);
+    if (!id_page)
+        co_return std::string(page.extra.contains("id") ? statut_rien_a_enregistrer
+                                                        : statut_page_nouvelle);
     std::string corps = corps_enregistrement(page, *id_page);
     const auto cible = sorties.lire_cible();
     if (!cible)

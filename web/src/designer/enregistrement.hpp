@@ -26,6 +26,11 @@ class SuiviBrouillons;
 
 inline constexpr std::string_view statut_en_cours = "en cours";
 inline constexpr std::string_view statut_rien_a_enregistrer = "rien à enregistrer ici";
+// A page made in the designer (added, or copied: the copy leaves its source's id behind) has no
+// "id": the household holds no such page, and a page save can only replace one it holds.
+inline constexpr std::string_view statut_page_nouvelle =
+    "page nouvelle : votre box ne peut pas recevoir une page qu'elle n'a pas ; « Exporter » la "
+    "garde dans un fichier";
 inline constexpr std::string_view statut_sans_cible =
     "Cette page ne peut être enregistrée que depuis l'écran qui l'a ouverte, sur votre box.";
 inline constexpr std::string_view statut_sans_session =
@@ -56,8 +61,9 @@ struct Enregistrements {
 // "Enregistrer la page": the current page of the template in memory goes to the household from
 // a task bound to the workbench; nothing without a template or past its last page. The request
 // is a PUT to "/api/document/" or "/api/modele/", by the opened piece's kind, then the template's
-// own "id"; its body the page's elements, then its id. A template or a page without an "id" has
-// nothing to save.
+// own "id"; its body the page's elements, then its id. A template without an "id", or a page
+// whose "id" is not a text, has nothing to save; a page without any "id" is new to the household,
+// which the status line says.
 void lancer_enregistrement(ui::Scope& scope, const SortiesEnregistrement& sorties,
                            ui::Signal<std::optional<kinds::TemplateEntree>> modele,
                            ui::Signal<std::size_t> page_courante,

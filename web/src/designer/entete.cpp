@@ -86,13 +86,13 @@ ui::Node indicateur_modele(const EtatEtabli& etat, const Modele& modele, const C
 // The header's two ways out of the designer: the file export and the household save.
 
 // What the status line keeps saying about the drafts, after the save's status: each notice's
-// test id and text. A page the household does not hold has nothing to save: that answer stands
-// alone, without the gap's notice that a save would replace the household's page.
+// test id and text. A page with nothing to save, or one the household does not hold: that answer
+// stands alone, without the gap's notice that a save would replace the household's page.
 std::vector<std::pair<const char*, std::string>>
 avis_du_brouillon(const AvisBrouillon& avis, bool du_foyer,
                   const std::optional<std::string>& statut) {
     std::vector<std::pair<const char*, std::string>> textes;
-    if (avis.ecart && statut != statut_rien_a_enregistrer)
+    if (avis.ecart && statut != statut_rien_a_enregistrer && statut != statut_page_nouvelle)
         textes.emplace_back("avis-ecart",
                             du_foyer ? " — Ce brouillon a été fait sur une version plus ancienne : "
                                        "le foyer a changé depuis. Enregistrer la page la "

@@ -1,6 +1,7 @@
 #include "systeme/abandons.hpp"
 
 #include "systeme/enfant.hpp"
+#include "systeme/fichier.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,15 +24,15 @@ bool a_nous(const fs::path& chemin, mode_t type) {
            s.st_uid == ::geteuid();
 }
 
-template <class Retirer>
-std::size_t retirer_abandonnes(const fs::path& dossier, std::string_view prefixe, mode_t type,
+template <class Choisir, class Retirer>
+std::size_t retirer_abandonnes(const fs::path& dossier, Choisir&& choisir, mode_t type,
                                Retirer&& retirer) {
     std::size_t retires = 0;
     std::error_code erreur;
     for (fs::directory_iterator it(dossier, erreur), fin; !erreur && it != fin;
          it.increment(erreur)) {
         const fs::path chemin = it->path();
-        if (!chemin.filename().string().starts_with(prefixe) || !a_nous(chemin, type))
+        if (!choisir(chemin.filename().string()) || !a_nous(chemin, type))
             continue;
         if (retirer(chemin))
             ++retires;
@@ -89,7 +90,8 @@ bool abandonne(const fs::path& fichier) {
 }
 
 std::size_t supprimer_dossiers_abandonnes(const fs::path& parent, std::string_view prefixe) {
-    return retirer_abandonnes(parent, prefixe, S_IFDIR, [](const fs::path& dossier) {
+    const auto choisir = [prefixe](const std::string& nom) { return nom.starts_with(prefixe); };
+    return retirer_abandonnes(parent, choisir, S_IFDIR, [](const fs::path& dossier) {
         const auto verrou = dossier / nom_verrou_de_vie;
         if (!abandonne(verrou) || groupe_note_actif(verrou))
             return false;
@@ -107,9 +109,22 @@ std::size_t supprimer_dossiers_abandonnes(const fs::path& parent, std::string_vi
     });
 }
 
-std::size_t supprimer_fichiers_abandonnes(const fs::path& dossier, std::string_view prefixe) {
-    return retirer_abandonnes(dossier, prefixe, S_IFREG, [](const fs::path& fichier) {
-        return abandonne(fichier) && ::unlink(fichier.c_str()) == 0;
+std::size_t supprimer_provisoires_abandonnes(const fs::path& dossier) {
+    const auto choisir = [](const std::string& nom) { return est_nom_provisoire(nom); };
+    return retirer_abandonnes(dossier, choisir, S_IFREG, [](const fs::path& fichier) {
+        Descripteur fd(::open(fichier.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat ouvert {};
+        if (!fd || ::fstat(fd.get(), &ouvert) != 0 || !S_ISREG(ouvert.st_mode) ||
+            ouvert.st_uid != ::geteuid())
+            return false;
+        int r = 0;
+        while ((r = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        // Still the file under that name: a writer that finished meanwhile renamed it over its
+        // target, which is not ours to remove.
+        struct stat nomme {};
+        return r == 0 && ::lstat(fichier.c_str(), &nomme) == 0 && nomme.st_dev == ouvert.st_dev &&
+               nomme.st_ino == ouvert.st_ino && ::unlink(fichier.c_str()) == 0;
     });
 }
 

@@ -40,10 +40,10 @@ void noter_groupe(int verrou, pid_t groupe);
 std::size_t supprimer_dossiers_abandonnes(const std::filesystem::path& parent,
                                           std::string_view prefixe);
 
-// Removes the plain files of `dossier` whose name starts with `prefixe`, owned by the user and
-// unlocked (remplacer_fichier holds the lock of its temporary file while it writes). How many
-// went.
-std::size_t supprimer_fichiers_abandonnes(const std::filesystem::path& dossier,
-                                          std::string_view prefixe);
+// Removes the temporary files of remplacer_fichier (fichier.hpp) that runs killed while they
+// wrote left in `dossier`: plain files under such a name, owned by the user, unlocked (their
+// writer holds the lock while it writes). Each is removed while this holds its lock, so that no
+// writer can take it meanwhile. How many went.
+std::size_t supprimer_provisoires_abandonnes(const std::filesystem::path& dossier);
 
 } // namespace ormelis::systeme

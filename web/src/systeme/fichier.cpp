@@ -4,6 +4,7 @@
 #include "systeme/descripteur.hpp"
 #include "systeme/texte.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -29,7 +30,33 @@ std::string suffixe_aleatoire() {
     return s;
 }
 
+// Takes the lock of the file just made, and checks that it is still under its name. Between its
+// creation and the lock, a start that clears what killed runs left may have found it unlocked,
+// as a dead run's, and removed it (or holds it to remove it).
+bool verrouiller_a_son_nom(int fd, const std::filesystem::path& chemin) {
+    int r = 0;
+    while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    struct stat ouvert {};
+    struct stat nomme {};
+    return r == 0 && ::fstat(fd, &ouvert) == 0 && ::lstat(chemin.c_str(), &nomme) == 0 &&
+           ouvert.st_dev == nomme.st_dev && ouvert.st_ino == nomme.st_ino;
+}
+
+bool minuscule_ou_chiffre(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 } // namespace
+
+bool est_nom_provisoire(std::string_view nom) {
+    const auto position = nom.rfind(marque_provisoire);
+    if (!nom.starts_with('.') || position == std::string_view::npos || position < 2)
+        return false;
+    const auto suffixe = nom.substr(position + marque_provisoire.size());
+    // Eight random characters, then a count.
+    return suffixe.size() > 8 && std::ranges::all_of(suffixe, minuscule_ou_chiffre);
+}
 
 std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path& cible,
                                                      std::string_view contenu, mode_t mode) {
@@ -40,18 +67,26 @@ std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path
         // Cut so that the temporary name stays a valid one however long the target's is.
         const std::string suffixe = suffixe_aleatoire();
         std::string nom = ".";
-        nom += cible.filename().string().substr(0, NOM_MAX - 2 - suffixe.size());
-        nom += '.';
+        nom += cible.filename().string().substr(0, NOM_MAX - 1 - marque_provisoire.size() -
+                                                       suffixe.size());
+        nom += marque_provisoire;
         nom += suffixe;
         provisoire = cible;
         provisoire.replace_filename(nom);
         fd = Descripteur(::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-        if (!fd && (errno != EEXIST || essai == 16))
-            return std::unexpected(erreur_errno("open"));
-    }
-    // Locked while it is written: a run killed meanwhile leaves it unlocked, and the next one
-    // can tell it from a file that another live run is writing.
-    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EINTR) {
+        if (!fd) {
+            if (errno != EEXIST || essai == 16)
+                return std::unexpected(erreur_errno("open"));
+            continue;
+        }
+        // Locked while it is written: a run killed meanwhile leaves it unlocked, and the next
+        // one can tell it from a file that another live run is writing. One taken away before
+        // the lock is left to whoever took it, and another name is tried.
+        if (!verrouiller_a_son_nom(fd.get(), provisoire)) {
+            fd.fermer();
+            if (essai == 16)
+                return std::unexpected(ErreurSysteme{"flock", EWOULDBLOCK});
+        }
     }
     auto abandonner = [&](ErreurSysteme e) {
         fd.fermer();

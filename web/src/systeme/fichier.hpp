@@ -13,8 +13,17 @@ namespace ormelis::systeme {
 
 // Writes `contenu` to a new file beside `cible`, then renames it over `cible`: a reader sees the
 // old file or the whole new one, never a part. `mode` goes through the umask as for open(2).
+// The new file is locked while it is written, under a temporary name that says it is ours
+// (est_nom_provisoire): one that a killed run leaves is known as such and unlocked.
 [[nodiscard]] std::expected<void, ErreurSysteme>
 remplacer_fichier(const std::filesystem::path& cible, std::string_view contenu, mode_t mode = 0666);
+
+// What sets the temporary names of remplacer_fichier apart: a dot, the target's name (cut when
+// long), this mark, then a random suffix of lower-case letters and digits.
+inline constexpr std::string_view marque_provisoire = ".ormelis-";
+
+// Whether `nom` is such a temporary name.
+[[nodiscard]] bool est_nom_provisoire(std::string_view nom);
 
 // The whole file, or nothing when it does not exist.
 [[nodiscard]] std::expected<std::optional<std::string>, ErreurSysteme>

@@ -16,7 +16,13 @@ std::filesystem::path RepertoireTemporaire::parent() {
 
 std::expected<RepertoireTemporaire, ErreurSysteme>
 RepertoireTemporaire::creer(std::string_view prefixe, Vie vie) {
-    std::string modele = parent().string();
+    return creer_dans(parent(), prefixe, vie);
+}
+
+std::expected<RepertoireTemporaire, ErreurSysteme>
+RepertoireTemporaire::creer_dans(const std::filesystem::path& dossier, std::string_view prefixe,
+                                 Vie vie) {
+    std::string modele = dossier.string();
     modele += '/';
     modele += prefixe;
     modele += "XXXXXX";
@@ -24,14 +30,14 @@ RepertoireTemporaire::creer(std::string_view prefixe, Vie vie) {
     tampon.push_back('\0');
     if (::mkdtemp(tampon.data()) == nullptr)
         return std::unexpected(erreur_errno("mkdtemp"));
-    RepertoireTemporaire dossier(std::filesystem::path(tampon.data()));
+    RepertoireTemporaire cree(std::filesystem::path(tampon.data()));
     if (vie == Vie::Verrouillee) {
-        auto verrou = poser_verrou_de_vie(dossier.chemin());
+        auto verrou = poser_verrou_de_vie(cree.chemin());
         if (!verrou)
             return std::unexpected(verrou.error());
-        dossier.verrou_ = std::move(*verrou);
+        cree.verrou_ = std::move(*verrou);
     }
-    return dossier;
+    return cree;
 }
 
 RepertoireTemporaire::RepertoireTemporaire(RepertoireTemporaire&& autre) noexcept

@@ -14,12 +14,16 @@ namespace ormelis::systeme {
 // (abandons.hpp): one that a killed run leaves is then removed by the next run.
 enum class Vie : unsigned char { Libre, Verrouillee };
 
-// A folder made fresh with mkdtemp (mode 0700) under $TMPDIR or /tmp, removed with its contents
-// when the object goes.
+// A folder made fresh with mkdtemp (mode 0700), under $TMPDIR or /tmp unless told, removed with its
+// contents when the object goes.
 class RepertoireTemporaire {
 public:
     [[nodiscard]] static std::expected<RepertoireTemporaire, ErreurSysteme>
     creer(std::string_view prefixe, Vie vie = Vie::Libre);
+    // The same in `dossier` instead.
+    [[nodiscard]] static std::expected<RepertoireTemporaire, ErreurSysteme>
+    creer_dans(const std::filesystem::path& dossier, std::string_view prefixe,
+               Vie vie = Vie::Libre);
 
     // $TMPDIR when it is an absolute path, else /tmp.
     [[nodiscard]] static std::filesystem::path parent();

@@ -1,9 +1,20 @@
 #include "systeme/signaux_arret.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace ormelis::systeme {
+
+void bloquer_signaux_arret() noexcept {
+    // The kernel's own signal set: one bit per signal, signal n at bit n - 1.
+    const std::uint64_t masque =
+        (1ULL << (SIGTERM - 1)) | (1ULL << (SIGINT - 1)) | (1ULL << (SIGHUP - 1));
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the raw call has no typed wrapper
+    (void)::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &masque, nullptr, sizeof masque);
+}
 
 void ignorer_sigpipe() {
     std::signal(SIGPIPE, SIG_IGN);

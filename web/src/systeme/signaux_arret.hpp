@@ -7,6 +7,11 @@
 
 namespace ormelis::systeme {
 
+// Blocks SIGTERM, SIGINT and SIGHUP in the calling thread, through the system call itself: the
+// program calls it before anything else has run, the C library's and the sanitizers' start-up
+// included, so that every thread it ever starts inherits the block.
+void bloquer_signaux_arret() noexcept;
+
 // A write to a pipe or a socket whose reader is gone (a browser that died) fails with EPIPE
 // instead of ending the program. Set once, at start-up, for every thread.
 void ignorer_sigpipe();

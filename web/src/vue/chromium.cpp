@@ -2,14 +2,18 @@
 
 #include "systeme/abandons.hpp"
 #include "systeme/appels.hpp"
+#include "systeme/dossier_execution.hpp"
 #include "systeme/fichier.hpp"
 #include "vue/profil_chromium.hpp"
 #include "vue/transport_tube.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -73,14 +77,61 @@ Chromium::~Chromium() {
     arreter();
 }
 
+namespace {
+
+// The longest path a socket can have (sockaddr_un's sun_path, its NUL aside).
+constexpr std::size_t longueur_socket_max = sizeof(sockaddr_un::sun_path) - 1;
+// What a run adds under its parent before the browser's own temporary folder: "/", the prefix,
+// mkdtemp's six characters, "/tmp".
+constexpr std::size_t longueur_dossier_run = 1 + prefixe_dossier_navigateur.size() + 6 + 4;
+// What the browser adds there: its single-instance socket in a folder of its own,
+// "/org.chromium.Chromium.XXXXXX/SingletonSocket" (45 characters; Chrome's names are shorter),
+// with some room to spare.
+constexpr std::size_t longueur_sockets_navigateur = 50;
+
+bool assez_court(const std::filesystem::path& parent) {
+    return parent.native().size() + longueur_dossier_run + longueur_sockets_navigateur <=
+           longueur_socket_max;
+}
+
+} // namespace
+
+std::vector<std::filesystem::path>
+parents_dossier_navigateur(const std::filesystem::path& temporaire,
+                           const std::optional<std::filesystem::path>& execution) {
+    std::vector<std::filesystem::path> parents;
+    auto ajouter = [&](const std::filesystem::path& p) {
+        if (assez_court(p) && std::ranges::find(parents, p) == parents.end())
+            parents.push_back(p);
+    };
+    ajouter(temporaire);
+    if (execution)
+        ajouter(*execution);
+    ajouter("/tmp");
+    return parents;
+}
+
+std::vector<std::filesystem::path> parents_dossier_navigateur() {
+    return parents_dossier_navigateur(systeme::RepertoireTemporaire::parent(),
+                                      systeme::dossier_execution());
+}
+
 void supprimer_dossiers_navigateur_abandonnes() {
-    (void)systeme::supprimer_dossiers_abandonnes(systeme::RepertoireTemporaire::parent(),
-                                                 prefixe_dossier_navigateur);
+    for (const auto& parent : parents_dossier_navigateur())
+        (void)systeme::supprimer_dossiers_abandonnes(parent, prefixe_dossier_navigateur);
 }
 
 std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
-    auto dossier =
-        systeme::RepertoireTemporaire::creer(prefixe_dossier_navigateur, systeme::Vie::Verrouillee);
+    // The first place that takes it: a temporary folder that is full or read-only is no reason
+    // not to start.
+    std::expected<systeme::RepertoireTemporaire, systeme::ErreurSysteme> dossier =
+        std::unexpected(systeme::ErreurSysteme{"mkdtemp", ENOENT});
+    for (const auto& parent : parents_dossier_navigateur()) {
+        dossier = systeme::RepertoireTemporaire::creer_dans(parent, prefixe_dossier_navigateur,
+                                                            systeme::Vie::Verrouillee);
+        if (dossier)
+            break;
+    }
     if (!dossier)
         return std::unexpected("profil du navigateur impossible à créer (" +
                                dossier.error().texte() + ")");
@@ -132,6 +183,10 @@ std::optional<pid_t> Chromium::groupe() const {
     if (!enfant_.vivant())
         return std::nullopt;
     return enfant_.pid();
+}
+
+std::optional<int> Chromium::code_de_sortie() const {
+    return enfant_.code_de_sortie();
 }
 
 void Chromium::arreter() {

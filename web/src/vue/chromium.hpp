@@ -45,7 +45,17 @@ enum class Compte : unsigned char { Ordinaire, Root };
 // lock that lives as long as the run (systeme/abandons.hpp).
 inline constexpr std::string_view prefixe_dossier_navigateur = "ormelis-chromium-";
 
-// Removes the folders that runs killed outright left in the temporary folder; a live run's stay.
+// Where a run's folder may go, best first: the temporary folder `temporaire`, the user's runtime
+// folder `execution`, /tmp; each only when its path is short enough. The browser makes its
+// sockets under the run's folder, and a socket's path holds 107 bytes at most: under a longer
+// one, the browser cannot start at all.
+[[nodiscard]] std::vector<std::filesystem::path>
+parents_dossier_navigateur(const std::filesystem::path& temporaire,
+                           const std::optional<std::filesystem::path>& execution);
+// The same from the environment ($TMPDIR, $XDG_RUNTIME_DIR).
+[[nodiscard]] std::vector<std::filesystem::path> parents_dossier_navigateur();
+
+// Removes the folders that runs killed outright left where runs put them; a live run's stay.
 void supprimer_dossiers_navigateur_abandonnes();
 
 // Debian's Chromium, driven over --remote-debugging-pipe (never a port: no other local process
@@ -59,6 +69,7 @@ public:
     [[nodiscard]] std::expected<std::unique_ptr<Transport>, std::string> lancer() override;
     void arreter() override;
     [[nodiscard]] std::optional<pid_t> groupe() const override;
+    [[nodiscard]] std::optional<int> code_de_sortie() const override;
 
 private:
     OptionsChromium options_;

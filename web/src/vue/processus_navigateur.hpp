@@ -27,6 +27,9 @@ public:
     // The process group that the browser and its helpers run in, while it runs; nothing when
     // they share ours or the browser is not a process of this machine.
     [[nodiscard]] virtual std::optional<pid_t> groupe() const { return std::nullopt; }
+    // Once stopped: the exit code of a browser that exited, nothing for one that was killed or
+    // crashed, or that is no process of this machine.
+    [[nodiscard]] virtual std::optional<int> code_de_sortie() const { return std::nullopt; }
 };
 
 } // namespace ormelis::vue
