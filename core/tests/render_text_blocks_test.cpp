@@ -100,7 +100,7 @@ TEST(RenderCgv, ArticleParagraphsTakeTheTitleStyle) {
     EXPECT_EQ(
         draw("cgv", "", fixture),
         R"(<div data-testid="RenderCgv" style="font-size:undefinedpx;font-family:Barlow;column-count:undefined;column-gap:8px;line-height:1.3;color:#374151;font-weight:normal;font-style:normal;text-align:left;overflow:hidden;height:100%">)"
-        R"(<p style="margin-bottom:3px;font-size:undefinedpx;color:#1f2937;font-weight:bold;font-style:normal;text-align:left">Article 1 – Objet</p>)"
+        R"(<p style="margin-bottom:3px;font-size:undefinedpx;color:#1f2937;font-weight:bold;font-style:normal;text-align:left;break-inside:avoid;break-after:avoid">Article 1 – Objet</p>)"
         R"(<p style="margin-bottom:3px">Le présent devis &lt;vaut&gt; contrat.</p>)"
         R"(<p style="margin-bottom:3px">article 2</p></div>)");
 
@@ -128,7 +128,9 @@ TEST(RenderCgv, ArticleParagraphsTakeTheTitleStyle) {
                                                    {"color", "#111"},
                                                    {"font-weight", "600"},
                                                    {"font-style", "italic"},
-                                                   {"text-align", "center"}}));
+                                                   {"text-align", "center"},
+                                                   {"break-inside", "avoid"},
+                                                   {"break-after", "avoid"}}));
     EXPECT_EQ(paragraphs[1].inner, "");
 
     fixture.data.cgv_text = "";

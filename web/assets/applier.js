@@ -264,7 +264,15 @@
   // otherwise swallow the rest of the sheet). Every box is found before the first is filled, so
   // the household's own markup, even one naming the attribute, is only ever content.
   const held = 'data-html-foyer';
-  function setHeld(parsed) {
+  // The element's box on the sheet that holds household HTML: it keeps all that HTML paints
+  // inside itself (the style sheet's rule), so that a fixed, raised, oversized, moved or
+  // transformed box in the HTML covers none of the sheet's other elements (the lines, the totals,
+  // the footer, the folio) and nothing off the sheet. The element's box, not the sheet: the sheet
+  // alone would let one element's text black out the whole page.
+  const ownBox = 'data-boite-foyer';
+  // `n` is the node whose HTML is set and `parsed` its detached copy: an element's box set on its
+  // own (the designer's preview) is `n` itself.
+  function setHeld(parsed, n) {
     for (const box of parsed.querySelectorAll(`[${held}]`)) {
       const html = box.getAttribute(held);
       box.removeAttribute(held);
@@ -273,6 +281,11 @@
       const range = document.createRange();
       range.selectNodeContents(alone);
       box.replaceChildren(range.extractContents());
+      // Household text takes neither the focus nor the keyboard: a field, a button, an editable
+      // or tab-stopped box in it would take the keys meant for the program (the canvas's, say).
+      box.inert = true;
+      const element = box.closest('[data-element-type]');
+      (element === parsed ? n : element ?? box).setAttribute(ownBox, '');
     }
   }
 
@@ -284,25 +297,45 @@
   // inert content could hold anything. Nothing of it may open the top layer, which no
   // containment holds: popovers and the buttons that open popovers or dialogs are left
   // ordinary. The HTML is parsed in a detached copy of its element (as innerHTML parses it there,
-  // and inert: a refresh tag acts as soon as it is in the document), cleaned, then moved in; the
-  // element is marked so that the sheet keeps what the HTML paints, fixed boxes included, inside
-  // it.
+  // and inert: a refresh tag acts as soon as it is in the document), cleaned, then moved in.
   const awayFromThePage = 'meta, base, link, style, template, iframe, object, embed, form';
   const toTheTopLayer = ['popover', 'popovertarget', 'commandfor'];
   // Nor does it name a browsing context to open: a link or a button with a target would open a
-  // window of its own, out of the page's reach.
+  // window of its own, out of the page's reach. Nor does it ask for the focus.
   const toAnotherWindow = ['target', 'formtarget'];
-  const dropped = [...toTheTopLayer, ...toAnotherWindow];
+  const dropped = [...toTheTopLayer, ...toAnotherWindow, 'autofocus'];
+  // Its links keep their look (the style sheet styles anchors by their tag) but lose their
+  // address: none is left for the browser to follow, to open elsewhere or to drag out of the
+  // window. An SVG anchor's address is its href or its xlink:href, and an SVG animation can give
+  // it one back: those go too. A MathML element with an href is a link as well.
+  const linkAddresses = ['href', 'xlink:href'];
+  const addressAnimations = 'set, animate';
+  const MATHML = 'http://www.w3.org/1998/Math/MathML';
+  const isLink = (e) => e.localName === 'a' || e.localName === 'area' || e.namespaceURI === MATHML;
   function setHtml(n, html) {
     const parsed = n.cloneNode(false);
     parsed.innerHTML = html;
-    setHeld(parsed);
+    n.removeAttribute(ownBox);
+    setHeld(parsed, n);
     for (const e of parsed.querySelectorAll(awayFromThePage)) {
       e.remove();
     }
     for (const e of parsed.querySelectorAll(dropped.map((a) => `[${a}]`).join(', '))) {
       for (const a of dropped) {
         e.removeAttribute(a);
+      }
+    }
+    // `*|` finds the address in any namespace, xlink:href's included.
+    for (const e of parsed.querySelectorAll('[*|href]')) {
+      if (isLink(e)) {
+        for (const a of linkAddresses) {
+          e.removeAttribute(a);
+        }
+      }
+    }
+    for (const e of parsed.querySelectorAll(addressAnimations)) {
+      if (linkAddresses.includes(e.getAttribute('attributeName')?.trim().toLowerCase())) {
+        e.remove();
       }
     }
     const range = document.createRange();
@@ -417,6 +450,21 @@
   };
   document.addEventListener('click', noNavigation, true);
   document.addEventListener('auxclick', noNavigation, true);
+
+  // The browser's own menu never shows, on any screen: its entries follow links out of the
+  // program's reach and open the developer tools. The program's own menus listen further down
+  // and still get the event.
+  document.addEventListener('contextmenu', (event) => event.preventDefault(), true);
+  // Nor do the developer tools open from the keyboard: their shortcuts reach the page before the
+  // browser, which leaves alone those the page has handled. Matched on the key's code as the
+  // browser matches them, whatever the keyboard's layout prints on it.
+  const devtoolsKeys = new Set([73, 74, 67]); // I, J, C
+  document.addEventListener('keydown', (event) => {
+    if (event.keyCode === 123 || event.key === 'F12' ||
+        ((event.ctrlKey || event.metaKey) && event.shiftKey && devtoolsKeys.has(event.keyCode))) {
+      event.preventDefault();
+    }
+  }, true);
 
   Object.defineProperty(window, '__ormelisApplier', {value: {appliquer}, configurable: true});
 })();

@@ -88,7 +88,7 @@ TEST(VuesDesBoitesTest, DrapeauxEtLibelles) {
     EXPECT_FALSE(vues[2].suite);          // exact text only
     EXPECT_EQ(vues[3].id, "");
     EXPECT_EQ(vues[3].x, 0);
-    EXPECT_EQ(vues[3].libelle, "mystere");
+    EXPECT_EQ(vues[3].libelle, "Élément non reconnu · mystere");
     EXPECT_TRUE(vues[3].pleine_hauteur);
     EXPECT_FALSE(vues[3].epingle);
     EXPECT_TRUE(vues[3].suite);

@@ -12,10 +12,12 @@
 #include "plateforme/ecrans.hpp"
 #include "racine.hpp"
 
+#include "json/sink.hpp"
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -343,6 +345,97 @@ TEST_F(EtabliChromium, LePanneauRetireUneCleVideeEtRemetLesVariablesAZero) {
     ASSERT_TRUE(attendre_la_page(R"(
         return document.querySelector('[data-testid="variables-reset"]').disabled &&
                document.querySelector('[data-testid="variable-phone"]').checked;)"));
+}
+
+// Every screen of the workbench at 1,024 × 768, by real clicks: each household template and
+// piece, each of its pages, each of its boxes with its panel, the shared elements; then the
+// catalogue. Nowhere a name of the document model (a page type, a kind), nowhere a text cut.
+TEST_F(EtabliChromium, AucunNomDuModeleNiTexteCoupeA1024) {
+    fenetre(1024, 768);
+    const std::string controle = std::string(essai::TEXTES_ENTIERS) +
+                                 essai::noms_du_modele_en_vue() +
+                                 "return [textes_coupes, noms_vus];";
+    const json::Value rien = json::Value({json::Value::array(), json::Value::array()});
+    auto verifier = [&](const std::string& ou) {
+        const json::Value fautes = page(controle);
+        EXPECT_EQ(fautes, rien) << ou << ": " << json::write_compact(fautes);
+    };
+    auto cliquer_sur = [&](const std::string& expression) {
+        const auto [x, y] = centre_de(expression, essai::Defilement::AuMilieu);
+        appuyer(x, y);
+        relacher(x, y);
+    };
+    auto nombre = [&](const char* selecteur) {
+        return page(fmt::format("return document.querySelectorAll('{}').length;", selecteur))
+            .get<std::size_t>();
+    };
+    // Each page of the open template, each box of the page with its panel, the shared view.
+    auto parcourir = [&](const std::string& nom) {
+        const std::size_t pages = nombre("[data-testid=\"page-onglet\"]");
+        ASSERT_GT(pages, 0u) << nom;
+        for (std::size_t p = 0; p < pages; ++p) {
+            cliquer_sur(
+                fmt::format("document.querySelectorAll('[data-testid=\"page-onglet\"]')[{}]", p));
+            ASSERT_TRUE(attendre_la_page(
+                fmt::format("return document.querySelectorAll('[data-testid=\"page-onglet\"]')[{}]"
+                            ".getAttribute('aria-current') === 'true';",
+                            p)));
+            verifier(fmt::format("{}, page {}", nom, p + 1));
+            const std::size_t boites = nombre("[data-testid=\"boite-element\"]");
+            for (std::size_t b = 0; b < boites; ++b) {
+                const std::string boite = fmt::format(
+                    "document.querySelectorAll('[data-testid=\"boite-element\"]')[{}]", b);
+                cliquer_sur(boite);
+                ASSERT_TRUE(attendre_la_page(
+                    "return !!document.querySelector('[data-testid=\"panneau-element\"]');"));
+                verifier(fmt::format("{}, page {}, box {} ({})", nom, p + 1, b + 1,
+                                     page("return " + boite + ".dataset.elementType;").dump()));
+            }
+        }
+        cliquer_sur("document.querySelector('[data-testid=\"vue-masque\"]')");
+        ASSERT_TRUE(attendre_la_page("return document.querySelector('[data-testid=\"vue-masque\"]')"
+                                     ".getAttribute('aria-current') === 'true';"));
+        verifier(nom + ", shared elements");
+    };
+
+    monter();
+    verifier("library");
+    // The workshop's own kind reads as what it is, its name given beside it.
+    for (const char* nom : {atelier, "Cahier en quatre pages",
+                            "Devis DEV-2025-0142 — Rénovation appartement Vasseur"}) {
+        SCOPED_TRACE(nom);
+        ouvrir(nom);
+        ASSERT_NO_FATAL_FAILURE(parcourir(nom));
+        if (std::string_view(nom) == atelier) {
+            cliquer_sur("document.querySelectorAll('[data-testid=\"page-onglet\"]')[0]");
+            ASSERT_TRUE(attendre_la_page(
+                "return document.querySelectorAll('[data-testid=\"page-onglet\"]')[0]"
+                ".getAttribute('aria-current') === 'true';"));
+            const std::string tampon =
+                R"(document.querySelector('[data-testid="boite-element"][data-element-type="tamponAtelier"]'))";
+            cliquer_sur(tampon);
+            ASSERT_TRUE(attendre_la_page(
+                "return !!document.querySelector('[data-testid=\"panneau-genre\"]');"));
+            EXPECT_EQ(page(R"(return [
+                document.querySelector('[data-testid="panneau-element"] h2').textContent,
+                document.querySelector('[data-testid="panneau-genre"]').textContent,
+                )" + tampon +
+                           ".querySelector('[data-testid=\"libelle-boite\"]').textContent];"),
+                      json::Value({"Élément non reconnu", "Type propre au foyer : tamponAtelier",
+                                   "Élément non reconnu · tamponAtelier"}));
+        }
+        EXPECT_EQ(page("return document.querySelector('[role=\"application\"]')"
+                       ".getAttribute('aria-label');"),
+                  json::Value("Mise en page du document"));
+        ASSERT_TRUE(cliquer("retour-bibliotheque"));
+        ASSERT_TRUE(attendre_la_page("return !document.querySelector('header nav');"));
+    }
+    // The demonstration catalogue, by its button.
+    ASSERT_TRUE(attendre_la_page(
+        "const b = [...document.querySelectorAll('button')].find(b => b.textContent === "
+        "'Ouvrir le catalogue de démonstration'); if (!b) return false; b.click(); return true;"));
+    ASSERT_TRUE(attendre_la_page("return !!document.querySelector('header h1');"));
+    ASSERT_NO_FATAL_FAILURE(parcourir("catalogue"));
 }
 
 class SansFoyer : public ::testing::Test {};

@@ -48,12 +48,8 @@ protected:
         return v.is_string() ? v.get<std::string>() : std::string();
     }
 
-    // The status line: the paragraph right after the save button.
-    std::string statut() {
-        auto v = page(R"(const b = document.querySelector('[data-testid="enregistrer"]');
-return b && b.nextElementSibling ? b.nextElementSibling.textContent : null;)");
-        return v.is_string() ? v.get<std::string>() : std::string();
-    }
+    // The status line, under the header's commands.
+    std::string statut() { return texte_de("statut-enregistrement"); }
 
     bool attendre_statut(std::string_view attendu) {
         return tourner_jusqu_a([&] { return statut() == attendu; });
@@ -166,6 +162,10 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
         const auto b = essai::brouillon_stocke(PIECE_DU_FOYER);
         return b && y_de(*b, "courrier-garde") != y_de(chargee, "courrier-garde");
     }));
+    // The panel of the dragged box comes at the release, and narrows the palette's row: its
+    // buttons are measured once it is there.
+    ASSERT_TRUE(
+        attendre_la_page(R"(return !!document.querySelector('[data-testid="panneau-element"]');)"));
     cliquer_sur("palette-text");
     // The draft that holds the added text was written after the release: the box's last place.
     ASSERT_TRUE(tourner_jusqu_a([&] {

@@ -185,8 +185,8 @@ TEST_F(BarrePagesTest, OngletsEtActions) {
     EXPECT_EQ(attr(onglets[2], "class"), "w-full rounded px-2 py-1.5 text-left "
                                          "text-muted-foreground/50 text-xs transition-colors "
                                          "hover:bg-muted");
-    EXPECT_EQ(texte(onglets[0]), "Couverture2cover");
-    EXPECT_EQ(texte(onglets[2]), "Annexecgv · désactivée");
+    EXPECT_EQ(texte(onglets[0]), "Couverture2Couverture");
+    EXPECT_EQ(texte(onglets[2]), "AnnexeConditions générales · désactivée");
 
     const auto manquants = tous("page-manquants");
     ASSERT_EQ(manquants.size(), 2u);

@@ -2,12 +2,15 @@
 // kinds' labels.
 
 #include "designer/libelles.hpp"
+#include "designer/pages.hpp"
 #include "designer/palette.hpp"
 #include "kinds/element_kind.hpp"
 
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,20 +92,54 @@ TEST(PaletteTest, OrdreStable) {
     EXPECT_EQ(genres, (std::vector<std::string>{"a", "d", "b", "c"}));
 }
 
+// The model's names never show: a kind the program knows reads as its label, one it does not
+// (a household's own) as a generic label with its name beside it.
 TEST(PaletteTest, LibellesDesTypes) {
-    const std::pair<std::string_view, std::string_view> cas[] = {
-        {"doeAttachmentsList", "Bordereau des pièces"},
-        {"linesTable", "Tableau lignes (obsolète)"},
-        {"acompteCalculationTable", "Calcul de l'acompte"},
-        {"<untyped>", "<untyped>"},
-        {"Logo", "Logo"}, // not a kind name: itself
-        {"", ""},
+    struct Cas {
+        std::string_view genre;
+        std::string_view libelle;
+        std::optional<std::string_view> detail;
     };
-    for (const auto& [genre, libelle] : cas)
-        EXPECT_EQ(libelle_du_type(genre), libelle) << genre;
-    // Every one of the 48 kinds has a label of its own.
-    for (std::string_view genre : kinds::kind_tags)
+    const Cas cas[] = {
+        {"doeAttachmentsList", "Bordereau des pièces", std::nullopt},
+        {"linesTable", "Tableau lignes (obsolète)", std::nullopt},
+        {"acompteCalculationTable", "Calcul de l'acompte", std::nullopt},
+        {"tamponAtelier", "Élément non reconnu", "tamponAtelier"},
+        {"Logo", "Élément non reconnu", "Logo"}, // not a kind name: case matters
+        {"<untyped>", "Élément sans type", std::nullopt},
+        {"", "Élément non reconnu", std::nullopt},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(libelle_du_type(c.genre), c.libelle) << c.genre;
+        EXPECT_EQ(detail_du_type(c.genre), c.detail) << c.genre;
+    }
+    // Every one of the 48 kinds has a label of its own, none of them its name.
+    std::set<std::string_view> libelles;
+    for (std::string_view genre : kinds::kind_tags) {
         EXPECT_NE(libelle_du_type(genre), genre) << genre;
+        EXPECT_FALSE(detail_du_type(genre)) << genre;
+        libelles.insert(libelle_du_type(genre));
+    }
+    EXPECT_EQ(libelles.size(), kinds::kind_tags.size());
+}
+
+TEST(PaletteTest, LibellesDesTypesDePage) {
+    const std::pair<std::string_view, std::string_view> cas[] = {
+        {"cover", "Couverture"},         {"content", "Contenu"},
+        {"recap", "Récapitulatif"},      {"doeAttachments", "Pièces du DOE"},
+        {"terms", "Autre type : terms"}, // a household's own
+        {"Cover", "Autre type : Cover"}, {"", "Sans type"},
+    };
+    for (const auto& [type, libelle] : cas)
+        EXPECT_EQ(libelle_du_type_de_page(type), libelle) << type;
+    // Every type the pages bar knows reads in French, each its own way.
+    std::set<std::string> libelles;
+    for (const TypeDePage& t : TYPES_DE_PAGE_DEFAUTS) {
+        const std::string libelle = libelle_du_type_de_page(t.page_type);
+        EXPECT_FALSE(libelle.starts_with("Autre type")) << t.page_type;
+        libelles.insert(libelle);
+    }
+    EXPECT_EQ(libelles.size(), TYPES_DE_PAGE_DEFAUTS.size());
 }
 
 } // namespace

@@ -161,8 +161,8 @@ protected:
         return v.is_string() ? v.get<std::string>() : std::string();
     }
 
-    // The status line: the paragraph after the save button.
-    std::string statut() { return texte_de(par_testid("enregistrer") + "?.nextElementSibling"); }
+    // The status line, under the header's commands.
+    std::string statut() { return texte_de(par_testid("statut-enregistrement")); }
 
     bool enregistrer_desactive() {
         return page("return " + par_testid("enregistrer") + ".disabled;") == json::Value(true);
@@ -352,7 +352,7 @@ TEST_F(PanneauChromium, UnTableauSansColonnesEnMontreDixEtEnGardeOnze) {
     cliquer_sur(par_testid("palette-invoiceLinesTable"));
     ASSERT_TRUE(attendre_la_page(
         "return document.querySelectorAll('[data-testid=\"liste-ligne\"]').length === 10;"));
-    EXPECT_EQ(texte_de(par_testid("colonnes-somme")), "Total 186.0 mm ✓");
+    EXPECT_EQ(texte_de(par_testid("colonnes-somme")), "Total 186,0 mm ✓");
     auto ajoute = [&] {
         const auto b = essai::brouillon_stocke(DEVIS_SIMPLE);
         std::optional<kinds::TemplateElement> e;
@@ -462,8 +462,19 @@ TEST_F(PanneauChromium, UnChangementDeModeleNeSeDefaitPas) {
 // One edit (the draft says x = 13), the drafts folder made read-only, five more edits and a save:
 // the household holds x = 18, the draft could be neither rewritten nor deleted, and the status
 // line says so. Reopened, the draft wins and the line says the household has changed since; the
-// household keeps x = 18 until the user saves.
+// household keeps x = 18 until the user saves. In a window of 1,024 × 768, each of these long
+// lines is read whole.
 TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
+    fenetre(1024, 768);
+    auto statut_entier = [&](const char* quand) {
+        const json::Value coupes = page(std::string(essai::TEXTES_ENTIERS) + R"(
+const p = document.querySelector('[data-testid="statut-enregistrement"]');
+const h = document.querySelector('header').getBoundingClientRect();
+const r = p.getBoundingClientRect();
+if (r.right > h.right + 0.5 || r.bottom > h.bottom + 0.5) textes_coupes.push('status outside the header');
+return textes_coupes;)");
+        EXPECT_EQ(coupes, json::Value::array()) << quand << ": " << json::write_compact(coupes);
+    };
     ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());
     auto x_de = [](const std::optional<kinds::TemplateEntree>& m) {
         auto e = element_de(m, "mention-acompte");
@@ -489,6 +500,7 @@ TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
         ASSERT_TRUE(tourner_jusqu_a([&] { return statut().starts_with("page enregistrée"); }))
             << statut();
         EXPECT_NE(statut().find(prefixe_echec_effacement), std::string::npos) << statut();
+        statut_entier("the draft neither written nor deleted");
         EXPECT_EQ(x_de(piece_de_la_maison()), 18);
         EXPECT_EQ(x_de(essai::brouillon_stocke(CODE_PIECE)), 13);
 
@@ -496,6 +508,7 @@ TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
         cliquer_sur(par_testid("retour-bibliotheque"));
         ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());
         ASSERT_TRUE(attendre_la_page("return !!" + par_testid("avis-ecart") + ";")) << statut();
+        statut_entier("the draft made on an older version");
         EXPECT_EQ(x_de(piece_de_la_maison()), 18);
         ASSERT_NO_FATAL_FAILURE(choisir("mention-acompte"));
         EXPECT_EQ(page("return " + par_testid("position-x") + ".value;"), json::Value("13"));
@@ -563,8 +576,8 @@ private:
 };
 
 // X and a column's width typed with a comma and with a point give the same number, in either
-// language; a text that is not a number changes nothing, and the field shows the element's value
-// again once left.
+// language, shown back the French way ("12,5"); a text that is not a number changes nothing, and
+// the field shows the element's value again once left.
 TEST_P(PanneauChromiumLangue, LaVirguleEtLePointDonnentLeMemeNombre) {
     ASSERT_NO_FATAL_FAILURE(ouvrir_catalogue());
     ASSERT_NO_FATAL_FAILURE(choisir("lignes"));
@@ -598,7 +611,7 @@ TEST_P(PanneauChromiumLangue, LaVirguleEtLePointDonnentLeMemeNombre) {
             remplacer_par(champ.expression, s.texte);
             touche("Tab");
             ASSERT_TRUE(attendre_la_page(fmt::format("return {}.value === '{}';", champ.expression,
-                                                     nombre_court(s.attendu))))
+                                                     nombre_affiche(s.attendu))))
                 << page("return " + champ.expression + ".value;").dump();
             ASSERT_TRUE(tourner_jusqu_a([&] {
                 auto e = element_de(essai::brouillon_stocke(DEVIS_SIMPLE), "lignes");

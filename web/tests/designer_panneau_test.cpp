@@ -139,6 +139,11 @@ TEST(ChampsTest, NombresDesChamps) {
     EXPECT_EQ(nombre_court(12.5), "12.5");
     EXPECT_EQ(nombre_court(0.0001), "0.0001");
     EXPECT_EQ(nombre_court(1e21), "1000000000000000000000");
+    // What the user reads back: the same digits with the comma a French number is typed with.
+    EXPECT_EQ(nombre_affiche(12.5), "12,5");
+    EXPECT_EQ(nombre_affiche(-0.25), "-0,25");
+    EXPECT_EQ(nombre_affiche(210), "210");
+    EXPECT_EQ(lire_nombre_saisi(nombre_affiche(0.0001)), 0.0001);
     EXPECT_EQ(lire_nombre("25"), 25);
     EXPECT_EQ(lire_nombre("-3"), -3);
     EXPECT_EQ(lire_nombre(""), std::nullopt);
@@ -377,10 +382,10 @@ TEST_F(PanneauTest, PositionEtComportement) {
     settle();
     doc.input(largeur, "25");
     settle();
-    EXPECT_EQ(texte("colonnes-somme"), "Total 0.0 mm (cible 25.0 mm)");
+    EXPECT_EQ(texte("colonnes-somme"), "Total 0,0 mm (cible 25,0 mm)");
     doc.change(largeur, "1");
     settle();
-    EXPECT_EQ(texte("colonnes-somme"), "Total 0.0 mm (cible 5.0 mm)");
+    EXPECT_EQ(texte("colonnes-somme"), "Total 0,0 mm (cible 5,0 mm)");
     doc.change(by_testid("position-y"), "");
     settle();
     doc.change(by_testid("comportement-overflow"), "clip");
@@ -392,14 +397,14 @@ TEST_F(PanneauTest, EditeurDeColonnes) {
     monter(R"({"id":"q","type":"quoteLinesTable","x":0,"y":0,"w":180,"h":50,"columns":[
         {"key":"a","label":"A","width":179.6},{"key":"b","label":"B","width":9},
         {"key":"c","label":"C","width":50,"visible":false}]})");
-    EXPECT_EQ(texte("colonnes-somme"), "Total 188.6 mm (cible 180.0 mm)");
+    EXPECT_EQ(texte("colonnes-somme"), "Total 188,6 mm (cible 180,0 mm)");
     auto lignes = doc.find_all_testid("ligne-visible");
     ASSERT_EQ(lignes.size(), 3u);
     EXPECT_TRUE(lignes[1]->checked);
     EXPECT_FALSE(lignes[2]->checked);
     doc.input(*doc.find_all_testid("ligne-largeur")[1], "");
     settle();
-    EXPECT_EQ(texte("colonnes-somme"), "Total 179.6 mm ✓");
+    EXPECT_EQ(texte("colonnes-somme"), "Total 179,6 mm ✓");
     EXPECT_EQ(by_testid("colonnes-somme").attr("class") ? *by_testid("colonnes-somme").attr("class")
                                                         : "",
               "text-[10px] text-emerald-600");
@@ -408,7 +413,7 @@ TEST_F(PanneauTest, EditeurDeColonnes) {
     EXPECT_EQ(*by_testid("colonnes-somme").attr("class"), "text-[10px] text-amber-600");
     doc.click(by_testid("colonnes-auto"));
     settle();
-    EXPECT_EQ(texte("colonnes-somme"), "Total 180.0 mm ✓");
+    EXPECT_EQ(texte("colonnes-somme"), "Total 180,0 mm ✓");
     EXPECT_EQ(doc.find_all_testid("ligne-largeur")[2]->value, "50"); // hidden: kept
     EXPECT_TRUE(doc.find_all_testid("ligne-monter")[0]->disabled);
     EXPECT_TRUE(doc.find_all_testid("ligne-descendre")[2]->disabled);
@@ -428,11 +433,11 @@ TEST_F(PanneauTest, UnTableauSansColonnesMontreCellesQuIlImprime) {
     EXPECT_EQ(libelles,
               (std::vector<std::string>{"Réf.", "Désignation", "Qté", "Unité", "P.U. HT", "TVA",
                                         "Montant HT", "Avanc. mois", "Ant. %", "Cumulé %"}));
-    EXPECT_EQ(texte("colonnes-somme"), "Total 186.0 mm ✓");
+    EXPECT_EQ(texte("colonnes-somme"), "Total 186,0 mm ✓");
     // 35 and 190 of the 650 the shown columns share: 10.0 mm, and for the widest its 54.4 mm with
     // the 0.2 mm that rounding the others left over.
     EXPECT_EQ(doc.find_all_testid("ligne-largeur")[0]->value, "10");
-    EXPECT_EQ(doc.find_all_testid("ligne-largeur")[1]->value, "54.6");
+    EXPECT_EQ(doc.find_all_testid("ligne-largeur")[1]->value, "54,6");
     doc.click(by_testid("liste-ajouter"));
     settle();
     EXPECT_EQ(doc.find_all_testid("liste-ligne").size(), 11u);
@@ -506,16 +511,16 @@ TEST_F(PanneauTest, LesChampsNumeriquesLisentLaVirgule) {
         std::string_view montre; // the field's text once left
     };
     const Cas cas[] = {
-        {"position-x", "12,5", "x", json::Value(12.5), "12.5"},
-        {"position-x", "12.5", "x", json::Value(12.5), "12.5"},
+        {"position-x", "12,5", "x", json::Value(12.5), "12,5"},
+        {"position-x", "12.5", "x", json::Value(12.5), "12,5"},
         {"position-x", "abc", "x", json::Value(10), "10"},
         {"position-x", "12,5,3", "x", json::Value(10), "10"},
         {"position-x", "", "x", json::Value(10), "10"},
-        {"champ-fontSize", "10,5", "fontSize", json::Value(10.5), "10.5"},
+        {"champ-fontSize", "10,5", "fontSize", json::Value(10.5), "10,5"},
         {"champ-fontSize", "abc", "fontSize", json::Value(9), "9"},
         {"champ-fontSize", "", "fontSize", std::nullopt, ""},
-        {"ligne-largeur", "35,5", "columns.0.width", json::Value(35.5), "35.5"},
-        {"ligne-largeur", "35.5", "columns.0.width", json::Value(35.5), "35.5"},
+        {"ligne-largeur", "35,5", "columns.0.width", json::Value(35.5), "35,5"},
+        {"ligne-largeur", "35.5", "columns.0.width", json::Value(35.5), "35,5"},
         {"ligne-largeur", "1e3", "columns.0.width", json::Value(40), "40"},
         {"ligne-largeur", "", "columns.0.width", std::nullopt, "0"},
         {"ligne-decimales", "3,0", "columns.0.decimals", json::Value(3.0), "3"},

@@ -628,14 +628,18 @@ return [...document.styleSheets].flatMap((f) => toutes(f.cssRules)).some((r) =>
               json::Value(true));
 }
 
-// In the page: every control reachable at its centre (essai::CONTROLES_ATTEIGNABLES), then the
-// header: each of its texts on one line, inside the header. Returns the faults, as text.
-const std::string CONTROLES_ET_ENTETE = std::string(essai::CONTROLES_ATTEIGNABLES) + R"(
+// In the page: every control reachable at its centre (essai::CONTROLES_ATTEIGNABLES), every text
+// whole (essai::TEXTES_ENTIERS), then the header: each of its commands' texts on one line (its
+// messages may wrap, on their own line), everything inside the header. Returns the faults, as
+// text.
+const std::string CONTROLES_ET_ENTETE =
+    std::string(essai::CONTROLES_ATTEIGNABLES) + essai::TEXTES_ENTIERS + R"(
+fautes.push(...textes_coupes);
 const entete = document.querySelector('header');
 const re = entete.getBoundingClientRect();
 const marcheur = document.createTreeWalker(entete, NodeFilter.SHOW_TEXT);
 for (let t = marcheur.nextNode(); t; t = marcheur.nextNode()) {
-  if (!t.data.trim()) continue;
+  if (!t.data.trim() || t.parentElement.closest('[data-testid="messages-etabli"]')) continue;
   const plage = document.createRange();
   plage.selectNodeContents(t);
   const lignes = new Set([...plage.getClientRects()].map((r) => Math.round(r.top)));
@@ -654,23 +658,28 @@ TEST_F(ToileEnMain, ChaqueCommandeRepondEnSonCentre) {
         fenetre(largeur);
         monter(EtabliEtVersion);
         for (const bool long_statut : {false, true}) {
+            SCOPED_TRACE(
+                fmt::format("{} px, {}", largeur, long_statut ? "long status" : "no status"));
             if (long_statut) {
                 cliquer_testid("exporter");
                 ASSERT_TRUE(attendre_la_page(
-                    "const p = document.querySelector('[data-testid=\"enregistrer\"]')"
-                    ".nextElementSibling; return p.textContent.length > 40;"));
-                // The status is cut (at 1,024 px there is no room for it whole), not wrapped, and
-                // shows its whole text as its title.
-                EXPECT_EQ(page(R"(const p = document.querySelector('[data-testid="enregistrer"]')
-  .nextElementSibling;
-return [p.title === p.textContent, p.scrollWidth > p.clientWidth,
-        getComputedStyle(p).textOverflow];)"),
-                          json::Value({true, largeur == 1024, "ellipsis"}))
+                    "const p = document.querySelector('[data-testid=\"statut-enregistrement\"]');"
+                    "return p.textContent.startsWith('Modèle exporté : ');"));
+                // The status whole, without hovering: on the line under the commands, wrapped
+                // when it must be, inside the header.
+                EXPECT_EQ(
+                    page(
+                        R"(const p = document.querySelector('[data-testid="statut-enregistrement"]');
+const r = p.getBoundingClientRect();
+const h = document.querySelector('header').getBoundingClientRect();
+const b = document.querySelector('[data-testid="exporter"]').getBoundingClientRect();
+return [p.textContent.endsWith('.json'), p.scrollWidth <= p.clientWidth, p.hasAttribute('title'),
+        r.top >= b.bottom, r.right <= h.right, r.bottom <= h.bottom];)"),
+                    json::Value({true, true, false, true, true, true}))
                     << largeur;
             }
             const auto verifier = [&](const char* ecran) {
-                SCOPED_TRACE(fmt::format("{} px, {}, {}", largeur,
-                                         long_statut ? "long status" : "no status", ecran));
+                SCOPED_TRACE(ecran);
                 const json::Value fautes = page(CONTROLES_ET_ENTETE);
                 EXPECT_EQ(fautes, json::Value::array()) << json::write_compact(fautes);
             };
@@ -678,6 +687,9 @@ return [p.title === p.textContent, p.scrollWidth > p.clientWidth,
             cliquer_sur("e12");
             ASSERT_TRUE(tourner_jusqu_a([&] { return boite_choisie() == "e12"; }));
             verifier("a text selected");
+            // The canvas may have kept the lines table's scroll from the second page.
+            page(R"(document.querySelector('[data-element-id="e03"]')
+                       .scrollIntoView({block: 'center'}); return null;)");
             clic_droit_sur("e03");
             ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
             verifier("the menu open");

@@ -78,6 +78,76 @@ for (const c of racine.querySelectorAll('button, select, input')) {
 if (badge) badge.style.pointerEvents = '';
 )";
 
+// In the page: every text shown whole, the sheet's own content left out (the page drawn to
+// scale, whose boxes clip what they hold as the print does). A text is cut when any part of it
+// lies beyond the left or right edge of a box that clips it (an ellipsis, a hidden overflow, a
+// column scrolled sideways) or of the window; a select when its chosen option needs more room
+// than it has; a number field when its value is wider than its box. Declares `textes_coupes`,
+// the faults, as text.
+inline constexpr const char* TEXTES_ENTIERS = R"(
+const textes_coupes = (() => {
+  const f = [];
+  const dit = (e) => (e.dataset && e.dataset.testid) || e.id || e.tagName;
+  const montre = (e) => {
+    const r = e.getBoundingClientRect();
+    return r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== 'hidden';
+  };
+  const hors_feuille = (e) => !e.closest('#etabli-canvas') && !e.closest('.sr-only');
+  for (const e of document.querySelectorAll('select')) {
+    if (!hors_feuille(e) || !montre(e)) continue;
+    const o = e.options[e.selectedIndex];
+    if (!o) continue;
+    // The same select at its own width, holding only the chosen option.
+    const c = e.cloneNode(false);
+    c.removeAttribute('id');
+    c.removeAttribute('data-testid');
+    c.appendChild(new Option(o.text));
+    c.style.cssText = 'position: absolute; visibility: hidden; width: auto; min-width: 0; ' +
+                      'max-width: none; flex: none;';
+    e.parentElement.appendChild(c);
+    const besoin = c.getBoundingClientRect().width;
+    c.remove();
+    if (besoin > e.getBoundingClientRect().width + 0.5)
+      f.push(`select ${dit(e)} cuts "${o.text}" (${Math.round(besoin)} px needed, ` +
+             `${Math.round(e.getBoundingClientRect().width)} px)`);
+  }
+  // A number field (a long text scrolls in its field as it is typed).
+  for (const e of document.querySelectorAll('input[inputmode="decimal"], input[type="number"]')) {
+    if (!hors_feuille(e) || !montre(e)) continue;
+    if (e.scrollWidth > e.clientWidth + 1) f.push(`field ${dit(e)} cuts "${e.value}"`);
+  }
+  const marcheur = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let t = marcheur.nextNode(); t; t = marcheur.nextNode()) {
+    const e = t.parentElement;
+    if (!t.data.trim() || !e || !hors_feuille(e) || !montre(e) ||
+        e.closest('select, option, script, style'))
+      continue;
+    const plage = document.createRange();
+    plage.selectNodeContents(t);
+    const morceaux = [...plage.getClientRects()].filter((r) => r.width > 0);
+    if (!morceaux.length) continue;
+    const gauche = Math.min(...morceaux.map((r) => r.left));
+    const droite = Math.max(...morceaux.map((r) => r.right));
+    const bords = [{nom: 'the window', g: 0, d: innerWidth}];
+    for (let a = e; a && a !== document.body; a = a.parentElement) {
+      if (getComputedStyle(a).overflowX !== 'visible') {
+        const r = a.getBoundingClientRect();
+        const s = getComputedStyle(a);
+        bords.push({nom: dit(a), g: r.left + parseFloat(s.borderLeftWidth),
+                    d: r.right - parseFloat(s.borderRightWidth)});
+      }
+    }
+    for (const b of bords) {
+      if (gauche < b.g - 0.5 || droite > b.d + 0.5) {
+        f.push(`"${t.data.trim().slice(0, 60)}" cut by ${b.nom}`);
+        break;
+      }
+    }
+  }
+  return f;
+})();
+)";
+
 // How an input event goes to the browser: waited for, or sent in a burst without waiting.
 enum class Envoi : unsigned char { Attendu, EnRafale };
 
@@ -173,6 +243,18 @@ protected:
     void cliquer(double x, double y) {
         appuyer(x, y);
         relacher(x, y);
+    }
+    // A right click at (x, y): the page gets its contextmenu event on the press.
+    void clic_droit(double x, double y) {
+        for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
+            json::Value p = {
+                {"type", type}, {"x", x}, {"y", y}, {"pointerType", "mouse"}, {"modifiers", 0}};
+            const bool bouton = std::string_view(type) != "mouseMoved";
+            p["button"] = bouton ? "right" : "none";
+            p["buttons"] = std::string_view(type) == "mousePressed" ? 2 : 0;
+            p["clickCount"] = bouton ? 1 : 0;
+            saisie("Input.dispatchMouseEvent", std::move(p));
+        }
     }
     // One key pressed and released, with its default action (moving the focus, editing text).
     void touche(std::string_view key, Modificateurs m = {}) {

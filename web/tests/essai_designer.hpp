@@ -4,11 +4,14 @@
 // data files, and drafts left on disk or read back from it.
 
 #include "designer/brouillons.hpp"
+#include "designer/pages.hpp"
 #include "essai_programme.hpp"
+#include "kinds/element_kind.hpp"
 #include "kinds/template.hpp"
 #include "systeme/fichier.hpp"
 
 #include "json/reader.hpp"
+#include "json/sink.hpp"
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -73,6 +76,42 @@ inline kinds::TemplateEntree modele_avec_pages(std::initializer_list<std::string
     }
     texte += "]}";
     return modele_de(texte);
+}
+
+// In the page: the names the document model gives its element kinds and page types, wherever a
+// user could read them: any text outside the page drawn by the renderer (the faithful preview),
+// the options of the selects, and the titles, accessible names, placeholders and alternative
+// texts. The few names that are French words as well ("logo", "image") are left out. Declares
+// `noms_vus`, each name found with where, as text.
+inline std::string noms_du_modele_en_vue() {
+    json::Value noms = json::Value::array();
+    for (std::string_view genre : kinds::kind_tags)
+        noms.push_back(std::string(genre));
+    for (const auto& t : designer::TYPES_DE_PAGE_DEFAUTS)
+        noms.push_back(std::string(t.page_type));
+    return "const noms_du_modele = new Set(" + json::write_compact(noms) + R"();
+for (const francais of ['logo', 'image', 'signatures', 'attestation']) noms_du_modele.delete(francais);
+const noms_vus = (() => {
+  const f = [];
+  const apercu = (e) => !!e.closest('[data-testid="apercu-fidele"]');
+  const lire = (texte, ou) => {
+    for (const mot of texte.split(/[^\p{L}\p{N}_]+/u))
+      if (noms_du_modele.has(mot)) f.push(`${mot} in ${ou}: ${texte.trim().slice(0, 60)}`);
+  };
+  const marcheur = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let t = marcheur.nextNode(); t; t = marcheur.nextNode()) {
+    const e = t.parentElement;
+    if (!e || apercu(e) || e.closest('script, style')) continue;
+    lire(t.data, (e.dataset && e.dataset.testid) || e.tagName);
+  }
+  for (const e of document.body.querySelectorAll('*')) {
+    if (apercu(e)) continue;
+    for (const a of ['title', 'aria-label', 'placeholder', 'alt'])
+      if (e.hasAttribute(a)) lire(e.getAttribute(a), `${e.tagName}[${a}]`);
+  }
+  return f;
+})();
+)";
 }
 
 } // namespace ormelis::essai

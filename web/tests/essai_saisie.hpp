@@ -50,7 +50,8 @@ inline json::Value evenement_souris(std::string_view type, double x, double y, B
 }
 
 // The key down and key up of one key, named as the page's KeyboardEvent.key names it: "Tab",
-// "ArrowLeft", "Delete", "a", "Z"… A printable key without Control or Meta also types its text.
+// "ArrowLeft", "Delete", "F12", "a", "Z"… A printable key without Control or Meta also types its
+// text.
 inline std::vector<json::Value> evenements_touche(std::string_view key, Modificateurs m = {}) {
     struct Nommee {
         std::string_view key;
@@ -58,9 +59,11 @@ inline std::vector<json::Value> evenements_touche(std::string_view key, Modifica
         std::string_view texte;
     };
     static constexpr Nommee nommees[] = {
-        {"Backspace", 8, ""}, {"Tab", 9, ""},         {"Enter", 13, "\r"},   {"Escape", 27, ""},
-        {" ", 32, " "},       {"End", 35, ""},        {"Home", 36, ""},      {"ArrowLeft", 37, ""},
-        {"ArrowUp", 38, ""},  {"ArrowRight", 39, ""}, {"ArrowDown", 40, ""}, {"Delete", 46, ""},
+        {"Backspace", 8, ""},    {"Tab", 9, ""},        {"Enter", 13, "\r"},
+        {"Escape", 27, ""},      {" ", 32, " "},        {"End", 35, ""},
+        {"Home", 36, ""},        {"ArrowLeft", 37, ""}, {"ArrowUp", 38, ""},
+        {"ArrowRight", 39, ""},  {"ArrowDown", 40, ""}, {"Delete", 46, ""},
+        {"ContextMenu", 93, ""}, {"F12", 123, ""},
     };
     std::string code(key == " " ? "Space" : key);
     int code_windows = 0;

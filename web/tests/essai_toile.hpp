@@ -268,19 +268,6 @@ return [r.x, r.y, r.width, r.height];)",
         });
     }
 
-    // A right click at (x, y): the page opens its context menu on the press.
-    void clic_droit(double x, double y) {
-        for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
-            json::Value p = {
-                {"type", type}, {"x", x}, {"y", y}, {"pointerType", "mouse"}, {"modifiers", 0}};
-            const bool bouton = std::string_view(type) != "mouseMoved";
-            p["button"] = bouton ? "right" : "none";
-            p["buttons"] = std::string_view(type) == "mousePressed" ? 2 : 0;
-            p["clickCount"] = bouton ? 1 : 0;
-            saisie("Input.dispatchMouseEvent", std::move(p));
-        }
-    }
-
     // A right click in the middle of that element's box.
     void clic_droit_sur(const std::string& id) {
         const auto [x, y] = cadre_boite(id).centre();

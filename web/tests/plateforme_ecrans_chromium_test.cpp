@@ -3,6 +3,7 @@
 #include "essai_appairage.hpp"
 #include "essai_chromium.hpp"
 #include "plateforme/bureau.hpp"
+#include "plateforme/ecran_bibliotheque.hpp"
 #include "plateforme/http.hpp"
 #include "racine.hpp"
 #include "ui/renderer.hpp"
@@ -95,6 +96,47 @@ TEST_F(EcransChromium, AppairageDansLaPagePuisBibliotheque) {
         "return !!document.querySelector('h1') && document.querySelector('h1').textContent === "
         "'Bienvenue dans Morvelin';"));
     EXPECT_FALSE(plateforme::lire_laissez_passer());
+}
+
+// A pass the household no longer takes: at 1,024 × 768 the shelves say so whole, name the button
+// that pairs again, and the household line is gone; that button, clicked, leads to pairing, and
+// pairing brings the lists back.
+TEST_F(EcransChromium, UnPasseRefuseOffreDAppairerDeNouveau) {
+    fenetre(1024, 768);
+    ASSERT_TRUE(plateforme::enregistrer_laissez_passer({"jeton-perime", "Maison Rivaud"}));
+    essai::NavigateurFactice navigateur_factice(domicile.racine(),
+                                                essai::NavigateurFactice::Conduite::Suivre);
+    renderer->mount(
+        ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services, Racine}));
+    ASSERT_TRUE(attendre_la_page("return document.querySelectorAll('section p.text-destructive')"
+                                 ".length === 2;"));
+    const std::string phrase(plateforme::PHRASE_SESSION_EXPIREE);
+    EXPECT_EQ(
+        page(R"(return [...document.querySelectorAll('section p')].map(p => p.textContent);)"),
+        json::Value({phrase, phrase}));
+    EXPECT_NE(phrase.find("« " + std::string(plateforme::BOUTON_APPAIRER_DE_NOUVEAU) + " »"),
+              std::string::npos);
+    EXPECT_EQ(page(R"(return [document.querySelector('header').textContent,
+        [...document.querySelectorAll('button')].map(b => b.textContent)];)"),
+              json::Value({"Les ormelis Morvelin",
+                           {plateforme::BOUTON_APPAIRER_DE_NOUVEAU,
+                            "Ouvrir le catalogue de démonstration"}}));
+    EXPECT_FALSE(plateforme::lire_laissez_passer());
+    const json::Value fautes = page(std::string(essai::TEXTES_ENTIERS) + "return textes_coupes;");
+    EXPECT_EQ(fautes, json::Value::array()) << json::write_compact(fautes);
+    chaque_controle_atteignable("library, pass refused");
+
+    const auto [x, y] = centre_de(
+        fmt::format("[...document.querySelectorAll('button')].find(b => b.textContent === '{}')",
+                    plateforme::BOUTON_APPAIRER_DE_NOUVEAU));
+    cliquer(x, y);
+    ASSERT_TRUE(attendre_la_page(
+        "return document.querySelector('h1')?.textContent === 'Bienvenue dans Morvelin';"));
+    EXPECT_EQ(page(clic("Connecter cet ordinateur à ma box")), json::Value(true));
+    ASSERT_TRUE(attendre_la_page("return [...document.querySelectorAll('li')].some(l => "
+                                 "l.textContent.includes('AV-2025-0021'));"));
+    EXPECT_EQ(page("return document.querySelector('header').textContent;"),
+              json::Value("Les ormelis MorvelinFoyer : Maison Rivaud"));
 }
 
 } // namespace

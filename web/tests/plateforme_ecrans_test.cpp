@@ -21,7 +21,7 @@ using testing::HasSubstr;
 using testing::StartsWith;
 using ui::MemoryDocument;
 
-const std::string expiree = "La session de cet appareil a expiré — appairez-le de nouveau.";
+const std::string expiree(PHRASE_SESSION_EXPIREE);
 
 // What a screen raised, in order, as readable lines.
 struct Appels {
@@ -439,20 +439,29 @@ TEST_F(Ecrans, SessionExpireeSur401SansPasseOuMaisonInjoignable) {
     EXPECT_EQ(etagere("Vos documents"), expiree);
     EXPECT_EQ(*doc.find_all_tag("section")[0]->children[1]->attr("class"),
               "mt-2 text-destructive text-sm");
-    // The pass is forgotten, so the second list is not even asked for; the household line
-    // stays as read at mount.
+    // The pass is forgotten, so the second list is not even asked for. The device no longer
+    // belongs to the household: its line goes, and pairing again, the button the shelves name,
+    // replaces forgetting.
     EXPECT_FALSE(lire_laissez_passer());
     EXPECT_THAT(cibles_du_journal(), ElementsAre("GET /api/modele"));
-    EXPECT_THAT(texte_page(), HasSubstr("Foyer : Maison Rivaud"));
+    EXPECT_THAT(texte_page(), testing::Not(HasSubstr("Foyer")));
+    EXPECT_THAT(expiree, HasSubstr("« " + std::string(BOUTON_APPAIRER_DE_NOUVEAU) + " »"));
+    ASSERT_NE(doc.find_testid("session-refusee"), nullptr);
+    EXPECT_EQ(doc.find_testid("session-refusee")->parent, doc.find_tag("section")->parent);
+    for (auto* b : doc.find_all_tag("button"))
+        EXPECT_NE(MemoryDocument::text_content(*b), "Oublier cet appareil");
+    cliquer(BOUTON_APPAIRER_DE_NOUVEAU);
+    EXPECT_EQ(appels.lignes.back(), "oublier");
     renderer.unmount();
 
-    // Without a pass nothing is sent, and there is no household line.
+    // Without a pass nothing is sent, there is no household line, and pairing is offered.
     montre.set(true);
     renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
     ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
     EXPECT_EQ(etagere("Vos modèles"), expiree);
     EXPECT_EQ(etagere("Vos documents"), expiree);
     EXPECT_THAT(texte_page(), testing::Not(HasSubstr("Foyer")));
+    EXPECT_NE(bouton(BOUTON_APPAIRER_DE_NOUVEAU), nullptr);
     EXPECT_THAT(cibles_du_journal(), ElementsAre("GET /api/modele"));
     renderer.unmount();
 
@@ -466,6 +475,10 @@ TEST_F(Ecrans, SessionExpireeSur401SansPasseOuMaisonInjoignable) {
     EXPECT_THAT(etagere("Vos modèles"), StartsWith("La maison ne répond pas : "));
     EXPECT_THAT(etagere("Vos documents"), StartsWith("La maison ne répond pas : "));
     EXPECT_TRUE(lire_laissez_passer());
+    // The pass still holds: the household line stays, and nothing speaks of pairing again.
+    EXPECT_THAT(texte_page(), HasSubstr("Foyer : Maison Rivaud"));
+    EXPECT_EQ(doc.find_testid("session-refusee"), nullptr);
+    EXPECT_NE(bouton("Oublier cet appareil"), nullptr);
 }
 
 TEST(NomFichierPdf, TableDeNoms) {

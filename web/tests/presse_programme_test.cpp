@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace ormelis {
@@ -205,6 +206,39 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
             EXPECT_EQ(page.find(cloture) != std::string::npos, derniere) << k << ' ' << cloture;
         EXPECT_EQ(page.find("Suite du détail des travaux") != std::string::npos, k > 1) << k;
     }
+
+    // The terms, on the last sheet: each heading has the start of its text right below it, in
+    // its own column, never the foot of a column apart from it.
+    const auto boites = essai::executer_programme(domicile.racine(), "/usr/bin/pdftotext",
+                                                  {"-bbox", "-f", std::to_string(feuilles), "-l",
+                                                   std::to_string(feuilles), pdf.string(), "-"},
+                                                  {{"PATH=/usr/bin:/bin"}});
+    ASSERT_EQ(boites.code, 0) << boites.erreur;
+    struct Mot {
+        double x, y, bas;
+        std::string texte;
+    };
+    std::vector<Mot> mots;
+    const std::regex mot(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (std::sregex_iterator it(boites.sortie.begin(), boites.sortie.end(), mot), fin; it != fin;
+         ++it)
+        mots.push_back(
+            {std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), (*it)[4].str()});
+    std::size_t titres = 0;
+    for (const Mot& titre : mots) {
+        if (titre.texte != "Article")
+            continue;
+        ++titres;
+        const double ligne = titre.bas - titre.y;
+        const bool suivi = std::ranges::any_of(mots, [&](const Mot& m) {
+            return std::abs(m.x - titre.x) < 2 && m.y > titre.y + ligne / 2 &&
+                   m.y < titre.y + 2.5 * ligne;
+        });
+        EXPECT_TRUE(suivi) << "heading alone at the foot of its column, at x " << titre.x << ", y "
+                           << titre.y;
+    }
+    EXPECT_GE(titres, 5u) << boites.sortie.substr(0, 2000);
     // Nothing was left behind in the temporary folder, nor where the browser went: its profile
     // went with it.
     EXPECT_TRUE(fs::is_empty(tmpdir_long));

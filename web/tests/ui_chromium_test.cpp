@@ -400,5 +400,71 @@ return [sections.length, fautes, d.innerHTML, d.hasAttribute('data-html-foyer'),
                         {std::size(fragments), json::Value::array(), ordinaire, false, 0, "Note"}));
 }
 
+// Household rich text carries no address a browser could follow and takes no focus: a link
+// that kept its address was opened in a new tab from the browser's own menu, and an autofocused
+// field took the keys typed for the designer's canvas. Its links keep their text and their
+// style; the Tab key goes from the program's control before it to the one after it.
+TEST_F(UiChromium, HeldRichTextHasNoAddressAndTakesNoFocus) {
+    const std::string html =
+        R"(<a href="https://example.invalid/a" style="color: rgb(0, 0, 238);">Lien</a>)"
+        R"(<svg><a xlink:href="https://example.invalid/b"><text>SVG</text></a>)"
+        R"(<a href="https://example.invalid/c"><text>SVG2</text></a><a>)"
+        R"(<set attributeName="href" to="https://example.invalid/d"></set>)"
+        R"(<animate attributeName="xlink:href" values="https://example.invalid/e">)"
+        R"(</animate><text>Animé</text></a></svg><img usemap="#carte" )"
+        R"(src="data:image/gif;base64,R0lGODlhAQABAAAAACw=" width="10" height="10">)"
+        R"(<map name="carte"><area href="https://example.invalid/f" shape="default">)"
+        R"(</map><math><mi href="https://example.invalid/g">x</mi></math>)"
+        R"(<input autofocus value="champ"><textarea autofocus></textarea>)"
+        R"(<select autofocus><option>Choix</option></select><button autofocus>B</button>)"
+        R"(<div contenteditable="true" autofocus>Éditable</div>)"
+        R"(<div tabindex="0" autofocus>Arrêt</div><details><summary>Résumé</summary></details>)"
+        R"(<div style="overflow: auto; height: 8px;">Une<br>boîte<br>qui<br>défile</div>)"
+        R"(<a href="https://example.invalid/h">Prose</a>)";
+    // In the first-page content's typography, which styles links.
+    const std::string page_html = "<button data-testid=\"avant\">Avant</button><div"
+                                  " class=\"prose\" data-html-foyer=\"" +
+                                  render::escape_html(html) +
+                                  "\"></div><button data-testid=\"apres\">Après</button>";
+    renderer->mount(component(Brut, BrutProps{page_html}));
+    settle();
+    ASSERT_EQ(page(std::string(until) + R"(
+await until(() => q('apres') !== null);
+// Autofocus acts at the next frames, and an SVG animation from its start.
+for (let i = 0; i < 5; ++i) await new Promise((r) => requestAnimationFrame(r));
+return true;)"),
+              json::Value(true));
+    const json::Value vu = page(R"(
+const texte = document.querySelector('[data-testid="brut"] > div');
+const lien = texte.querySelector(':scope > a');
+// A link with its address, in the same typography: the household's looks the same.
+const prose = document.createElement('div');
+prose.className = 'prose';
+const adresse = prose.appendChild(document.createElement('a'));
+adresse.href = 'https://example.invalid/';
+document.body.append(prose);
+const allure = (a) => ['color', 'textDecorationLine', 'fontWeight'].map((p) => getComputedStyle(a)[p]);
+const memes = JSON.stringify(allure(texte.querySelector(':scope > a:last-of-type'))) ===
+              JSON.stringify(allure(adresse));
+prose.remove();
+// An image with a map counts as a link of its own, its areas carry the addresses.
+return [texte.querySelectorAll(':any-link:not(img)').length,
+        texte.querySelectorAll('[*|href], [autofocus]').length,
+        document.activeElement === document.body,
+        lien.textContent, getComputedStyle(lien).color, memes, texte.textContent];)");
+    EXPECT_EQ(vu,
+              json::Value({0, 0, true, "Lien", "rgb(0, 0, 238)", true,
+                           "LienSVGSVG2AniméxChoixBÉditableArrêtRésuméUneboîtequidéfileProse"}));
+
+    // The keyboard: from the control before the text, Tab reaches the one after it.
+    const auto [x, y] = centre("avant");
+    cliquer(x, y);
+    ASSERT_TRUE(attendre_la_page("return document.activeElement?.dataset.testid === 'avant';"));
+    touche("Tab");
+    EXPECT_EQ(page("return document.activeElement?.dataset.testid ?? "
+                   "document.activeElement?.tagName;"),
+              json::Value("apres"));
+}
+
 } // namespace
 } // namespace ormelis::ui

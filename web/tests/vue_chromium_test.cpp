@@ -9,6 +9,7 @@
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 #include "vue/navigateur.hpp"
+#include "vue/web_view_backend.hpp"
 
 #include "json/reader.hpp"
 #include "json/sink.hpp"
@@ -323,44 +324,69 @@ TEST_F(NavigateurReel, FermerLaFenetreTermineEtLesAppelsEchouent) {
     EXPECT_EQ(fermetures, 1);
 }
 
+// A display of its own (Xvfb), for the browser's app window. Xvfb picks a free display and writes
+// its number on its standard output once it accepts clients. Ended with SIGTERM, after the
+// browser, so that it removes its lock and socket files.
+class AffichageVirtuel {
+public:
+    explicit AffichageVirtuel(const std::filesystem::path& racine)
+        : xvfb_(dossier(racine), "/usr/bin/Xvfb",
+                {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}) {
+        std::string numero;
+        if (essai::attendre_que([&] {
+                numero = xvfb_.sortie();
+                return numero.find('\n') != std::string::npos;
+            }))
+            nom_ = ":" + numero.substr(0, numero.find('\n'));
+    }
+    ~AffichageVirtuel() { (void)xvfb_.arreter(SIGTERM); }
+    AffichageVirtuel(const AffichageVirtuel&) = delete;
+    AffichageVirtuel& operator=(const AffichageVirtuel&) = delete;
+
+    // Empty when Xvfb gave no display.
+    [[nodiscard]] const std::string& nom() const { return nom_; }
+    [[nodiscard]] std::string erreur() const { return xvfb_.erreur(); }
+
+    // The web view in an app window on this display.
+    std::expected<std::unique_ptr<vue::Navigateur>, std::string>
+    ouvrir(asio::io_context& contexte) const {
+        const char* ancien = std::getenv("DISPLAY");
+        const std::optional<std::string> affichage_avant =
+            ancien ? std::optional<std::string>(ancien) : std::nullopt;
+        ::setenv("DISPLAY", nom_.c_str(), 1);
+        auto ouvert = executer(
+            contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
+                                              std::make_unique<vue::Chromium>(vue::OptionsChromium{
+                                                  .affichage = vue::Affichage::Fenetre}),
+                                              vue::configuration_fenetre()));
+        if (affichage_avant)
+            ::setenv("DISPLAY", affichage_avant->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+        return ouvert;
+    }
+
+private:
+    static std::filesystem::path dossier(const std::filesystem::path& racine) {
+        auto d = racine / "xvfb";
+        std::filesystem::create_directories(d);
+        return d;
+    }
+
+    essai::Programme xvfb_;
+    std::string nom_;
+};
+
 // Under a display, the program gets an app window of the configured title and inner size.
 TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
     if (!std::filesystem::exists("/usr/bin/Xvfb"))
         GTEST_SKIP() << "Xvfb absent";
     DomicileTemporaire domicile;
-    // Xvfb picks a free display and writes its number on its standard output once it accepts
-    // clients. Ended with SIGTERM, after the browser, so that it removes its lock and socket
-    // files.
-    const auto dossier = domicile.racine() / "xvfb";
-    std::filesystem::create_directories(dossier);
-    essai::Programme xvfb(dossier, "/usr/bin/Xvfb",
-                          {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"});
-    struct Arret {
-        essai::Programme& x;
-        ~Arret() { (void)x.arreter(SIGTERM); }
-    } arret{xvfb};
-    std::string numero;
-    ASSERT_TRUE(essai::attendre_que([&] {
-        numero = xvfb.sortie();
-        return numero.find('\n') != std::string::npos;
-    })) << xvfb.erreur();
-    const char* ancien = std::getenv("DISPLAY");
-    const std::optional<std::string> affichage_avant =
-        ancien ? std::optional<std::string>(ancien) : std::nullopt;
-    std::string affichage = ":";
-    affichage += numero.substr(0, numero.find('\n'));
-    ::setenv("DISPLAY", affichage.c_str(), 1);
+    const AffichageVirtuel affichage(domicile.racine());
+    ASSERT_FALSE(affichage.nom().empty()) << affichage.erreur();
 
     asio::io_context contexte;
-    auto ouvert = executer(
-        contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
-                                          std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                              .affichage = vue::Affichage::Fenetre}),
-                                          vue::configuration_fenetre()));
-    if (affichage_avant)
-        ::setenv("DISPLAY", affichage_avant->c_str(), 1);
-    else
-        ::unsetenv("DISPLAY");
+    auto ouvert = affichage.ouvrir(contexte);
     ASSERT_TRUE(ouvert) << ouvert.error();
     auto etat =
         executer(contexte, vue::evaluer(**ouvert, "return [document.title, innerWidth, "
@@ -368,6 +394,76 @@ TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
                                                   "navigator.userAgent.includes('Headless')]"));
     ASSERT_TRUE(etat) << etat.error();
     EXPECT_EQ(*etat, json::Value({titre_fenetre(), 1280, 860, false}));
+}
+
+// In the app window, with the program's page laid, neither a right click nor the menu key shows
+// the browser's own menu (whose entries follow links and open the developer tools), and none of
+// the developer tools' keys opens them: the page handles all of these first. Before, F12 or
+// Control+Shift+I opened the developer tools' window, which the browser announces as a target of
+// its own.
+TEST(NavigateurFenetre, NiLeMenuDuNavigateurNiSesOutilsDeDeveloppement) {
+    if (!std::filesystem::exists("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "Xvfb absent";
+    DomicileTemporaire domicile;
+    const AffichageVirtuel affichage(domicile.racine());
+    ASSERT_FALSE(affichage.nom().empty()) << affichage.erreur();
+
+    asio::io_context contexte;
+    auto ouvert = affichage.ouvrir(contexte);
+    ASSERT_TRUE(ouvert) << ouvert.error();
+    vue::Navigateur& navigateur = **ouvert;
+    auto backend = executer(contexte, vue::WebViewBackend::attach(navigateur));
+    ASSERT_TRUE(backend) << backend.error();
+    const auto vus = [&](const std::string& script) {
+        auto r = executer(contexte, vue::evaluer(navigateur, script));
+        EXPECT_TRUE(r) << r.error();
+        return r ? *r : json::Value();
+    };
+    // What the page did with each event, once the program's listeners had it.
+    vus(R"(
+window.vus = [];
+addEventListener('contextmenu', (e) => vus.push(['menu', e.defaultPrevented]));
+addEventListener('keydown', (e) => vus.push([e.key, e.defaultPrevented]));
+return null;)");
+    const auto saisie = [&](const char* methode, json::Value p) {
+        auto r = executer(contexte, navigateur.appeler(methode, std::move(p)));
+        EXPECT_TRUE(r) << methode << " " << r.error().texte;
+    };
+    for (const auto& [touche, m] :
+         std::initializer_list<std::pair<const char*, essai::Modificateurs>>{
+             {"F12", {}},
+             {"I", {.ctrl = true, .shift = true}},
+             {"J", {.ctrl = true, .shift = true}},
+             {"C", {.ctrl = true, .shift = true}},
+             {"ContextMenu", {}}})
+        for (auto& e : essai::evenements_touche(touche, m))
+            saisie("Input.dispatchKeyEvent", std::move(e));
+    for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
+        const bool bouton = std::string_view(type) != "mouseMoved";
+        saisie("Input.dispatchMouseEvent",
+               {{"type", type},
+                {"x", 200},
+                {"y", 200},
+                {"button", bouton ? "right" : "none"},
+                {"buttons", std::string_view(type) == "mousePressed" ? 2 : 0},
+                {"clickCount", bouton ? 1 : 0},
+                {"pointerType", "mouse"}});
+    }
+    // A window the browser opened for a key is among its targets by the time it answers this.
+    auto cibles = executer(contexte, navigateur.appeler_navigateur("Target.getTargets"));
+    ASSERT_TRUE(cibles) << cibles.error().texte;
+    std::vector<std::string> outils;
+    for (const auto& c : (*cibles)["targetInfos"])
+        if (c.value("url", "").starts_with("devtools://"))
+            outils.push_back(c.value("url", ""));
+    EXPECT_EQ(outils, std::vector<std::string>());
+    EXPECT_EQ(navigateur.pages_fermees(), 0u);
+    EXPECT_EQ(vus("return vus;"),
+              json::Value::array(
+                  {json::Value::array({"F12", true}), json::Value::array({"I", true}),
+                   json::Value::array({"J", true}), json::Value::array({"C", true}),
+                   json::Value::array({"ContextMenu", false}), json::Value::array({"menu", true}),
+                   json::Value::array({"menu", true})}));
 }
 
 // A synchronous DevTools client straight over the transport, for the browser's own pages.

@@ -97,6 +97,10 @@ void append_cgv(std::string& out, const kinds::CgvSettings& s, const RenderConte
             css_declaration(style, "font-weight", text_or(s.title_font_weight, "bold"));
             css_declaration(style, "font-style", text_or(s.title_font_style, "normal"));
             css_declaration(style, "text-align", text_or(s.title_align, "left"));
+            // A heading never ends a column or a page apart from the text it opens, nor is it
+            // split itself.
+            css_declaration(style, "break-inside", "avoid");
+            css_declaration(style, "break-after", "avoid");
         }
         out += "<p";
         append_style_attr(out, style);

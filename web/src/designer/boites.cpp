@@ -126,6 +126,16 @@ ui::Handler pression(std::string element, std::optional<std::string> poignee, Ge
     };
 }
 
+// A box's badge: its kind's French label, with the name of a kind the program does not know.
+std::string libelle_de_boite(std::string_view type) {
+    std::string libelle(libelle_du_type(type));
+    if (const auto detail = detail_du_type(type)) {
+        libelle += " · ";
+        libelle += *detail;
+    }
+    return libelle;
+}
+
 } // namespace
 
 double resoudre_ancres(const std::string& id, const IndexElements& index,
@@ -178,7 +188,7 @@ std::vector<VueBoite> vues_des_boites(std::span<const kinds::TemplateElement> el
         vues.push_back({
             .id = ids[i],
             .type = std::string(type),
-            .libelle = std::string(libelle_du_type(type)),
+            .libelle = libelle_de_boite(type),
             .x = g.x,
             .y = g.y,
             .w = g.w,

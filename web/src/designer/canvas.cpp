@@ -422,7 +422,7 @@ ui::Node bloc_canvas(const EtatEtabli& etat, const EtatCanvas& c, ui::Node feuil
         .id(std::string(ID_BLOC_CANVAS))
         .cls("mx-auto w-full max-w-2xl outline-none")
         .attr("role", "application")
-        .attr("aria-label", "Canvas de design de document")
+        .attr("aria-label", "Mise en page du document")
         .attr("tabindex", "0")
         .on("keydown", touche, regles_touches_canvas())
         .child(std::move(feuille));

@@ -4,6 +4,7 @@
 #include "text/unicode.hpp"
 
 #include "json/number_text.hpp"
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -168,6 +169,15 @@ std::string nombre_court(double valeur) {
         texte += d.digits.substr(static_cast<std::size_t>(entiers));
     }
     return texte;
+}
+
+std::string avec_virgule(std::string texte) {
+    std::ranges::replace(texte, '.', ',');
+    return texte;
+}
+
+std::string nombre_affiche(double valeur) {
+    return avec_virgule(nombre_court(valeur));
 }
 
 std::optional<double> lire_nombre(std::string_view texte) {
@@ -410,7 +420,7 @@ ui::Node champ_nombre(const FieldSpec::Number& v, const ProprietesControle& p) {
     const std::string& k = v.base.key;
     auto stocke = lire_config(p.element, k);
     const std::string valeur =
-        stocke && stocke->is_number() ? nombre_court(stocke->get<double>()) : std::string();
+        stocke && stocke->is_number() ? nombre_affiche(stocke->get<double>()) : std::string();
     auto champ = ui::el("input")
                      .attr("type", "text")
                      .attr("inputmode", "decimal")

@@ -51,8 +51,14 @@ champs_de_categorie(const std::vector<FieldSpec>& champs, Rubrique rubrique);
 // "id::path": the reference a list row gives its field.
 [[nodiscard]] std::string repere_champ(std::string_view id, std::string_view chemin);
 
-// A number as the panel's fields show it: the shortest decimal digits, never an exponent.
+// A number in the shortest decimal digits, never an exponent, with a point ("12.5"): the form
+// attributes' text.
 [[nodiscard]] std::string nombre_court(double valeur);
+// A number as the panel's fields and texts show it to the user: the same digits with a decimal
+// comma ("12,5"), as it is typed in French.
+[[nodiscard]] std::string nombre_affiche(double valeur);
+// A text of digits with a decimal point, the point made a comma.
+[[nodiscard]] std::string avec_virgule(std::string texte);
 // The whole text read as a decimal number; nothing when it does not read or does not fit.
 [[nodiscard]] std::optional<double> lire_nombre(std::string_view texte);
 // A number typed into one of the panel's fields, read the same whatever the machine's language:

@@ -27,14 +27,10 @@ ui::ListenerOptions sans_navigation() {
     return options;
 }
 
-// The header's commands keep their size; only the texts that may be cut shrink.
+// The header's commands keep their size; only the piece's name may be cut.
 constexpr const char* classes_bouton_historique =
     "shrink-0 rounded-md border border-border px-2 py-1 text-xs disabled:opacity-40";
 constexpr const char* classes_bouton = "shrink-0 rounded-md border border-border px-2 py-1 text-xs";
-// The header's status and notice give up their room before the piece's name does: a shrink
-// factor that large leaves the name less than the smallest step of the layout until they are
-// down to their minimum.
-constexpr std::string_view CLASSES_TEXTE_CEDANT = "min-w-20 shrink-[1000000] truncate ";
 
 ui::Node case_a_cocher(std::string id, bool cochee, ui::Signal<bool> valeur, std::string texte,
                        std::string_view place = "") {
@@ -94,52 +90,64 @@ avis_du_brouillon(const AvisBrouillon& avis, bool du_foyer,
     std::vector<std::pair<const char*, std::string>> textes;
     if (avis.ecart && statut != statut_rien_a_enregistrer && statut != statut_page_nouvelle)
         textes.emplace_back("avis-ecart",
-                            du_foyer ? " — Ce brouillon a été fait sur une version plus ancienne : "
+                            du_foyer ? "Ce brouillon a été fait sur une version plus ancienne : "
                                        "le foyer a changé depuis. Enregistrer la page la "
                                        "remplacera par ce que vous voyez."
-                                     : " — Ce brouillon a été fait sur une version plus ancienne : "
+                                     : "Ce brouillon a été fait sur une version plus ancienne : "
                                        "le catalogue a changé depuis.");
     if (avis.echec)
-        textes.emplace_back("avis-brouillon", " — " + *avis.echec);
+        textes.emplace_back("avis-brouillon", *avis.echec);
     return textes;
 }
 
+// The save button, for a piece of the household only.
 ui::Node zone_enregistrement(const EtatEtabli& etat, const Modele& modele,
                              const CommandesEntete& commandes) {
+    if (!id_du_modele(modele))
+        return ui::fragment({});
+    auto enregistrer = [rappel = commandes.enregistrer](const ui::Event&) { rappel(); };
+    return ui::el("button")
+        .attr("type", "button")
+        .testid("enregistrer")
+        .cls(classes_bouton)
+        .attr("disabled", etat.enregistrements.get().en_vol > 0)
+        .on("click", std::move(enregistrer))
+        .text("Enregistrer la page");
+}
+
+// The header's second line, its messages: the catalogue's notice, then the status of the last
+// save or export with what is said of the draft. Each is read whole at any width: a long one
+// (an export's path) wraps, anywhere if it must, rather than being cut. The line keeps its
+// height when it says nothing, so that the sheet does not move when a status comes.
+ui::Node ligne_messages(const EtatEtabli& etat, const Modele& modele) {
     const auto& statut = etat.statut_enregistrement.get();
     const bool du_foyer = id_du_modele(modele).has_value();
     // Shown for catalogue templates too: the export, their only way out, reports here.
-    // A long status gives up its room first, down to a few words, cut with an ellipsis; its
-    // title shows the whole text.
-    std::string titre = statut.value_or(std::string());
     std::vector<ui::Node> contenu;
-    contenu.push_back(ui::text(titre));
+    bool suite = statut.has_value() && !statut->empty();
+    if (suite)
+        contenu.push_back(ui::text(*statut));
     for (auto& [testid, texte] : avis_du_brouillon(etat.avis_brouillon.get(), du_foyer, statut)) {
-        titre += texte;
+        if (suite)
+            contenu.push_back(ui::text(" — "));
+        suite = true;
         contenu.push_back(ui::el("span").testid(testid).text(std::move(texte)));
     }
-    auto ligne_statut =
-        ui::el("p")
-            .cls(std::string(CLASSES_TEXTE_CEDANT) + "text-muted-foreground text-xs")
-            .attr("title", titre)
-            .children(std::move(contenu));
-    if (!du_foyer) {
-        return ui::fragment(
-            {ui::el("p")
-                 .cls(std::string(CLASSES_TEXTE_CEDANT) + "text-muted-foreground text-xs")
-                 .attr("title", "Catalogue servi — édition en mémoire, à exporter.")
-                 .text("Catalogue servi — édition en mémoire, à exporter."),
-             std::move(ligne_statut)});
-    }
-    auto enregistrer = [rappel = commandes.enregistrer](const ui::Event&) { rappel(); };
-    return ui::fragment({ui::el("button")
-                             .attr("type", "button")
-                             .testid("enregistrer")
-                             .cls(classes_bouton)
-                             .attr("disabled", etat.enregistrements.get().en_vol > 0)
-                             .on("click", std::move(enregistrer))
-                             .text("Enregistrer la page"),
-                         std::move(ligne_statut)});
+    constexpr const char* classes_message = "min-w-0 whitespace-normal wrap-anywhere";
+    std::vector<ui::Node> messages;
+    if (!du_foyer)
+        messages.push_back(ui::el("p")
+                               .cls(classes_message)
+                               .text("Catalogue servi — édition en mémoire, à exporter."));
+    messages.push_back(ui::el("p")
+                           .testid("statut-enregistrement")
+                           .cls(classes_message)
+                           .attr("role", "status")
+                           .children(std::move(contenu)));
+    return ui::el("div")
+        .testid("messages-etabli")
+        .cls("flex min-h-4 flex-wrap items-baseline gap-x-3 text-muted-foreground text-xs")
+        .children(std::move(messages));
 }
 
 } // namespace
@@ -209,12 +217,15 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
                                     .on("click", std::move(exporter))
                                     .text("Exporter"),
                                 zone_enregistrement(etat, modele, commandes));
-    // One line at any width: nothing wraps. Both sides are laid out in the header's own row, so
-    // that what may be cut (the status first, then the piece's name) gives up its room before
-    // any command has to.
+    // The commands on one line at any width: both sides are laid out in one row, so that the
+    // piece's name, the only thing that may be cut, gives up its room before any command has to.
+    // The messages take the line below, where they have the header's whole width.
     return ui::el("header")
-        .cls("flex items-center gap-3 whitespace-nowrap border-border border-b px-4 py-3")
-        .children(std::move(gauche), std::move(droite));
+        .cls("flex flex-col gap-1 border-border border-b px-4 py-3")
+        .children(ui::el("div")
+                      .cls("flex items-center gap-3 whitespace-nowrap")
+                      .children(std::move(gauche), std::move(droite)),
+                  ligne_messages(etat, modele));
 }
 
 CommandesEntete commandes_entete(ui::Scope& s, const EtatEtabli& etat,

@@ -1,5 +1,7 @@
 #include "designer/libelles.hpp"
 
+#include <cstddef>
+
 namespace ormelis::designer {
 
 namespace {
@@ -60,13 +62,66 @@ constexpr Libelle LIBELLES[] = {
     {"doeAttachmentsList", "Bordereau des pièces"},
 };
 
+constexpr Libelle TYPES_DE_PAGE[] = {
+    {"cover", "Couverture"},
+    {"content", "Contenu"},
+    {"recap", "Récapitulatif"},
+    {"cgv", "Conditions générales"},
+    {"attestation", "Attestation"},
+    {"advance", "Avance"},
+    {"subcontractCover", "Couverture sous-traitance"},
+    {"supplierCover", "Couverture fournisseur"},
+    {"metricDetail", "Détail métrique"},
+    {"marketSummary", "Récap du marché"},
+    {"previousBilling", "Facturation antérieure"},
+    {"marketBilling", "Facturation du marché"},
+    {"certificate", "Certificat de paiement"},
+    {"moratoryInterestDetail", "Intérêts moratoires"},
+    {"guarantee", "Garantie"},
+    {"validationWorkflow", "Suivi des validations"},
+    {"paymentBreakdown", "Ventilation du paiement"},
+    {"beneficiarySubDetail", "Sous-détail bénéficiaires"},
+    {"revisionModalities", "Révision - Modalités"},
+    {"revisionCalculations", "Révision - Calculs"},
+    {"revisionSummary", "Révision - Récap"},
+    {"doeCover", "Couverture DOE"},
+    {"doeStakeholders", "Intervenants DOE"},
+    {"doeWorks", "Travaux DOE"},
+    {"doeGuarantees", "Garanties DOE"},
+    {"doeAttachments", "Pièces du DOE"},
+};
+
+template <std::size_t N>
+const Libelle* trouver(const Libelle (&table)[N], std::string_view nom) {
+    for (const Libelle& l : table)
+        if (l.genre == nom)
+            return &l;
+    return nullptr;
+}
+
+// What an element reads as when its JSON carries no type text.
+constexpr std::string_view SANS_TYPE = "<untyped>";
+
 } // namespace
 
 std::string_view libelle_du_type(std::string_view genre) {
-    for (const Libelle& l : LIBELLES)
-        if (l.genre == genre)
-            return l.libelle;
+    if (const Libelle* l = trouver(LIBELLES, genre))
+        return l->libelle;
+    return genre == SANS_TYPE ? "Élément sans type" : "Élément non reconnu";
+}
+
+std::optional<std::string_view> detail_du_type(std::string_view genre) {
+    if (trouver(LIBELLES, genre) != nullptr || genre == SANS_TYPE || genre.empty())
+        return std::nullopt;
     return genre;
+}
+
+std::string libelle_du_type_de_page(std::string_view type) {
+    if (const Libelle* l = trouver(TYPES_DE_PAGE, type))
+        return std::string(l->libelle);
+    if (type.empty())
+        return "Sans type";
+    return "Autre type : " + std::string(type);
 }
 
 } // namespace ormelis::designer

@@ -307,8 +307,9 @@ ui::Node EditeurDeListe(ui::Scope&, const ProprietesEditeurListe& p) {
             ui::el("p")
                 .testid("colonnes-somme")
                 .cls(juste ? "text-[10px] text-emerald-600" : "text-[10px] text-amber-600")
-                .text(juste ? fmt::format("Total {:.1f} mm ✓", somme)
-                            : fmt::format("Total {:.1f} mm (cible {:.1f} mm)", somme, largeur)));
+                .text(avec_virgule(
+                    juste ? fmt::format("Total {:.1f} mm ✓", somme)
+                          : fmt::format("Total {:.1f} mm (cible {:.1f} mm)", somme, largeur))));
     }
     for (std::size_t i = 0; i < liste.size(); ++i)
         enfants.push_back(
@@ -432,7 +433,7 @@ ui::Node champ_largeur(const json::Value& e, const EcritureMembre& ecrire) {
         .cls("h-6 w-16 rounded border border-border bg-background px-1.5 text-[11px]")
         .attr("step", "0.5")
         .attr("min", "0")
-        .attr("value", nombre_court(nombre_de(e, "width", 0)))
+        .attr("value", nombre_affiche(nombre_de(e, "width", 0)))
         .on("input", [ecrire](const ui::Event& ev) { ecrire_nombre_saisi(ecrire, "width", ev); });
 }
 
@@ -449,22 +450,18 @@ ui::Node select_alignement(const json::Value& e, const EcritureMembre& ecrire,
 
 // --- What each kind of list shows below the first line ---------------------------------------
 
-// A lines table's column: width, alignment, format, and the decimals of a numeric format.
+// A lines table's column: width and alignment on one line, then the format with the decimals of
+// a numeric format on their own: side by side the four would leave the format's choices too
+// little room to be read whole in the panel's width.
 ui::Node details_colonne(const json::Value& e, const EcritureMembre& ecrire) {
     const std::string format = texte_de(e, "format", "auto");
-    std::vector<ui::Node> ligne;
-    ligne.push_back(champ_largeur(e, ecrire));
-    ligne.push_back(unite_mm());
-    // The selects give up their room first: the row always fits the panel's width, the decimals
-    // field included.
-    ligne.push_back(select_alignement(
-        e, ecrire, "h-6 min-w-0 rounded border border-border bg-background px-1 text-[11px]"));
-    ligne.push_back(select_de(
+    std::vector<ui::Node> ligne_format;
+    ligne_format.push_back(select_de(
         FORMATS, format, "ligne-format",
         "h-6 min-w-0 flex-1 rounded border border-border bg-background px-1 text-[11px]",
         [ecrire](const ui::Event& ev) { ecrire("format", json::Value(ev.value.value_or(""))); }));
     if (format == "currency" || format == "percent" || format == "number")
-        ligne.push_back(
+        ligne_format.push_back(
             ui::el("input")
                 .attr("type", "text")
                 .attr("inputmode", "decimal")
@@ -473,11 +470,18 @@ ui::Node details_colonne(const json::Value& e, const EcritureMembre& ecrire) {
                 .attr("min", "0")
                 .attr("max", "4")
                 .attr("step", "1")
-                .attr("value", nombre_court(nombre_de(e, "decimals", 2)))
+                .attr("value", nombre_affiche(nombre_de(e, "decimals", 2)))
                 .on("input", [ecrire](const ui::Event& ev) {
                     ecrire_nombre_saisi(ecrire, "decimals", ev);
                 }));
-    return ui::el("div").cls("flex items-center gap-1.5 pl-6").children(std::move(ligne));
+    return ui::fragment(
+        {ui::el("div")
+             .cls("flex items-center gap-1.5 pl-6")
+             .children(champ_largeur(e, ecrire), unite_mm(),
+                       select_alignement(e, ecrire,
+                                         "h-6 min-w-0 flex-1 rounded border border-border "
+                                         "bg-background px-1 text-[11px]")),
+         ui::el("div").cls("flex items-center gap-1.5 pl-6").children(std::move(ligne_format))});
 }
 
 // A row of the document information: the variable it shows.

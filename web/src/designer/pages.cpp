@@ -4,6 +4,7 @@
 #include "designer/bouton_icone.hpp"
 #include "designer/element.hpp"
 #include "designer/glisser.hpp"
+#include "designer/libelles.hpp"
 #include "format.hpp"
 #include "ui/renderer.hpp"
 
@@ -300,10 +301,10 @@ ui::Node Onglet(ui::Scope&, const ProprietesOnglet& p) {
                       .attr("aria-current", p.actif ? "true" : "false")
                       .cls(classe)
                       .on("click", std::move(activer_page))
-                      .children(std::move(titre),
-                                ui::el("p")
-                                    .cls("text-[10px] text-muted-foreground")
-                                    .text(r.page_type + (r.enabled ? "" : " · désactivée")));
+                      .children(std::move(titre), ui::el("p")
+                                                      .cls("text-[10px] text-muted-foreground")
+                                                      .text(libelle_du_type_de_page(r.page_type) +
+                                                            (r.enabled ? "" : " · désactivée")));
 
     const auto bouton = [&](ActionPage action, const char* testid, const char* libelle,
                             const char* symbole, bool desactive) {

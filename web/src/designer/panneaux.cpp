@@ -52,6 +52,23 @@ ui::Node bloc(std::string titre, std::vector<ui::Node> enfants) {
     return ui::component(Bloc, ProprietesBloc{std::move(titre), std::move(enfants)});
 }
 
+// Under the header's title, what kind the element is: for a kind the program does not know, its
+// own name (nothing else tells what it is); for a known kind its French label, when the form's
+// title does not already say it. The kinds' names are the model's, never shown for themselves.
+ui::Node sous_titre_du_genre(std::string_view genre, std::string_view titre) {
+    std::string texte;
+    if (const auto detail = detail_du_type(genre))
+        texte = "Type propre au foyer : " + std::string(*detail);
+    else if (libelle_du_type(genre) != titre)
+        texte = std::string(libelle_du_type(genre));
+    if (texte.empty())
+        return ui::fragment({});
+    return ui::el("p")
+        .testid("panneau-genre")
+        .cls("text-[10px] text-muted-foreground")
+        .text(std::move(texte));
+}
+
 // Control+Z and Control+Y (or Control+Shift+Z) in the panel are the workbench's undo and redo, as
 // on the canvas: every edit made here is one of its steps, and the browser's own undo of a field
 // whose text the program rewrites would only make one more. A panel shown outside the workbench
@@ -174,7 +191,7 @@ ui::Node BlocPositionnement(ui::Scope&, const ProprietesBlocElement& p) {
                 .attr("step", "1")
                 .attr("min", nombre_court(champ.min))
                 .attr("max", nombre_court(champ.max))
-                .attr("value", nombre_court(valeurs[i]))
+                .attr("value", nombre_affiche(valeurs[i]))
                 .on("input",
                     [&champ, envoyer = p.envoyer, cle_champ](const ui::Event& e) {
                         if (auto n = saisir_position(champ, e.value.value_or("")))
@@ -241,23 +258,20 @@ ui::Node PanneauElement(ui::Scope& s, const ProprietesPanneau& p) {
     const auto liste = genre_connu ? est_tableau(*genre_connu) : std::nullopt;
     const ProprietesBlocElement du_bloc{p.element, p.envoyer};
 
+    const std::string titre = schema ? schema->title : std::string(libelle_du_type(genre));
     std::vector<ui::Node> enfants;
     enfants.push_back(
         ui::el("header")
             .cls("flex items-start justify-between gap-2 border-border border-b px-3 py-2")
-            .children(
-                ui::el("div").children(
-                    ui::el("h2")
-                        .cls("font-medium text-sm")
-                        .text(schema ? schema->title : std::string(libelle_du_type(genre))),
-                    ui::el("p").cls("font-mono text-[10px] text-muted-foreground").text(genre)),
-                ui::el("button")
-                    .attr("type", "button")
-                    .testid("panneau-fermer")
-                    .cls("rounded px-2 py-1 text-muted-foreground text-xs hover:bg-muted")
-                    .attr("aria-label", "Fermer le panneau")
-                    .on("click", [fermer = p.fermer](const ui::Event&) { fermer(); })
-                    .text("✕")));
+            .children(ui::el("div").children(ui::el("h2").cls("font-medium text-sm").text(titre),
+                                             sous_titre_du_genre(genre, titre)),
+                      ui::el("button")
+                          .attr("type", "button")
+                          .testid("panneau-fermer")
+                          .cls("rounded px-2 py-1 text-muted-foreground text-xs hover:bg-muted")
+                          .attr("aria-label", "Fermer le panneau")
+                          .on("click", [fermer = p.fermer](const ui::Event&) { fermer(); })
+                          .text("✕")));
     enfants.push_back(bloc("Positionnement", {ui::component(BlocPositionnement, du_bloc)}));
     if (schema) {
         if (!champs_de_categorie(schema->fields, Rubrique::Contenu).empty()) {

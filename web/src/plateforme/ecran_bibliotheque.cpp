@@ -6,6 +6,8 @@
 #include "text/unicode.hpp"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace ormelis::plateforme {
 
@@ -14,6 +16,10 @@ namespace {
 constexpr std::size_t caracteres_max = 80;
 // What a file name may hold on the file systems Downloads lives on, ".pdf" included.
 constexpr std::size_t octets_max = 255;
+
+bool session_refusee(const EtatEtagere& etat) {
+    return etat && !*etat && etat->error() == PHRASE_SESSION_EXPIREE;
+}
 
 asio::awaitable<void> charger_bibliotheque(Services services, ui::Signal<EtatEtagere> modeles,
                                            ui::Signal<EtatEtagere> documents) {
@@ -26,6 +32,27 @@ asio::awaitable<void> charger_bibliotheque(Services services, ui::Signal<EtatEta
 constexpr const char* classes_pied =
     "rounded-md px-2 py-1 text-muted-foreground text-sm underline-offset-2 hover:text-foreground "
     "hover:underline";
+
+// The household no longer takes this device's pass (or there is none left): pairing again is the
+// only way back to the lists, so it is offered at the top, by the name the shelves give it.
+ui::Node appairer_de_nouveau(const ui::Callback<>& on_oublier) {
+    auto appairer = [cb = on_oublier](const ui::Event&) {
+        // Nothing is left to forget once the household refused it, unless its deletion failed.
+        oublier_laissez_passer();
+        cb();
+    };
+    return ui::el("div")
+        .testid("session-refusee")
+        .cls("mt-6 flex items-center justify-between gap-3 rounded-md border "
+             "border-destructive/40 px-3 py-2")
+        .children(ui::el("p").cls("text-sm").text("Votre box ne reconnaît plus cet appareil."),
+                  ui::el("button")
+                      .attr("type", "button")
+                      .cls("shrink-0 rounded-md bg-primary px-3 py-1.5 font-medium "
+                           "text-primary-foreground text-sm hover:opacity-90")
+                      .on("click", std::move(appairer))
+                      .text(std::string(BOUTON_APPAIRER_DE_NOUVEAU)));
+}
 
 } // namespace
 
@@ -57,8 +84,7 @@ charger_liste(Services services, std::string chemin, Liste liste) {
     auto corps = co_await requete_authentifiee(std::move(services), std::move(chemin));
     if (!corps) {
         if (corps.error().est_sans_session())
-            co_return std::unexpected(
-                std::string("La session de cet appareil a expiré — appairez-le de nouveau."));
+            co_return std::unexpected(std::string(PHRASE_SESSION_EXPIREE));
         co_return std::unexpected(std::move(corps).error().message);
     }
     const auto illisible = [](const json::Error& e) {
@@ -144,11 +170,13 @@ ui::Node Etagere(ui::Scope&, const ProprietesEtagere& p) {
 ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
     const auto modeles = ui::use_signal(s, EtatEtagere{});
     const auto documents = ui::use_signal(s, EtatEtagere{});
-    // Read once, at mount: the household line stays as it was even if a 401 forgets the pass.
+    // Read once, at mount. Once the household has refused the pass, the line goes: the device
+    // no longer belongs to that household.
     const auto& foyer = s.hook<std::string>([] {
         auto passe = lire_laissez_passer();
         return passe ? passe->foyer : std::string();
     });
+    const bool refusee = session_refusee(modeles.get()) || session_refusee(documents.get());
     ui::use_effect(s, [&s, modeles, documents] {
         ui::spawn(s, charger_bibliotheque(use_services(s), modeles, documents));
     });
@@ -161,7 +189,7 @@ ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
                     .cls("font-bold text-xl")
                     .children(ui::text("Les ormelis "),
                               ui::el("span").cls("font-handwriting text-accent").text("Morvelin")));
-    if (!foyer.empty())
+    if (!foyer.empty() && !refusee)
         entete = std::move(entete).child(
             ui::el("p").cls("text-muted-foreground text-sm").text("Foyer : " + foyer));
 
@@ -170,6 +198,19 @@ ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
         oublier_laissez_passer();
         cb();
     };
+    std::vector<ui::Node> pied;
+    pied.push_back(ui::el("button")
+                       .attr("type", "button")
+                       .cls(classes_pied)
+                       .on("click", std::move(catalogue))
+                       .text("Ouvrir le catalogue de démonstration"));
+    // Forgetting is what pairing again does: one button for it, the one the shelves name.
+    if (!refusee)
+        pied.push_back(ui::el("button")
+                           .attr("type", "button")
+                           .cls(classes_pied)
+                           .on("click", std::move(oublier))
+                           .text("Oublier cet appareil"));
     return ui::el("main")
         .cls("min-h-screen overflow-y-auto px-6 py-8")
         .child(
@@ -177,6 +218,7 @@ ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
                 .cls("mx-auto w-full max-w-2xl")
                 .children(
                     std::move(entete),
+                    refusee ? appairer_de_nouveau(p.on_oublier) : ui::fragment({}),
                     ui::component(Etagere,
                                   ProprietesEtagere{
                                       "Vos modèles", "Aucun modèle — créez-en un depuis votre box.",
@@ -188,16 +230,7 @@ ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
                     ui::el("footer")
                         .cls("mt-10 flex items-center justify-between gap-3 border-border "
                              "border-t pt-4")
-                        .children(ui::el("button")
-                                      .attr("type", "button")
-                                      .cls(classes_pied)
-                                      .on("click", std::move(catalogue))
-                                      .text("Ouvrir le catalogue de démonstration"),
-                                  ui::el("button")
-                                      .attr("type", "button")
-                                      .cls(classes_pied)
-                                      .on("click", std::move(oublier))
-                                      .text("Oublier cet appareil"))));
+                        .children(std::move(pied))));
 }
 
 } // namespace ormelis::plateforme

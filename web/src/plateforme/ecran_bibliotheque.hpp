@@ -45,6 +45,13 @@ using EtatEtagere = std::optional<std::expected<std::vector<Piece>, std::string>
 
 enum class Liste : unsigned char { Modeles, Documents };
 
+// What the library offers once the household refuses the stored pass (or none is left), and the
+// sentence each shelf then shows, which names it.
+inline constexpr std::string_view BOUTON_APPAIRER_DE_NOUVEAU = "Appairer de nouveau";
+inline constexpr std::string_view PHRASE_SESSION_EXPIREE =
+    "La session de cet appareil a expiré — appairez-le de nouveau avec le bouton « Appairer de "
+    "nouveau ».";
+
 // The authorised GET of one list: the items in the order received, or the sentence to show.
 [[nodiscard]] asio::awaitable<std::expected<std::vector<Piece>, std::string>>
 charger_liste(Services services, std::string chemin, Liste liste);

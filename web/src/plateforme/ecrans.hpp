@@ -24,7 +24,7 @@ struct ProprietesBibliotheque {
     ui::Callback<std::optional<Cible>> on_ouvrir;
     // "PDF" on a row: its piece and the PDF file name.
     ui::Callback<Cible, std::string> on_imprimer;
-    // "Oublier cet appareil".
+    // "Oublier cet appareil", or "Appairer de nouveau" once the household refused the pass.
     ui::Callback<> on_oublier;
 
     bool operator==(const ProprietesBibliotheque&) const = default;
