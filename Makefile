@@ -80,13 +80,15 @@ format:
 format-check: deps
 	scripts/format --check
 
-# The fuzzers, run by hand, one after the other, each for FUZZ_SECONDS over FUZZ_JOBS processes,
+# The fuzzers, one after the other, each for FUZZ_SECONDS over FUZZ_JOBS processes,
 # starting from its kept inputs (core/fuzz/corpus/<target>, web/fuzz/corpus/<target>): the
 # renderer, the template and piece readers, the cut from measured heights, and the web side's
 # readers of outside text. What they find goes to $(BUILD)-fuzz/found/<target>, crashes and
 # broken properties to $(BUILD)-fuzz/<target>-crash-*; a target that finds one does not stop the
 # others, and `make fuzz` fails at the end. `make fuzz-merge` then adds to each kept corpus the
-# found inputs that reach new code. FUZZ_TARGETS picks some of them.
+# found inputs that reach new code. FUZZ_TARGETS picks some of them. They are built as fuzz
+# targets usually are, -O1 with line tables only: quick to build, and the crashes still name
+# their lines. CI builds them so too, and runs each for a few seconds.
 FUZZ_CXX     ?= clang++-19
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS    ?= 1
@@ -95,8 +97,9 @@ FUZZ_WEB     := tube registre bureau mimeapps rappel nom_fichier
 FUZZ_TARGETS ?= $(FUZZ_CORE) $(FUZZ_WEB)
 fuzz: deps
 	scripts/install-fuzz-deps
-	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	      -DORMELIS_FUZZ=ON
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE= \
+	      -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only -DNDEBUG" -DORMELIS_FUZZ=ON \
+	      -DORMELIS_WERROR=$(WERROR)
 	cmake --build $(BUILD)-fuzz -j$(JOBS) --target $(addsuffix _fuzzer,$(FUZZ_TARGETS))
 	status=0; for t in $(FUZZ_TARGETS); do \
 	  mkdir -p $(BUILD)-fuzz/found/$$t; \

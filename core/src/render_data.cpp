@@ -268,10 +268,6 @@ const RecordDesc& RenderData::json_record() {
     return desc;
 }
 
-json::Value serialize_row_range(std::size_t start, std::size_t end) {
-    return json::to_value(RowRange{start, end});
-}
-
 json::Value serialize_render_data(const RenderData& data) {
     return json::to_value(data);
 }

@@ -248,6 +248,4 @@ struct RenderData {
 // the like are null when absent, `signatures` is left out when empty.
 [[nodiscard]] json::Value serialize_render_data(const RenderData& data);
 
-[[nodiscard]] json::Value serialize_row_range(std::size_t start, std::size_t end);
-
 } // namespace ormelis::donnees

@@ -75,44 +75,48 @@ TEST(RenderHtml, UnknownElementPlaceholderIsExact) {
 
 TEST(RenderOverflow, StrategyByNameThenByKind) {
     using S = OverflowStrategy;
+    using K = kinds::KindIndex;
     const std::optional<std::string> none;
     struct Case {
-        const char* kind;
+        K kind;
         std::optional<std::string> overflow;
         std::optional<std::string> height_mode;
         std::optional<bool> to_next_page;
         S expected;
     } cases[] = {
-        {"text", none, none, std::nullopt, S::Clip},
-        {"linesTable", none, none, std::nullopt, S::Split},
-        {"quoteLinesTable", none, none, std::nullopt, S::Split},
-        {"invoiceLinesTable", std::string("shrink"), none, std::nullopt, S::Shrink},
-        {"totals", none, none, std::nullopt, S::Grow},
-        {"totals", none, std::string("fixed"), std::nullopt, S::Clip},
-        {"totals", none, std::string("fixed"), true, S::Split},
-        {"totals", none, std::string("auto"), false, S::Grow},
-        {"totals", std::string("carry"), std::string("fixed"), true, S::Carry},
-        {"documentInfo", none, none, std::nullopt, S::Grow},
-        {"firstPageContent", none, none, std::nullopt, S::Grow},
+        {K::Text, none, none, std::nullopt, S::Clip},
+        {K::LinesTable, none, none, std::nullopt, S::Split},
+        {K::QuoteLinesTable, none, none, std::nullopt, S::Split},
+        {K::InvoiceLinesTable, std::string("shrink"), none, std::nullopt, S::Shrink},
+        {K::Totals, none, none, std::nullopt, S::Grow},
+        {K::Totals, none, std::string("fixed"), std::nullopt, S::Clip},
+        {K::Totals, none, std::string("fixed"), true, S::Split},
+        {K::Totals, none, std::string("auto"), false, S::Grow},
+        {K::Totals, std::string("carry"), std::string("fixed"), true, S::Carry},
+        {K::DocumentInfo, none, none, std::nullopt, S::Grow},
+        {K::FirstPageContent, none, none, std::nullopt, S::Grow},
         // The totals-only settings count for no other kind.
-        {"vatBands", none, std::string("fixed"), true, S::Clip},
-        {"signatures", std::string("grow"), none, std::nullopt, S::Grow},
+        {K::VatBands, none, std::string("fixed"), true, S::Clip},
+        {K::Signatures, std::string("grow"), none, std::nullopt, S::Grow},
     };
     for (const Case& c : cases) {
         auto s = overflow_strategy(c.kind, c.overflow, c.height_mode, c.to_next_page);
-        ASSERT_TRUE(s.has_value()) << c.kind;
-        EXPECT_EQ(*s, c.expected) << c.kind << " " << c.overflow.value_or("-");
+        const std::string_view name = kinds::element_kind_name(c.kind);
+        ASSERT_TRUE(s.has_value()) << name;
+        EXPECT_EQ(*s, c.expected) << name << " " << c.overflow.value_or("-");
     }
 }
 
 TEST(RenderOverflow, UnknownNameIsRefusedWithItsText) {
-    auto s = overflow_strategy("text", std::string("Grow"), std::nullopt, std::nullopt);
+    auto s =
+        overflow_strategy(kinds::KindIndex::Text, std::string("Grow"), std::nullopt, std::nullopt);
     ASSERT_FALSE(s.has_value());
     EXPECT_EQ(s.error(), "unknown overflow strategy: Grow");
     for (auto strategy : {OverflowStrategy::Clip, OverflowStrategy::Grow, OverflowStrategy::Carry,
                           OverflowStrategy::Split, OverflowStrategy::Shrink})
-        EXPECT_EQ(overflow_strategy("text", std::string(overflow_strategy_name(strategy)),
-                                    std::nullopt, std::nullopt),
+        EXPECT_EQ(overflow_strategy(kinds::KindIndex::Text,
+                                    std::string(overflow_strategy_name(strategy)), std::nullopt,
+                                    std::nullopt),
                   strategy);
 }
 

@@ -547,16 +547,6 @@ void Maison::ajouter_regle(Regle regle) {
     etat_->regles.push_back(std::move(regle));
 }
 
-void Maison::accepter_jeton(std::string jeton) {
-    std::lock_guard garde(etat_->verrou);
-    etat_->jetons.push_back(std::move(jeton));
-}
-
-void Maison::renvoyer_un_faux_etat(bool oui) {
-    std::lock_guard garde(etat_->verrou);
-    etat_->faux_etat = oui;
-}
-
 std::expected<void, std::string> Maison::Etat::remise() {
     auto relu = Foyer::charger(options.donnees);
     if (!relu)

@@ -51,9 +51,6 @@ public:
     std::string origine() const;
 
     void ajouter_regle(Regle regle);
-    void accepter_jeton(std::string jeton);
-    // The pairing page sends the browser back with a state it did not receive.
-    void renvoyer_un_faux_etat(bool oui);
     // Back to the state of the start: data reloaded, rules, journal and pairing codes cleared,
     // only the tokens of the start accepted.
     [[nodiscard]] std::expected<void, std::string> remise();

@@ -7,6 +7,7 @@
 
 #include "systeme/gestionnaire_zorv.hpp"
 #include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 #include "verdict.hpp"
 
 #include <string>
@@ -50,7 +51,7 @@ inline Verdict mimeapps_input(std::string_view entree) {
         const auto egal = ligne.find('=');
         const bool defaut_zorv =
             egal != std::string_view::npos &&
-            systeme::egal_sans_casse(systeme::sans_blancs(ligne.substr(0, egal)),
+            systeme::egal_sans_casse(text::trim_white_space(ligne.substr(0, egal)),
                                      systeme::type_mime_zorv);
         // A zorv:// default may go; whether it stayed says nothing of the other lines.
         if (defaut_zorv)

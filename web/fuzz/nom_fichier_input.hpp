@@ -7,6 +7,7 @@
 // write as one entry of a folder, and the same when the rule is applied again.
 
 #include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 #include "verdict.hpp"
 
 #include <string>
@@ -30,15 +31,15 @@ inline bool jamais_dans_un_nom(char32_t c) {
 
 inline Verdict nom_fichier_input(std::string_view nom) {
     const std::string fait = systeme::nom_de_fichier(nom);
-    if (!systeme::est_utf8(fait))
+    if (!text::is_utf8(fait))
         return "not UTF-8";
     for (std::size_t i = 0; i < fait.size();) {
-        const auto [c, n] = systeme::point_de_code_a(fait, i);
+        const auto [c, n] = text::code_point_at(fait, i);
         if (detail::jamais_dans_un_nom(c))
             return "a character that must go is left at byte " + std::to_string(i);
         i += n;
     }
-    if (systeme::sans_blancs(fait) != fait)
+    if (text::trim_white_space(fait) != fait)
         return "white space at an end";
     if (fait.starts_with('.'))
         return "a hidden file";

@@ -7,7 +7,7 @@
 // ever valid UTF-8; a code comes only with the expected state and only well formed.
 
 #include "plateforme/ecouteur.hpp"
-#include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 #include "verdict.hpp"
 
 #include <chrono>
@@ -43,7 +43,7 @@ inline Verdict rappel_input(std::string_view octets) {
         lf == std::string_view::npos ? octets : octets.substr(0, lf + 1);
     const bool attendue =
         premiere.size() < plateforme::taille_ligne_max + (lf != std::string_view::npos ? 1 : 0) &&
-        systeme::est_utf8(premiere);
+        text::is_utf8(premiere);
     if (!ligne)
         return attendue ? Verdict("the first line was not taken") : std::nullopt;
     if (!attendue || *ligne != premiere)

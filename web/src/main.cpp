@@ -13,7 +13,7 @@
 #include "systeme/lancer_detache.hpp"
 #include "systeme/memoire.hpp"
 #include "systeme/signaux_arret.hpp"
-#include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +42,10 @@ void retenir_signaux_arret(int /*argc*/, char** /*argv*/, char** /*envp*/) {
 int main(int argc, char** argv) {
     // Before any thread: the arenas are made as threads first allocate.
     systeme::regler_l_allocateur();
+    systeme::ignorer_sigpipe();
     // An argument that is not text cannot be a link: the editor starts as without it.
     std::optional<std::string> candidat;
-    if (argc > 1 && systeme::est_utf8(argv[1]))
+    if (argc > 1 && text::is_utf8(argv[1]))
         candidat = argv[1];
     // The links that the hand-offs before this start went through, when one started it.
     const char* chaine = std::getenv(demarrage::variable_lien_transmis);

@@ -289,6 +289,17 @@ TEST(ActionMenuTest, DupliquerPlansEtSupprimer) {
     EXPECT_FALSE(e.selection.has_value());
 }
 
+// The selected element as situer_element finds it; null when there is none.
+const kinds::TemplateElement* element_selectionne(const Edition& edition) {
+    if (!edition.selection)
+        return nullptr;
+    auto place =
+        situer_element(edition.modele, edition.page_courante, edition.vue, *edition.selection);
+    if (!place)
+        return nullptr;
+    return &edition.modele->pages[place->page].elements[place->rang];
+}
+
 TEST(ActionMenuTest, VuePartageeEcritLElementPartage) {
     Atelier e;
     e.modele = modele_avec_pages({"[]", std::string("[") + std::string(LOGO_FIXE) + "]"});

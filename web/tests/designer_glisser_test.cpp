@@ -52,15 +52,15 @@ TEST(ArrondiTest, DemiAuLoinDeZero) {
     EXPECT_EQ(arrondir_au_pas(100.24, 0.5), 100);
 }
 
-Saisie deplacement(Geometrie g) {
+GlissementBoite deplacement(Geometrie g) {
     return {"a", std::nullopt, 0, 0, g};
 }
 
-Saisie poignee(std::string nom, Geometrie g) {
+GlissementBoite poignee(std::string nom, Geometrie g) {
     return {"a", std::move(nom), 0, 0, g};
 }
 
-TEST(CalculerSaisieTest, Deplacement) {
+TEST(CalculerGlissementTest, Deplacement) {
     using enum Guides;
     struct Cas {
         const char* nom;
@@ -68,7 +68,7 @@ TEST(CalculerSaisieTest, Deplacement) {
         double dx, dy;
         Guides guides;
         std::vector<Geometrie> autres;
-        ResultatSaisie attendu;
+        ResultatGlissement attendu;
     };
     const Cas cas[] = {
         // 100.2 + 0.3 is 100.5: to 1 mm away from zero without guides, to 0.5 mm with them.
@@ -107,13 +107,13 @@ TEST(CalculerSaisieTest, Deplacement) {
          {{51, 51, 33.33, 44.44}, {}}},
     };
     for (const Cas& c : cas)
-        EXPECT_EQ(calculer_saisie(deplacement(c.depart), c.dx, c.dy, c.guides, Redimension::UnBord,
-                                  c.autres),
+        EXPECT_EQ(calculer_glissement(deplacement(c.depart), c.dx, c.dy, c.guides,
+                                      Redimension::UnBord, c.autres),
                   c.attendu)
             << c.nom;
 }
 
-TEST(CalculerSaisieTest, Redimensionnement) {
+TEST(CalculerGlissementTest, Redimensionnement) {
     using enum Guides;
     using enum Redimension;
     struct Cas {
@@ -124,7 +124,7 @@ TEST(CalculerSaisieTest, Redimensionnement) {
         Guides guides;
         Redimension redimension;
         std::vector<Geometrie> autres;
-        ResultatSaisie attendu;
+        ResultatGlissement attendu;
     };
     const Cas cas[] = {
         {"e", "e", {60, 50, 50, 20}, 4, 0, Actifs, UnBord, {}, {{60, 50, 54, 20}, {}}},
@@ -199,8 +199,8 @@ TEST(CalculerSaisieTest, Redimensionnement) {
          {{97.5, 200, 97.5, 40}, {{195, Axe::X}}}},
     };
     for (const Cas& c : cas)
-        EXPECT_EQ(calculer_saisie(poignee(c.poignee, c.depart), c.dx, c.dy, c.guides, c.redimension,
-                                  c.autres),
+        EXPECT_EQ(calculer_glissement(poignee(c.poignee, c.depart), c.dx, c.dy, c.guides,
+                                      c.redimension, c.autres),
                   c.attendu)
             << c.nom;
 }

@@ -4,7 +4,6 @@
 #include "designer/libelles.hpp"
 #include "designer/pages.hpp"
 #include "designer/palette.hpp"
-#include "designer/tri.hpp"
 #include "kinds/element_kind.hpp"
 
 #include <gtest/gtest.h>

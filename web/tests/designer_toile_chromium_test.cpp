@@ -40,11 +40,11 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     for (int i = 1; i <= 10; ++i)
         glisser(x0 + 3 * i, y0 + 2 * i);
     relacher(x0 + 30, y0 + 20);
-    const designer::Saisie saisie{"e12", std::nullopt, x0, y0, e12};
+    const designer::GlissementBoite glissement{"e12", std::nullopt, x0, y0, e12};
     const auto attendu =
-        designer::calculer_saisie(saisie, 30 / feuille.largeur * 210, 20 / feuille.hauteur * 297,
-                                  designer::Guides::Actifs, designer::Redimension::UnBord,
-                                  autres_que_e12)
+        designer::calculer_glissement(glissement, 30 / feuille.largeur * 210,
+                                      20 / feuille.hauteur * 297, designer::Guides::Actifs,
+                                      designer::Redimension::UnBord, autres_que_e12)
             .geometrie;
     EXPECT_NEAR(attendu.x, e12.x + 30 / feuille.largeur * 210, 3);
     ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e12") == attendu; }))
@@ -121,8 +121,8 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     glisser(hx + 10, hy);
     glisser(hx + 20, hy);
     relacher(hx + 20, hy);
-    const auto redim = designer::calculer_saisie(
-        designer::Saisie{"e07", "e", hx, hy, e07}, 20 / feuille.largeur * 210, 0,
+    const auto redim = designer::calculer_glissement(
+        designer::GlissementBoite{"e07", "e", hx, hy, e07}, 20 / feuille.largeur * 210, 0,
         designer::Guides::Actifs, designer::Redimension::UnBord, autres);
     ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e07") == redim.geometrie; })) << boite("e07").w;
     EXPECT_GT(redim.geometrie.w, e07.w);

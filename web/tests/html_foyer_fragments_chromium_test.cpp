@@ -632,8 +632,9 @@ return !!a?.querySelector('[data-element-type="{}"] input') &&
             EXPECT_EQ(differences(avec, sans, vu["boites"]), json::Value(0))
                 << bord << " " << json::write_compact(vu);
             opacite("1");
-            if (std::string_view(bord) == "end")
+            if (std::string_view(bord) == "end") {
                 EXPECT_GE(montre_jusqu_a, vu["vue"][2].get<double>() - 1);
+            }
         }
     }
 }

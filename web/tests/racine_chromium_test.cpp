@@ -52,6 +52,19 @@ TEST_F(RacineChromium, VersionALEcranPasSurLePapier) {
     EXPECT_EQ(texte.sortie.find(version_ormelis), std::string::npos) << texte.sortie;
 }
 
+struct ProprietesAvecPont {
+    vue::Pont* pont = nullptr;
+    ui::Node (*racine)(ui::Scope&) = nullptr;
+
+    bool operator==(const ProprietesAvecPont&) const = default;
+};
+
+// `racine` rendered under a provider of the bridge, as the window provides it.
+ui::Node AvecPont(ui::Scope& s, const ProprietesAvecPont& p) {
+    ui::provide_context(s, vue::ContextePont{p.pont});
+    return ui::component(p.racine);
+}
+
 ui::Node ImpressionEtVersion(ui::Scope& s) {
     ui::provide_context(s, essai::sources_en_memoire());
     ui::provide_context(s, reglages_impression());
@@ -64,7 +77,7 @@ ui::Node ImpressionEtVersion(ui::Scope& s) {
 // the badge, fixed at the bottom right, used to sit over that button. It now sits above the bar,
 // still in the window and still above the page.
 TEST_F(RacineChromium, LaVersionNeCouvrePasLeBoutonDeLImpression) {
-    renderer->mount(vue::avec_pont(*pont, ImpressionEtVersion));
+    renderer->mount(ui::component(AvecPont, ProprietesAvecPont{pont.get(), ImpressionEtVersion}));
     const auto vu = page(R"(
         const trouver = () => [
             [...document.querySelectorAll('button')].find(e => e.textContent === '← Bibliothèque'),

@@ -23,6 +23,7 @@
 #include <malloc.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -222,13 +223,23 @@ TEST(Memoire, GroupeLuDansStat) {
         EXPECT_EQ(systeme::groupe_dans_stat(stat), groupe) << stat;
 }
 
+// The resident memory of one process, in bytes, read on its own from /proc/<pid>/statm.
+std::optional<std::uint64_t> memoire_residente(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/statm");
+    std::uint64_t taille = 0;
+    std::uint64_t residentes = 0;
+    if (!(f >> taille >> residentes))
+        return std::nullopt;
+    return residentes * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
 // The memory of a group is the sum over its processes: a group of a shell and two sleepers holds
 // more than nothing, and a group that no process leads holds nothing.
 TEST(Memoire, LeGroupeDUnEnfantEtCeluiDePersonne) {
     auto chef = systeme::lancer_enfant("sh", std::vector<std::string>{"-c", "sleep 600 & wait"}, {},
                                        systeme::Groupe::Propre);
     ASSERT_TRUE(chef) << chef.error().texte();
-    const auto seul = systeme::memoire_residente(chef->pid());
+    const auto seul = memoire_residente(chef->pid());
     ASSERT_TRUE(seul);
     EXPECT_GT(*seul, 0u);
     std::uint64_t groupe = 0;

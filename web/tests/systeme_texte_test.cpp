@@ -1,5 +1,5 @@
-// The system layer's text module: UTF-8, white space, ASCII case, hex digits, percent-encoding
-// and the safe file name.
+// The system layer's text module: lines, ASCII case, hex digits, percent-encoding and the safe
+// file name.
 #include "systeme/texte.hpp"
 
 #include <gtest/gtest.h>
@@ -9,95 +9,6 @@ namespace {
 
 using namespace std::string_literals;
 
-TEST(Utf8, SequencesInvalidesRemplaceesParFaute) {
-    struct Cas {
-        std::string octets;
-        std::string texte;
-        bool valide;
-    };
-    const Cas cas[] = {
-        {"", "", true},
-        {"Zoé 😀", "Zoé 😀", true},
-        {"\xFF", "\uFFFD", false},
-        // A cut sequence is one fault, then what follows is read again.
-        {"a\xE2\x82z", "a\uFFFDz", false},
-        // Overlong forms, surrogates and code points above U+10FFFF are never valid.
-        {"\xC0\xAF", "\uFFFD\uFFFD", false},
-        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD", false},
-        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD", false},
-        {"\x00"s, "\x00"s, true},
-    };
-    for (const auto& c : cas) {
-        EXPECT_EQ(utf8_avec_remplacement(c.octets), c.texte) << c.octets;
-        EXPECT_EQ(est_utf8(c.octets), c.valide) << c.octets;
-    }
-}
-
-TEST(Utf8, PointDeCodeEtLongueur) {
-    const std::string texte = "aé€😀";
-    std::vector<std::pair<char32_t, std::size_t>> lus;
-    for (std::size_t i = 0; i < texte.size();) {
-        const auto p = point_de_code_a(texte, i);
-        lus.emplace_back(p.valeur, p.longueur);
-        i += p.longueur;
-    }
-    const std::vector<std::pair<char32_t, std::size_t>> attendus = {
-        {U'a', 1}, {U'é', 2}, {U'€', 3}, {U'😀', 4}};
-    EXPECT_EQ(lus, attendus);
-}
-
-// Whatever the bytes, stepping from character to character reads each broken sequence as one
-// U+FFFD, as long as the lossy decoding's fault, and stops at the end: the text is copied to a
-// buffer of its exact size, so a read past it shows under the address sanitizer.
-TEST(Utf8, PointDeCodeDesOctetsInvalides) {
-    using Lus = std::vector<std::pair<char32_t, std::size_t>>;
-    constexpr char32_t R = U'\uFFFD';
-    struct Cas {
-        std::string octets;
-        Lus lus;
-    };
-    const Cas cas[] = {
-        // Cut short, at the end or before another character.
-        {"\xC3", {{R, 1}}},
-        {"\xE2\x82", {{R, 2}}},
-        {"\xF0\x9F\x98", {{R, 3}}},
-        {"\xC3(", {{R, 1}, {U'(', 1}}},
-        {"\xE2\x82z", {{R, 2}, {U'z', 1}}},
-        // Overlong forms: each byte a fault.
-        {"\xC0\xAF", {{R, 1}, {R, 1}}},
-        {"\xE0\x80\xAF", {{R, 1}, {R, 1}, {R, 1}}},
-        {"\xF0\x8F\xBF\xBF", {{R, 1}, {R, 1}, {R, 1}, {R, 1}}},
-        // Surrogates, and code points above U+10FFFF.
-        {"\xED\xA0\x80", {{R, 1}, {R, 1}, {R, 1}}},
-        {"\xF4\x90\x80\x80", {{R, 1}, {R, 1}, {R, 1}, {R, 1}}},
-        {"\xF5\x80\x80\x80", {{R, 1}, {R, 1}, {R, 1}, {R, 1}}},
-        // Stray bytes: a continuation byte is not the Latin-1 character of its value.
-        {"\x85\xA0", {{R, 1}, {R, 1}}},
-        {"\xFF", {{R, 1}}},
-        // The valid sequences at the edges of those ranges.
-        {"\xC2\x80", {{U'\u0080', 2}}},
-        {"\xE0\xA0\x80", {{U'\u0800', 3}}},
-        {"\xED\x9F\xBF", {{U'\uD7FF', 3}}},
-        {"\xEE\x80\x80", {{U'\uE000', 3}}},
-        {"\xF0\x90\x80\x80", {{U'\U00010000', 4}}},
-        {"\xF4\x8F\xBF\xBF", {{U'\U0010FFFF', 4}}},
-    };
-    for (const auto& c : cas) {
-        const std::vector<char> tampon(c.octets.begin(), c.octets.end());
-        const std::string_view texte(tampon.data(), tampon.size());
-        Lus lus;
-        std::string remplace;
-        for (std::size_t i = 0; i < texte.size();) {
-            const auto p = point_de_code_a(texte, i);
-            lus.emplace_back(p.valeur, p.longueur);
-            remplace += p.valeur == R ? "\uFFFD" : std::string(texte.substr(i, p.longueur));
-            i += p.longueur;
-        }
-        EXPECT_EQ(lus, c.lus) << c.octets;
-        EXPECT_EQ(remplace, utf8_avec_remplacement(c.octets)) << c.octets;
-    }
-}
-
 TEST(Lignes, CoupeesAChaqueSautDeLigne) {
     using Lignes = std::vector<std::string_view>;
     const std::pair<std::string_view, Lignes> cas[] = {
@@ -105,27 +16,6 @@ TEST(Lignes, CoupeesAChaqueSautDeLigne) {
     };
     for (const auto& [texte, attendues] : cas)
         EXPECT_EQ(lignes(texte), attendues) << texte;
-}
-
-TEST(Blancs, UnicodeAuxDeuxBoutsSeulement) {
-    struct Cas {
-        std::string_view texte;
-        std::string_view net;
-        std::string_view sans_fin;
-    };
-    const Cas cas[] = {
-        {"", "", ""},
-        {" \t\n", "", ""},
-        {"\u00A0\u3000 Poste de Zoé\u2009\u2028", "Poste de Zoé", "\u00A0\u3000 Poste de Zoé"},
-        // A zero-width space is not white space.
-        {"\u200Bx\u200B", "\u200Bx\u200B", "\u200Bx\u200B"},
-    };
-    for (const auto& c : cas) {
-        EXPECT_EQ(sans_blancs(c.texte), c.net) << c.texte;
-        EXPECT_EQ(sans_blancs_a_la_fin(c.texte), c.sans_fin) << c.texte;
-    }
-    EXPECT_TRUE(est_blanc(U'\u0085'));
-    EXPECT_FALSE(est_blanc(U'\u200B'));
 }
 
 TEST(CasseAscii, SeulesLesLettresAsciiChangent) {

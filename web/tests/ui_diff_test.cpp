@@ -1,3 +1,4 @@
+#include "essai_lot.hpp"
 #include "essai_ui.hpp"
 
 #include <gmock/gmock.h>
@@ -330,7 +331,7 @@ TEST(EditJson, BatchesRoundTripThroughTheirJsonForm) {
     i->before = 3;
     add(Edit::Op::Remove, 1, "", "");
 
-    auto back = batch_from_json(to_json(b));
+    auto back = essai::batch_from_json(to_json(b));
     ASSERT_TRUE(back.has_value()) << back.error();
     EXPECT_EQ(back->ack, 7U);
     EXPECT_EQ(back->edits, b.edits);

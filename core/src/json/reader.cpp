@@ -1,5 +1,6 @@
 #include "json/reader.hpp"
 
+#include "text/unicode.hpp"
 #include "try.hpp"
 
 #include <algorithm>
@@ -44,40 +45,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-// Length of the well-formed UTF-8 sequence at `p` (no overlongs, no surrogates, at most U+10FFFF),
-// or 0 when it is not one.
-std::size_t utf8_sequence(std::string_view s, std::size_t p) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char b0 = byte(p);
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0)
-            low = 0xA0;
-        if (b0 == 0xED)
-            high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0)
-            low = 0x90;
-        if (b0 == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (p + length > s.size())
-        return 0;
-    if (byte(p + 1) < low || byte(p + 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(p + i) < 0x80 || byte(p + i) > 0xBF)
-            return 0;
-    return length;
 }
 
 } // namespace
@@ -250,7 +217,7 @@ Result<void> TextReader::read_string_into(std::string& out) {
                 syntax(ErrorKind::Syntax,
                        "control character (\\u0000-\\u001F) found while parsing a string"));
         } else {
-            std::size_t length = utf8_sequence(text_, pos_);
+            std::size_t length = text::utf8_sequence(text_, pos_);
             if (length == 0)
                 return std::unexpected(syntax(ErrorKind::Syntax, "invalid unicode code point"));
             out.append(text_.substr(pos_, length));

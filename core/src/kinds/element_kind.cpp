@@ -25,6 +25,16 @@ std::string_view element_kind_name(const ElementKind& kind) {
     return element_kind_name(kind_index(kind));
 }
 
+const LinesTableConfig* lines_table_settings(const ElementKind& kind) {
+    if (const auto* k = std::get_if<LinesTable>(&kind))
+        return &k->settings;
+    if (const auto* k = std::get_if<QuoteLinesTable>(&kind))
+        return &k->settings;
+    if (const auto* k = std::get_if<InvoiceLinesTable>(&kind))
+        return &k->settings;
+    return nullptr;
+}
+
 std::optional<KindIndex> kind_of_tag(std::string_view tag) {
     auto it = std::find(kind_tags.begin(), kind_tags.end(), tag);
     if (it == kind_tags.end())

@@ -211,6 +211,9 @@ constexpr bool is_lines_table_kind(KindIndex kind) {
            kind == KindIndex::InvoiceLinesTable;
 }
 
+// The settings of a lines-table kind; nothing for any other kind.
+[[nodiscard]] const LinesTableConfig* lines_table_settings(const ElementKind& kind);
+
 std::string_view element_kind_name(const ElementKind& kind);
 std::string_view element_kind_name(KindIndex index);
 

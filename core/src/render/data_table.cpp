@@ -179,10 +179,6 @@ std::string cell_open(const kinds::DataTableColumn& column, std::string_view bor
 
 } // namespace
 
-std::span<const DataSource> data_source_catalogue() {
-    return catalogue;
-}
-
 json::Value data_sources() {
     json::Value out = json::Value::array();
     for (const DataSource& source : catalogue)

@@ -30,9 +30,6 @@ struct DataSource {
     std::span<const DataSourceField> fields;
 };
 
-// The five sources, in catalogue order.
-std::span<const DataSource> data_source_catalogue();
-
 // The catalogue as the designer reads it: an array of objects with `key`, `label`, `path`,
 // `fields` and, on the first only, `flattenItems`.
 json::Value data_sources();

@@ -138,14 +138,6 @@ void append_row_rules(CssDeclarations& style, const RowStyle& row, const TableBo
     css_declaration(style, "border-bottom", row.border_bottom ? borders.strong : borders.row);
 }
 
-const LinesTableConfig& lines_table_config(const kinds::ElementKind& kind) {
-    if (const auto* t = std::get_if<kinds::QuoteLinesTable>(&kind))
-        return t->settings;
-    if (const auto* t = std::get_if<kinds::InvoiceLinesTable>(&kind))
-        return t->settings;
-    return std::get<kinds::LinesTable>(kind).settings;
-}
-
 void append_padding_left(std::string& out, const std::optional<double>& level) {
     append_number(out, level ? *level * 10 + 3 : 3) += "px";
 }
@@ -565,7 +557,8 @@ void append_item_row(std::string& out, const TableLayout& t, const LinesTableCon
 
 LinesTableMarkup lines_table_markup(const kinds::KnownElement& element,
                                     const RenderContext& context) {
-    const LinesTableConfig& config = lines_table_config(element.kind);
+    // Its callers send it the lines tables only.
+    const LinesTableConfig& config = *kinds::lines_table_settings(element.kind);
     const TableLayout t = table_layout(kinds::kind_index(element.kind), config);
     const bool fill = config.fill_page_height == true;
     LinesTableMarkup m;

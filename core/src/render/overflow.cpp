@@ -1,7 +1,5 @@
 #include "render/overflow.hpp"
 
-#include "kinds/element_kind.hpp"
-
 #include <array>
 #include <fmt/format.h>
 
@@ -18,29 +16,32 @@ std::string_view overflow_strategy_name(OverflowStrategy strategy) {
     return strategy_names[static_cast<std::size_t>(strategy)];
 }
 
-OverflowStrategy default_overflow_strategy(std::string_view kind_name,
+OverflowStrategy default_overflow_strategy(std::optional<kinds::KindIndex> kind,
                                            const std::optional<std::string>& height_mode,
                                            std::optional<bool> overflow_to_next_page) {
-    if (const auto kind = kinds::kind_of_tag(kind_name); kind && kinds::is_lines_table_kind(*kind))
+    using kinds::KindIndex;
+    if (!kind)
+        return OverflowStrategy::Clip;
+    if (kinds::is_lines_table_kind(*kind))
         return OverflowStrategy::Split;
-    if (kind_name == "totals") {
+    if (*kind == KindIndex::Totals) {
         if (overflow_to_next_page == true)
             return OverflowStrategy::Split;
         if (height_mode == "fixed")
             return OverflowStrategy::Clip;
         return OverflowStrategy::Grow;
     }
-    if (kind_name == "documentInfo" || kind_name == "firstPageContent")
+    if (*kind == KindIndex::DocumentInfo || *kind == KindIndex::FirstPageContent)
         return OverflowStrategy::Grow;
     return OverflowStrategy::Clip;
 }
 
 std::expected<OverflowStrategy, std::string>
-overflow_strategy(std::string_view kind_name, const std::optional<std::string>& overflow,
+overflow_strategy(std::optional<kinds::KindIndex> kind, const std::optional<std::string>& overflow,
                   const std::optional<std::string>& height_mode,
                   std::optional<bool> overflow_to_next_page) {
     if (!overflow)
-        return default_overflow_strategy(kind_name, height_mode, overflow_to_next_page);
+        return default_overflow_strategy(kind, height_mode, overflow_to_next_page);
     for (std::size_t i = 0; i < strategy_names.size(); ++i)
         if (*overflow == strategy_names[i])
             return static_cast<OverflowStrategy>(i);

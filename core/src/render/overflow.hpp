@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kinds/element_kind.hpp"
+
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -13,16 +15,16 @@ enum class OverflowStrategy : std::uint8_t { Clip, Grow, Carry, Split, Shrink };
 
 std::string_view overflow_strategy_name(OverflowStrategy strategy);
 
-// The strategy the element's kind gets when it names none. `height_mode` and
-// `overflow_to_next_page` count for "totals" only.
-OverflowStrategy default_overflow_strategy(std::string_view kind_name,
+// The strategy the element's kind gets when it names none (an element of no known kind clips).
+// `height_mode` and `overflow_to_next_page` count for "totals" only.
+OverflowStrategy default_overflow_strategy(std::optional<kinds::KindIndex> kind,
                                            const std::optional<std::string>& height_mode,
                                            std::optional<bool> overflow_to_next_page);
 
 // The named strategy, else the kind's default; a name outside the five fails with
 // "unknown overflow strategy: {name}".
 [[nodiscard]] std::expected<OverflowStrategy, std::string>
-overflow_strategy(std::string_view kind_name, const std::optional<std::string>& overflow,
+overflow_strategy(std::optional<kinds::KindIndex> kind, const std::optional<std::string>& overflow,
                   const std::optional<std::string>& height_mode,
                   std::optional<bool> overflow_to_next_page);
 

@@ -78,25 +78,17 @@ OverflowStrategy strategy_of(const KnownElement& element) {
         height_mode = totals->settings.height_mode;
         overflow_to_next_page = totals->settings.overflow_to_next_page;
     }
-    const std::string_view kind_name = kinds::element_kind_name(element.kind);
+    const KindIndex kind = kinds::kind_index(element.kind);
     // A stored name outside the five is bad template data; the page still draws, with the
     // strategy the kind would have had.
     const auto named =
-        overflow_strategy(kind_name, element.overflow, height_mode, overflow_to_next_page);
-    return named ? *named
-                 : default_overflow_strategy(kind_name, height_mode, overflow_to_next_page);
+        overflow_strategy(kind, element.overflow, height_mode, overflow_to_next_page);
+    return named ? *named : default_overflow_strategy(kind, height_mode, overflow_to_next_page);
 }
 
 bool fills_page_height(const KnownElement& element) {
-    return std::visit(
-        [](const auto& kind) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(kind.settings)>,
-                                         kinds::LinesTableConfig>)
-                return kind.settings.fill_page_height == true;
-            else
-                return false;
-        },
-        element.kind);
+    const auto* settings = kinds::lines_table_settings(element.kind);
+    return settings != nullptr && settings->fill_page_height == true;
 }
 
 std::string_view raw_type_name(const json::Value& raw) {

@@ -3,6 +3,7 @@
 #include "format.hpp"
 #include "render/html.hpp"
 #include "render/json_path.hpp"
+#include "text/unicode.hpp"
 
 #include "json/sink.hpp"
 #include <fmt/format.h>
@@ -54,54 +55,6 @@ bool is_ascii_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-// Whether the UTF-8 sequence at text[i] is a white-space code point; its length goes in `length`.
-bool white_space_at(std::string_view text, std::size_t i, std::size_t& length) {
-    const auto byte = [&](std::size_t k) {
-        return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u;
-    };
-    const unsigned b0 = byte(i);
-    if ((b0 >= 0x09 && b0 <= 0x0D) || b0 == 0x20) {
-        length = 1;
-        return true;
-    }
-    const unsigned b1 = byte(i + 1);
-    if (b0 == 0xC2 && (b1 == 0x85 || b1 == 0xA0)) {
-        length = 2;
-        return true;
-    }
-    const unsigned b2 = byte(i + 2);
-    length = 3;
-    if (b0 == 0xE1)
-        return b1 == 0x9A && b2 == 0x80; // U+1680
-    if (b0 == 0xE2 && b1 == 0x80)        // U+2000–U+200A, U+2028, U+2029, U+202F
-        return b2 <= 0x8A || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF;
-    if (b0 == 0xE2 && b1 == 0x81)
-        return b2 == 0x9F; // U+205F
-    if (b0 == 0xE3 && b1 == 0x80)
-        return b2 == 0x80; // U+3000
-    return false;
-}
-
-// Unicode white space removed at both ends.
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t length = 0;
-    while (!text.empty() && white_space_at(text, 0, length))
-        text.remove_prefix(length);
-    // From the end: white space is at most three bytes long; try each start.
-    while (!text.empty()) {
-        bool trimmed = false;
-        for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back)
-            if (white_space_at(text, text.size() - back, length) && length == back) {
-                text.remove_suffix(back);
-                trimmed = true;
-                break;
-            }
-        if (!trimmed)
-            break;
-    }
-    return text;
-}
-
 std::string_view text_or_empty(const std::optional<std::string>& text) {
     return text ? std::string_view(*text) : std::string_view();
 }
@@ -126,7 +79,7 @@ std::optional<std::string> project_operation(const donnees::ProjectRenderData& p
         return std::nullopt;
     const std::string text =
         fmt::format("({}) {}", text_or_empty(project.code), text_or_empty(project.name));
-    return std::string(trim_white_space(text));
+    return std::string(text::trim_white_space(text));
 }
 
 std::optional<std::string> project_full_address(const donnees::ProjectRenderData& project) {

@@ -1,6 +1,6 @@
 #include "demarrage/enregistrement.hpp"
 
-#include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <array>
 #include <cerrno>
@@ -16,7 +16,7 @@ std::optional<std::string> chemin_executable() {
         if (n < 0)
             return std::nullopt;
         if (static_cast<std::size_t>(n) < tampon.size())
-            return systeme::utf8_avec_remplacement(
+            return text::utf8_with_replacement(
                 std::string_view(tampon.data(), static_cast<std::size_t>(n)));
         tampon.resize(tampon.size() * 2);
     }
@@ -43,9 +43,8 @@ void enregistrer(const systeme::ExecuteurReg& executer, const CheminExecutable& 
     const auto actuel = executer(requete);
     // The scheme is ours to write when nobody holds it or when it already names us (then it is
     // refreshed); a command that names another program of the platform stays.
-    const bool a_nous =
-        !actuel || actuel->code != 0 ||
-        systeme::utf8_avec_remplacement(actuel->sortie).find(*exe) != std::string::npos;
+    const bool a_nous = !actuel || actuel->code != 0 ||
+                        text::utf8_with_replacement(actuel->sortie).find(*exe) != std::string::npos;
     if (!a_nous)
         return;
     const std::array<std::string, 6> schema{"add", std::string(cle_schema), "/ve",

@@ -43,8 +43,9 @@ public:
         : transport_(std::move(transport)), suivi_(std::move(suivi)) {}
     void demarrer(vue::Recepteur recepteur) override {
         auto fin = std::move(recepteur.fin);
-        recepteur.fin = [suivi = suivi_, fin = std::move(fin)] {
-            if (!suivi->ferme_par_nous)
+        // Held weakly: the transport keeps its receiver, and the record keeps the transport.
+        recepteur.fin = [faible = std::weak_ptr<Suivi>(suivi_), fin = std::move(fin)] {
+            if (auto suivi = faible.lock(); suivi && !suivi->ferme_par_nous)
                 suivi->ferme_par_le_navigateur = true;
             fin();
         };

@@ -2,6 +2,7 @@
 
 #include "systeme/lancer_detache.hpp"
 #include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <algorithm>
 #include <array>
@@ -51,7 +52,7 @@ std::string cle_application(std::string_view hote) {
 }
 
 std::string programme_de_sortie_reg(std::string_view sortie) {
-    const std::string texte = systeme::utf8_avec_remplacement(sortie);
+    const std::string texte = text::utf8_with_replacement(sortie);
     std::string_view reste = texte;
     constexpr std::string_view type = "REG_SZ";
     while (!reste.empty()) {
@@ -64,7 +65,7 @@ std::string programme_de_sortie_reg(std::string_view sortie) {
         if (position == std::string_view::npos)
             continue;
         ligne.remove_prefix(position + type.size());
-        return std::string(systeme::sans_blancs(ligne.substr(0, ligne.find(type))));
+        return std::string(text::trim_white_space(ligne.substr(0, ligne.find(type))));
     }
     return {};
 }

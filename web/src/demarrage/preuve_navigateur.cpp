@@ -3,7 +3,7 @@
 #include "plateforme/appairage.hpp"
 #include "plateforme/ecouteur.hpp"
 #include "systeme/bouclage.hpp"
-#include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -115,7 +115,7 @@ int preuve_navigateur(std::chrono::milliseconds budget) {
         const bool intacts = quatre_parametres_intacts(*ligne, port);
         plateforme::repondre_a_la_connexion(fd, reponse_200(), fin_connexion);
         std::string recu = "reçu par le navigateur : ";
-        recu += systeme::sans_blancs_a_la_fin(*ligne);
+        recu += text::trim_white_space_end(*ligne);
         ecrire(recu);
         ecrire(intacts ? "OK — les quatre paramètres ont survécu"
                        : "ECHEC — l'URL est arrivée amputée");

@@ -105,16 +105,6 @@ std::optional<PlaceElement> situer_element(const std::optional<kinds::TemplateEn
     return partage;
 }
 
-const kinds::TemplateElement* element_selectionne(const Edition& edition) {
-    if (!edition.selection)
-        return nullptr;
-    auto place =
-        situer_element(edition.modele, edition.page_courante, edition.vue, *edition.selection);
-    if (!place)
-        return nullptr;
-    return &edition.modele->pages[place->page].elements[place->rang];
-}
-
 void modifier_element(Edition edition, std::string_view cle, std::optional<json::Value> valeur) {
     modifier_element(edition, cle,
                      [&valeur](const kinds::TemplateElement&) { return std::move(valeur); });

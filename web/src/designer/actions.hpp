@@ -54,9 +54,6 @@ struct PlaceElement {
 situer_element(const std::optional<kinds::TemplateEntree>& modele, std::size_t page_courante,
                VueCanvas vue, std::string_view id);
 
-// The selected element as situer_element finds it; null when there is none.
-[[nodiscard]] const kinds::TemplateElement* element_selectionne(const Edition& edition);
-
 // A new element of the kind from its defaults, with a fresh id, appended to the current page and
 // selected. Nothing at all (not even an undo step) when the kind is not offered, has no defaults
 // or its defaults do not read as an element. The id is selected even when there is no current

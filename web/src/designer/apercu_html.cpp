@@ -1,6 +1,6 @@
 #include "designer/apercu_html.hpp"
 
-#include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <cstddef>
 
@@ -12,7 +12,7 @@ std::string apercu_html(std::string_view html) {
     bool dans_balise = false;
     bool blanc_en_attente = false;
     for (std::size_t i = 0; i < html.size();) {
-        const auto [cp, n] = systeme::point_de_code_a(html, i);
+        const auto [cp, n] = text::code_point_at(html, i);
         const std::string_view octets = html.substr(i, n);
         i += n;
         if (dans_balise) {
@@ -25,7 +25,7 @@ std::string apercu_html(std::string_view html) {
         }
         if (cp == '>')
             continue;
-        if (systeme::est_blanc(cp)) {
+        if (text::is_white_space(cp)) {
             blanc_en_attente = !resultat.empty();
             continue;
         }

@@ -30,17 +30,8 @@ std::optional<std::string> debordement(const kinds::TemplateElement& element) {
 
 bool remplit_la_page(const kinds::TemplateElement& element) {
     if (const auto* connu = element.known()) {
-        return std::visit(
-            [](const auto& genre) {
-                using G = std::decay_t<decltype(genre)>;
-                if constexpr (std::is_same_v<G, kinds::LinesTable> ||
-                              std::is_same_v<G, kinds::QuoteLinesTable> ||
-                              std::is_same_v<G, kinds::InvoiceLinesTable>)
-                    return genre.settings.fill_page_height == true;
-                else
-                    return false;
-            },
-            connu->kind);
+        const auto* reglages = kinds::lines_table_settings(connu->kind);
+        return reglages != nullptr && reglages->fill_page_height == true;
     }
     return vrai_brut(element.raw(), "fillPageHeight");
 }
@@ -126,10 +117,10 @@ ui::ListenerOptions options_de_pression() {
 }
 
 ui::Handler pression(std::string element, std::optional<std::string> poignee, Geometrie g,
-                     RappelSaisie on_saisir) {
+                     RappelGlissement on_saisir) {
     return [element = std::move(element), poignee = std::move(poignee), g,
             on_saisir = std::move(on_saisir)](const ui::Event& e) {
-        on_saisir(Saisie{element, poignee, e.client_x, e.client_y, g},
+        on_saisir(GlissementBoite{element, poignee, e.client_x, e.client_y, g},
                   static_cast<std::int32_t>(e.pointer_id),
                   e.button == 0 ? BoutonPresse::Principal : BoutonPresse::Autre);
     };
@@ -228,7 +219,7 @@ ui::Node Boite(ui::Scope&, const ProprietesBoite& p) {
     const VueBoite& v = p.vue;
     std::string anneau;
     std::size_t z = 0;
-    if (p.en_saisie) {
+    if (p.en_glissement) {
         anneau = "ring-2 ring-primary ring-offset-1 opacity-90 cursor-grabbing";
         z = 200;
     } else if (p.selectionnee) {
@@ -247,7 +238,7 @@ ui::Node Boite(ui::Scope&, const ProprietesBoite& p) {
     std::string classes_libelle =
         "absolute z-20 px-1 py-0.5 text-[7px] text-white " + classes_de_place(place);
     if (dehors)
-        classes_libelle += p.selectionnee || p.en_saisie
+        classes_libelle += p.selectionnee || p.en_glissement
                                ? " pointer-events-none"
                                : " pointer-events-none opacity-0 group-hover:opacity-100";
     std::vector<ui::Node> enfants;

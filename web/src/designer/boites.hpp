@@ -58,18 +58,18 @@ inline constexpr std::array<std::string_view, 8> POIGNEES = {"nw", "n",  "ne", "
 enum class BoutonPresse : unsigned char { Principal, Autre };
 
 // The box's press: the drag it would start, the pointer id and the button.
-using RappelSaisie = ui::Callback<Saisie, std::int32_t, BoutonPresse>;
+using RappelGlissement = ui::Callback<GlissementBoite, std::int32_t, BoutonPresse>;
 // The box's right click: the element id and the pointer's client coordinates (px).
 using RappelMenu = ui::Callback<std::string, double, double>;
 
 struct ProprietesBoite {
     VueBoite vue;
     std::string couleur; // six hexadecimal digits
-    RappelSaisie on_saisir;
+    RappelGlissement on_saisir;
     RappelMenu on_menu;
     std::size_t rang = 0; // place among the editable boxes
     bool selectionnee = false;
-    bool en_saisie = false;
+    bool en_glissement = false;
     bool apercu = false; // the faithful preview lies under the boxes
 
     bool operator==(const ProprietesBoite&) const = default;
@@ -78,7 +78,7 @@ struct ProprietesBoite {
 struct ProprietesPoignee {
     std::string element;
     std::string poignee;
-    RappelSaisie on_saisir;
+    RappelGlissement on_saisir;
     Geometrie geometrie;
 
     bool operator==(const ProprietesPoignee&) const = default;

@@ -9,6 +9,7 @@
 #include "designer/theme.hpp"
 #include "format.hpp"
 #include "render/page.hpp"
+#include "text/unicode.hpp"
 #include "vue/pont.hpp"
 
 #include "json/sink.hpp"
@@ -48,11 +49,7 @@ namespace {
 
 // A key's text is a character (not a named key such as "ArrowLeft") when it is one code point.
 bool est_caractere(std::string_view cle) {
-    if (cle.empty())
-        return false;
-    const auto tete = static_cast<unsigned char>(cle[0]);
-    const std::size_t longueur = tete < 0x80 ? 1 : tete >= 0xF0 ? 4 : tete >= 0xE0 ? 3 : 2;
-    return cle.size() == longueur;
+    return !cle.empty() && text::code_point_at(cle, 0).length == cle.size();
 }
 
 bool egal_sans_casse(std::string_view cle, char lettre) {
@@ -128,13 +125,13 @@ using Modele = std::optional<kinds::TemplateEntree>;
 struct EtatBoites {
     const std::string& couleur;
     const std::optional<std::string>& selection;
-    const std::optional<Saisie>& saisie;
+    const std::optional<GlissementBoite>& glissement;
     bool apercu = false; // the faithful preview is drawn under them
 };
 
 // The canvas's own state.
 struct EtatCanvas {
-    ui::Signal<std::optional<Saisie>> saisie;
+    ui::Signal<std::optional<GlissementBoite>> glissement;
     ui::Signal<std::vector<Repere>> reperes;
     ui::Signal<double> largeur_page;
     ui::Signal<std::optional<MenuOuvert>> menu_ouvert;
@@ -143,7 +140,7 @@ struct EtatCanvas {
 
 EtatCanvas use_etat_canvas(ui::Scope& s) {
     return {
-        ui::use_signal(s, std::optional<Saisie>{}),
+        ui::use_signal(s, std::optional<GlissementBoite>{}),
         ui::use_signal(s, std::vector<Repere>{}),
         ui::use_signal(s, 0.0),
         ui::use_signal(s, std::optional<MenuOuvert>{}),
@@ -152,16 +149,16 @@ EtatCanvas use_etat_canvas(ui::Scope& s) {
 }
 
 void relacher(const EtatEtabli& etat, const EtatCanvas& c) {
-    if (!c.saisie.peek())
+    if (!c.glissement.peek())
         return;
-    c.saisie.set(std::nullopt);
+    c.glissement.set(std::nullopt);
     c.reperes.set({});
     etat.glissement.set(Glissement::Non);
 }
 
 void deplacer(const EtatEtabli& etat, const EtatCanvas& c, const ui::Event& e) {
-    const auto& saisie = c.saisie.peek();
-    if (!saisie)
+    const auto& glissement = c.glissement.peek();
+    if (!glissement)
         return;
     // The button came up where the sheet could not hear it (the capture lost): the drag is over.
     if (e.buttons == 0) {
@@ -171,23 +168,23 @@ void deplacer(const EtatEtabli& etat, const EtatCanvas& c, const ui::Event& e) {
     const auto& rect = c.rect_page.peek();
     if (!rect || !(rect->width > 0) || !(rect->height > 0))
         return;
-    const double dx = (e.client_x - saisie->depart_x) / rect->width * LARGEUR_PAGE_MM;
-    const double dy = (e.client_y - saisie->depart_y) / rect->height * HAUTEUR_PAGE_MM;
+    const double dx = (e.client_x - glissement->depart_x) / rect->width * LARGEUR_PAGE_MM;
+    const double dy = (e.client_y - glissement->depart_y) / rect->height * HAUTEUR_PAGE_MM;
 
     const Modele& modele = etat.modele.peek();
     const std::size_t page = etat.page_courante.peek();
     std::vector<Geometrie> autres;
     if (modele && page < modele->pages.size())
         for (const auto& element : modele->pages[page].elements)
-            if (identifiant_element(element) != saisie->element)
+            if (identifiant_element(element) != glissement->element)
                 autres.push_back(geometrie_element(element));
 
     const Redimension redimension =
         e.ctrl || e.meta ? Redimension::Symetrique : Redimension::UnBord;
-    auto resultat =
-        calculer_saisie(*saisie, dx, dy, guides_selon(etat.guides.peek()), redimension, autres);
+    auto resultat = calculer_glissement(*glissement, dx, dy, guides_selon(etat.guides.peek()),
+                                        redimension, autres);
     c.reperes.set(std::move(resultat.reperes));
-    const std::string id = saisie->element;
+    const std::string id = glissement->element;
     const VueCanvas vue = vue_selon(etat.vue_masque.peek());
     etat.modele.update([&](Modele& m) {
         if (auto place = situer_element(m, page, vue, id))
@@ -284,7 +281,7 @@ void use_montrer_nouvelle_selection(ui::Scope& s, const EtatEtabli& etat,
 
 // What the boxes and the context menu call back.
 struct RappelsCanvas {
-    RappelSaisie saisir_element;
+    RappelGlissement saisir_element;
     RappelMenu ouvrir_menu_contextuel;
     ui::Callback<ActionMenu> appliquer;
     ui::Callback<> fermer;
@@ -292,15 +289,15 @@ struct RappelsCanvas {
 
 RappelsCanvas use_rappels_canvas(ui::Scope& s, const EtatEtabli& etat, const EtatCanvas& c) {
     auto saisir_element = ui::use_callback(
-        s, std::function<void(Saisie, std::int32_t, BoutonPresse)>(
-               [etat, c](Saisie saisie, std::int32_t, BoutonPresse bouton) {
+        s, std::function<void(GlissementBoite, std::int32_t, BoutonPresse)>(
+               [etat, c](GlissementBoite glissement, std::int32_t, BoutonPresse bouton) {
                    // Any button selects; only the main one drags. The page captured the
                    // pointer on the sheet for it and focused the canvas already.
-                   etat.selection.set(saisie.element);
+                   etat.selection.set(glissement.element);
                    if (bouton != BoutonPresse::Principal)
                        return;
                    etat.historique.update([&](Historique& h) { noter(h, etat.modele.peek()); });
-                   c.saisie.set(std::move(saisie));
+                   c.glissement.set(std::move(glissement));
                    etat.glissement.set(Glissement::Oui);
                }));
     auto ouvrir_menu_contextuel =
@@ -360,7 +357,7 @@ void ajouter_boites(std::vector<ui::Node>& feuille, const std::vector<VueBoite>&
                               .on_menu = rappels.ouvrir_menu_contextuel,
                               .rang = rang,
                               .selectionnee = etat.selection == v.id,
-                              .en_saisie = etat.saisie && etat.saisie->element == v.id,
+                              .en_glissement = etat.glissement && etat.glissement->element == v.id,
                               .apercu = etat.apercu,
                           })
                 .key(v.id));
@@ -388,7 +385,7 @@ ui::Node sans_element(VueCanvas vue) {
 }
 
 // The A4 sheet around its children, with the drag's move and release handlers.
-ui::Node feuille_a4(const EtatEtabli& etat, const EtatCanvas& c, bool en_saisie,
+ui::Node feuille_a4(const EtatEtabli& etat, const EtatCanvas& c, Glissement glissement,
                     std::vector<ui::Node> enfants) {
     auto deplacer_pointeur = [etat, c](const ui::Event& e) { deplacer(etat, c, e); };
     auto relacher_pointeur = [etat, c](const ui::Event&) { relacher(etat, c); };
@@ -398,7 +395,7 @@ ui::Node feuille_a4(const EtatEtabli& etat, const EtatCanvas& c, bool en_saisie,
         // so the preview, scaled to its width, fills its height too.
         .cls(std::string("relative box-content overflow-hidden rounded-sm border "
                          "border-border bg-white shadow-md") +
-             (en_saisie ? " cursor-grabbing" : ""))
+             (glissement == Glissement::Oui ? " cursor-grabbing" : ""))
         .style(fmt::format("aspect-ratio: {} / {};", donnees::js_number_to_string(LARGEUR_PAGE_MM),
                            donnees::js_number_to_string(HAUTEUR_PAGE_MM)))
         .on("pointermove", deplacer_pointeur)
@@ -446,7 +443,7 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
     const auto& apercu = boites_apercu.get();
     const auto vues = vues_des_boites(l.editables);
     const auto decors = vues_des_boites(l.decor);
-    const auto& saisie = c.saisie.get();
+    const auto& glissement = c.glissement.get();
     const auto& selection = etat.selection.get();
     const std::string couleur = etat.theme_courant.get();
 
@@ -456,13 +453,14 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
         feuille.push_back(ui::component(
             ApercuFidele, ProprietesApercu{page_apercu.get(), apercu, c.largeur_page.get()}));
     ajouter_boites(feuille, decors, vues, rappels,
-                   EtatBoites{couleur, selection, saisie, apercu != nullptr});
+                   EtatBoites{couleur, selection, glissement, apercu != nullptr});
     ajouter_guides(feuille, c.reperes.get());
     if (vues.empty())
         feuille.push_back(sans_element(vue_selon(etat.vue_masque.get())));
 
-    ui::Node bloc =
-        bloc_canvas(etat, c, feuille_a4(etat, c, saisie.has_value(), std::move(feuille)));
+    ui::Node bloc = bloc_canvas(
+        etat, c,
+        feuille_a4(etat, c, glissement ? Glissement::Oui : Glissement::Non, std::move(feuille)));
     if (const auto& menu = c.menu_ouvert.get())
         bloc = std::move(bloc).child(ui::component(
             MenuContextuel, ProprietesMenu{rappels.appliquer, rappels.fermer, menu->x, menu->y}));

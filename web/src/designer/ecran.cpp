@@ -9,7 +9,6 @@
 #include "designer/pages.hpp"
 #include "designer/palette.hpp"
 #include "designer/panneaux.hpp"
-#include "designer/tri.hpp"
 
 #include <functional>
 #include <memory>

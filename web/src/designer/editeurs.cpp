@@ -1,6 +1,7 @@
 #include "designer/editeurs.hpp"
 
 #include "designer/apercu_html.hpp"
+#include "text/unicode.hpp"
 
 #include "json/number_text.hpp"
 #include <algorithm>
@@ -190,40 +191,9 @@ std::optional<double> lire_nombre(std::string_view texte) {
     return valeur;
 }
 
-namespace {
-
-// The white space a copied number may bring along: ASCII blanks, the no-break spaces.
-std::string_view sans_blancs(std::string_view texte) {
-    constexpr std::string_view blancs_ascii = " \t\n\r\f\v";
-    constexpr std::string_view insecables[] = {"\u00a0", "\u202f"};
-    for (bool retire = true; retire && !texte.empty();) {
-        retire = false;
-        if (blancs_ascii.find(texte.front()) != std::string_view::npos) {
-            texte.remove_prefix(1);
-            retire = true;
-        }
-        if (!texte.empty() && blancs_ascii.find(texte.back()) != std::string_view::npos) {
-            texte.remove_suffix(1);
-            retire = true;
-        }
-        for (std::string_view b : insecables) {
-            if (texte.starts_with(b)) {
-                texte.remove_prefix(b.size());
-                retire = true;
-            }
-            if (texte.ends_with(b)) {
-                texte.remove_suffix(b.size());
-                retire = true;
-            }
-        }
-    }
-    return texte;
-}
-
-} // namespace
-
 std::optional<double> lire_nombre_saisi(std::string_view texte) {
-    texte = sans_blancs(texte);
+    // A copied number may bring white space along (a no-break space, say).
+    texte = text::trim_white_space(texte);
     // The same text with a point for its separator, checked character by character: from_chars
     // alone would also take an exponent, "inf" or "nan".
     std::string ecrit;

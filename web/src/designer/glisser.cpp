@@ -57,9 +57,9 @@ std::optional<double> premier_proche(double point, std::span<const double> candi
     return std::nullopt;
 }
 
-ResultatSaisie deplacer(const Geometrie& g0, double dx, double dy, Guides guides,
-                        std::span<const Geometrie> autres) {
-    ResultatSaisie r{g0, {}};
+ResultatGlissement deplacer(const Geometrie& g0, double dx, double dy, Guides guides,
+                            std::span<const Geometrie> autres) {
+    ResultatGlissement r{g0, {}};
     if (guides == Guides::Inactifs) {
         r.geometrie.x = std::clamp(arrondir_au_pas(g0.x + dx, 1), 0.0, X_MAX_MM);
         r.geometrie.y = std::clamp(arrondir_au_pas(g0.y + dy, 1), 0.0, Y_MAX_MM);
@@ -79,8 +79,9 @@ ResultatSaisie deplacer(const Geometrie& g0, double dx, double dy, Guides guides
     return r;
 }
 
-ResultatSaisie redimensionner(const Geometrie& g0, const std::string& poignee, double dx, double dy,
-                              Redimension redimension, std::span<const Geometrie> autres) {
+ResultatGlissement redimensionner(const Geometrie& g0, const std::string& poignee, double dx,
+                                  double dy, Redimension redimension,
+                                  std::span<const Geometrie> autres) {
     const bool symetrique = redimension == Redimension::Symetrique;
     double x = g0.x, y = g0.y, w = g0.w, h = g0.h;
     if (contient(poignee, 'e')) {
@@ -140,11 +141,12 @@ ResultatSaisie redimensionner(const Geometrie& g0, const std::string& poignee, d
 
 } // namespace
 
-ResultatSaisie calculer_saisie(const Saisie& saisie, double dx, double dy, Guides guides,
-                               Redimension redimension, std::span<const Geometrie> autres) {
-    if (!saisie.poignee)
-        return deplacer(saisie.geometrie, dx, dy, guides, autres);
-    return redimensionner(saisie.geometrie, *saisie.poignee, dx, dy, redimension, autres);
+ResultatGlissement calculer_glissement(const GlissementBoite& glissement, double dx, double dy,
+                                       Guides guides, Redimension redimension,
+                                       std::span<const Geometrie> autres) {
+    if (!glissement.poignee)
+        return deplacer(glissement.geometrie, dx, dy, guides, autres);
+    return redimensionner(glissement.geometrie, *glissement.poignee, dx, dy, redimension, autres);
 }
 
 std::string script_capture_pointeur(std::string_view id, std::int32_t p) {

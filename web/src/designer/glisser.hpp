@@ -35,14 +35,14 @@ enum class Redimension : std::uint8_t { UnBord, Symetrique };
 
 // The drag under way: the pressed element, the handle (none for a move), where the pointer was
 // pressed (client px) and the element's stored geometry then.
-struct Saisie {
+struct GlissementBoite {
     std::string element;
     std::optional<std::string> poignee;
     double depart_x = 0;
     double depart_y = 0;
     Geometrie geometrie;
 
-    bool operator==(const Saisie&) const = default;
+    bool operator==(const GlissementBoite&) const = default;
 };
 
 enum class Axe : unsigned char { X, Y };
@@ -74,18 +74,19 @@ struct Aimantage {
 // The nearest multiple of the step, halves away from zero.
 [[nodiscard]] double arrondir_au_pas(double valeur, double pas);
 
-struct ResultatSaisie {
+struct ResultatGlissement {
     Geometrie geometrie;
     std::vector<Repere> reperes;
 
-    bool operator==(const ResultatSaisie&) const = default;
+    bool operator==(const ResultatGlissement&) const = default;
 };
 
 // The element's geometry once the pointer moved by (dx, dy) mm since the press. A move snaps only
 // with the guides on, a resize whatever they say; `autres` are the other elements of the page.
-[[nodiscard]] ResultatSaisie calculer_saisie(const Saisie& saisie, double dx, double dy,
-                                             Guides guides, Redimension redimension,
-                                             std::span<const Geometrie> autres);
+[[nodiscard]] ResultatGlissement calculer_glissement(const GlissementBoite& saisie, double dx,
+                                                     double dy, Guides guides,
+                                                     Redimension redimension,
+                                                     std::span<const Geometrie> autres);
 
 // The script that routes every later event of pointer `p` to the element of that id; a missing
 // element does nothing.

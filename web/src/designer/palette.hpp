@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-// The element palette's contents: which kinds it offers, and the entry of each.
+// The element palette's contents: which kinds it offers, the entry of each, and their order.
 namespace ormelis::designer {
 
 // The kinds the palette may offer, then the one it never offers: the obsolete "linesTable",
@@ -54,5 +54,9 @@ struct EntreePalette {
 // none without defaults.
 [[nodiscard]] std::vector<EntreePalette>
 entrees_palette(const std::optional<ElementDefaults>& defauts);
+
+// The order of the palette's buttons: the kinds that are not free first, then by label byte by
+// byte; stable, so that equal labels keep the order of entrees_palette.
+void ordre_palette(std::vector<EntreePalette>& entrees);
 
 } // namespace ormelis::designer

@@ -136,7 +136,11 @@ std::string debordement_affiche(const kinds::TemplateElement& element) {
     std::optional<bool> vers_suivante;
     if (auto v = lire_config(element, "overflowToNextPage"); v && v->is_boolean())
         vers_suivante = v->get<bool>();
-    const std::string_view genre = kinds::element_type_name(element);
+    // A raw element (one whose settings did not read) still takes its type's default.
+    const auto* connu = element.known();
+    const std::optional<kinds::KindIndex> genre =
+        connu != nullptr ? kinds::kind_index(connu->kind)
+                         : kinds::kind_of_tag(kinds::element_type_name(element));
     const auto mode = texte("heightMode");
     // A name the renderer does not know is drawn with the kind's default: shown as such.
     auto strategie = render::overflow_strategy(genre, texte("overflow"), mode, vers_suivante);

@@ -7,6 +7,7 @@
 #include "plateforme/secrets_appairage.hpp"
 #include "systeme/lancer_detache.hpp"
 #include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 #include "ui/runtime.hpp"
 
 #include <array>
@@ -31,13 +32,13 @@ std::optional<std::string> nom_hote_systeme() {
     std::array<char, HOST_NAME_MAX + 1> tampon{};
     if (::gethostname(tampon.data(), tampon.size() - 1) != 0)
         return std::nullopt;
-    return systeme::utf8_avec_remplacement(tampon.data());
+    return text::utf8_with_replacement(tampon.data());
 }
 
 std::string nom_appareil(const LireVariable& lire, const LireNomHote& hote) {
     auto variable = [&](const char* nom) -> std::optional<std::string> {
         const char* v = lire(nom);
-        if (v == nullptr || !systeme::est_utf8(v))
+        if (v == nullptr || !text::is_utf8(v))
             return std::nullopt;
         return std::string(v);
     };
@@ -46,7 +47,7 @@ std::string nom_appareil(const LireVariable& lire, const LireNomHote& hote) {
         nom = variable("HOSTNAME");
     if (!nom)
         nom = hote();
-    const auto net = nom ? systeme::sans_blancs(*nom) : std::string_view();
+    const auto net = nom ? text::trim_white_space(*nom) : std::string_view();
     return net.empty() ? std::string("Cet ordinateur") : std::string(net);
 }
 

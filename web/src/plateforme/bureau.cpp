@@ -5,12 +5,9 @@
 #include "systeme/protection.hpp"
 
 #include "json/sink.hpp"
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <openssl/crypto.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace ormelis::plateforme {
 
@@ -74,13 +71,11 @@ void oublier_laissez_passer() {
     auto chemin = fichier_laissez_passer();
     if (!chemin)
         return;
-    if (::unlink(chemin->c_str()) == 0)
-        return;
-    const int code = errno;
-    if (code == ENOENT)
+    auto supprime = systeme::supprimer_fichier(*chemin);
+    if (supprime)
         return;
     const std::string ligne = "[appairage] laissez-passer non supprimé (" + chemin->string() +
-                              ") : " + texte_systeme(code) + "\n";
+                              ") : " + texte_systeme(supprime.error().code) + "\n";
     std::fputs(ligne.c_str(), stderr);
 }
 
@@ -89,9 +84,7 @@ std::expected<void, std::string> enregistrer_laissez_passer(const LaissezPasser&
     if (!chemin)
         return std::unexpected(std::string("aucun dossier de données sur cette machine"));
     // The folder may predate us with a looser mode; the pass inside must not be listed by others.
-    struct stat etat {};
-    if (::stat(chemin->parent_path().c_str(), &etat) == 0 && (etat.st_mode & 077) != 0)
-        (void)::chmod(chemin->parent_path().c_str(), 0700);
+    (void)systeme::reserver_au_proprietaire(chemin->parent_path());
 
     std::string clair = texte_laissez_passer(passe);
     auto protege = systeme::proteger_donnees(clair, systeme::Sens::Proteger);

@@ -5,7 +5,7 @@
 #include "plateforme/ouvriers.hpp"
 #include "plateforme/statut_http.hpp"
 #include "systeme/fichier.hpp"
-#include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -22,7 +22,7 @@ std::expected<std::string, std::string> repli_copie_locale(const std::string& no
                                                            std::string_view message) {
     if (cache) {
         if (auto texte = systeme::lire_fichier_si_present(*cache);
-            texte && *texte && systeme::est_utf8(**texte))
+            texte && *texte && text::is_utf8(**texte))
             return std::move(**texte);
     }
     return std::unexpected(nom + ": " + std::string(message) + " (aucune copie locale)");
@@ -46,7 +46,7 @@ std::expected<std::string, std::string> telecharger_contenu_bloquant(const Servi
     if (reponse->statut < 200 || reponse->statut > 299)
         return repli_copie_locale(nom, cache, texte_statut(reponse->statut));
 
-    std::string texte = systeme::utf8_avec_remplacement(reponse->corps);
+    std::string texte = text::utf8_with_replacement(reponse->corps);
     // Only a whole 2xx body replaces the copy, and through a rename: a failed or cut download
     // never leaves a damaged copy behind.
     if (cache && systeme::creer_dossiers_manquants(cache->parent_path(), 0700))

@@ -3,7 +3,7 @@
 #include "plateforme/origines.hpp"
 #include "plateforme/ouvriers.hpp"
 #include "plateforme/requetes.hpp"
-#include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include "json/record.hpp"
 
@@ -61,7 +61,7 @@ std::expected<LaissezPasser, std::string> lire_echange(int statut, std::string_v
         return std::unexpected("La maison a refusé l'appairage (HTTP " + std::to_string(statut) +
                                ").");
     }
-    const auto debut = systeme::sans_blancs(corps);
+    const auto debut = text::trim_white_space(corps);
     if (!debut.starts_with('{') && !debut.starts_with('['))
         return std::unexpected("La maison a répondu une page web au lieu d'autoriser cet "
                                "appareil. L'appairage n'est pas ouvert sur ce serveur.");
@@ -93,7 +93,7 @@ echanger_code(Services services, std::string code, std::string verificateur) {
     std::string corps;
     if (reponse) {
         statut = reponse->statut;
-        corps = systeme::utf8_avec_remplacement(reponse->corps);
+        corps = text::utf8_with_replacement(reponse->corps);
     } else if (reponse.error().etape == ErreurHttp::Etape::Envoi) {
         co_return std::unexpected("La maison ne répond pas : " + reponse.error().texte);
     } else {

@@ -1,7 +1,7 @@
 #include "plateforme/ecouteur.hpp"
 
 #include "systeme/bouclage.hpp"
-#include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <algorithm>
 #include <array>
@@ -33,11 +33,14 @@ bool code_bien_forme(std::string_view code) {
     return true;
 }
 
-// The end of the run of characters from `i` that are (or are not) white space.
-std::size_t fin_de_suite(std::string_view ligne, std::size_t i, bool blancs) {
+// What a run of characters is made of.
+enum class Suite : unsigned char { Blancs, Texte };
+
+// The end of the run of characters from `i` that are all white space, or all not.
+std::size_t fin_de_suite(std::string_view ligne, std::size_t i, Suite suite) {
     while (i < ligne.size()) {
-        const auto [c, n] = systeme::point_de_code_a(ligne, i);
-        if (systeme::est_blanc(c) != blancs)
+        const auto [c, n] = text::code_point_at(ligne, i);
+        if (text::is_white_space(c) != (suite == Suite::Blancs))
             break;
         i += n;
     }
@@ -89,13 +92,13 @@ std::optional<std::string> lire_ligne_de_requete(int fd,
         const std::string_view morceau(tampon.data(), *n);
         if (const auto lf = morceau.find('\n'); lf != std::string_view::npos) {
             recu.append(morceau.substr(0, lf + 1));
-            return systeme::est_utf8(recu) ? std::optional(std::move(recu)) : std::nullopt;
+            return text::is_utf8(recu) ? std::optional(std::move(recu)) : std::nullopt;
         }
         recu.append(morceau);
     }
     if (recu.size() >= taille_ligne_max)
         return std::nullopt;
-    return systeme::est_utf8(recu) ? std::optional(std::move(recu)) : std::nullopt;
+    return text::is_utf8(recu) ? std::optional(std::move(recu)) : std::nullopt;
 }
 
 void repondre_a_la_connexion(int fd, std::string_view page,
@@ -152,12 +155,12 @@ std::string reponse_page(std::string_view page) {
 }
 
 std::optional<std::string> code_de_la_ligne(std::string_view ligne, std::string_view etat_attendu) {
-    ligne = systeme::sans_blancs_a_la_fin(ligne);
+    ligne = text::trim_white_space_end(ligne);
     if (!ligne.starts_with("GET "))
         return std::nullopt;
     // The target: the next run of characters that are not white space.
-    const std::size_t i = fin_de_suite(ligne, 4, true);
-    const std::size_t j = fin_de_suite(ligne, i, false);
+    const std::size_t i = fin_de_suite(ligne, 4, Suite::Blancs);
+    const std::size_t j = fin_de_suite(ligne, i, Suite::Texte);
     const auto cible = ligne.substr(i, j - i);
     const auto question = cible.find('?');
     if (question == std::string_view::npos)
@@ -263,7 +266,7 @@ private:
                 phase = Phase::Finie;
             return;
         }
-        if (!systeme::est_utf8(recu)) {
+        if (!text::is_utf8(recu)) {
             phase = Phase::Finie;
             return;
         }

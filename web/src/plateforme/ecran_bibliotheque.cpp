@@ -3,6 +3,7 @@
 #include "plateforme/bureau.hpp"
 #include "plateforme/requetes.hpp"
 #include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <functional>
 #include <string>
@@ -107,7 +108,7 @@ std::string nom_fichier_pdf(std::string_view nom) {
     std::size_t fin = 0;
     for (std::size_t caracteres = 0; fin < net.size() && caracteres < caracteres_max;
          ++caracteres) {
-        const auto n = systeme::point_de_code_a(net, fin).longueur;
+        const auto n = text::code_point_at(net, fin).length;
         if (fin + n + 4 > octets_max)
             break;
         fin += n;

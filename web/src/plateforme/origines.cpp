@@ -1,6 +1,6 @@
 #include "plateforme/origines.hpp"
 
-#include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <cstdlib>
 
@@ -13,7 +13,7 @@ constexpr const char* origine_maison_integree = "https://maison.zorvane.fr";
 
 std::string origine(const char* variable, const char* integree) {
     const char* valeur = std::getenv(variable);
-    if (valeur == nullptr || !systeme::est_utf8(valeur))
+    if (valeur == nullptr || !text::is_utf8(valeur))
         return integree;
     return valeur;
 }

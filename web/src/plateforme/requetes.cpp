@@ -5,6 +5,7 @@
 #include "plateforme/ouvriers.hpp"
 #include "plateforme/statut_http.hpp"
 #include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <openssl/crypto.h>
 
@@ -71,7 +72,7 @@ requete_authentifiee(Services services, std::string chemin, std::optional<std::s
     }
     if (reponse->statut < 200 || reponse->statut > 299)
         co_return std::unexpected(ErreurRequete::texte(texte_statut(reponse->statut)));
-    co_return systeme::utf8_avec_remplacement(reponse->corps);
+    co_return text::utf8_with_replacement(reponse->corps);
 }
 
 asio::awaitable<std::expected<std::string, ErreurRequete>> charger_cible(Services services,

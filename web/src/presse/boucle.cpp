@@ -6,8 +6,10 @@
 #include "presse/rapport.hpp"
 #include "ui/renderer.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <ranges>
 #include <set>
 #include <spdlog/spdlog.h>
 #include <variant>
@@ -15,6 +17,110 @@
 namespace ormelis::presse {
 
 namespace {
+
+// The last pass runs with this count: at most eight passes follow the first.
+constexpr std::uint32_t passes_maximum = 8;
+
+// A cut of the piece's lines, and the measurements it was made from.
+struct Decoupe {
+    Mesures mesures;
+    std::vector<ChunkRange> morceaux;
+
+    bool operator==(const Decoupe&) const = default;
+};
+
+// Decided after a pass: publish this report, or measure once more (the sheets of a new cut, or
+// the same sheets again). The sheets measured are settled when they are the cut of what they
+// measured: the same measurements as the pass before, or measurements whose cut is the one on
+// screen. Settled sheets publish only when the check found every sheet whole; a sheet with a row
+// cut lowers its chunk's limit by the overflow for one more pass, unless its chunk holds a single
+// line (nothing can leave it) or the passes are spent: then the report says the layout did not
+// settle, and no PDF is written. A pass over the sample sheets never settles: it gives the
+// heights the first cut is made from.
+struct Publier {
+    RapportPagination rapport;
+};
+struct Continuer {
+    std::optional<Decoupe> suivante; // nothing: the sheets stay as they are
+};
+using Suite = std::variant<Publier, Continuer>;
+
+// Which sheets a pass measured: the sample's, or those of the cut it was given.
+enum class PagesMesurees : unsigned char { Etalon, Decoupe };
+
+// `releve` was measured by the pass that ran with count `passe` on `pages`: the sample, or the
+// sheets of `a_l_ecran`, the cut on screen (the sample's sheets come before any measurement: with
+// them it is the empty cut of nothing measured). The new measurements are cut once, here: that cut
+// is the report's, or the next pass's sheets.
+Suite apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
+                     Releve releve, const Decoupe& a_l_ecran, std::uint32_t passe,
+                     PagesMesurees pages) {
+    Mesures& nouvelles = releve.mesures;
+    const bool mesure =
+        lignes.empty() || !nouvelles.rendues.empty() || nouvelles.calibrage || nouvelles.budget;
+    if (!mesure) {
+        // The page gave nothing (a failed script, say): measure the same sheets again, and give
+        // up at the last pass.
+        if (passe >= passes_maximum)
+            return Publier{rapport(Convergence::Non, passe, lignes, {}, nouvelles)};
+        return Continuer{};
+    }
+    // The page measures rows, not the lowering the check asked for: that is carried over.
+    nouvelles.abaissements = a_l_ecran.mesures.abaissements;
+    auto decoupage = paginate_measured_ranges(lignes, config, nouvelles);
+    const auto suivante = [&] {
+        return Continuer{Decoupe{std::move(nouvelles), std::move(decoupage)}};
+    };
+    if (pages == PagesMesurees::Etalon) {
+        // The sample sheets are not printed: their check says nothing of the pages to come.
+        if (passe >= passes_maximum)
+            return Publier{rapport(Convergence::Non, passe, lignes, decoupage, nouvelles)};
+        return suivante();
+    }
+    // Measurements that cut the lines as they are on screen describe these sheets: measuring
+    // them again would find the same.
+    const bool stable =
+        memes_mesures(nouvelles, a_l_ecran.mesures) || decoupage == a_l_ecran.morceaux;
+    if (!stable) {
+        if (passe >= passes_maximum)
+            return Publier{rapport(Convergence::Non, passe, lignes, decoupage, nouvelles,
+                                   std::move(releve.controle))};
+        return suivante();
+    }
+
+    // Settled: the sheets on screen are the cut of these measurements, and the check speaks for
+    // them.
+    auto coupees =
+        releve.controle | std::views::filter([](const VerdictFeuille& f) { return !f.entiere(); });
+    if (coupees.empty())
+        return Publier{rapport(Convergence::Oui, passe, lignes, decoupage, nouvelles,
+                               std::move(releve.controle))};
+    const auto sans_remede = [&](const VerdictFeuille& f) {
+        // A sheet that shows no chunk, or a chunk of one line, keeps its row whatever the limit.
+        return !f.morceau || *f.morceau < 0 ||
+               static_cast<std::size_t>(*f.morceau) >= decoupage.size() ||
+               decoupage[static_cast<std::size_t>(*f.morceau)].count <= 1;
+    };
+    if (passe >= passes_maximum || std::ranges::any_of(coupees, sans_remede))
+        return Publier{rapport(Convergence::Non, passe, lignes, decoupage, nouvelles,
+                               std::move(releve.controle))};
+    // A chunk printed on two sheets is lowered by the larger overflow of the two.
+    std::vector<double> de_plus(decoupage.size(), 0.0);
+    for (const auto& f : coupees) {
+        auto& d = de_plus[static_cast<std::size_t>(*f.morceau)];
+        d = std::max(d, f.depassement);
+    }
+    for (std::size_t k = 0; k < de_plus.size(); ++k) {
+        if (de_plus[k] == 0)
+            continue;
+        if (nouvelles.abaissements.size() <= k)
+            nouvelles.abaissements.resize(k + 1, 0.0);
+        nouvelles.abaissements[k] += de_plus[k];
+    }
+    // Lower limits make another cut: the next pass measures its sheets.
+    auto abaissee = paginate_measured_ranges(lignes, config, nouvelles);
+    return Continuer{Decoupe{std::move(nouvelles), std::move(abaissee)}};
+}
 
 // The script of a pass over the sheets on screen: the sample's (`etalon`), or those cut from
 // `mesures`, whose calibration the request carries. The page measures the lines these sheets

@@ -3,6 +3,7 @@
 #include "assets/mesure_js.hpp"
 #include "format.hpp"
 #include "presse/etalon.hpp"
+#include "text/unicode.hpp"
 
 #include "json/sink.hpp"
 #include <algorithm>
@@ -26,15 +27,6 @@ std::string nombre_ou_vide(const std::optional<double>& x) {
     return x ? donnees::js_number_to_string(*x) : std::string(cellule_vide);
 }
 
-std::string_view sans_blancs(std::string_view t) {
-    constexpr std::string_view blancs = " \t\n\r\f\v";
-    const auto debut = t.find_first_not_of(blancs);
-    if (debut == std::string_view::npos)
-        return {};
-    const auto fin = t.find_last_not_of(blancs);
-    return t.substr(debut, fin - debut + 1);
-}
-
 std::string_view sans_px(std::string_view t) {
     while (t.ends_with("px"))
         t.remove_suffix(2);
@@ -56,7 +48,7 @@ std::optional<double> lire_decimal(std::string_view t) {
 
 double interligne(std::string_view texte, double f) {
     const double defaut = std::round(1.5 * f);
-    const std::string_view t = sans_blancs(texte);
+    const std::string_view t = text::trim_white_space(texte);
     double resultat = defaut;
     if (!t.empty() && t != "normal") {
         const auto v = lire_decimal(sans_px(t));
@@ -271,7 +263,7 @@ const RecordDesc& BrutMesures::json_record() {
 }
 
 std::optional<double> lire_nombre_fini(std::string_view texte) {
-    const auto v = lire_decimal(sans_px(sans_blancs(texte)));
+    const auto v = lire_decimal(sans_px(text::trim_white_space(texte)));
     if (!v || !std::isfinite(*v))
         return std::nullopt;
     return v;

@@ -10,16 +10,6 @@ namespace ormelis::presse {
 
 namespace {
 
-const kinds::LinesTableConfig* reglages_de_lignes(const kinds::ElementKind& kind) {
-    if (const auto* k = std::get_if<kinds::LinesTable>(&kind))
-        return &k->settings;
-    if (const auto* k = std::get_if<kinds::QuoteLinesTable>(&kind))
-        return &k->settings;
-    if (const auto* k = std::get_if<kinds::InvoiceLinesTable>(&kind))
-        return &k->settings;
-    return nullptr;
-}
-
 const kinds::TemplatePage* premiere_page(const kinds::Template& modele, std::string_view genre) {
     for (const auto& p : modele.pages)
         if (p.page_type == genre)
@@ -56,7 +46,7 @@ std::optional<TableauDeLignes> tableau_de_lignes(const kinds::TemplatePage& page
         const auto* e = element.known();
         if (e == nullptr)
             continue;
-        if (const auto* r = reglages_de_lignes(e->kind))
+        if (const auto* r = kinds::lines_table_settings(e->kind))
             return TableauDeLignes{e, r};
     }
     return std::nullopt;

@@ -6,9 +6,10 @@ namespace ormelis::presse {
 
 namespace {
 
-asio::awaitable<void> signaler_rendu(vue::Pont* pont, bool complet) {
+// The print waits for a rendering complete: the measurements settled.
+asio::awaitable<void> signaler_rendu(vue::Pont* pont, Convergence convergence) {
     std::string script = "document.documentElement.setAttribute('data-rendering-complete', '";
-    script += complet ? "true" : "false";
+    script += convergence == Convergence::Oui ? "true" : "false";
     script += "'); return null;";
     (void)co_await pont->evaluer(std::move(script));
 }
@@ -20,25 +21,25 @@ asio::awaitable<void> publier_pagination(vue::Pont* pont, RapportPagination rapp
     script += texte_rapport(rapport);
     script += "; return null;";
     (void)co_await pont->evaluer(std::move(script));
-    co_await signaler_rendu(pont, rapport.converge);
+    co_await signaler_rendu(pont, rapport.converge ? Convergence::Oui : Convergence::Non);
 }
 
 asio::awaitable<void> publier_sans_decoupe(vue::Pont* pont) {
     // Built before the co_await, not as temporaries of it: g++ 12 may destroy the temporaries of
     // a co_await expression twice.
     const Mesures vides;
-    auto r = rapport(true, 0, {}, {}, vides);
+    auto r = rapport(Convergence::Oui, 0, {}, {}, vides);
     co_await publier_pagination(pont, std::move(r));
 }
 
 asio::awaitable<void> publier_abandon(vue::Pont* pont, std::uint32_t passe) {
     const Mesures vides;
-    auto r = rapport(false, passe, {}, {}, vides);
+    auto r = rapport(Convergence::Non, passe, {}, {}, vides);
     co_await publier_pagination(pont, std::move(r));
 }
 
 asio::awaitable<void> rendu_impossible(vue::Pont* pont) {
-    co_await signaler_rendu(pont, false);
+    co_await signaler_rendu(pont, Convergence::Non);
 }
 
 } // namespace ormelis::presse

@@ -28,6 +28,16 @@ std::expected<std::size_t, ErreurSysteme> lire(int fd, std::span<char> tampon) {
     }
 }
 
+std::expected<std::size_t, ErreurSysteme> attendre(std::span<pollfd> descripteurs, int delai_ms) {
+    for (;;) {
+        const int n = ::poll(descripteurs.data(), descripteurs.size(), delai_ms);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            return std::unexpected(erreur_errno("poll"));
+    }
+}
+
 std::expected<void, ErreurSysteme> ecrire_tout(int fd, std::string_view octets) {
     while (!octets.empty()) {
         const ssize_t n = appels_bruts().write(fd, octets.data(), octets.size());

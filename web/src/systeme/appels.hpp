@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <poll.h>
 #include <span>
 #include <string_view>
 #include <sys/types.h>
@@ -29,6 +30,11 @@ struct Tube {
 
 // One read, retried on EINTR. 0 means the end of the stream.
 [[nodiscard]] std::expected<std::size_t, ErreurSysteme> lire(int fd, std::span<char> tampon);
+
+// Waits until one of the descriptors is ready or `delai_ms` has passed (-1: no limit), retried on
+// EINTR (the wait starts again whole). The number of ready descriptors, their `revents` set.
+[[nodiscard]] std::expected<std::size_t, ErreurSysteme> attendre(std::span<pollfd> descripteurs,
+                                                                 int delai_ms);
 
 // Writes every byte, across short writes and EINTR.
 [[nodiscard]] std::expected<void, ErreurSysteme> ecrire_tout(int fd, std::string_view octets);

@@ -131,6 +131,15 @@ std::expected<void, ErreurSysteme> supprimer_fichier(const std::filesystem::path
     return {};
 }
 
+std::expected<void, ErreurSysteme> reserver_au_proprietaire(const std::filesystem::path& dossier) {
+    struct stat etat {};
+    if (::stat(dossier.c_str(), &etat) != 0)
+        return std::unexpected(erreur_errno("stat"));
+    if ((etat.st_mode & 077) != 0 && ::chmod(dossier.c_str(), 0700) != 0)
+        return std::unexpected(erreur_errno("chmod"));
+    return {};
+}
+
 std::expected<void, ErreurSysteme> creer_dossiers_manquants(const std::filesystem::path& dossier,
                                                             mode_t mode) {
     std::filesystem::path courant;

@@ -33,6 +33,11 @@ lire_fichier_si_present(const std::filesystem::path& chemin);
 [[nodiscard]] std::expected<void, ErreurSysteme>
 supprimer_fichier(const std::filesystem::path& chemin);
 
+// Takes every permission of the group and of others from the folder, when it has any (a folder
+// made before us with a looser mode): it becomes 0700.
+[[nodiscard]] std::expected<void, ErreurSysteme>
+reserver_au_proprietaire(const std::filesystem::path& dossier);
+
 // Creates the missing folders of `dossier`, each new one with `mode` (through the umask); the
 // folders that exist are left as they are. Fails when a part exists and is not a folder.
 [[nodiscard]] std::expected<void, ErreurSysteme>

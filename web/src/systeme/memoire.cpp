@@ -47,10 +47,6 @@ std::optional<std::uint64_t> residente(const std::filesystem::path& dossier) {
 
 } // namespace
 
-std::optional<std::uint64_t> memoire_residente(pid_t pid) {
-    return residente(std::filesystem::path("/proc") / std::to_string(pid));
-}
-
 std::uint64_t memoire_du_programme() {
     return residente("/proc/self").value_or(0);
 }

@@ -9,9 +9,6 @@
 // program and its browser exhaust the machine, and the benchmark reports the peaks.
 namespace ormelis::systeme {
 
-// The resident memory of a process, in bytes; nothing when the process is gone or unreadable.
-[[nodiscard]] std::optional<std::uint64_t> memoire_residente(pid_t pid);
-
 // The resident memory of this program, in bytes (0 when unreadable).
 [[nodiscard]] std::uint64_t memoire_du_programme();
 

@@ -5,6 +5,7 @@
 #include "systeme/gestionnaire_zorv.hpp"
 #include "systeme/magasin_registre.hpp"
 #include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -207,8 +208,8 @@ std::expected<Ecriture, std::string> ecrire_valeur(const EmplacementsRegistre& o
                                                    std::string_view donnee, Ecrasement ecrasement) {
     // The store is JSON text: what it keeps must be text.
     const bool texte =
-        std::ranges::all_of(cle.parties, [](const auto& p) { return est_utf8(p); }) &&
-        est_utf8(nom_valeur.value_or("")) && est_utf8(donnee);
+        std::ranges::all_of(cle.parties, [](const auto& p) { return text::is_utf8(p); }) &&
+        text::is_utf8(nom_valeur.value_or("")) && text::is_utf8(donnee);
     if (!texte)
         return std::unexpected(std::string("names and data must be UTF-8 text"));
     if (auto cree = creer_dossiers_manquants(ou.fichier().parent_path(), 0700); !cree)

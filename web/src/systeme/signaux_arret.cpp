@@ -16,6 +16,10 @@ void bloquer_signaux_arret() noexcept {
     (void)::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &masque, nullptr, sizeof masque);
 }
 
+void ignorer_sigpipe() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 SignauxArret::SignauxArret() {
     sigemptyset(&signaux_);
     sigaddset(&signaux_, SIGTERM);

@@ -12,6 +12,10 @@ namespace ormelis::systeme {
 // included, so that every thread it ever starts inherits the block.
 void bloquer_signaux_arret() noexcept;
 
+// A write to a pipe or a socket whose reader is gone (a browser that died) fails with EPIPE
+// instead of ending the program. Set once, at start-up, for every thread.
+void ignorer_sigpipe();
+
 // The signals that ask the program to stop (SIGTERM, SIGINT, SIGHUP), taken by a thread of ours
 // instead of ending the process on the spot, so that the program can end as when its window is
 // closed: browser stopped, its profile removed.

@@ -1,69 +1,13 @@
 #include "systeme/texte.hpp"
 
+#include "text/unicode.hpp"
+
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 
 namespace ormelis::systeme {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at `i`, or 0 with `faute` set to the bytes that make up the
-// broken sequence (at least 1), following the "maximal subpart" rule of lossy decoders.
-std::size_t sequence_valide(std::string_view s, std::size_t i, std::size_t& faute) {
-    const auto octet = [&](std::size_t k) { return static_cast<std::uint8_t>(s[k]); };
-    const std::uint8_t b0 = octet(i);
-    faute = 1;
-    if (b0 < 0x80)
-        return 1;
-    std::size_t longueur = 0;
-    std::uint8_t bas = 0x80;
-    std::uint8_t haut = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        longueur = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        longueur = 3;
-        if (b0 == 0xE0)
-            bas = 0xA0;
-        else if (b0 == 0xED)
-            haut = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        longueur = 4;
-        if (b0 == 0xF0)
-            bas = 0x90;
-        else if (b0 == 0xF4)
-            haut = 0x8F;
-    } else {
-        return 0;
-    }
-    for (std::size_t k = 1; k < longueur; ++k) {
-        if (i + k >= s.size())
-            return faute = k, 0;
-        const std::uint8_t b = octet(i + k);
-        const std::uint8_t min = k == 1 ? bas : 0x80;
-        const std::uint8_t max = k == 1 ? haut : 0xBF;
-        if (b < min || b > max)
-            return faute = k, 0;
-    }
-    return longueur;
-}
-
-// Decodes the code point of a valid sequence.
-char32_t point_de_code(std::string_view s, std::size_t i, std::size_t longueur) {
-    const auto b = [&](std::size_t k) {
-        return static_cast<char32_t>(static_cast<std::uint8_t>(s[i + k]));
-    };
-    switch (longueur) {
-    case 1:
-        return b(0);
-    case 2:
-        return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3:
-        return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    default:
-        return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    }
-}
 
 // Characters that change how a text reads without showing: the bidirectional marks, embeddings,
 // overrides and isolates, and the zero-width space, joiners, word joiner and byte-order mark.
@@ -90,80 +34,6 @@ void ajouter_pourcent(std::string& sortie, unsigned char o) {
 }
 
 } // namespace
-
-bool est_blanc(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
-}
-
-PointDeCode point_de_code_a(std::string_view texte, std::size_t i) {
-    std::size_t faute = 0;
-    if (const auto n = sequence_valide(texte, i, faute); n != 0)
-        return {point_de_code(texte, i, n), n};
-    return {U'\uFFFD', faute};
-}
-
-std::string utf8_avec_remplacement(std::string_view octets) {
-    std::string texte;
-    texte.reserve(octets.size());
-    std::size_t i = 0;
-    while (i < octets.size()) {
-        std::size_t faute = 0;
-        if (const auto n = sequence_valide(octets, i, faute); n != 0) {
-            texte.append(octets.substr(i, n));
-            i += n;
-        } else {
-            texte.append("\xEF\xBF\xBD");
-            i += faute;
-        }
-    }
-    return texte;
-}
-
-bool est_utf8(std::string_view octets) {
-    std::size_t i = 0;
-    while (i < octets.size()) {
-        std::size_t faute = 0;
-        const auto n = sequence_valide(octets, i, faute);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
-std::string_view sans_blancs(std::string_view texte) {
-    // Works on whole code points from each end; the text is valid UTF-8 here (decoded lossily
-    // before), so a sequence never straddles the cut.
-    std::size_t debut = 0;
-    while (debut < texte.size()) {
-        const auto [c, n] = point_de_code_a(texte, debut);
-        if (!est_blanc(c))
-            break;
-        debut += n;
-    }
-    std::size_t fin = texte.size();
-    while (fin > debut) {
-        // Step back to the start of the last code point.
-        std::size_t d = fin - 1;
-        while (d > debut && (static_cast<std::uint8_t>(texte[d]) & 0xC0) == 0x80)
-            --d;
-        const auto [c, n] = point_de_code_a(texte, d);
-        if (n != fin - d || !est_blanc(c))
-            break;
-        fin = d;
-    }
-    return texte.substr(debut, fin - debut);
-}
-
-std::string_view sans_blancs_a_la_fin(std::string_view texte) {
-    const auto interieur = sans_blancs(texte);
-    if (interieur.empty())
-        return {};
-    return texte.substr(0, static_cast<std::size_t>(interieur.data() - texte.data()) +
-                               interieur.size());
-}
 
 std::vector<std::string_view> lignes(std::string_view texte) {
     std::vector<std::string_view> r;
@@ -253,20 +123,20 @@ std::string segment_chemin(std::string_view identifiant) {
 }
 
 std::string nom_de_fichier(std::string_view texte) {
-    const std::string lu = utf8_avec_remplacement(texte);
+    const std::string lu = text::utf8_with_replacement(texte);
     std::string propre;
     propre.reserve(lu.size());
     for (std::size_t i = 0; i < lu.size();) {
-        const auto [c, n] = point_de_code_a(lu, i);
+        const auto [c, n] = text::code_point_at(lu, i);
         if (interdit_dans_un_nom(c))
             propre.push_back(' ');
         else if (!invisible(c))
             propre.append(lu, i, n);
         i += n;
     }
-    std::string_view net = sans_blancs(propre);
+    std::string_view net = text::trim_white_space(propre);
     while (net.starts_with('.'))
-        net = sans_blancs(net.substr(1));
+        net = text::trim_white_space(net.substr(1));
     return std::string(net);
 }
 

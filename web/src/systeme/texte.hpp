@@ -8,43 +8,10 @@
 #include <string_view>
 #include <vector>
 
-// The text rules the program applies in more than one place: UTF-8 decoding, Unicode white space,
-// lines, ASCII case, hexadecimal digits, percent-encoding and the safe file name. Each has one
-// home here.
+// The text rules the program applies in more than one place: lines, ASCII case, hexadecimal
+// digits, percent-encoding and the safe file name. Each has one home here; UTF-8 and white space
+// have theirs in the core (text/unicode.hpp).
 namespace ormelis::systeme {
-
-// ---- UTF-8 ----
-
-// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD (as a lossy decoder does:
-// the longest valid prefix of a broken sequence counts as one fault).
-[[nodiscard]] std::string utf8_avec_remplacement(std::string_view octets);
-
-// One character of UTF-8 text: its code point and its length in bytes.
-struct PointDeCode {
-    char32_t valeur;
-    std::size_t longueur;
-};
-
-// The character that starts at byte `i` (below the text's size). A sequence that is not valid
-// UTF-8 (cut short, overlong, a surrogate, above U+10FFFF, a stray byte) reads as U+FFFD, as
-// long as the bytes utf8_avec_remplacement replaces with one: so a reader stepping from
-// character to character sees what the lossy decoding shows, and never reads past the end.
-[[nodiscard]] PointDeCode point_de_code_a(std::string_view texte, std::size_t i);
-
-// True when the bytes are valid UTF-8 throughout.
-[[nodiscard]] bool est_utf8(std::string_view octets);
-
-// ---- Unicode white space ----
-
-// The White_Space property: the ASCII blanks and controls 9 to 13, NEL, no-break spaces, the
-// spaces of U+2000 to U+200A, the line and paragraph separators, the ideographic space.
-[[nodiscard]] bool est_blanc(char32_t c);
-
-// The text without the Unicode white space at both ends.
-[[nodiscard]] std::string_view sans_blancs(std::string_view texte);
-
-// The text without the Unicode white space at its end.
-[[nodiscard]] std::string_view sans_blancs_a_la_fin(std::string_view texte);
 
 // ---- Lines ----
 

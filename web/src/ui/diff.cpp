@@ -111,7 +111,6 @@ Node Renderer::render_scope(Scope& s) {
         Tracking tracking(s.render_observer_.get());
         out = s.fiber_->component->render(s);
     }
-    s.first_render_ = false;
     return out;
 }
 

@@ -57,7 +57,6 @@ std::vector<std::string> describe(const std::vector<Edit>& edits);
 // texts over instead of copying them: a batch of page previews carries megabytes of HTML.
 nlohmann::json to_json(const EditBatch& batch);
 nlohmann::json to_json(EditBatch&& batch);
-std::expected<EditBatch, std::string> batch_from_json(const nlohmann::json& value);
 
 // An event as the page sends it: {"h": handler, "s": sequence, "t": type, ...}.
 struct PageEvent {

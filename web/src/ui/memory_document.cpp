@@ -58,7 +58,7 @@ void MemoryDocument::apply(EditBatch batch) {
     }
     batches_.push_back(std::move(batch));
     // As the page does when a batch lands: the moves it answers let the newest held ones go.
-    send_held_moves(true);
+    send_held_moves(HeldMoves::Answered);
 }
 
 void MemoryDocument::release() {
@@ -291,9 +291,9 @@ MemoryDocument::Element* MemoryDocument::capturing(std::int64_t pointer_id) {
     return it == captures_.end() ? nullptr : node(it->second);
 }
 
-void MemoryDocument::send_held_moves(bool answered_only) {
+void MemoryDocument::send_held_moves(HeldMoves which) {
     for (auto& [handler, move] : moves_) {
-        if (!move.held || (answered_only && move.sent > ack_)) {
+        if (!move.held || (which == HeldMoves::Answered && move.sent > ack_)) {
             continue;
         }
         Event event = std::move(*move.held);
@@ -315,7 +315,7 @@ void MemoryDocument::send(std::uint32_t handler, Element& target, const Event& e
         return;
     }
     // A held move goes first: the program sees the pointer where it was before this event.
-    send_held_moves(false);
+    send_held_moves(HeldMoves::All);
     const std::uint64_t seq = ++seq_;
     if (event.type == "input") {
         target.last_input = seq;

@@ -125,7 +125,9 @@ private:
     void error(std::string what);
     Element* find_id(std::string_view id);
     void send(std::uint32_t handler, Element& target, const Event& event);
-    void send_held_moves(bool answered_only);
+    // Which held moves go: those whose last sent move the page has answered, or all of them.
+    enum class HeldMoves : std::uint8_t { Answered, All };
+    void send_held_moves(HeldMoves which);
     void end_editing(Element& e);
     void show_pending_value(Element& e);
 

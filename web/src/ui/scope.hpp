@@ -36,7 +36,6 @@ public:
     Renderer& renderer() const { return *renderer_; }
     Scope* parent() const { return parent_; }
     bool alive() const { return life_->alive; }
-    bool first_render() const { return first_render_; }
 
     // The next hook slot, made by `init` at the first render.
     template <class T, class Init>
@@ -96,7 +95,6 @@ private:
     Scope* parent_;
     Fiber* fiber_ = nullptr;
     unsigned depth_ = 0;
-    bool first_render_ = true;
     bool dirty_ = false;
     std::size_t next_hook_ = 0;
     std::vector<std::unique_ptr<HookSlot>> hooks_;

@@ -1,6 +1,6 @@
 #include "vue/evaluer.hpp"
 
-#include "systeme/texte.hpp"
+#include "text/unicode.hpp"
 #include "vue/messages.hpp"
 
 #include "json/reader.hpp"
@@ -13,14 +13,14 @@ namespace {
 std::string debut_du_script(std::string_view script) {
     std::size_t i = 0;
     while (i < script.size()) {
-        const auto [c, n] = systeme::point_de_code_a(script, i);
-        if (!systeme::est_blanc(c))
+        const auto [c, n] = text::code_point_at(script, i);
+        if (!text::is_white_space(c))
             break;
         i += n;
     }
     const std::size_t debut = i;
     for (int caracteres = 0; caracteres < 60 && i < script.size(); ++caracteres)
-        i += systeme::point_de_code_a(script, i).longueur;
+        i += text::code_point_at(script, i).length;
     return std::string(script.substr(debut, i - debut));
 }
 

@@ -36,6 +36,9 @@ ErreurAppel erreur_fermeture() {
 
 using messages::membre;
 
+// Whom a command goes to: the browser itself, or the page's session.
+enum class Destinataire : std::uint8_t { Navigateur, Page };
+
 } // namespace
 
 struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
@@ -74,10 +77,10 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     // The other pages, closed as soon as they appear (each is announced twice).
     std::unordered_set<std::string> pages_fermees;
 
-    // Sends one command; `fin` gets its answer on the main thread. With `avec_session` the
-    // command goes to the page's session. The parameters are moved into the message: an edit
+    // Sends one command; `fin` gets its answer on the main thread. For the page, the command
+    // goes to the page's session. The parameters are moved into the message: an edit
     // batch or a measuring script may weigh tens of megabytes.
-    void transmettre(std::string_view methode, json::Value parametres, bool avec_session,
+    void transmettre(std::string_view methode, json::Value parametres, Destinataire destinataire,
                      std::function<void(Reponse)> fin) {
         if (ferme) {
             asio::post(executeur, [f = std::move(fin)] { f(std::unexpected(erreur_fermeture())); });
@@ -88,7 +91,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         message["id"] = id;
         message["method"] = methode;
         message["params"] = std::move(parametres);
-        if (avec_session)
+        if (destinataire == Destinataire::Page)
             message["sessionId"] = session;
         attentes.emplace(id, std::move(fin));
         // A failed write means the browser is gone; the reader sees the end and fails the
@@ -124,11 +127,11 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     }
 
     template <class CompletionToken>
-    auto appel(std::string methode, json::Value parametres, bool avec_session,
+    auto appel(std::string methode, json::Value parametres, Destinataire destinataire,
                CompletionToken&& jeton) {
         return asio::async_initiate<CompletionToken, void(Reponse)>(
             [this, methode = std::move(methode), parametres = std::move(parametres),
-             avec_session](auto gestionnaire) mutable {
+             destinataire](auto gestionnaire) mutable {
                 using Gestionnaire = decltype(gestionnaire);
                 auto partage = std::make_shared<Gestionnaire>(std::move(gestionnaire));
                 const auto id = prochain_id;
@@ -138,7 +141,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
                         if (auto n = faible.lock())
                             n->annuler(id);
                     });
-                transmettre(methode, std::move(parametres), avec_session, [partage](Reponse r) {
+                transmettre(methode, std::move(parametres), destinataire, [partage](Reponse r) {
                     auto s = asio::get_associated_cancellation_slot(*partage);
                     if (s.is_connected())
                         s.clear();
@@ -264,10 +267,11 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         spdlog::warn("[navigateur] une autre page s'est ouverte : elle est fermée");
         json::Value c = json::Value::object();
         c["targetId"] = id;
-        transmettre("Target.closeTarget", std::move(c), false, [](const Reponse& r) {
-            if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
-                spdlog::warn("[navigateur] Target.closeTarget : {}", r.error().texte);
-        });
+        transmettre("Target.closeTarget", std::move(c), Destinataire::Navigateur,
+                    [](const Reponse& r) {
+                        if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
+                            spdlog::warn("[navigateur] Target.closeTarget : {}", r.error().texte);
+                    });
     }
 
     // The page never loads another document: the shell is laid with Page.setDocumentContent,
@@ -282,10 +286,11 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         json::Value refus = json::Value::object();
         refus["requestId"] = messages::texte(p, "requestId");
         refus["errorReason"] = "Aborted";
-        transmettre("Fetch.failRequest", std::move(refus), true, [](const Reponse& r) {
-            if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
-                spdlog::warn("[navigateur] Fetch.failRequest : {}", r.error().texte);
-        });
+        transmettre("Fetch.failRequest", std::move(refus), Destinataire::Page,
+                    [](const Reponse& r) {
+                        if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
+                            spdlog::warn("[navigateur] Fetch.failRequest : {}", r.error().texte);
+                    });
     }
 
     void page_tombee() {
@@ -327,8 +332,8 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     }
 
     static asio::awaitable<Reponse> appeler(std::shared_ptr<Noyau> n, std::string methode,
-                                            json::Value parametres, bool avec_session) {
-        co_return co_await n->appel(std::move(methode), std::move(parametres), avec_session,
+                                            json::Value parametres, Destinataire destinataire) {
+        co_return co_await n->appel(std::move(methode), std::move(parametres), destinataire,
                                     asio::use_awaitable);
     }
 
@@ -336,7 +341,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     evaluer_script(std::shared_ptr<Noyau> n, std::string script) {
         json::Value p = json::Value::object();
         p["expression"] = std::move(script);
-        auto r = co_await appeler(n, "Runtime.evaluate", std::move(p), true);
+        auto r = co_await appeler(n, "Runtime.evaluate", std::move(p), Destinataire::Page);
         if (!r)
             co_return std::unexpected(r.error().texte);
         if (const auto* exception = membre(*r, "exceptionDetails")) {
@@ -354,7 +359,9 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         json::Value p = json::Value::object();
         p["frameId"] = n->cadre;
         p["html"] = html_coquille(n->configuration);
-        if (auto r = co_await appeler(n, "Page.setDocumentContent", std::move(p), true); !r)
+        if (auto r =
+                co_await appeler(n, "Page.setDocumentContent", std::move(p), Destinataire::Page);
+            !r)
             co_return std::unexpected("la page ne s'est pas posée : " + r.error().texte);
         n->coquille_posee = true;
         if (n->applier) {
@@ -379,7 +386,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         json::Value e = json::Value::object();
         e["expression"] = "[innerWidth, innerHeight, outerWidth, outerHeight]";
         e["returnByValue"] = true;
-        auto tailles = co_await appeler(n, "Runtime.evaluate", std::move(e), true);
+        auto tailles = co_await appeler(n, "Runtime.evaluate", std::move(e), Destinataire::Page);
         const auto* resultat = tailles ? membre(*tailles, "result") : nullptr;
         const auto* t = resultat != nullptr ? membre(*resultat, "value") : nullptr;
         if (t == nullptr || !t->is_array() || t->size() != 4 ||
@@ -394,7 +401,8 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
             co_return;
         json::Value c = json::Value::object();
         c["targetId"] = n->cible;
-        auto fenetre = co_await appeler(n, "Browser.getWindowForTarget", std::move(c), false);
+        auto fenetre = co_await appeler(n, "Browser.getWindowForTarget", std::move(c),
+                                        Destinataire::Navigateur);
         const auto* id = fenetre ? membre(*fenetre, "windowId") : nullptr;
         if (id == nullptr) {
             spdlog::warn("[navigateur] fenêtre introuvable");
@@ -406,7 +414,9 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         json::Value p = json::Value::object();
         p["windowId"] = *id;
         p["bounds"] = std::move(bornes);
-        if (auto r = co_await appeler(n, "Browser.setWindowBounds", std::move(p), false); !r)
+        if (auto r = co_await appeler(n, "Browser.setWindowBounds", std::move(p),
+                                      Destinataire::Navigateur);
+            !r)
             spdlog::warn("[navigateur] fenêtre non redimensionnée : {}", r.error().texte);
     }
 
@@ -420,7 +430,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
             json::Value e = json::Value::object();
             e["expression"] = question;
             e["returnByValue"] = true;
-            auto r = co_await appeler(n, "Runtime.evaluate", std::move(e), true);
+            auto r = co_await appeler(n, "Runtime.evaluate", std::move(e), Destinataire::Page);
             if (!r && r.error().cause == ErreurAppel::Cause::NavigateurFerme)
                 co_return;
             const auto* resultat = r ? membre(*r, "result") : nullptr;
@@ -468,7 +478,9 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         };
         json::Value d = json::Value::object();
         d["discover"] = true;
-        if (auto r = co_await appeler(n, "Target.setDiscoverTargets", std::move(d), false); !r)
+        if (auto r = co_await appeler(n, "Target.setDiscoverTargets", std::move(d),
+                                      Destinataire::Navigateur);
+            !r)
             co_return refus("Target.setDiscoverTargets", r.error());
         if (!co_await n->attendre_page(asio::use_awaitable))
             co_return refus("page", erreur_fermeture());
@@ -477,7 +489,8 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         json::Value a = json::Value::object();
         a["targetId"] = n->cible;
         a["flatten"] = true;
-        auto attache = co_await appeler(n, "Target.attachToTarget", std::move(a), false);
+        auto attache =
+            co_await appeler(n, "Target.attachToTarget", std::move(a), Destinataire::Navigateur);
         if (!attache)
             co_return refus("Target.attachToTarget", attache.error());
         n->session = messages::texte(*attache, "sessionId");
@@ -489,13 +502,17 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         automatique["waitForDebuggerOnStart"] = true;
         automatique["flatten"] = true;
         automatique["filter"] = json::Value::array({std::move(pages)});
-        if (auto r = co_await appeler(n, "Target.setAutoAttach", std::move(automatique), false); !r)
+        if (auto r = co_await appeler(n, "Target.setAutoAttach", std::move(automatique),
+                                      Destinataire::Navigateur);
+            !r)
             co_return refus("Target.setAutoAttach", r.error());
 
         for (const char* methode : {"Page.enable", "Runtime.enable"})
-            if (auto r = co_await appeler(n, methode, json::Value::object(), true); !r)
+            if (auto r = co_await appeler(n, methode, json::Value::object(), Destinataire::Page);
+                !r)
                 co_return refus(methode, r.error());
-        auto arbre = co_await appeler(n, "Page.getFrameTree", json::Value::object(), true);
+        auto arbre =
+            co_await appeler(n, "Page.getFrameTree", json::Value::object(), Destinataire::Page);
         if (!arbre)
             co_return refus("Page.getFrameTree", arbre.error());
         const auto* a_arbre = membre(*arbre, "frameTree");
@@ -512,7 +529,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         documents["requestStage"] = "Request";
         json::Value f = json::Value::object();
         f["patterns"] = json::Value::array({std::move(documents)});
-        if (auto r = co_await appeler(n, "Fetch.enable", std::move(f), true); !r)
+        if (auto r = co_await appeler(n, "Fetch.enable", std::move(f), Destinataire::Page); !r)
             co_return refus("Fetch.enable", r.error());
         co_await ajuster_fenetre(n);
         auto coquille = co_await poser_coquille(n);
@@ -545,16 +562,17 @@ Navigateur::~Navigateur() {
 }
 
 asio::awaitable<Reponse> Navigateur::appeler(std::string methode, json::Value parametres) {
-    return Noyau::appeler(noyau_, std::move(methode), std::move(parametres), true);
+    return Noyau::appeler(noyau_, std::move(methode), std::move(parametres), Destinataire::Page);
 }
 
 asio::awaitable<Reponse> Navigateur::appeler_navigateur(std::string methode,
                                                         json::Value parametres) {
-    return Noyau::appeler(noyau_, std::move(methode), std::move(parametres), false);
+    return Noyau::appeler(noyau_, std::move(methode), std::move(parametres),
+                          Destinataire::Navigateur);
 }
 
 void Navigateur::envoyer(std::string_view methode, json::Value parametres) {
-    noyau_->transmettre(methode, std::move(parametres), true,
+    noyau_->transmettre(methode, std::move(parametres), Destinataire::Page,
                         [m = std::string(methode)](const Reponse& r) {
                             if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
                                 spdlog::warn("[navigateur] {} : {}", m, r.error().texte);
@@ -575,7 +593,8 @@ Navigateur::ajouter_liaison(std::string nom, std::function<void(std::string_view
     n->liaisons[nom] = std::move(gestionnaire);
     json::Value p = json::Value::object();
     p["name"] = std::move(nom);
-    if (auto r = co_await Noyau::appeler(n, "Runtime.addBinding", std::move(p), true); !r)
+    if (auto r = co_await Noyau::appeler(n, "Runtime.addBinding", std::move(p), Destinataire::Page);
+        !r)
         co_return std::unexpected(r.error().texte);
     co_return std::expected<void, std::string>{};
 }
@@ -626,7 +645,9 @@ asio::awaitable<std::expected<void, std::string>> Navigateur::relancer() {
     for (auto& nom : noms) {
         json::Value p = json::Value::object();
         p["name"] = std::move(nom);
-        if (auto r = co_await Noyau::appeler(n, "Runtime.addBinding", std::move(p), true); !r)
+        if (auto r =
+                co_await Noyau::appeler(n, "Runtime.addBinding", std::move(p), Destinataire::Page);
+            !r)
             co_return echec("Runtime.addBinding : " + r.error().texte);
     }
     if (n->rappel_rechargement)
@@ -655,7 +676,7 @@ void Navigateur::liberer_la_memoire(std::function<void()> ensuite) {
         // saying that it does, once the collection is over, has every process of the browser
         // give back what it freed.
         n->transmettre(
-            "HeapProfiler.collectGarbage", json::Value::object(), true,
+            "HeapProfiler.collectGarbage", json::Value::object(), Destinataire::Page,
             [faible, signaler, finir, ensuite = std::move(ensuite)](const Reponse& r) mutable {
                 signaler("HeapProfiler.collectGarbage", r);
                 auto n = faible.lock();
@@ -666,7 +687,7 @@ void Navigateur::liberer_la_memoire(std::function<void()> ensuite) {
                 json::Value pression = json::Value::object();
                 pression["level"] = "critical";
                 n->transmettre(
-                    "Memory.simulatePressureNotification", std::move(pression), true,
+                    "Memory.simulatePressureNotification", std::move(pression), Destinataire::Page,
                     [signaler, finir, ensuite = std::move(ensuite)](const Reponse& r) mutable {
                         signaler("Memory.simulatePressureNotification", r);
                         finir(ensuite);

@@ -22,18 +22,6 @@ public:
     }
 };
 
-struct ProprietesAvecPont {
-    Pont* pont = nullptr;
-    ui::Node (*racine)(ui::Scope&) = nullptr;
-
-    bool operator==(const ProprietesAvecPont&) const = default;
-};
-
-ui::Node AvecPont(ui::Scope& s, const ProprietesAvecPont& p) {
-    ui::provide_context(s, ContextePont{p.pont});
-    return ui::component(p.racine);
-}
-
 } // namespace
 
 asio::awaitable<std::expected<json::Value, std::string>>
@@ -74,10 +62,6 @@ Pont& use_pont(ui::Scope& scope) {
     static PontAbsent absent;
     const auto* c = scope.find_context<ContextePont>();
     return c != nullptr && c->pont != nullptr ? *c->pont : absent;
-}
-
-ui::Node avec_pont(Pont& pont, ui::Node (*racine)(ui::Scope&)) {
-    return ui::component(AvecPont, ProprietesAvecPont{&pont, racine});
 }
 
 } // namespace ormelis::vue

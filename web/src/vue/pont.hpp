@@ -78,7 +78,4 @@ struct ContextePont {
 // "aucune vue web n'est reliée à cet écran".
 [[nodiscard]] Pont& use_pont(ui::Scope& scope);
 
-// `racine` rendered under a provider of `pont`. The bridge must outlive the mounted tree.
-[[nodiscard]] ui::Node avec_pont(Pont& pont, ui::Node (*racine)(ui::Scope&));
-
 } // namespace ormelis::vue

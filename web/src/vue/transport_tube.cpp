@@ -4,9 +4,7 @@
 #include "vue/decoupeur.hpp"
 
 #include <array>
-#include <cerrno>
-#include <csignal>
-#include <poll.h>
+#include <span>
 #include <spdlog/spdlog.h>
 
 namespace ormelis::vue {
@@ -14,8 +12,6 @@ namespace ormelis::vue {
 TransportTube::TransportTube(systeme::Descripteur vers_navigateur,
                              systeme::Descripteur depuis_navigateur)
     : ecriture_(std::move(vers_navigateur)), lecture_(std::move(depuis_navigateur)) {
-    // A write to the pipe of a browser that died must fail with EPIPE, not kill the program.
-    std::signal(SIGPIPE, SIG_IGN);
     if (auto arret = systeme::tube()) {
         arret_lecture_ = std::move(arret->lecture);
         arret_ecriture_ = std::move(arret->ecriture);
@@ -62,11 +58,8 @@ void TransportTube::lire_en_boucle(const Recepteur& recepteur) {
     for (;;) {
         std::array<pollfd, 2> attente{pollfd{lecture_.get(), POLLIN, 0},
                                       pollfd{arret_lecture_.get(), POLLIN, 0}};
-        if (::poll(attente.data(), arret_lecture_ ? 2 : 1, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        if (!systeme::attendre(std::span(attente).first(arret_lecture_ ? 2 : 1), -1))
             break;
-        }
         if (attente[1].revents != 0 || ferme_)
             break;
         auto lu = systeme::lire(lecture_.get(), tampon);
