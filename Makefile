@@ -1,6 +1,9 @@
 # Two commands do all the set-up on a fresh machine: `make run` and `make test`.
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
+# How many tests run at once. Most of a test's time is spent waiting on the browser or on a
+# program it started: CI, on a machine of few cores, runs twice as many as it has.
+TEST_JOBS ?= $(JOBS)
 WERROR  := $(if $(CI),ON,OFF)
 
 .PHONY: all deps configure build run test test-sanitize test-tsan tidy format format-check bench \
@@ -24,7 +27,7 @@ run: configure
 
 # --timeout is only the default: the tests with a time limit of their own keep it.
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j$(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j$(TEST_JOBS)
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, unoptimised: the core,
 # the program (its threads, pipes and coroutines) and the household stand-in. -O0 builds in two
@@ -48,7 +51,7 @@ test-sanitize: deps
 	      -DORMELIS_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j$(JOBS) $(if $(SANITIZE_TARGET),--target $(SANITIZE_TARGET))
 	$(SANITIZE_ENV) ctest --test-dir $(BUILD)-sanitize/$(SANITIZE_DIR) --output-on-failure \
-	      --timeout 600 -j$(JOBS) \
+	      --timeout 600 -j$(TEST_JOBS) \
 	      -E '$(SANITIZE_SKIP)$(if $(SANITIZE_QUICK),|$(SANITIZE_SKIP_QUICK))'
 
 # The threaded parts under ThreadSanitizer (CI), unoptimised like the sanitized run: the runtime,
@@ -61,7 +64,7 @@ TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g1" -DORMELIS_TSAN=ON
 	cmake --build $(BUILD)-tsan -j$(JOBS) --target ormelis_web_tests maison_tests
-	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure --timeout 600 -j$(JOBS) \
+	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure --timeout 600 -j$(TEST_JOBS) \
 	      -R $(TSAN_TESTS)
 
 # clang-tidy with the repository's .clang-tidy over core/src and web/src (Debian's clang-tidy 19,

@@ -404,37 +404,39 @@ TEST_F(NavigateurFactice, RelancerRemplaceLeNavigateurEtReposeTout) {
     EXPECT_EQ(fermetures, 0);
 }
 
-// Leaving a print: the page collects its garbage, then, once that is over, hears that memory runs
-// short, so that what the collection freed is given back too; the program gives back its own
-// after both answers, when what it let go of meanwhile has been freed. A browser gone before it
-// answers still lets the program do so.
-TEST_F(NavigateurFactice, LibererLaMemoireCollecteAvantLaPressionPuisPrevient) {
-    const auto collecte = [](const Value& m) {
-        return m["method"] == "HeapProfiler.collectGarbage";
+// Leaving a print: the page collects its garbage and hears that memory runs short, both at once;
+// the program gives back its own at once, and again when the browser has answered, or has gone
+// without answering.
+TEST_F(NavigateurFactice, LibererLaMemoirePrevientLeNavigateurEtRendDeuxFois) {
+    const auto pression = [](const Value& m) {
+        return m["method"] == "Memory.simulatePressureNotification";
     };
-    faux->intercepter = collecte;
+    faux->intercepter = pression;
     int rendus = 0;
     navigateur->liberer_la_memoire([&] { ++rendus; });
     tourner();
-    ASSERT_EQ(faux->appels("HeapProfiler.collectGarbage").size(), 1u);
-    EXPECT_TRUE(faux->appels("Memory.simulatePressureNotification").empty());
-    EXPECT_EQ(rendus, 0);
-
-    faux->intercepter = nullptr;
-    faux->repondre_a(faux->appels("HeapProfiler.collectGarbage")[0]["id"], Value::object());
-    tourner();
+    EXPECT_EQ(faux->appels("HeapProfiler.collectGarbage").size(), 1u);
     ASSERT_EQ(faux->appels("Memory.simulatePressureNotification").size(), 1u);
     EXPECT_EQ(faux->appels("Memory.simulatePressureNotification")[0]["params"],
               lire(R"({"level":"critical"})"));
     EXPECT_EQ(rendus, 1);
 
-    faux->intercepter = collecte;
-    navigateur->liberer_la_memoire([&] { ++rendus; });
-    tourner();
-    faux->mourir();
+    faux->repondre_a(faux->appels("Memory.simulatePressureNotification")[0]["id"], Value::object());
     tourner();
     EXPECT_EQ(rendus, 2);
-    EXPECT_EQ(faux->appels("Memory.simulatePressureNotification").size(), 1u);
+
+    navigateur->liberer_la_memoire([&] { ++rendus; });
+    tourner();
+    EXPECT_EQ(rendus, 3);
+    faux->mourir();
+    tourner();
+    EXPECT_EQ(rendus, 4);
+
+    // Once the browser is gone, only the program's own.
+    navigateur->liberer_la_memoire([&] { ++rendus; });
+    tourner();
+    EXPECT_EQ(rendus, 5);
+    EXPECT_EQ(faux->appels("Memory.simulatePressureNotification").size(), 2u);
 }
 
 TEST_F(NavigateurFactice, LeNavigateurDetruitArreteLeProcessusSansPrevenirSonProprietaire) {

@@ -655,45 +655,39 @@ asio::awaitable<std::expected<void, std::string>> Navigateur::relancer() {
     co_return std::expected<void, std::string>{};
 }
 
-void Navigateur::liberer_la_memoire(std::function<void()> ensuite) {
-    asio::post(noyau_->executeur, [faible = std::weak_ptr<Noyau>(noyau_),
-                                   ensuite = std::move(ensuite)]() mutable {
-        const auto finir = [](std::function<void()>& f) {
-            if (f)
-                f();
-        };
-        auto n = faible.lock();
-        if (!n || n->ferme) {
-            finir(ensuite);
-            return;
-        }
-        const auto signaler = [](std::string_view methode, const Reponse& r) {
-            if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
-                spdlog::warn("[navigateur] {} : {}", methode, r.error().texte);
-        };
-        // A full collection of the page's script and DOM heaps frees the nodes; the allocators
-        // keep the pages they stood on, and the renderer its caches, until memory runs short:
-        // saying that it does, once the collection is over, has every process of the browser
-        // give back what it freed.
-        n->transmettre(
-            "HeapProfiler.collectGarbage", json::Value::object(), Destinataire::Page,
-            [faible, signaler, finir, ensuite = std::move(ensuite)](const Reponse& r) mutable {
-                signaler("HeapProfiler.collectGarbage", r);
-                auto n = faible.lock();
-                if (!n || n->ferme) {
-                    finir(ensuite);
-                    return;
-                }
-                json::Value pression = json::Value::object();
-                pression["level"] = "critical";
-                n->transmettre(
-                    "Memory.simulatePressureNotification", std::move(pression), Destinataire::Page,
-                    [signaler, finir, ensuite = std::move(ensuite)](const Reponse& r) mutable {
-                        signaler("Memory.simulatePressureNotification", r);
-                        finir(ensuite);
-                    });
-            });
-    });
+void Navigateur::liberer_la_memoire(std::function<void()> rendre) {
+    asio::post(noyau_->executeur,
+               [faible = std::weak_ptr<Noyau>(noyau_), rendre = std::move(rendre)]() mutable {
+                   // What the handler before this one let go of is free already.
+                   if (rendre)
+                       rendre();
+                   auto n = faible.lock();
+                   if (!n || n->ferme)
+                       return;
+                   const auto signaler = [](std::string_view methode) {
+                       return [methode](const Reponse& r) {
+                           if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
+                               spdlog::warn("[navigateur] {} : {}", methode, r.error().texte);
+                       };
+                   };
+                   // A full collection of the page's script and DOM heaps frees the nodes; the
+                   // allocators keep the pages they stood on, and the renderer its caches, until
+                   // memory runs short: saying that it does has every process of the browser give
+                   // them back. Both go at once: the collection of a large page takes seconds, and
+                   // the browser's other processes need not wait for it.
+                   n->transmettre("HeapProfiler.collectGarbage", json::Value::object(),
+                                  Destinataire::Page, signaler("HeapProfiler.collectGarbage"));
+                   json::Value pression = json::Value::object();
+                   pression["level"] = "critical";
+                   n->transmettre("Memory.simulatePressureNotification", std::move(pression),
+                                  Destinataire::Page,
+                                  [signaler, rendre = std::move(rendre)](const Reponse& r) {
+                                      signaler("Memory.simulatePressureNotification")(r);
+                                      // The answers that came meanwhile have been freed too.
+                                      if (rendre)
+                                          rendre();
+                                  });
+               });
 }
 
 bool Navigateur::ferme() const {

@@ -102,9 +102,9 @@ public:
 
     // Has the page collect its garbage, once the current handler is over: the edits it sends (the
     // removal of a screen, say) go first. A page at rest never collects by itself, and keeps the
-    // memory of the nodes it dropped until it does. `ensuite` runs once the browser has done it
-    // (or is gone): what the handlers meanwhile let go of has been freed by then.
-    void liberer_la_memoire(std::function<void()> ensuite = {});
+    // memory of the nodes it dropped until it does. `rendre`, the program's own giving back, runs
+    // at once and again once the browser has answered (or is gone).
+    void liberer_la_memoire(std::function<void()> rendre = {});
 
     // How many pages other than the window's own were closed as they opened.
     [[nodiscard]] std::size_t pages_fermees() const;

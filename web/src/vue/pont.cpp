@@ -53,8 +53,8 @@ asio::awaitable<std::expected<void, std::string>> PontNavigateur::relancer() {
 }
 
 void PontNavigateur::rendre_la_memoire() {
-    // What the view held here (its sheets' HTML, the web view's answers) has been let go of by
-    // the time the browser answers.
+    // What the view held here (its sheets' HTML) is let go of by now, and the web view's last
+    // answers by the time the browser answers.
     navigateur_.liberer_la_memoire(systeme::rendre_la_memoire_liberee);
 }
 
