@@ -23,6 +23,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -377,21 +378,34 @@ private:
     std::string nom_;
 };
 
-// Under a display, the program gets an app window of the configured title and inner size.
-TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
-    if (!std::filesystem::exists("/usr/bin/Xvfb"))
-        GTEST_SKIP() << "Xvfb absent";
-    DomicileTemporaire domicile;
-    const AffichageVirtuel affichage(domicile.racine());
-    ASSERT_FALSE(affichage.nom().empty()) << affichage.erreur();
+// The web view in an app window on a display of its own.
+class NavigateurFenetre : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists("/usr/bin/Xvfb"))
+            GTEST_SKIP() << "Xvfb absent";
+        affichage_.emplace(domicile_.racine());
+        ASSERT_FALSE(affichage_->nom().empty()) << affichage_->erreur();
+        auto ouvert = affichage_->ouvrir(contexte);
+        ASSERT_TRUE(ouvert) << ouvert.error();
+        navigateur = std::move(*ouvert);
+    }
 
+private:
+    DomicileTemporaire domicile_;
+    std::optional<AffichageVirtuel> affichage_;
+
+protected:
     asio::io_context contexte;
-    auto ouvert = affichage.ouvrir(contexte);
-    ASSERT_TRUE(ouvert) << ouvert.error();
+    std::unique_ptr<vue::Navigateur> navigateur;
+};
+
+// Under a display, the program gets an app window of the configured title and inner size.
+TEST_F(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
     auto etat =
-        executer(contexte, vue::evaluer(**ouvert, "return [document.title, innerWidth, "
-                                                  "innerHeight, "
-                                                  "navigator.userAgent.includes('Headless')]"));
+        executer(contexte, vue::evaluer(*navigateur, "return [document.title, innerWidth, "
+                                                     "innerHeight, "
+                                                     "navigator.userAgent.includes('Headless')]"));
     ASSERT_TRUE(etat) << etat.error();
     EXPECT_EQ(*etat, json::Value({titre_fenetre(), 1280, 860, false}));
 }
@@ -401,21 +415,11 @@ TEST(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) {
 // the developer tools' keys opens them: the page handles all of these first. Before, F12 or
 // Control+Shift+I opened the developer tools' window, which the browser announces as a target of
 // its own.
-TEST(NavigateurFenetre, NiLeMenuDuNavigateurNiSesOutilsDeDeveloppement) {
-    if (!std::filesystem::exists("/usr/bin/Xvfb"))
-        GTEST_SKIP() << "Xvfb absent";
-    DomicileTemporaire domicile;
-    const AffichageVirtuel affichage(domicile.racine());
-    ASSERT_FALSE(affichage.nom().empty()) << affichage.erreur();
-
-    asio::io_context contexte;
-    auto ouvert = affichage.ouvrir(contexte);
-    ASSERT_TRUE(ouvert) << ouvert.error();
-    vue::Navigateur& navigateur = **ouvert;
-    auto backend = executer(contexte, vue::WebViewBackend::attach(navigateur));
+TEST_F(NavigateurFenetre, NiLeMenuDuNavigateurNiSesOutilsDeDeveloppement) {
+    auto backend = executer(contexte, vue::WebViewBackend::attach(*navigateur));
     ASSERT_TRUE(backend) << backend.error();
     const auto vus = [&](const std::string& script) {
-        auto r = executer(contexte, vue::evaluer(navigateur, script));
+        auto r = executer(contexte, vue::evaluer(*navigateur, script));
         EXPECT_TRUE(r) << r.error();
         return r ? *r : json::Value();
     };
@@ -426,7 +430,7 @@ addEventListener('contextmenu', (e) => vus.push(['menu', e.defaultPrevented]));
 addEventListener('keydown', (e) => vus.push([e.key, e.defaultPrevented]));
 return null;)");
     const auto saisie = [&](const char* methode, json::Value p) {
-        auto r = executer(contexte, navigateur.appeler(methode, std::move(p)));
+        auto r = executer(contexte, navigateur->appeler(methode, std::move(p)));
         EXPECT_TRUE(r) << methode << " " << r.error().texte;
     };
     for (const auto& [touche, m] :
@@ -450,14 +454,14 @@ return null;)");
                 {"pointerType", "mouse"}});
     }
     // A window the browser opened for a key is among its targets by the time it answers this.
-    auto cibles = executer(contexte, navigateur.appeler_navigateur("Target.getTargets"));
+    auto cibles = executer(contexte, navigateur->appeler_navigateur("Target.getTargets"));
     ASSERT_TRUE(cibles) << cibles.error().texte;
     std::vector<std::string> outils;
     for (const auto& c : (*cibles)["targetInfos"])
         if (c.value("url", "").starts_with("devtools://"))
             outils.push_back(c.value("url", ""));
     EXPECT_EQ(outils, std::vector<std::string>());
-    EXPECT_EQ(navigateur.pages_fermees(), 0u);
+    EXPECT_EQ(navigateur->pages_fermees(), 0u);
     EXPECT_EQ(vus("return vus;"),
               json::Value::array(
                   {json::Value::array({"F12", true}), json::Value::array({"I", true}),
