@@ -191,7 +191,7 @@ std::string_view element_type_name(const TemplateElement& element) {
         return element_kind_name(known->kind);
     if (const std::string* type = type_member(element.raw()))
         return *type;
-    return "<untyped>";
+    return untyped_element_name;
 }
 
 } // namespace ormelis::kinds

@@ -105,7 +105,10 @@ read_template_elements(const json::Value& value);
 [[nodiscard]] json::Result<std::vector<TemplateElement>>
 read_template_elements_text(json::Source& source);
 
-// The kind's tag for a known element; the "type" string of a raw one, else "<untyped>".
+// What an element whose JSON carries no "type" text is named by.
+inline constexpr std::string_view untyped_element_name = "<untyped>";
+
+// The kind's tag for a known element; the "type" string of a raw one, else untyped_element_name.
 std::string_view element_type_name(const TemplateElement& element);
 
 } // namespace ormelis::kinds

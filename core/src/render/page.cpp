@@ -1,6 +1,7 @@
 #include "render/page.hpp"
 
 #include "format.hpp"
+#include "kinds/element.hpp"
 #include "render/context.hpp"
 #include "render/elements.hpp"
 #include "render/html.hpp"
@@ -97,7 +98,7 @@ std::string_view raw_type_name(const json::Value& raw) {
         if (type != raw.end() && type->is_string())
             return type->get_ref<const std::string&>();
     }
-    return "<untyped>";
+    return kinds::untyped_element_name;
 }
 
 ElementPlacement raw_placement(const json::Value& raw) {

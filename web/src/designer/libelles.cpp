@@ -1,5 +1,7 @@
 #include "designer/libelles.hpp"
 
+#include "kinds/element.hpp"
+
 #include <cstddef>
 
 namespace ormelis::designer {
@@ -99,19 +101,17 @@ const Libelle* trouver(const Libelle (&table)[N], std::string_view nom) {
     return nullptr;
 }
 
-// What an element reads as when its JSON carries no type text.
-constexpr std::string_view SANS_TYPE = "<untyped>";
-
 } // namespace
 
 std::string_view libelle_du_type(std::string_view genre) {
     if (const Libelle* l = trouver(LIBELLES, genre))
         return l->libelle;
-    return genre == SANS_TYPE ? "Élément sans type" : "Élément non reconnu";
+    return genre == kinds::untyped_element_name ? "Élément sans type" : "Élément non reconnu";
 }
 
 std::optional<std::string_view> detail_du_type(std::string_view genre) {
-    if (trouver(LIBELLES, genre) != nullptr || genre == SANS_TYPE || genre.empty())
+    if (trouver(LIBELLES, genre) != nullptr || genre == kinds::untyped_element_name ||
+        genre.empty())
         return std::nullopt;
     return genre;
 }

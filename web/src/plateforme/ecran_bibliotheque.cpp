@@ -33,14 +33,19 @@ constexpr const char* classes_pied =
     "rounded-md px-2 py-1 text-muted-foreground text-sm underline-offset-2 hover:text-foreground "
     "hover:underline";
 
-// The household no longer takes this device's pass (or there is none left): pairing again is the
-// only way back to the lists, so it is offered at the top, by the name the shelves give it.
-ui::Node appairer_de_nouveau(const ui::Callback<>& on_oublier) {
-    auto appairer = [cb = on_oublier](const ui::Event&) {
-        // Nothing is left to forget once the household refused it, unless its deletion failed.
+// Forgets the stored pass, then the screen goes back to pairing. Once the household refused the
+// pass, nothing is left to forget, unless its deletion failed.
+auto oublier_puis(const ui::Callback<>& on_oublier) {
+    return [cb = on_oublier](const ui::Event&) {
         oublier_laissez_passer();
         cb();
     };
+}
+
+// The household no longer takes this device's pass (or there is none left): pairing again is the
+// only way back to the lists, so it is offered at the top, by the name the shelves give it.
+ui::Node appairer_de_nouveau(const ui::Callback<>& on_oublier) {
+    auto appairer = oublier_puis(on_oublier);
     return ui::el("div")
         .testid("session-refusee")
         .cls("mt-6 flex items-center justify-between gap-3 rounded-md border "
@@ -194,10 +199,7 @@ ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
             ui::el("p").cls("text-muted-foreground text-sm").text("Foyer : " + foyer));
 
     auto catalogue = [cb = p.on_ouvrir](const ui::Event&) { cb(std::nullopt); };
-    auto oublier = [cb = p.on_oublier](const ui::Event&) {
-        oublier_laissez_passer();
-        cb();
-    };
+    auto oublier = oublier_puis(p.on_oublier);
     std::vector<ui::Node> pied;
     pied.push_back(ui::el("button")
                        .attr("type", "button")

@@ -117,14 +117,9 @@ std::size_t supprimer_provisoires_abandonnes(const fs::path& dossier) {
         if (!fd || ::fstat(fd.get(), &ouvert) != 0 || !S_ISREG(ouvert.st_mode) ||
             ouvert.st_uid != ::geteuid())
             return false;
-        int r = 0;
-        while ((r = ::flock(fd.get(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-        }
         // Still the file under that name: a writer that finished meanwhile renamed it over its
         // target, which is not ours to remove.
-        struct stat nomme {};
-        return r == 0 && ::lstat(fichier.c_str(), &nomme) == 0 && nomme.st_dev == ouvert.st_dev &&
-               nomme.st_ino == ouvert.st_ino && ::unlink(fichier.c_str()) == 0;
+        return verrouiller_a_son_nom(fd.get(), fichier) && ::unlink(fichier.c_str()) == 0;
     });
 }
 

@@ -30,9 +30,12 @@ std::string suffixe_aleatoire() {
     return s;
 }
 
-// Takes the lock of the file just made, and checks that it is still under its name. Between its
-// creation and the lock, a start that clears what killed runs left may have found it unlocked,
-// as a dead run's, and removed it (or holds it to remove it).
+bool minuscule_ou_chiffre(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+} // namespace
+
 bool verrouiller_a_son_nom(int fd, const std::filesystem::path& chemin) {
     int r = 0;
     while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
@@ -42,12 +45,6 @@ bool verrouiller_a_son_nom(int fd, const std::filesystem::path& chemin) {
     return r == 0 && ::fstat(fd, &ouvert) == 0 && ::lstat(chemin.c_str(), &nomme) == 0 &&
            ouvert.st_dev == nomme.st_dev && ouvert.st_ino == nomme.st_ino;
 }
-
-bool minuscule_ou_chiffre(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-} // namespace
 
 bool est_nom_provisoire(std::string_view nom) {
     const auto position = nom.rfind(marque_provisoire);
@@ -82,6 +79,8 @@ std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path
         // Locked while it is written: a run killed meanwhile leaves it unlocked, and the next
         // one can tell it from a file that another live run is writing. One taken away before
         // the lock is left to whoever took it, and another name is tried.
+        // Between its creation and the lock, a start that clears what killed runs left may have
+        // found it unlocked, as a dead run's, and removed it (or holds it to remove it).
         if (!verrouiller_a_son_nom(fd.get(), provisoire)) {
             fd.fermer();
             if (essai == 16)

@@ -25,6 +25,11 @@ inline constexpr std::string_view marque_provisoire = ".ormelis-";
 // Whether `nom` is such a temporary name.
 [[nodiscard]] bool est_nom_provisoire(std::string_view nom);
 
+// Takes the lock of the open file `fd` without waiting, and checks that it is still the file
+// named `chemin`: false when another holds the lock, or when the name went (or now names another
+// file) meanwhile.
+[[nodiscard]] bool verrouiller_a_son_nom(int fd, const std::filesystem::path& chemin);
+
 // The whole file, or nothing when it does not exist.
 [[nodiscard]] std::expected<std::optional<std::string>, ErreurSysteme>
 lire_fichier_si_present(const std::filesystem::path& chemin);
