@@ -125,7 +125,7 @@ lire_fichier_si_present(const std::filesystem::path& chemin) {
 }
 
 std::expected<void, ErreurSysteme> supprimer_fichier(const std::filesystem::path& chemin) {
-    if (::unlink(chemin.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+    if (appels_bruts().unlink(chemin.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
         return std::unexpected(erreur_errno("unlink"));
     return {};
 }
