@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -191,8 +192,9 @@ struct ClientCurl::Etat {
         std::lock_guard garde(verrou);
         try {
             libres.push_back(std::move(h));
-        } catch (...) {
-            // No room to keep it: it is cleaned up here, its connections with it.
+        } catch (const std::bad_alloc&) {
+            // No room to keep it (the push left it untouched): it goes, its connections with it.
+            h.reset();
         }
     }
 
