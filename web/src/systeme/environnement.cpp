@@ -1,11 +1,16 @@
 #include "systeme/environnement.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 extern char** environ;
 
 namespace ormelis::systeme {
+
+const char* variable_environnement(const char* nom) {
+    return std::getenv(nom);
+}
 
 Environnement::Environnement(std::span<const std::string> variables)
     : variables_(variables.begin(), variables.end()) {
