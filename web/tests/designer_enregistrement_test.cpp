@@ -279,7 +279,7 @@ TEST_F(EnregistrerPageMaison, TableDesStatuts) {
 
 TEST_F(EnregistrerPageMaison, SansCibleNiSessionRienNePart) {
     EXPECT_EQ(enregistrer(std::nullopt), statut_sans_cible);
-    plateforme::oublier_laissez_passer();
+    ASSERT_TRUE(plateforme::oublier_laissez_passer());
     ASSERT_EQ(maison().controle("POST", "/controle/remise", "").statut, 200);
 
     auto sorties = sorties_enregistrement(services);
@@ -327,7 +327,7 @@ TEST_F(EnregistrerPageMaison, RouvertApresLEnregistrementDUnePageSurDeux) {
     edite.pages.at(0).elements.at(0).known()->x += 1;
     edite.pages.at(1).elements.at(0).known()->y += 1;
     modele.set(edite);
-    (void)suivi->apres_changement(Glissement::Non);
+    (void)suivi->apres_changement(EnGlissement::Non);
     auto sorties = sorties_enregistrement(services);
     sorties.lire_cible = [cahier] { return std::optional(cahier); };
     ASSERT_EQ(cliquer_enregistrer(sorties, modele, 0, suivi), statut_page_enregistree);
@@ -357,7 +357,7 @@ protected:
     // The template in memory becomes `modele`, and its draft is written as the workbench does.
     void editer(const kinds::TemplateEntree& modele) {
         modele_.set(modele);
-        (void)suivi_->apres_changement(Glissement::Non);
+        (void)suivi_->apres_changement(EnGlissement::Non);
     }
 
     // "Enregistrer la page" on page `page` of the template in memory, the household agreeing.

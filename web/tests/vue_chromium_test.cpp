@@ -317,14 +317,14 @@ document.head.append(m);)" +
 TEST_F(NavigateurReel, FermerLaFenetreTermineEtLesAppelsEchouent) {
     int fermetures = 0;
     navigateur->sur_fermeture([&] { ++fermetures; });
-    auto cibles = executer(io, navigateur->appeler_navigateur("Target.getTargets"));
+    auto cibles = executer(io, navigateur->appeler("Target.getTargets"));
     ASSERT_TRUE(cibles);
     std::string page;
     for (const auto& c : (*cibles)["targetInfos"])
         if (c["type"] == "page")
             page = c["targetId"];
     ASSERT_FALSE(page.empty());
-    (void)executer(io, navigateur->appeler_navigateur("Target.closeTarget", {{"targetId", page}}));
+    (void)executer(io, navigateur->appeler("Target.closeTarget", {{"targetId", page}}));
     ASSERT_TRUE(tourner_jusqu_a([&] { return fermetures == 1; }));
     EXPECT_TRUE(navigateur->ferme());
     auto r = evaluer("return 1");
@@ -486,7 +486,7 @@ TEST_F(NavigateurFenetre, NiLeMenuNiLesRaccourcisDuNavigateur) {
     };
     // The pages the browser shows, and its windows on the display, that a viewer would see.
     const auto cibles = [&] {
-        auto r = executer(contexte, navigateur->appeler_navigateur("Target.getTargets"));
+        auto r = executer(contexte, navigateur->appeler("Target.getTargets"));
         EXPECT_TRUE(r) << r.error().texte;
         std::vector<std::string> v;
         if (r)
@@ -524,19 +524,19 @@ TEST_F(NavigateurFenetre, NiLeMenuNiLesRaccourcisDuNavigateur) {
     };
 
     // A small screen's window: 1,024 × 768.
-    auto toutes = executer(contexte, navigateur->appeler_navigateur("Target.getTargets"));
+    auto toutes = executer(contexte, navigateur->appeler("Target.getTargets"));
     ASSERT_TRUE(toutes) << toutes.error().texte;
     std::string cible;
     for (const auto& c : (*toutes)["targetInfos"])
         if (c["type"] == "page")
             cible = c["targetId"];
-    auto fenetre = executer(contexte, navigateur->appeler_navigateur("Browser.getWindowForTarget",
-                                                                     {{"targetId", cible}}));
+    auto fenetre = executer(
+        contexte, navigateur->appeler("Browser.getWindowForTarget", {{"targetId", cible}}));
     ASSERT_TRUE(fenetre) << fenetre.error().texte;
-    ASSERT_TRUE(executer(contexte, navigateur->appeler_navigateur(
-                                       "Browser.setWindowBounds",
-                                       {{"windowId", (*fenetre)["windowId"]},
-                                        {"bounds", {{"width", 1024}, {"height", 768}}}})));
+    ASSERT_TRUE(
+        executer(contexte, navigateur->appeler("Browser.setWindowBounds",
+                                               {{"windowId", (*fenetre)["windowId"]},
+                                                {"bounds", {{"width", 1024}, {"height", 768}}}})));
 
     renderer->mount(ui::component(essai::AvecServices,
                                   essai::ProprietesAvecServices{&services, Racine, &pont}));

@@ -87,7 +87,7 @@ const kinds::TemplateElement* element_choisi(const EtatEtabli& etat, const Model
 ui::Memo<bool> use_colonne_panneau(ui::Scope& s, const EtatEtabli& etat) {
     return ui::use_memo(s, [etat, avant = std::make_shared<bool>(false)] {
         const bool choisi = element_choisi(etat, etat.modele.get()) != nullptr;
-        if (etat.glissement.get() == Glissement::Non)
+        if (etat.glissement.get() == EnGlissement::Non)
             *avant = choisi;
         return *avant;
     });

@@ -5,6 +5,8 @@
 #include "plateforme/guichet_appairage.hpp"
 #include "plateforme/origines.hpp"
 #include "plateforme/secrets_appairage.hpp"
+#include "systeme/appels.hpp"
+#include "systeme/environnement.hpp"
 #include "systeme/lancer_detache.hpp"
 #include "systeme/texte.hpp"
 #include "text/unicode.hpp"
@@ -12,11 +14,7 @@
 
 #include <array>
 #include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <climits>
-#include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 namespace ormelis::plateforme {
 
@@ -29,10 +27,10 @@ std::string url_appairage(std::uint16_t port, std::string_view etat, std::string
 }
 
 std::optional<std::string> nom_hote_systeme() {
-    std::array<char, HOST_NAME_MAX + 1> tampon{};
-    if (::gethostname(tampon.data(), tampon.size() - 1) != 0)
+    const auto nom = systeme::nom_hote();
+    if (!nom)
         return std::nullopt;
-    return text::utf8_with_replacement(tampon.data());
+    return text::utf8_with_replacement(*nom);
 }
 
 std::string nom_appareil(const LireVariable& lire, const LireNomHote& hote) {
@@ -52,14 +50,14 @@ std::string nom_appareil(const LireVariable& lire, const LireNomHote& hote) {
 }
 
 std::string nom_appareil() {
-    return nom_appareil([](const char* nom) { return std::getenv(nom); }, nom_hote_systeme);
+    return nom_appareil(systeme::variable_environnement, nom_hote_systeme);
 }
 
 std::expected<void, std::string> ouvrir_navigateur(const std::string& url,
                                                    std::chrono::milliseconds attente) {
-    const char* navigateur = std::getenv("BROWSER");
-    const std::string programme =
-        navigateur != nullptr && *navigateur != '\0' ? navigateur : "xdg-open";
+    const std::string programme = systeme::variable_non_vide("BROWSER")
+                                      ? systeme::variable_environnement("BROWSER")
+                                      : "xdg-open";
     const std::string arguments[] = {url};
     const auto refus = [](int code) {
         return std::unexpected("Impossible d'ouvrir votre navigateur (code " +
@@ -93,6 +91,10 @@ private:
     std::shared_ptr<GuichetAppairage> guichet_;
 };
 
+std::string echec_de_l_attente(const std::exception& e) {
+    return "L'attente de l'autorisation a échoué : " + std::string(e.what());
+}
+
 } // namespace
 
 asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services services,
@@ -119,13 +121,21 @@ asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services ser
             auto code = attendre_code_autorisation(std::move(ecouteur), etat, *guichet);
             guichet->clore(code ? std::nullopt : std::optional(std::move(code).error()));
         } catch (const std::exception& e) {
-            guichet->clore("L'attente de l'autorisation a échoué : " + std::string(e.what()));
+            guichet->clore(echec_de_l_attente(e));
         }
     };
     // The job is awaited on the runtime's workers, not on this task's loop: it may end long after
     // the task and its screen, when nothing may be posted to that loop any more.
+    // A job no thread could take ends the attempt as the listener's own failure would.
     asio::co_spawn(services.ouvriers(), services.runtime().spawn_blocking(std::move(ecoute)),
-                   asio::detached);
+                   [guichet](const std::exception_ptr& echec) {
+                       try {
+                           if (echec)
+                               std::rethrow_exception(echec);
+                       } catch (const std::exception& e) {
+                           guichet->clore(echec_de_l_attente(e));
+                       }
+                   });
 
     for (;;) {
         std::expected<GuichetAppairage::Code, std::string> recu;
@@ -133,8 +143,7 @@ asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services ser
             auto attente = [guichet] { return guichet->prochain(); };
             recu = co_await services.runtime().spawn_blocking(std::move(attente));
         } catch (const std::exception& e) {
-            co_return std::unexpected("L'attente de l'autorisation a échoué : " +
-                                      std::string(e.what()));
+            co_return std::unexpected(echec_de_l_attente(e));
         }
         if (!recu)
             co_return std::unexpected(std::move(recu).error());

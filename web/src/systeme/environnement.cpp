@@ -12,6 +12,15 @@ const char* variable_environnement(const char* nom) {
     return std::getenv(nom);
 }
 
+bool variable_non_vide(const char* nom) {
+    const char* valeur = variable_environnement(nom);
+    return valeur != nullptr && valeur[0] != '\0';
+}
+
+void retirer_variable_environnement(const char* nom) {
+    ::unsetenv(nom);
+}
+
 Environnement::Environnement(std::span<const std::string> variables)
     : variables_(variables.begin(), variables.end()) {
     for (auto& v : variables_)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "systeme/descripteur.hpp"
 #include "systeme/erreur_systeme.hpp"
 
 #include <expected>
@@ -19,10 +20,16 @@ namespace ormelis::systeme {
 remplacer_fichier(const std::filesystem::path& cible, std::string_view contenu, mode_t mode = 0666);
 
 // What sets the temporary names of remplacer_fichier apart: a dot, the target's name (cut when
-// long), this mark, then a random suffix of lower-case letters and digits.
+// long), this mark, twelve random lower-case letters and digits, a hyphen, and a check of all
+// that comes before it (sixteen hexadecimal digits of its SHA-256). A start removes such files
+// when a killed run left them: the check is what proves a name ours, since a user's own file of
+// the same look ("~/Documents/.budget.ormelis-202401011") never has it.
 inline constexpr std::string_view marque_provisoire = ".ormelis-";
 
-// Whether `nom` is such a temporary name.
+// A new temporary name for a file that will replace `nom_cible`, random each time.
+[[nodiscard]] std::string nom_provisoire(std::string_view nom_cible);
+
+// Whether `nom` is such a temporary name, its check right.
 [[nodiscard]] bool est_nom_provisoire(std::string_view nom);
 
 // Takes the lock of the open file `fd` without waiting, and checks that it is still the file
@@ -30,9 +37,29 @@ inline constexpr std::string_view marque_provisoire = ".ormelis-";
 // file) meanwhile.
 [[nodiscard]] bool verrouiller_a_son_nom(int fd, const std::filesystem::path& chemin);
 
+// The whole file.
+[[nodiscard]] std::expected<std::string, ErreurSysteme>
+lire_fichier(const std::filesystem::path& chemin);
+
 // The whole file, or nothing when it does not exist.
 [[nodiscard]] std::expected<std::optional<std::string>, ErreurSysteme>
 lire_fichier_si_present(const std::filesystem::path& chemin);
+
+// Opens for reading and writing the file `chemin`, made 0600 when it is missing, provided it is
+// ours: a regular file of the effective user, not reached through a symbolic link. Another
+// user's file of that name, or something else than a file, is refused (EPERM).
+[[nodiscard]] std::expected<Descripteur, ErreurSysteme>
+ouvrir_fichier_prive(const std::filesystem::path& chemin);
+
+// Takes the exclusive lock of the open file `fd`, waiting for whoever holds it.
+[[nodiscard]] std::expected<void, ErreurSysteme> verrouiller(int fd);
+
+// Cuts the open file `fd` to nothing and sets its position back at its start.
+[[nodiscard]] std::expected<void, ErreurSysteme> vider(int fd);
+
+// What the symbolic link `lien` names, as it is written in the link.
+[[nodiscard]] std::expected<std::string, ErreurSysteme>
+cible_du_lien(const std::filesystem::path& lien);
 
 // Deletes the file; one that is already gone (or whose folder is) is not an error.
 [[nodiscard]] std::expected<void, ErreurSysteme>
