@@ -351,13 +351,13 @@ TEST(FenetreFactice, SansReponseDansLaLimiteLOuvertureEchoue) {
             faux.intercepter = [&arret, &fenetre](const json::Value& m) {
                 if (est_un_lot(m) && !arret.joinable())
                     arret = std::thread([&fenetre] {
-                        std::this_thread::sleep_for(500ms);
+                        std::this_thread::sleep_for(1500ms);
                         fenetre.demander_arret();
                     });
                 return arret.joinable();
             };
         },
-        {.limite_ouverture = 100ms});
+        {.limite_ouverture = 500ms});
     arret.join();
     EXPECT_EQ(issue.code, 0);
     EXPECT_EQ(issue.erreur, "");

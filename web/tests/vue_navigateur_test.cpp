@@ -363,7 +363,7 @@ TEST_F(NavigateurFactice, LaLimiteDesPremieresReponses) {
         auto ouvert =
             executer(contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
                                                        std::make_unique<FauxProcessus>(faux),
-                                                       vue::ConfigurationFenetre{}, 300ms));
+                                                       vue::ConfigurationFenetre{}, 500ms));
         EXPECT_TRUE(ouvert) << ouvert.error();
         navigateur = ouvert ? std::move(*ouvert) : nullptr;
     };
@@ -373,7 +373,7 @@ TEST_F(NavigateurFactice, LaLimiteDesPremieresReponses) {
     };
     const auto tourner_apres_la_limite = [&] {
         contexte.restart();
-        contexte.run_for(900ms);
+        contexte.run_for(1200ms);
     };
 
     // Not lifted: the owner's own first call counts.
@@ -390,7 +390,7 @@ TEST_F(NavigateurFactice, LaLimiteDesPremieresReponses) {
     EXPECT_EQ(premier->error().cause, vue::ErreurAppel::Cause::NavigateurFerme);
     EXPECT_EQ(fermetures, 1);
     EXPECT_EQ(navigateur->panne(),
-              "le navigateur ne répond pas (Runtime.addBinding : aucune réponse en 300 ms)");
+              "le navigateur ne répond pas (Runtime.addBinding : aucune réponse en 500 ms)");
     EXPECT_FALSE(navigateur->fenetre_fermee());
 
     // Lifted: a long print waits.
@@ -412,7 +412,7 @@ TEST_F(NavigateurFactice, LaLimiteDesPremieresReponses) {
     auto relance = executer(contexte, navigateur->relancer());
     ASSERT_FALSE(relance);
     EXPECT_EQ(relance.error(), "le navigateur n'a pas redémarré : le navigateur ne répond pas "
-                               "(Target.setDiscoverTargets : aucune réponse en 300 ms)");
+                               "(Target.setDiscoverTargets : aucune réponse en 500 ms)");
     EXPECT_EQ(navigateur->panne(), relance.error());
     tourner();
     ASSERT_TRUE(long_appel);

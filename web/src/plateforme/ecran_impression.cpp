@@ -104,7 +104,7 @@ class VerdictPreuve {
 public:
     enum class Issue : bool { Echec, Reussite };
 
-    explicit VerdictPreuve(ReglagesImpression reglages) : reglages_(std::move(reglages)) {}
+    explicit VerdictPreuve(ReglagesImpression reglages) : reglages_(reglages) {}
 
     void rendre(Issue issue, std::string_view texte) {
         if (rendu_)

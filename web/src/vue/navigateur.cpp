@@ -386,10 +386,8 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
             });
     }
 
-    void lever_limite() {
-        if (auto m = std::exchange(minuterie_limite, nullptr))
-            m->cancel();
-    }
+    // The timer's end cancels its wait (its handler sees the abort).
+    void lever_limite() { minuterie_limite.reset(); }
 
     // The call named is the one that has waited longest; while the page is awaited, the call
     // that announces it; between two calls, the last one sent.
