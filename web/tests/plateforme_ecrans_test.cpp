@@ -1,12 +1,12 @@
 #include "essai_appairage.hpp"
 #include "essai_domicile.hpp"
+#include "memory_document.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/ecran_appairage.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "plateforme/http.hpp"
 #include "racine.hpp"
 #include "systeme/appels.hpp"
-#include "ui/memory_document.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
 
