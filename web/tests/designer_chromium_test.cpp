@@ -480,8 +480,8 @@ return p.scrollTop > 0;)") == json::Value(true);
         "'Ouvrir le catalogue de démonstration'); if (!b) return false; b.click(); return true;"));
     ASSERT_TRUE(attendre_la_page("return !!document.querySelector('header h1');"));
     cliquer_sur("document.querySelector('[data-testid=\"palette-siteInfo\"]')");
-    ASSERT_TRUE(attendre_la_page(
-        "return !!document.querySelector('[data-element-type=\"siteInfo\"]');"));
+    ASSERT_TRUE(
+        attendre_la_page("return !!document.querySelector('[data-element-type=\"siteInfo\"]');"));
     ASSERT_NO_FATAL_FAILURE(parcourir("catalogue"));
 }
 

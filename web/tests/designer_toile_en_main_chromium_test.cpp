@@ -497,6 +497,7 @@ const plage = document.createRange();
 plage.selectNodeContents(p);
 return [p.textContent, new Set([...plage.getClientRects()].map((r) => Math.round(r.top))).size];)");
     };
+    const json::Value attente = json::Value({"Cliquez sur un élément pour le régler ici.", 1});
     const char* panneau = "document.querySelector('[data-testid=\"panneau-element\"]')";
     // The panel scrolled down by the wheel turned over it, as a user does.
     const auto defiler_le_panneau = [&] {
@@ -549,7 +550,7 @@ return [p.textContent, new Set([...plage.getClientRects()].map((r) => Math.round
         EXPECT_EQ(c.panneau, 320);
         EXPECT_EQ(c.canvas, c.fenetre - c.pages - c.panneau);
         EXPECT_NEAR(feuille.largeur, c.feuille(), 0.5);
-        EXPECT_EQ(ligne_d_attente(), json::Value({"Cliquez sur un élément pour le régler ici.", 1}));
+        EXPECT_EQ(ligne_d_attente(), attente);
         const Feuille fixe = feuille;
 
         // The first selection, by a click on a box; its panel scrolled down, then a click on the
@@ -562,7 +563,7 @@ return [p.textContent, new Set([...plage.getClientRects()].map((r) => Math.round
         cliquer(feuille.px_x(46), feuille.px_y(40));
         ASSERT_NO_FATAL_FAILURE(apres_panneau(false));
         EXPECT_EQ(boite_choisie(), "");
-        EXPECT_EQ(ligne_d_attente(), json::Value({"Cliquez sur un élément pour le régler ici.", 1}));
+        EXPECT_EQ(ligne_d_attente(), attente);
 
         // A drag from a box with nothing selected; its panel scrolled down, then a drag from
         // another box while the first is selected: the new panel opens at its top.

@@ -305,9 +305,9 @@ void SuiviBrouillons::vider() {
     publier();
 }
 
-ResteDuBrouillon SuiviBrouillons::page_enregistree(
-    const kinds::TemplateEntree& enregistre, std::string_view id_page,
-    const std::vector<kinds::TemplateElement>& elements) {
+ResteDuBrouillon
+SuiviBrouillons::page_enregistree(const kinds::TemplateEntree& enregistre, std::string_view id_page,
+                                  const std::vector<kinds::TemplateElement>& elements) {
     const std::string id = id_brouillon(enregistre);
     auto charge = chargements_.find(id);
     // What the household holds beside this page is not known: the draft may hold more.

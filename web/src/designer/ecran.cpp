@@ -100,12 +100,11 @@ ui::Node colonne_panneau(const EtatEtabli& etat, const RappelsEtabli& rappels,
                                       .text("Cliquez sur un élément pour le régler ici."));
     if (element) {
         const auto& schemas = etat.schemas.get();
-        contenu = ui::component(
-                      PanneauElement,
-                      ProprietesPanneau{schemas ? *schemas : ConfigSchemas{}, *element,
-                                        rappels.modifier_element, rappels.retoucher_element,
-                                        rappels.supprimer_element_selectionne,
-                                        rappels.fermer_panneau})
+        contenu = ui::component(PanneauElement,
+                                ProprietesPanneau{
+                                    schemas ? *schemas : ConfigSchemas{}, *element,
+                                    rappels.modifier_element, rappels.retoucher_element,
+                                    rappels.supprimer_element_selectionne, rappels.fermer_panneau})
                       .key(identifiant_element(*element));
     }
     return ui::el("div")

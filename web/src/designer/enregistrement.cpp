@@ -60,8 +60,8 @@ asio::awaitable<std::string> enregistrer_page(SortiesEnregistrement sorties,
         co_return reponse.error().est_sans_session() ? std::string(statut_sans_session)
                                                      : std::move(reponse.error().message);
     // Without a tracker there is no draft to hold anything more.
-    const ResteDuBrouillon reste = suivi ? suivi->page_enregistree(modele, *id_page, page.elements)
-                                         : ResteDuBrouillon::Rien;
+    const ResteDuBrouillon reste =
+        suivi ? suivi->page_enregistree(modele, *id_page, page.elements) : ResteDuBrouillon::Rien;
     co_return std::string(statut_enregistre(reste));
 }
 
