@@ -344,12 +344,7 @@ TEST_F(EnregistrementChromium, UnePageNouvelleNeVaQuALExport) {
     EXPECT_EQ(maison().journal().back()["statut"], 200);
     EXPECT_TRUE(active_au_foyer());
     EXPECT_EQ(active_au_brouillon(), false);
-    const json::Value coupes = page(std::string(essai::TEXTES_ENTIERS) + R"(
-const p = document.querySelector('[data-testid="statut-enregistrement"]');
-const h = document.querySelector('header').getBoundingClientRect();
-const r = p.getBoundingClientRect();
-if (r.right > h.right + 0.5 || r.bottom > h.bottom + 0.5) textes_coupes.push('status outside the header');
-return textes_coupes;)");
+    const json::Value coupes = page(essai::STATUT_ENTIER);
     EXPECT_EQ(coupes, json::Value::array()) << json::write_compact(coupes);
     cliquer_le("page-basculer", 0);
     ASSERT_TRUE(tourner_jusqu_a([&] { return active_au_brouillon() != false; }));
