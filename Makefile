@@ -70,8 +70,10 @@ test-tsan: deps
 # clang-tidy with the repository's .clang-tidy over core/src and web/src (Debian's clang-tidy 19,
 # installed here only: `make test` does not need it). Its build folder is only configured, for
 # the compile commands, the unity groups and the generated headers; g++'s precompiled headers are
-# left out, clang cannot read them.
+# left out, clang cannot read them. First, in a second, that no source outside web/src/systeme
+# makes a system call or reads the environment itself (scripts/appels-systeme).
 tidy: deps
+	scripts/appels-systeme
 	scripts/install-packages clang-tidy-19
 	cmake -S . -B $(BUILD)-tidy -DCMAKE_BUILD_TYPE=Release -DORMELIS_PCH=OFF
 	JOBS=$(JOBS) scripts/tidy $(BUILD)-tidy

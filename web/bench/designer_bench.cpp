@@ -71,7 +71,7 @@ void EcrireBrouillon(benchmark::State& etat) {
         std::size_t n = 0;
         for (auto _ : etat) {
             modele.update([&](auto& m) { m->label = std::to_string(++n); });
-            (void)suivi.apres_changement(Glissement::Non);
+            (void)suivi.apres_changement(EnGlissement::Non);
             if (avis.peek().echec)
                 etat.SkipWithError("écriture impossible");
         }

@@ -9,6 +9,7 @@
 #include "plateforme/cible_ouverte.hpp"
 #include "preuve_pont.hpp"
 #include "racine.hpp"
+#include "systeme/environnement.hpp"
 #include "systeme/executer_reg.hpp"
 #include "systeme/lancer_detache.hpp"
 #include "systeme/memoire.hpp"
@@ -26,14 +27,14 @@ namespace {
 
 // Stop signals wait for the program to take them (systeme::SignauxArret) from its first
 // instruction on: before the libraries' and our own static constructors and before any thread,
-// which all inherit the block. A signal that came before the window's waiter was there used to
-// end the process with 128 + its number, its registry or desktop entry half written.
+// which all inherit the block. Unblocked, a signal that comes before the window's waiter is there
+// ends the process with 128 + its number, its registry or desktop entry half written.
 void retenir_signaux_arret(int /*argc*/, char** /*argv*/, char** /*envp*/) {
     systeme::bloquer_signaux_arret();
 }
 
-// The executable's pre-initialisation functions run before any shared library's constructors.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the loader's table
+// The executable's pre-initialisation functions run before any shared library's constructors;
+// the loader reads this table, so it stays a variable.
 [[gnu::used, gnu::section(".preinit_array")]] void (*retenue)(int, char**,
                                                               char**) = &retenir_signaux_arret;
 
@@ -48,16 +49,16 @@ int main(int argc, char** argv) {
     if (argc > 1 && text::is_utf8(argv[1]))
         candidat = argv[1];
     // The links that the hand-offs before this start went through, when one started it.
-    const char* chaine = std::getenv(demarrage::variable_lien_transmis);
+    const char* chaine = systeme::variable_environnement(demarrage::variable_lien_transmis);
     if (demarrage::router_lien(candidat, systeme::executer_reg, demarrage::lancer_programme,
                                systeme::est_ce_programme, demarrage::compter_renvoi_du_programme,
                                chaine != nullptr ? chaine : "") == demarrage::Routage::Fin)
         return 0;
-    // The mark was for this start only: nothing the editor starts carries it on.
-    ::unsetenv(demarrage::variable_lien_transmis);
+    // The mark is for this start only: nothing the editor starts carries it on.
+    systeme::retirer_variable_environnement(demarrage::variable_lien_transmis);
     demarrage::nettoyer_restes();
 
-    switch (demarrage::choisir_preuve(std::getenv)) {
+    switch (demarrage::choisir_preuve(systeme::variable_environnement)) {
     case demarrage::Preuve::Navigateur: {
         // Before any window: the browser's answer is all it waits for, and nothing is left to
         // tear down when it is asked to stop meanwhile.

@@ -192,7 +192,7 @@ protected:
 
     // The template in memory becomes `modele` at `t`, and its tracker follows.
     auto changer(SuiviBrouillons& s, Modele modele, std::chrono::milliseconds t,
-                 Glissement glissement = Glissement::Non) {
+                 EnGlissement glissement = EnGlissement::Non) {
         modele_en_memoire.set(std::move(modele));
         maintenant = t0 + t;
         return s.apres_changement(glissement);
@@ -232,7 +232,7 @@ TEST_F(BrouillonFichierTest, IdentifiantsEtFichiers) {
         const auto version = modele_de(c.modele);
         modele_en_memoire.set(c.piece ? s->ouvrir_piece(version, *c.piece)
                                       : s->ouvrir_catalogue(version));
-        EXPECT_EQ(s->id_courant(), c.id);
+        EXPECT_EQ(s->id_brouillon(*modele_en_memoire.peek()), c.id);
     }
     // The file: "morvelin:brouillon:" and the id, unchanged.
     EXPECT_EQ(fichier_brouillon("DEV-1")->filename(), "morvelin:brouillon:DEV-1.json");
@@ -345,19 +345,19 @@ TEST_F(BrouillonFichierTest, PasDeBrouillonTantQueLeModeleEstCeluiCharge) {
 TEST_F(BrouillonFichierTest, UneEcriturePourCinqCentsMillisecondesPendantUnGlissement) {
     auto s = suivi();
     auto modele = modele_;
-    auto bouger = [&](double x, std::chrono::milliseconds t, Glissement g) {
+    auto bouger = [&](double x, std::chrono::milliseconds t, EnGlissement g) {
         modele.label = "x=" + std::to_string(x);
         return changer(*s, modele, t, g);
     };
 
     // The press's first move is written at once (nothing was written for a while).
-    EXPECT_EQ(bouger(1, 0ms, Glissement::Oui), std::nullopt);
+    EXPECT_EQ(bouger(1, 0ms, EnGlissement::Oui), std::nullopt);
     const std::string premier = Brouillon{.modele = modele}.texte();
     EXPECT_EQ(contenu("k"), premier);
 
     // Moves within the half-second are held back until then.
-    EXPECT_EQ(bouger(2, 100ms, Glissement::Oui), t0 + 500ms);
-    EXPECT_EQ(bouger(3, 499ms, Glissement::Oui), t0 + 500ms);
+    EXPECT_EQ(bouger(2, 100ms, EnGlissement::Oui), t0 + 500ms);
+    EXPECT_EQ(bouger(3, 499ms, EnGlissement::Oui), t0 + 500ms);
     EXPECT_TRUE(s->retient());
     EXPECT_EQ(contenu("k"), premier);
     maintenant = t0 + 500ms;
@@ -366,8 +366,8 @@ TEST_F(BrouillonFichierTest, UneEcriturePourCinqCentsMillisecondesPendantUnGliss
     EXPECT_EQ(contenu("k"), Brouillon{.modele = modele}.texte());
 
     // Held back again, then the release: the write goes out at once.
-    EXPECT_EQ(bouger(4, 600ms, Glissement::Oui), t0 + 1000ms);
-    EXPECT_EQ(bouger(5, 650ms, Glissement::Non), std::nullopt);
+    EXPECT_EQ(bouger(4, 600ms, EnGlissement::Oui), t0 + 1000ms);
+    EXPECT_EQ(bouger(5, 650ms, EnGlissement::Non), std::nullopt);
     EXPECT_FALSE(s->retient());
     EXPECT_EQ(contenu("k"), Brouillon{.modele = modele}.texte());
 
@@ -382,8 +382,8 @@ TEST_F(BrouillonFichierTest, CeQuiEstRetenuPartQuandLEtabliSeFerme) {
     auto modele = modele_;
     {
         auto s = suivi(1h);
-        EXPECT_EQ(changer(*s, avec_label(modele, "a"), 0ms, Glissement::Oui), std::nullopt);
-        EXPECT_TRUE(changer(*s, avec_label(modele, "b"), 10ms, Glissement::Oui).has_value());
+        EXPECT_EQ(changer(*s, avec_label(modele, "a"), 0ms, EnGlissement::Oui), std::nullopt);
+        EXPECT_TRUE(changer(*s, avec_label(modele, "b"), 10ms, EnGlissement::Oui).has_value());
         EXPECT_EQ(Brouillon::lire(contenu("k"))->modele.label, "a");
     }
     // The workbench's last owner let it go: the move held back is on disk.
@@ -440,10 +440,10 @@ TEST_F(BrouillonFichierTest, UnModeleDuCatalogueGardeSaCle) {
     auto s = suivi();
     modele_en_memoire.set(s->ouvrir_piece(piece, Cible::document("DEV-1")));
     EXPECT_EQ(modele_en_memoire.peek()->label, "brouillon de la pièce");
-    EXPECT_EQ(s->id_courant(), "DEV-1");
+    EXPECT_EQ(s->id_brouillon(*modele_en_memoire.peek()), "DEV-1");
     modele_en_memoire.set(s->ouvrir_catalogue(catalogue));
     EXPECT_EQ(modele_en_memoire.peek()->label, "brouillon du catalogue");
-    EXPECT_EQ(s->id_courant(), "devis-simple");
+    EXPECT_EQ(s->id_brouillon(*modele_en_memoire.peek()), "devis-simple");
 }
 
 // The draft file as the program writes it, byte for byte, and such a file left by an earlier run

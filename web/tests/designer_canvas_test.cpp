@@ -435,11 +435,11 @@ TEST_F(CanvasTest, GlisserRedimensionnerRelacher) {
     EXPECT_EQ(etat().selection.peek(), "b");
     EXPECT_EQ(doc.capturing(1), &feuille());
     EXPECT_EQ(doc.focused(), &bloc());
-    EXPECT_EQ(etat().glissement.peek(), Glissement::Oui);
+    EXPECT_EQ(etat().glissement.peek(), EnGlissement::Oui);
     envoyer(feuille(), MemoryDocument::pointer("pointermove", 230, 200, 1));
     EXPECT_EQ(geometrie(0, 1), (Geometrie{100, 100, 40, 20}));
     envoyer(feuille(), MemoryDocument::pointer("pointerup", 230, 200, 0));
-    EXPECT_EQ(etat().glissement.peek(), Glissement::Non);
+    EXPECT_EQ(etat().glissement.peek(), EnGlissement::Non);
     EXPECT_EQ(etat().historique.peek().annulations.size(), 1u);
 
     mesurer();
@@ -470,7 +470,7 @@ TEST_F(CanvasTest, GlisserRedimensionnerRelacher) {
     envoyer(feuille(), e);
     EXPECT_EQ(geometrie(0, 1), (Geometrie{101, 104.5, 48, 20}));
     envoyer(feuille(), MemoryDocument::pointer("pointercancel", 308, 300, 0));
-    EXPECT_EQ(etat().glissement.peek(), Glissement::Non);
+    EXPECT_EQ(etat().glissement.peek(), EnGlissement::Non);
     EXPECT_EQ(feuille().attr("class")->find("cursor-grabbing"), std::string::npos);
     // One undo step per press.
     EXPECT_EQ(etat().historique.peek().annulations.size(), 3u);
@@ -491,7 +491,7 @@ TEST_F(CanvasTest, ChaqueFinDeGlissementLeTermine) {
         // The menu's press lands on the box; the others on the sheet, which has the capture.
         const bool menu = std::string_view(fin) == "contextmenu";
         envoyer(menu ? boite("b") : feuille(), MemoryDocument::pointer(fin, 210, 200, 0));
-        EXPECT_EQ(etat().glissement.peek(), Glissement::Non);
+        EXPECT_EQ(etat().glissement.peek(), EnGlissement::Non);
         EXPECT_EQ(feuille().attr("class")->find("cursor-grabbing"), std::string::npos);
         envoyer(feuille(), MemoryDocument::pointer("pointermove", 250, 230, 1));
         EXPECT_EQ(geometrie(0, 1), deplacee);

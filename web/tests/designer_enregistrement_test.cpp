@@ -327,7 +327,7 @@ TEST_F(EnregistrerPageMaison, RouvertApresLEnregistrementDUnePageSurDeux) {
     edite.pages.at(0).elements.at(0).known()->x += 1;
     edite.pages.at(1).elements.at(0).known()->y += 1;
     modele.set(edite);
-    (void)suivi->apres_changement(Glissement::Non);
+    (void)suivi->apres_changement(EnGlissement::Non);
     auto sorties = sorties_enregistrement(services);
     sorties.lire_cible = [cahier] { return std::optional(cahier); };
     // The second page's edit stays in the draft, and the line says so.
@@ -358,7 +358,7 @@ protected:
     // The template in memory becomes `modele`, and its draft is written as the workbench does.
     void editer(const kinds::TemplateEntree& modele) {
         modele_.set(modele);
-        (void)suivi_->apres_changement(Glissement::Non);
+        (void)suivi_->apres_changement(EnGlissement::Non);
     }
 
     // "Enregistrer la page" on page `page` of the template in memory, the household agreeing:

@@ -402,7 +402,7 @@ return [texte.textContent, texte.querySelectorAll('a').length,
               json::Value({"Lien SVGLien HTML", 3, 0}));
 
     const auto pages_ouvertes = [&] {
-        auto cibles = essai::executer(io, navigateur->appeler_navigateur("Target.getTargets"));
+        auto cibles = essai::executer(io, navigateur->appeler("Target.getTargets"));
         EXPECT_TRUE(cibles);
         std::size_t n = 0;
         for (const auto& c : cibles ? (*cibles)["targetInfos"] : json::Value::array())

@@ -3,6 +3,7 @@
 #include "demarrage/preuve_navigateur.hpp"
 #include "essai_demarrage.hpp"
 #include "essai_domicile.hpp"
+#include "plateforme/ecouteur.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -116,7 +117,7 @@ get "$1" page
     EXPECT_EQ(attendre_fichier(domicile.racine() / "favicon"),
               "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
     const auto page = attendre_fichier(domicile.racine() / "page");
-    EXPECT_EQ(page, demarrage::reponse_page_preuve());
+    EXPECT_EQ(page, plateforme::reponse_page(demarrage::page_preuve));
     EXPECT_THAT(page, ::testing::StartsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html; "
                                             "charset=utf-8\r\nContent-Length: 191\r\n"
                                             "Connection: close\r\n\r\n<!doctype html>"));
@@ -156,7 +157,7 @@ TEST_F(Preuves, NavigateurUrlAmputee) {
         EXPECT_EQ(l[1], "[preuve-navigateur] ECHEC — l'URL est arrivée amputée");
         // The page is served all the same.
         EXPECT_EQ(attendre_fichier(domicile.racine() / ("page-" + std::string(c.nom))),
-                  demarrage::reponse_page_preuve());
+                  plateforme::reponse_page(demarrage::page_preuve));
     }
 }
 

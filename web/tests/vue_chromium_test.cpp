@@ -308,14 +308,14 @@ document.head.append(m);)" +
 TEST_F(NavigateurReel, FermerLaFenetreTermineEtLesAppelsEchouent) {
     int fermetures = 0;
     navigateur->sur_fermeture([&] { ++fermetures; });
-    auto cibles = executer(io, navigateur->appeler_navigateur("Target.getTargets"));
+    auto cibles = executer(io, navigateur->appeler("Target.getTargets"));
     ASSERT_TRUE(cibles);
     std::string page;
     for (const auto& c : (*cibles)["targetInfos"])
         if (c["type"] == "page")
             page = c["targetId"];
     ASSERT_FALSE(page.empty());
-    (void)executer(io, navigateur->appeler_navigateur("Target.closeTarget", {{"targetId", page}}));
+    (void)executer(io, navigateur->appeler("Target.closeTarget", {{"targetId", page}}));
     ASSERT_TRUE(tourner_jusqu_a([&] { return fermetures == 1; }));
     EXPECT_TRUE(navigateur->ferme());
     auto r = evaluer("return 1");
@@ -454,7 +454,7 @@ return null;)");
                 {"pointerType", "mouse"}});
     }
     // A window the browser opened for a key is among its targets by the time it answers this.
-    auto cibles = executer(contexte, navigateur->appeler_navigateur("Target.getTargets"));
+    auto cibles = executer(contexte, navigateur->appeler("Target.getTargets"));
     ASSERT_TRUE(cibles) << cibles.error().texte;
     std::vector<std::string> outils;
     for (const auto& c : (*cibles)["targetInfos"])

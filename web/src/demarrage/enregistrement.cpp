@@ -1,25 +1,17 @@
 #include "demarrage/enregistrement.hpp"
 
+#include "systeme/fichier.hpp"
 #include "text/unicode.hpp"
 
 #include <array>
-#include <cerrno>
-#include <unistd.h>
-#include <vector>
 
 namespace ormelis::demarrage {
 
 std::optional<std::string> chemin_executable() {
-    std::vector<char> tampon(4096);
-    while (true) {
-        const ssize_t n = ::readlink("/proc/self/exe", tampon.data(), tampon.size());
-        if (n < 0)
-            return std::nullopt;
-        if (static_cast<std::size_t>(n) < tampon.size())
-            return text::utf8_with_replacement(
-                std::string_view(tampon.data(), static_cast<std::size_t>(n)));
-        tampon.resize(tampon.size() * 2);
-    }
+    const auto chemin = systeme::cible_du_lien("/proc/self/exe");
+    if (!chemin)
+        return std::nullopt;
+    return text::utf8_with_replacement(*chemin);
 }
 
 std::string commande_ouverture(std::string_view chemin) {

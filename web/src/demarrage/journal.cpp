@@ -1,6 +1,7 @@
 #include "demarrage/journal.hpp"
 
-#include <cstdlib>
+#include "systeme/environnement.hpp"
+
 #include <spdlog/cfg/helpers.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -29,7 +30,7 @@ void installer_journal() {
     // Standard output is not ours to fill: everything logged goes to standard error.
     spdlog::set_default_logger(std::make_shared<spdlog::logger>(
         "", std::make_shared<spdlog::sinks::stderr_color_sink_mt>()));
-    const char* valeur = std::getenv(std::string(variable_journal).c_str());
+    const char* valeur = systeme::variable_environnement(std::string(variable_journal).c_str());
     spdlog::cfg::helpers::load_levels(
         directives_journal(valeur ? std::optional<std::string>(valeur) : std::nullopt));
 }

@@ -14,11 +14,6 @@ namespace {
 
 using horloge = std::chrono::steady_clock;
 
-constexpr std::string_view page_preuve =
-    "<!doctype html><meta charset=\"utf-8\"><body style=\"font:16px system-ui;margin:4rem auto;"
-    "max-width:32rem;text-align:center\"><p>Preuve du navigateur — vous pouvez fermer cet "
-    "onglet.</p></body>";
-
 constexpr std::string_view reponse_204 = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
 
 constexpr std::string_view nom_encode = "Pr%C3%A9paration%20d%27essai";
@@ -49,10 +44,6 @@ bool contient(std::string_view texte, std::string_view motif) {
 }
 
 } // namespace
-
-std::string_view reponse_page_preuve() {
-    return reponse_200();
-}
 
 std::string url_de_preuve(std::uint16_t port, std::string_view url_appairage) {
     constexpr std::string_view repere = "/fr/device";

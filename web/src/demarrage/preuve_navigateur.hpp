@@ -14,8 +14,11 @@ inline constexpr std::string_view etat_preuve = "preuve-etat-042";
 inline constexpr std::string_view defi_preuve = "Defi-Preuve_0042";
 inline constexpr std::string_view nom_preuve = "Préparation d'essai";
 
-// The listener's answer to the page's request, whole: 200 and a small page.
-[[nodiscard]] std::string_view reponse_page_preuve();
+// The small page the listener answers the browser's request with (200).
+inline constexpr std::string_view page_preuve =
+    "<!doctype html><meta charset=\"utf-8\"><body style=\"font:16px system-ui;margin:4rem auto;"
+    "max-width:32rem;text-align:center\"><p>Preuve du navigateur — vous pouvez fermer cet "
+    "onglet.</p></body>";
 
 // The pairing URL's query on "http://127.0.0.1:<port>/fr/device": what follows its first
 // "/fr/device" (up to a second one), nothing when it holds none.

@@ -1,19 +1,14 @@
 #include "demarrage/renvois.hpp"
 
 #include "systeme/appels.hpp"
-#include "systeme/descripteur.hpp"
 #include "systeme/dossier_execution.hpp"
+#include "systeme/fichier.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace ormelis::demarrage {
@@ -52,22 +47,17 @@ std::vector<std::int64_t> instants_lus(int fd) {
 } // namespace
 
 Renvoi compter_renvoi(const fs::path& compte, std::chrono::system_clock::time_point maintenant) {
-    systeme::Descripteur fd(
-        ::open(compte.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    struct stat s {};
-    if (!fd || ::fstat(fd.get(), &s) != 0 || !S_ISREG(s.st_mode) || s.st_uid != ::geteuid())
-        return Renvoi::SansCompte;
+    auto fd = systeme::ouvrir_fichier_prive(compte);
     // Starts handing links on side by side count one after the other.
-    while (::flock(fd.get(), LOCK_EX) != 0)
-        if (errno != EINTR)
-            return Renvoi::SansCompte;
+    if (!fd || !systeme::verrouiller(fd->get()))
+        return Renvoi::SansCompte;
 
     const std::int64_t present =
         std::chrono::duration_cast<milliseconds>(maintenant.time_since_epoch()).count();
     // Times after now come from a clock set back, and no longer tell anything.
     std::vector<std::int64_t> recents;
     std::int64_t dernier = 0;
-    for (const auto instant : instants_lus(fd.get()))
+    for (const auto instant : instants_lus(fd->get()))
         if (instant <= present) {
             recents.push_back(instant);
             dernier = std::max(dernier, instant);
@@ -82,8 +72,7 @@ Renvoi compter_renvoi(const fs::path& compte, std::chrono::system_clock::time_po
     std::string texte;
     for (const auto instant : recents)
         texte += std::to_string(instant) + "\n";
-    if (::ftruncate(fd.get(), 0) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0 ||
-        !systeme::ecrire_tout(fd.get(), texte))
+    if (!systeme::vider(fd->get()) || !systeme::ecrire_tout(fd->get(), texte))
         return Renvoi::SansCompte;
     return Renvoi::Permis;
 }
@@ -93,10 +82,8 @@ std::optional<fs::path> fichier_compte_renvois() {
     if (const auto execution = systeme::dossier_execution())
         return *execution / nom;
     // Made private, or found so: a folder of that name that another user made first is not used.
-    const fs::path repli = "/tmp/ormelis-" + std::to_string(::geteuid());
-    if (::mkdir(repli.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::nullopt;
-    if (!systeme::dossier_prive(repli))
+    const fs::path repli = "/tmp/ormelis-" + std::to_string(systeme::utilisateur_effectif());
+    if (!systeme::creer_dossiers_manquants(repli, 0700) || !systeme::dossier_prive(repli))
         return std::nullopt;
     return repli / nom;
 }

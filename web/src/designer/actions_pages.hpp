@@ -25,7 +25,8 @@ struct ActionPage {
         DeplacerPage = 6,
     };
 
-    ActionPage(Code c) : code(c) {} // NOLINT(google-explicit-constructor): reads as the code
+    // Not explicit: where an action is expected, its code alone reads as the action.
+    ActionPage(Code c) : code(c) {}
 
     // A slot lies between pages: 0 before the first, the number of pages after the last.
     static ActionPage deplacer(std::size_t emplacement) {

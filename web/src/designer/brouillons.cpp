@@ -202,7 +202,7 @@ SuiviBrouillons::~SuiviBrouillons() {
 
 void SuiviBrouillons::ecrire_brouillon(ui::Scope& scope,
                                        const std::shared_ptr<SuiviBrouillons>& suivi,
-                                       ui::Signal<Glissement> glissement) {
+                                       ui::Signal<EnGlissement> glissement) {
     ui::use_effect(scope, [&scope, suivi, glissement] {
         auto echeance = suivi->apres_changement(glissement.get());
         if (echeance && !suivi->minuterie_armee_) {
@@ -259,15 +259,8 @@ std::string SuiviBrouillons::id_brouillon(const kinds::TemplateEntree& modele) c
     return modele.key;
 }
 
-std::optional<std::string> SuiviBrouillons::id_courant() const {
-    const auto& modele = modele_.peek();
-    if (!modele)
-        return std::nullopt;
-    return id_brouillon(*modele);
-}
-
 std::optional<SuiviBrouillons::Horloge::time_point>
-SuiviBrouillons::apres_changement(Glissement glissement) {
+SuiviBrouillons::apres_changement(EnGlissement glissement) {
     // Read with get(): the effect that calls this runs again at each change of the template.
     const auto& modele = modele_.get();
     const std::string id = modele ? id_brouillon(*modele) : std::string();
@@ -281,7 +274,7 @@ SuiviBrouillons::apres_changement(Glissement glissement) {
         auto charge = chargements_.find(id);
         if (charge != chargements_.end() && charge->second.version == *modele) {
             effacer(id);
-        } else if (glissement == Glissement::Oui && derniere_ecriture_ &&
+        } else if (glissement == EnGlissement::Oui && derniere_ecriture_ &&
                    maintenant - *derniere_ecriture_ < reglages_.cadence) {
             retenu_ = id;
             echeance = *derniere_ecriture_ + reglages_.cadence;

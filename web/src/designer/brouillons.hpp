@@ -62,7 +62,8 @@ struct Brouillon {
 // The stored draft of that id, when there is a readable one.
 [[nodiscard]] std::optional<Brouillon> charger_brouillon(std::string_view id);
 
-enum class Glissement : bool { Non, Oui };
+// Whether a box of the sheet is being dragged, which spaces the draft's writes out.
+enum class EnGlissement : bool { Non, Oui };
 
 // What the workbench must say about its drafts, on its status line and for as long as it holds:
 // a draft that could not be written or deleted (the next opening would start from an older
@@ -114,7 +115,7 @@ public:
     // drag flag, apres_changement; a write held back goes out at its due time from a task bound
     // to the workbench.
     static void ecrire_brouillon(ui::Scope& scope, const std::shared_ptr<SuiviBrouillons>& suivi,
-                                 ui::Signal<Glissement> glissement);
+                                 ui::Signal<EnGlissement> glissement);
 
     // The template to edit for a version just loaded: its stored draft when there is one, else
     // that version. The draft of the piece the library opened is named by the identifier it was
@@ -127,12 +128,12 @@ public:
                                                      const plateforme::Cible& cible);
     [[nodiscard]] kinds::TemplateEntree ouvrir_catalogue(kinds::TemplateEntree version);
 
-    // The draft id of the template being edited; nothing without a template.
-    [[nodiscard]] std::optional<std::string> id_courant() const;
+    // The id whose draft holds `modele`, the template being edited.
+    [[nodiscard]] std::string id_brouillon(const kinds::TemplateEntree& modele) const;
 
     // After each change of the template in memory: writes, deletes or holds back its draft.
     // Returns when the write held back is due, if one is.
-    std::optional<Horloge::time_point> apres_changement(Glissement glissement);
+    std::optional<Horloge::time_point> apres_changement(EnGlissement glissement);
     // Writes now what is held back.
     void vider();
     [[nodiscard]] bool retient() const { return retenu_.has_value(); }
@@ -162,7 +163,6 @@ private:
                                                   Horloge::time_point echeance);
 
     kinds::TemplateEntree ouvrir(kinds::TemplateEntree version);
-    [[nodiscard]] std::string id_brouillon(const kinds::TemplateEntree& modele) const;
     void ecrire(const kinds::TemplateEntree& modele, const std::string& id,
                 Horloge::time_point maintenant);
     void effacer(const std::string& id);

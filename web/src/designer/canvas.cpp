@@ -153,7 +153,7 @@ void relacher(const EtatEtabli& etat, const EtatCanvas& c) {
         return;
     c.glissement.set(std::nullopt);
     c.reperes.set({});
-    etat.glissement.set(Glissement::Non);
+    etat.glissement.set(EnGlissement::Non);
 }
 
 void deplacer(const EtatEtabli& etat, const EtatCanvas& c, const ui::Event& e) {
@@ -298,7 +298,7 @@ RappelsCanvas use_rappels_canvas(ui::Scope& s, const EtatEtabli& etat, const Eta
                        return;
                    etat.historique.update([&](Historique& h) { noter(h, etat.modele.peek()); });
                    c.glissement.set(std::move(glissement));
-                   etat.glissement.set(Glissement::Oui);
+                   etat.glissement.set(EnGlissement::Oui);
                }));
     auto ouvrir_menu_contextuel =
         ui::use_callback(s, std::function<void(std::string, double, double)>(
@@ -385,7 +385,7 @@ ui::Node sans_element(VueCanvas vue) {
 }
 
 // The A4 sheet around its children, with the drag's move and release handlers.
-ui::Node feuille_a4(const EtatEtabli& etat, const EtatCanvas& c, Glissement glissement,
+ui::Node feuille_a4(const EtatEtabli& etat, const EtatCanvas& c, EnGlissement glissement,
                     std::vector<ui::Node> enfants) {
     auto deplacer_pointeur = [etat, c](const ui::Event& e) { deplacer(etat, c, e); };
     auto relacher_pointeur = [etat, c](const ui::Event&) { relacher(etat, c); };
@@ -395,7 +395,7 @@ ui::Node feuille_a4(const EtatEtabli& etat, const EtatCanvas& c, Glissement glis
         // so the preview, scaled to its width, fills its height too.
         .cls(std::string("relative box-content overflow-hidden rounded-sm border "
                          "border-border bg-white shadow-md") +
-             (glissement == Glissement::Oui ? " cursor-grabbing" : ""))
+             (glissement == EnGlissement::Oui ? " cursor-grabbing" : ""))
         .style(fmt::format("aspect-ratio: {} / {};", donnees::js_number_to_string(LARGEUR_PAGE_MM),
                            donnees::js_number_to_string(HAUTEUR_PAGE_MM)))
         .on("pointermove", deplacer_pointeur)
@@ -458,9 +458,10 @@ ui::Node Canvas(ui::Scope& s, const EtatEtabli& etat) {
     if (vues.empty())
         feuille.push_back(sans_element(vue_selon(etat.vue_masque.get())));
 
-    ui::Node bloc = bloc_canvas(
-        etat, c,
-        feuille_a4(etat, c, glissement ? Glissement::Oui : Glissement::Non, std::move(feuille)));
+    ui::Node bloc =
+        bloc_canvas(etat, c,
+                    feuille_a4(etat, c, glissement ? EnGlissement::Oui : EnGlissement::Non,
+                               std::move(feuille)));
     if (const auto& menu = c.menu_ouvert.get())
         bloc = std::move(bloc).child(ui::component(
             MenuContextuel, ProprietesMenu{rappels.appliquer, rappels.fermer, menu->x, menu->y}));

@@ -121,8 +121,7 @@ std::string nouvel_identifiant() {
         std::random_device source;
         for (auto& octet : o)
             octet = static_cast<unsigned char>(source());
-        o[6] = static_cast<unsigned char>((o[6] & 0x0F) | 0x40);
-        o[8] = static_cast<unsigned char>((o[8] & 0x3F) | 0x80);
+        o = systeme::uuid_v4(o);
     }
     const std::string hex = systeme::en_hexa(o, systeme::Casse::Minuscules);
     return fmt::format("{}-{}-{}-{}-{}", hex.substr(0, 8), hex.substr(8, 4), hex.substr(12, 4),

@@ -54,7 +54,7 @@ struct ValeursEtabli {
     std::optional<donnees::RenderData> donnees_demo = {};
     bool apercu_fidele = true;
     std::optional<std::string> statut_enregistrement = {};
-    Glissement glissement = Glissement::Non;
+    EnGlissement glissement = EnGlissement::Non;
     Enregistrements enregistrements = {};
     AvisBrouillon avis_brouillon = {};
 };
@@ -81,7 +81,7 @@ struct EtatEtabli {
     ui::Signal<bool> apercu_fidele;
     ui::Signal<std::optional<std::string>> statut_enregistrement;
     // Set by the canvas while a box is dragged: the draft is then written at most twice a second.
-    ui::Signal<Glissement> glissement;
+    ui::Signal<EnGlissement> glissement;
     // The saves on their way; the save button waits for them.
     ui::Signal<Enregistrements> enregistrements;
     // What the status line must keep saying about the drafts.

@@ -50,8 +50,7 @@ resume_pages(const std::optional<kinds::TemplateEntree>& modele);
 // What the bar does to the template: the page it applies to, and the action.
 using RappelActionPage = ui::Callback<std::size_t, ActionPage>;
 
-// A tab being dragged (the workbench's own drag flag is already named `Glissement`). The
-// positions are the pointer's viewport y at the press and now.
+// A tab being dragged. The positions are the pointer's viewport y at the press and now.
 struct GlissementOnglet {
     std::size_t page = 0;
     double y_depart = 0;

@@ -5,6 +5,8 @@
 #include "plateforme/guichet_appairage.hpp"
 #include "plateforme/origines.hpp"
 #include "plateforme/secrets_appairage.hpp"
+#include "systeme/appels.hpp"
+#include "systeme/environnement.hpp"
 #include "systeme/lancer_detache.hpp"
 #include "systeme/texte.hpp"
 #include "text/unicode.hpp"
@@ -13,10 +15,7 @@
 #include <array>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <climits>
-#include <cstdlib>
 #include <memory>
-#include <unistd.h>
 
 namespace ormelis::plateforme {
 
@@ -29,10 +28,10 @@ std::string url_appairage(std::uint16_t port, std::string_view etat, std::string
 }
 
 std::optional<std::string> nom_hote_systeme() {
-    std::array<char, HOST_NAME_MAX + 1> tampon{};
-    if (::gethostname(tampon.data(), tampon.size() - 1) != 0)
+    const auto nom = systeme::nom_hote();
+    if (!nom)
         return std::nullopt;
-    return text::utf8_with_replacement(tampon.data());
+    return text::utf8_with_replacement(*nom);
 }
 
 std::string nom_appareil(const LireVariable& lire, const LireNomHote& hote) {
@@ -52,14 +51,14 @@ std::string nom_appareil(const LireVariable& lire, const LireNomHote& hote) {
 }
 
 std::string nom_appareil() {
-    return nom_appareil([](const char* nom) { return std::getenv(nom); }, nom_hote_systeme);
+    return nom_appareil(systeme::variable_environnement, nom_hote_systeme);
 }
 
 std::expected<void, std::string> ouvrir_navigateur(const std::string& url,
                                                    std::chrono::milliseconds attente) {
-    const char* navigateur = std::getenv("BROWSER");
-    const std::string programme =
-        navigateur != nullptr && *navigateur != '\0' ? navigateur : "xdg-open";
+    const std::string programme = systeme::variable_non_vide("BROWSER")
+                                      ? systeme::variable_environnement("BROWSER")
+                                      : "xdg-open";
     const std::string arguments[] = {url};
     const auto refus = [](int code) {
         return std::unexpected("Impossible d'ouvrir votre navigateur (code " +

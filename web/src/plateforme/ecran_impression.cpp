@@ -1,5 +1,6 @@
 #include "plateforme/ecran_impression.hpp"
 
+#include "systeme/environnement.hpp"
 #include "vue/pont.hpp"
 
 #include "json/sink.hpp"
@@ -8,7 +9,6 @@
 #include <asio/use_awaitable.hpp>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,7 +49,7 @@ return {
 };)";
 
 bool variable_a_un(const char* nom) {
-    const char* v = std::getenv(nom);
+    const char* v = systeme::variable_environnement(nom);
     return v != nullptr && std::string_view(v) == "1";
 }
 

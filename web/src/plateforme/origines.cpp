@@ -1,8 +1,7 @@
 #include "plateforme/origines.hpp"
 
+#include "systeme/environnement.hpp"
 #include "text/unicode.hpp"
-
-#include <cstdlib>
 
 namespace ormelis::plateforme {
 
@@ -12,7 +11,7 @@ constexpr const char* origine_editeur_integree = "https://editeur.zorvane.fr";
 constexpr const char* origine_maison_integree = "https://maison.zorvane.fr";
 
 std::string origine(const char* variable, const char* integree) {
-    const char* valeur = std::getenv(variable);
+    const char* valeur = systeme::variable_environnement(variable);
     if (valeur == nullptr || !text::is_utf8(valeur))
         return integree;
     return valeur;

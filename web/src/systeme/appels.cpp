@@ -1,6 +1,8 @@
 #include "systeme/appels.hpp"
 
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -49,6 +51,18 @@ std::expected<void, ErreurSysteme> ecrire_tout(int fd, std::string_view octets) 
         octets.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
+}
+
+uid_t utilisateur_effectif() {
+    return ::geteuid();
+}
+
+std::optional<std::string> nom_hote() {
+    // One byte more than the longest name, left NUL: a name cut to the buffer stays terminated.
+    std::array<char, HOST_NAME_MAX + 1> tampon{};
+    if (::gethostname(tampon.data(), tampon.size() - 1) != 0)
+        return std::nullopt;
+    return std::string(tampon.data());
 }
 
 } // namespace ormelis::systeme

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <poll.h>
 #include <span>
+#include <string>
 #include <string_view>
 #include <sys/types.h>
 
@@ -38,5 +40,12 @@ struct Tube {
 
 // Writes every byte, across short writes and EINTR.
 [[nodiscard]] std::expected<void, ErreurSysteme> ecrire_tout(int fd, std::string_view octets);
+
+// The effective user: the owner of the files and folders we make, and the one who may use them.
+[[nodiscard]] uid_t utilisateur_effectif();
+
+// The machine's name as the system gives it (its bytes, not checked as UTF-8); nothing when the
+// system gives none.
+[[nodiscard]] std::optional<std::string> nom_hote();
 
 } // namespace ormelis::systeme

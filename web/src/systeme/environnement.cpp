@@ -1,11 +1,25 @@
 #include "systeme/environnement.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 extern char** environ;
 
 namespace ormelis::systeme {
+
+const char* variable_environnement(const char* nom) {
+    return std::getenv(nom);
+}
+
+bool variable_non_vide(const char* nom) {
+    const char* valeur = variable_environnement(nom);
+    return valeur != nullptr && valeur[0] != '\0';
+}
+
+void retirer_variable_environnement(const char* nom) {
+    ::unsetenv(nom);
+}
 
 Environnement::Environnement(std::span<const std::string> variables)
     : variables_(variables.begin(), variables.end()) {

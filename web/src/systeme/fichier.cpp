@@ -104,14 +104,10 @@ std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path
     return {};
 }
 
-std::expected<std::optional<std::string>, ErreurSysteme>
-lire_fichier_si_present(const std::filesystem::path& chemin) {
+std::expected<std::string, ErreurSysteme> lire_fichier(const std::filesystem::path& chemin) {
     Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return std::optional<std::string>{};
+    if (!fd)
         return std::unexpected(erreur_errno("open"));
-    }
     std::string contenu;
     char tampon[8192];
     for (;;) {
@@ -119,8 +115,62 @@ lire_fichier_si_present(const std::filesystem::path& chemin) {
         if (!lu)
             return std::unexpected(lu.error());
         if (*lu == 0)
-            return std::optional<std::string>{std::move(contenu)};
+            return contenu;
         contenu.append(tampon, *lu);
+    }
+}
+
+std::expected<std::optional<std::string>, ErreurSysteme>
+lire_fichier_si_present(const std::filesystem::path& chemin) {
+    auto contenu = lire_fichier(chemin);
+    if (contenu)
+        return std::optional<std::string>{std::move(*contenu)};
+    if (contenu.error().appel == "open" &&
+        (contenu.error().code == ENOENT || contenu.error().code == ENOTDIR))
+        return std::optional<std::string>{};
+    return std::unexpected(contenu.error());
+}
+
+std::expected<Descripteur, ErreurSysteme>
+ouvrir_fichier_prive(const std::filesystem::path& chemin) {
+    Descripteur fd(::open(chemin.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd)
+        return std::unexpected(erreur_errno("open"));
+    struct stat s {};
+    if (::fstat(fd.get(), &s) != 0)
+        return std::unexpected(erreur_errno("fstat"));
+    if (!S_ISREG(s.st_mode) || s.st_uid != ::geteuid())
+        return std::unexpected(ErreurSysteme{"open", EPERM});
+    return fd;
+}
+
+std::expected<void, ErreurSysteme> verrouiller(int fd) {
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return std::unexpected(erreur_errno("flock"));
+    return {};
+}
+
+std::expected<void, ErreurSysteme> vider(int fd) {
+    if (::ftruncate(fd, 0) != 0)
+        return std::unexpected(erreur_errno("ftruncate"));
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return std::unexpected(erreur_errno("lseek"));
+    return {};
+}
+
+std::expected<std::string, ErreurSysteme> cible_du_lien(const std::filesystem::path& lien) {
+    std::string tampon(4096, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(lien.c_str(), tampon.data(), tampon.size());
+        if (n < 0)
+            return std::unexpected(erreur_errno("readlink"));
+        // A target that fills the buffer may have been cut: read it again into a larger one.
+        if (static_cast<std::size_t>(n) < tampon.size()) {
+            tampon.resize(static_cast<std::size_t>(n));
+            return tampon;
+        }
+        tampon.resize(tampon.size() * 2);
     }
 }
 

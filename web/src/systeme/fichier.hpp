@@ -1,5 +1,6 @@
 #pragma once
 
+#include "systeme/descripteur.hpp"
 #include "systeme/erreur_systeme.hpp"
 
 #include <expected>
@@ -30,9 +31,29 @@ inline constexpr std::string_view marque_provisoire = ".ormelis-";
 // file) meanwhile.
 [[nodiscard]] bool verrouiller_a_son_nom(int fd, const std::filesystem::path& chemin);
 
+// The whole file.
+[[nodiscard]] std::expected<std::string, ErreurSysteme>
+lire_fichier(const std::filesystem::path& chemin);
+
 // The whole file, or nothing when it does not exist.
 [[nodiscard]] std::expected<std::optional<std::string>, ErreurSysteme>
 lire_fichier_si_present(const std::filesystem::path& chemin);
+
+// Opens for reading and writing the file `chemin`, made 0600 when it is missing, provided it is
+// ours: a regular file of the effective user, not reached through a symbolic link. Another
+// user's file of that name, or something else than a file, is refused (EPERM).
+[[nodiscard]] std::expected<Descripteur, ErreurSysteme>
+ouvrir_fichier_prive(const std::filesystem::path& chemin);
+
+// Takes the exclusive lock of the open file `fd`, waiting for whoever holds it.
+[[nodiscard]] std::expected<void, ErreurSysteme> verrouiller(int fd);
+
+// Cuts the open file `fd` to nothing and sets its position back at its start.
+[[nodiscard]] std::expected<void, ErreurSysteme> vider(int fd);
+
+// What the symbolic link `lien` names, as it is written in the link.
+[[nodiscard]] std::expected<std::string, ErreurSysteme>
+cible_du_lien(const std::filesystem::path& lien);
 
 // Deletes the file; one that is already gone (or whose folder is) is not an error.
 [[nodiscard]] std::expected<void, ErreurSysteme>

@@ -12,7 +12,6 @@ void bloquer_signaux_arret() noexcept {
     // The kernel's own signal set: one bit per signal, signal n at bit n - 1.
     const std::uint64_t masque =
         (1ULL << (SIGTERM - 1)) | (1ULL << (SIGINT - 1)) | (1ULL << (SIGHUP - 1));
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg): the raw call has no typed wrapper
     (void)::syscall(SYS_rt_sigprocmask, SIG_BLOCK, &masque, nullptr, sizeof masque);
 }
 

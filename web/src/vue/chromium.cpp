@@ -3,6 +3,7 @@
 #include "systeme/abandons.hpp"
 #include "systeme/appels.hpp"
 #include "systeme/dossier_execution.hpp"
+#include "systeme/environnement.hpp"
 #include "systeme/fichier.hpp"
 #include "vue/profil_chromium.hpp"
 #include "vue/transport_tube.hpp"
@@ -11,30 +12,19 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <string_view>
 #include <sys/un.h>
 #include <thread>
-#include <unistd.h>
 
 namespace ormelis::vue {
 
-namespace {
-
-bool variable_non_vide(const char* nom) {
-    const char* valeur = std::getenv(nom);
-    return valeur != nullptr && valeur[0] != '\0';
-}
-
-} // namespace
-
 bool affichage_present() {
-    return variable_non_vide("DISPLAY") || variable_non_vide("WAYLAND_DISPLAY");
+    return systeme::variable_non_vide("DISPLAY") || systeme::variable_non_vide("WAYLAND_DISPLAY");
 }
 
 std::string programme_chromium() {
-    if (variable_non_vide("ORMELIS_CHROMIUM"))
-        return std::getenv("ORMELIS_CHROMIUM");
+    if (systeme::variable_non_vide("ORMELIS_CHROMIUM"))
+        return systeme::variable_environnement("ORMELIS_CHROMIUM");
     return "chromium";
 }
 
@@ -154,7 +144,7 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
                          (options_.affichage == Affichage::Auto && affichage_present());
     const auto arguments =
         arguments_chromium(options_, profil, fenetre ? Affichage::Fenetre : Affichage::SansTete,
-                           ::geteuid() == 0 ? Compte::Root : Compte::Ordinaire);
+                           systeme::utilisateur_effectif() == 0 ? Compte::Root : Compte::Ordinaire);
     // The browser reads our messages on its fd 3 and writes its own on fd 4.
     const std::array redirections{systeme::Redirection{vers->lecture.get(), 3},
                                   systeme::Redirection{depuis->ecriture.get(), 4}};

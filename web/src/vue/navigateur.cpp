@@ -565,12 +565,6 @@ asio::awaitable<Reponse> Navigateur::appeler(std::string methode, json::Value pa
     return Noyau::appeler(noyau_, std::move(methode), std::move(parametres), Destinataire::Page);
 }
 
-asio::awaitable<Reponse> Navigateur::appeler_navigateur(std::string methode,
-                                                        json::Value parametres) {
-    return Noyau::appeler(noyau_, std::move(methode), std::move(parametres),
-                          Destinataire::Navigateur);
-}
-
 void Navigateur::envoyer(std::string_view methode, json::Value parametres) {
     noyau_->transmettre(methode, std::move(parametres), Destinataire::Page,
                         [m = std::string(methode)](const Reponse& r) {

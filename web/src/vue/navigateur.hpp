@@ -66,9 +66,6 @@ public:
     // A command on the page's session; its `result` member, or why there is none.
     [[nodiscard]] asio::awaitable<Reponse> appeler(std::string methode,
                                                    json::Value parametres = json::Value::object());
-    // A command to the browser itself (Target.*, Browser.*), outside the page's session.
-    [[nodiscard]] asio::awaitable<Reponse>
-    appeler_navigateur(std::string methode, json::Value parametres = json::Value::object());
     // A command on the page's session whose answer nobody awaits; an error answer is logged.
     void envoyer(std::string_view methode, json::Value parametres = json::Value::object());
 
