@@ -8,9 +8,9 @@
 #include "banc.hpp"
 #include "designer/enregistrement.hpp"
 #include "designer/export.hpp"
+#include "memory_document.hpp"
 #include "plateforme/client_curl.hpp"
 #include "plateforme/services.hpp"
-#include "ui/memory_document.hpp"
 #include "ui/renderer.hpp"
 #include "ui/runtime.hpp"
 

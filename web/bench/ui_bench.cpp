@@ -1,7 +1,7 @@
 // The cost of one event on a list of 1,000 keyed rows where one row changes: the handler, the
 // render pass, the diff and the batch, on the in-memory document (no browser).
 
-#include "ui/memory_document.hpp"
+#include "memory_document.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
 

@@ -2,15 +2,18 @@
 
 // One input of the pairing callback's fuzz target, shared by the fuzzer and by the test that
 // replays the inputs it kept. The bytes are what a client sends to the loopback listener: they go
-// through a socket to the listener's own reader, and the line it takes is read for a code. The
-// line is the input's first line, or its start when no line feed comes within the limit, only
-// ever valid UTF-8; a code comes only with the expected state and only well formed.
+// through a socket, in pieces of growing lengths (1, 2, 3… bytes, so that a line feed or a
+// character falls anywhere in a read), to the reader of request lines that pairing and the
+// browser self-test share, read as they arrive; the line it takes is read for a code. The line is
+// the input's first line, or all of the input when it ends within the limit without a line feed,
+// only ever valid UTF-8; a code comes only with the expected state and only well formed.
 
 #include "plateforme/ecouteur.hpp"
 #include "text/unicode.hpp"
 #include "verdict.hpp"
 
-#include <chrono>
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
@@ -21,22 +24,32 @@ namespace ormelis::fuzz {
 inline constexpr std::string_view etat_rappel = "etat-attendu_0123";
 
 inline Verdict rappel_input(std::string_view octets) {
-    // More than a socket holds could not be written before the reader starts.
-    octets = octets.substr(0, 64 * 1024);
+    using Etat = plateforme::LigneDeRequete::Etat;
     int paire[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, paire) != 0)
         return std::nullopt;
-    for (std::string_view reste = octets; !reste.empty();) {
-        const auto n = ::send(paire[1], reste.data(), reste.size(), MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        reste.remove_prefix(static_cast<std::size_t>(n));
+    plateforme::LigneDeRequete lecteur;
+    std::string_view reste = octets;
+    // Each piece is read once sent: a read takes all that waits. The reader is done at the latest
+    // when the limit is reached or the stream ends.
+    for (std::size_t longueur = 1; lecteur.etat() == Etat::EnCours && longueur < 1000; ++longueur) {
+        if (reste.empty())
+            ::shutdown(paire[1], SHUT_WR);
+        for (std::string_view morceau = reste.substr(0, longueur); !morceau.empty();) {
+            const auto n = ::send(paire[1], morceau.data(), morceau.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            morceau.remove_prefix(static_cast<std::size_t>(n));
+        }
+        reste.remove_prefix(std::min(longueur, reste.size()));
+        (void)lecteur.lire(paire[0]);
     }
-    ::shutdown(paire[1], SHUT_WR);
-    const auto ligne = plateforme::lire_ligne_de_requete(
-        paire[0], std::chrono::steady_clock::now() + std::chrono::seconds(5));
     ::close(paire[0]);
     ::close(paire[1]);
+    if (lecteur.etat() == Etat::EnCours)
+        return "the reader never ended";
+    const std::optional<std::string> ligne =
+        lecteur.etat() == Etat::Lue ? std::optional(lecteur.texte()) : std::nullopt;
 
     const auto lf = octets.find('\n');
     const std::string_view premiere =

@@ -398,7 +398,9 @@ TEST(ArretDesLePremierInstant, FinAvecLeCode0EtRienNeReste) {
                     return essai::executable(programme.pid()) == "ormelis" && bloques &&
                            (*bloques & retenus) == retenus;
                 },
-                essai::limite_par_defaut, [] {}));
+                // Shorter than the shortest delay tried, so that each moment stays close to the
+                // one the program holds its signals from, without spinning a core meanwhile.
+                essai::limite_par_defaut, [] { std::this_thread::sleep_for(200us); }));
             std::this_thread::sleep_for(delai);
             const auto tous = essai::descendants(programme.pid());
             const auto fin = programme.arreter(signal);

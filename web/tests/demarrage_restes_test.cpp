@@ -80,29 +80,39 @@ TEST(Abandons, SeulsLesDossiersNommesANousEtSansVieSontRetires) {
         EXPECT_TRUE(fs::exists(fs::symlink_status(reste))) << reste;
 }
 
+// The temporary name under which the program writes a new `cible`, as a killed run leaves it.
+fs::path provisoire(const fs::path& dossier, const std::string& cible) {
+    return dossier / systeme::nom_provisoire(cible);
+}
+
 TEST(Abandons, SeulsLesFichiersProvisoiresSansVieSontRetires) {
     essai::DossierTemporaire etat;
     const auto& e = etat.chemin();
-    const auto mort = e / ".morvelin:brouillon:mdl-1.json.ormelis-ab12cd340";
+    const auto mort = provisoire(e, "morvelin:brouillon:mdl-1.json");
     toucher(mort);
-    const auto vivant = e / ".morvelin:brouillon:mdl-2.json.ormelis-ef56gh781";
+    const auto vivant = provisoire(e, "morvelin:brouillon:mdl-2.json");
     VerrouTenu vie(vivant);
     const auto brouillon = e / "morvelin:brouillon:mdl-1.json";
     toucher(brouillon);
-    // Another program's temporary file, dead or not, is not ours to judge.
+    // Another program's temporary file, dead or not, is not ours to judge; nor is a user's own
+    // file that looks like ours, without our check.
     const auto autre = e / ".autre.json.ab12cd340";
     toucher(autre);
+    const auto sosie = e / ".budget.ormelis-202401011";
+    toucher(sosie);
     // A link with our name leads elsewhere: neither it nor what it names is touched; nor is a
     // folder under such a name.
     essai::DossierTemporaire ailleurs;
     toucher(ailleurs.chemin() / "fichier");
-    fs::create_symlink(ailleurs.chemin() / "fichier", e / ".lien.json.ormelis-ab12cd340");
-    fs::create_directory(e / ".dossier.json.ormelis-ab12cd340");
+    const auto lien = provisoire(e, "lien.json");
+    fs::create_symlink(ailleurs.chemin() / "fichier", lien);
+    const auto dossier = provisoire(e, "dossier.json");
+    fs::create_directory(dossier);
 
     EXPECT_EQ(systeme::supprimer_provisoires_abandonnes(e), 1u);
     EXPECT_FALSE(fs::exists(mort));
-    for (const auto& reste : {vivant, brouillon, autre, e / ".lien.json.ormelis-ab12cd340",
-                              ailleurs.chemin() / "fichier", e / ".dossier.json.ormelis-ab12cd340"})
+    for (const auto& reste :
+         {vivant, brouillon, autre, sosie, lien, ailleurs.chemin() / "fichier", dossier})
         EXPECT_TRUE(fs::exists(fs::symlink_status(reste))) << reste;
 }
 
@@ -149,7 +159,8 @@ TEST(Abandons, UnFichierEcritEnPlaceNeLaissePasDeVerrou) {
 // A run killed while it replaced a file by a rename left its temporary file, hidden, for good:
 // the registry's and the desktop entry's at every start, a draft's, a 2 MB export in Documents.
 // The next start removes those of every kind, wherever the program writes that way; one that
-// another run is writing stays, and so do other programs' files of the same look.
+// another run is writing stays, and so do other programs' files of the same look, and the user's
+// own hidden files that look like ours (".budget.ormelis-202401011" in Documents).
 TEST(Restes, LesFichiersProvisoiresDeChaqueSorteVontAuDemarrageSuivant) {
     essai::DomicileTemporaire domicile;
     const auto telechargements =
@@ -178,14 +189,16 @@ TEST(Restes, LesFichiersProvisoiresDeChaqueSorteVontAuDemarrageSuivant) {
     std::vector<std::unique_ptr<VerrouTenu>> ecrivains;
     for (const auto& s : sortes) {
         fs::create_directories(s.dossier);
-        const auto mort = s.dossier / ("." + s.cible + ".ormelis-k3j9x2qa0");
+        const auto mort = provisoire(s.dossier, s.cible);
         std::ofstream(mort) << std::string(2 << 20, 'x');
         partent.push_back(mort);
-        const auto vivant = s.dossier / ("." + s.cible + ".ormelis-p0w8e7rt1");
+        const auto vivant = provisoire(s.dossier, s.cible);
         ecrivains.push_back(std::make_unique<VerrouTenu>(vivant));
         const auto autre = s.dossier / ("." + s.cible + ".k3j9x2qa0");
         toucher(autre);
-        restent.insert(restent.end(), {vivant, autre});
+        const auto sosie = s.dossier / ("." + s.cible + ".ormelis-202401011");
+        toucher(sosie);
+        restent.insert(restent.end(), {vivant, autre, sosie});
     }
 
     // A start that ends at once, without a browser: it cleared the leftovers on its way.
@@ -248,9 +261,9 @@ TEST(Restes, LeDemarrageRetireCeQuUnRunTueALaisse) {
     ASSERT_TRUE(lu >> groupe);
     ASSERT_TRUE(essai::attendre_que([&] { return !systeme::groupe_actif(groupe); }));
     // Its draft half written, and another one that a live writer holds.
-    const auto provisoire_mort = etat / ".morvelin:brouillon:mdl-atelier.json.ormelis-k3j9x2qa0";
+    const auto provisoire_mort = provisoire(etat, "morvelin:brouillon:mdl-atelier.json");
     toucher(provisoire_mort);
-    const auto provisoire_vivant = etat / ".morvelin:brouillon:mdl-cahier.json.ormelis-p0w8e7rt1";
+    const auto provisoire_vivant = provisoire(etat, "morvelin:brouillon:mdl-cahier.json");
     VerrouTenu ecrivain(provisoire_vivant);
     const auto brouillon = etat / "morvelin:brouillon:mdl-atelier.json";
     toucher(brouillon);

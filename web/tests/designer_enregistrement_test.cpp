@@ -279,7 +279,7 @@ TEST_F(EnregistrerPageMaison, TableDesStatuts) {
 
 TEST_F(EnregistrerPageMaison, SansCibleNiSessionRienNePart) {
     EXPECT_EQ(enregistrer(std::nullopt), statut_sans_cible);
-    plateforme::oublier_laissez_passer();
+    ASSERT_TRUE(plateforme::oublier_laissez_passer());
     ASSERT_EQ(maison().controle("POST", "/controle/remise", "").statut, 200);
 
     auto sorties = sorties_enregistrement(services);

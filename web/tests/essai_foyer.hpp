@@ -193,13 +193,14 @@ private:
 };
 
 // A bare HTTP server on 127.0.0.1 for the answers the stand-in cannot give (a body cut short,
-// redirects, a trickle): each request is read up to its end and answered with the raw bytes the
-// handler returns; the connection is then closed, or kept for the next request when `garder` says
-// so. With a `goutte`, the answer's head goes at once and its body one byte per `goutte`.
+// redirects, a trickle, a body without end): each request is read up to its end and answered with
+// the raw bytes the handler returns; the connection is then closed, or kept for the next request
+// when `garder` says so, or the answer goes on without end (SansFin: bytes until the client goes,
+// or 1 GB). With a `goutte`, the answer's head goes at once and its body one byte per `goutte`.
 class ServeurBrut {
 public:
     using Gestionnaire = std::function<std::string(const std::string& requete)>;
-    enum class Connexion : unsigned char { Fermer, Garder };
+    enum class Connexion : unsigned char { Fermer, Garder, SansFin };
 
     explicit ServeurBrut(Gestionnaire gestionnaire, Connexion garder = Connexion::Fermer,
                          std::chrono::milliseconds goutte = std::chrono::milliseconds(0))
@@ -251,6 +252,8 @@ private:
                 }
                 const std::string reponse = gestionnaire_(requete);
                 envoyer(client, reponse);
+                if (garder_ == Connexion::SansFin)
+                    envoyer_sans_fin(client);
                 ouvert = ouvert && garder_ == Connexion::Garder;
             }
             client_ = -1;
@@ -280,6 +283,16 @@ private:
             std::this_thread::sleep_for(goutte_);
             if (!tout(reponse.substr(i, 1)))
                 return;
+        }
+    }
+
+    void envoyer_sans_fin(int client) const {
+        const std::string morceau(std::size_t{64} * 1024, 'x');
+        for (std::size_t envoye = 0; envoye < std::size_t{1} << 30 && !arret_;) {
+            const auto n = ::send(client, morceau.data(), morceau.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                return;
+            envoye += static_cast<std::size_t>(n);
         }
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/memory_document.hpp"
+#include "memory_document.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
 

@@ -14,6 +14,7 @@
 #include <future>
 #include <gmock/gmock.h>
 #include <set>
+#include <sys/socket.h>
 
 namespace ormelis::plateforme {
 namespace {
@@ -135,6 +136,74 @@ TEST(LigneDeRappel, CodeAccepteOuRefuse) {
     };
     for (const auto& c : cas)
         EXPECT_EQ(code_de_la_ligne(c.ligne, etat), c.code) << c.ligne;
+}
+
+// The reader that pairing and the browser self-test share, fed through a socket in the pieces
+// given, each read once it is sent: a line feed or a character may fall anywhere in a read, and
+// what follows the line is never read.
+TEST(LigneDeRequete, LueMorceauParMorceau) {
+    using Etat = LigneDeRequete::Etat;
+    const std::string pleine = "GET /?" + std::string(taille_ligne_max - 7, 'a') + "\n";
+    struct Cas {
+        const char* nom;
+        std::vector<std::string> morceaux;
+        bool fin_du_flux; // the client stops sending after them
+        Etat etat;
+        std::string ligne;
+        std::size_t reste; // bytes left unread after the line
+    };
+    const Cas cas[] = {
+        {"d'un coup",
+         {"GET /?a HTTP/1.1\r\nHost: x\r\n\r\n"},
+         false,
+         Etat::Lue,
+         "GET /?a HTTP/1.1\r\n",
+         0},
+        {"octet par octet", {"G", "E", "T", " ", "/", "\n"}, false, Etat::Lue, "GET /\n", 0},
+        {"un caractère coupé", {"GET /\xc3", "\xa9\n"}, false, Etat::Lue, "GET /é\n", 0},
+        {"pas encore de fin", {"GET /?code=x"}, false, Etat::EnCours, "", 0},
+        {"fin du flux sans saut", {"GET /?code=x"}, true, Etat::Lue, "GET /?code=x", 0},
+        {"rien puis la fin", {}, true, Etat::Lue, "", 0},
+        {"pas UTF-8", {"GET /\xff\n"}, false, Etat::Refusee, "", 0},
+        {"caractère coupé par la fin", {"GET /\xc3"}, true, Etat::Refusee, "", 0},
+        {"juste la limite", {pleine, "suite"}, false, Etat::Lue, pleine, 5},
+        {"la limite sans saut",
+         {std::string(taille_ligne_max, 'a'), "\n"},
+         false,
+         Etat::Refusee,
+         "",
+         1},
+        {"la limite en deux fois",
+         {std::string(100, 'a'), std::string(taille_ligne_max, 'a')},
+         false,
+         Etat::Refusee,
+         "",
+         100},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        int paire[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, paire), 0);
+        LigneDeRequete ligne;
+        for (const auto& morceau : c.morceaux) {
+            ASSERT_EQ(::send(paire[1], morceau.data(), morceau.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(morceau.size()));
+            (void)ligne.lire(paire[0]);
+        }
+        if (c.fin_du_flux) {
+            ::shutdown(paire[1], SHUT_WR);
+            (void)ligne.lire(paire[0]);
+        }
+        EXPECT_EQ(ligne.lire(paire[0]), c.etat); // nothing more comes: it stays as it is
+        if (c.etat == Etat::Lue) {
+            EXPECT_EQ(ligne.texte(), c.ligne);
+        }
+        char tampon[256];
+        const auto reste = ::recv(paire[0], tampon, sizeof tampon, MSG_DONTWAIT);
+        EXPECT_EQ(reste < 0 ? 0 : static_cast<std::size_t>(reste), c.reste);
+        ::close(paire[0]);
+        ::close(paire[1]);
+    }
 }
 
 TEST(PageDeBouclage, EnteteEtPageExactes) {

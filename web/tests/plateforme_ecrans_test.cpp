@@ -1,15 +1,17 @@
 #include "essai_appairage.hpp"
 #include "essai_domicile.hpp"
+#include "memory_document.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/ecran_appairage.hpp"
 #include "plateforme/ecran_bibliotheque.hpp"
 #include "plateforme/http.hpp"
 #include "racine.hpp"
-#include "ui/memory_document.hpp"
+#include "systeme/appels.hpp"
 #include "ui/renderer.hpp"
 #include "ui/scope.hpp"
 
 #include <asio/io_context.hpp>
+#include <cerrno>
 #include <gmock/gmock.h>
 
 namespace ormelis::plateforme {
@@ -373,6 +375,80 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
         std::filesystem::exists(domicile.dossier_donnees() / "session" / "laissez-passer"));
 }
 
+// The pass cannot be deleted (the system refuses, whoever runs the test): the device is not
+// forgotten, so the screen stays and says why, whichever button tried. Once the deletion goes
+// through, the screen leaves.
+struct SuppressionRefusee {
+    systeme::AppelsBruts anciens = systeme::appels_bruts();
+    SuppressionRefusee() {
+        systeme::appels_bruts().unlink = [](const char*) {
+            errno = EPERM;
+            return -1;
+        };
+    }
+    ~SuppressionRefusee() { systeme::appels_bruts() = anciens; }
+    SuppressionRefusee(const SuppressionRefusee&) = delete;
+    SuppressionRefusee& operator=(const SuppressionRefusee&) = delete;
+};
+
+TEST_F(Ecrans, OublierQuiEchoueResteSurLaBibliothequeEtDitPourquoi) {
+    ORMELIS_EXIGER_MAISON(maison);
+    const std::string fichier =
+        (domicile.dossier_donnees() / "session" / "laissez-passer").string();
+    const std::string pourquoi = "Cet appareil n'a pas pu être oublié : son laissez-passer, " +
+                                 fichier + ", n'a pas pu être supprimé (Operation not permitted).";
+    stocker_passe();
+    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
+    EXPECT_EQ(doc.find_testid("oubli-impossible"), nullptr);
+    {
+        SuppressionRefusee refus;
+        ::testing::internal::CaptureStderr();
+        cliquer("Oublier cet appareil");
+        renderer.flush();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "[appairage] laissez-passer non supprimé (" + fichier +
+                      ") : Operation not permitted\n");
+    }
+    EXPECT_TRUE(appels.lignes.empty());
+    EXPECT_TRUE(lire_laissez_passer());
+    EXPECT_EQ(texte_de("oubli-impossible"), pourquoi);
+    const auto* message = doc.find_testid("oubli-impossible");
+    EXPECT_EQ(*message->attr("class"), "mt-3 text-destructive text-sm");
+    EXPECT_EQ(message->parent, doc.find_tag("footer")->parent);
+    EXPECT_THAT(etagere("Vos modèles"), StartsWith("Devis de rénovation"));
+    EXPECT_THAT(texte_page(), HasSubstr("Foyer : Maison Rivaud"));
+
+    cliquer("Oublier cet appareil");
+    EXPECT_THAT(appels.lignes, ElementsAre("oublier"));
+    EXPECT_FALSE(lire_laissez_passer());
+    renderer.unmount();
+
+    // The household refused the pass and it could not be deleted: pairing again cannot forget it
+    // either, and says so beside its button.
+    stocker_passe();
+    maison.regle("chemin=/api/modele&statut=401");
+    montre.set(true);
+    {
+        SuppressionRefusee refus;
+        ::testing::internal::CaptureStderr();
+        renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
+        ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
+        ASSERT_NE(doc.find_testid("session-refusee"), nullptr);
+        cliquer(BOUTON_APPAIRER_DE_NOUVEAU);
+        renderer.flush();
+        (void)::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_THAT(appels.lignes, ElementsAre("oublier"));
+    EXPECT_TRUE(lire_laissez_passer());
+    EXPECT_EQ(texte_de("oubli-impossible"), pourquoi);
+    EXPECT_EQ(doc.find_testid("oubli-impossible")->parent,
+              doc.find_testid("session-refusee")->parent);
+    cliquer(BOUTON_APPAIRER_DE_NOUVEAU);
+    EXPECT_THAT(appels.lignes, ElementsAre("oublier", "oublier"));
+    EXPECT_FALSE(lire_laissez_passer());
+}
+
 // The stand-in notes a request when it answers it: with the templates' answer held back, a list
 // of pieces asked for alongside would be noted first.
 TEST_F(Ecrans, LesDocumentsAttendentLaFinDesModeles) {
@@ -552,6 +628,32 @@ TEST_F(Ecrans, RacineAppairePuisMontreLaBibliothequePuisOublie) {
     EXPECT_THAT(etagere("Vos modèles"), StartsWith("Devis de rénovation"));
     EXPECT_TRUE(lire_laissez_passer());
     EXPECT_THAT(texte_page(), HasSubstr("Morvelin · " + std::string(version_ormelis)));
+
+    cliquer("Oublier cet appareil");
+    tourner(5ms);
+    EXPECT_THAT(texte_page(), HasSubstr("Bienvenue dans Morvelin"));
+    EXPECT_FALSE(lire_laissez_passer());
+}
+
+// The root shows pairing only once the pass is gone: one that cannot be deleted keeps the library
+// on screen, with the reason, as the next start would show it.
+TEST_F(Ecrans, RacineResteSurLaBibliothequeTantQueLePasseDemeure) {
+    ORMELIS_EXIGER_MAISON(maison);
+    stocker_passe();
+    renderer.mount(
+        ui::component(essai::AvecServices, essai::ProprietesAvecServices{&services, Racine}));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
+    {
+        SuppressionRefusee refus;
+        ::testing::internal::CaptureStderr();
+        cliquer("Oublier cet appareil");
+        tourner(5ms);
+        (void)::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_THAT(texte_page(), testing::Not(HasSubstr("Bienvenue dans Morvelin")));
+    EXPECT_THAT(etagere("Vos modèles"), StartsWith("Devis de rénovation"));
+    EXPECT_THAT(texte_de("oubli-impossible"), StartsWith("Cet appareil n'a pas pu être oublié"));
+    EXPECT_TRUE(lire_laissez_passer());
 
     cliquer("Oublier cet appareil");
     tourner(5ms);

@@ -232,6 +232,77 @@ TEST(ClientCurl, GoutteAGoutteArreteeParLEcheance) {
     EXPECT_FALSE(r.error().texte.empty());
 }
 
+// A body is taken up to a bound (injected small here): past it the exchange ends with the message
+// that names it, whether the body announced its length (refused before its first byte, even
+// trickled), came without one, or came in chunks. A body that is not wanted is not counted.
+TEST(ClientCurl, CorpsAuDelaDeLaBorne) {
+    EXPECT_EQ(texte_corps_trop_grand(corps_max_par_defaut),
+              "La réponse de la maison dépasse 64 Mo : elle n'est pas lue.");
+    EXPECT_EQ(ReglagesHttp{}.corps_max, 64'000'000u);
+    ReglagesHttp reglages;
+    reglages.corps_max = 1000;
+    const std::string trop = "La réponse de la maison dépasse 1000 octets : elle n'est pas lue.";
+    EXPECT_EQ(texte_corps_trop_grand(1000), trop);
+    const auto longueur = [](std::size_t n) {
+        return "Content-Length: " + std::to_string(n) + "\r\n\r\n" + std::string(n, 'x');
+    };
+    const std::string morceau = "320\r\n" + std::string(800, 'x') + "\r\n";
+    struct Cas {
+        const char* nom;
+        std::string reponse;
+        std::optional<int> statut_lu; // the answer read whole, with this status
+        bool corps_de_tout_statut = false;
+        std::chrono::milliseconds goutte{0};
+    };
+    const Cas cas[] = {
+        {"à la borne", "HTTP/1.1 200 OK\r\n" + longueur(1000), 200},
+        {"annoncé plus long", "HTTP/1.1 200 OK\r\n" + longueur(1001), std::nullopt},
+        {"annoncé plus long, au goutte-à-goutte",
+         "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\nxxxxxxxxxx", std::nullopt, false,
+         std::chrono::milliseconds(100)},
+        {"sans longueur", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(5000, 'x'),
+         std::nullopt},
+        {"par morceaux",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + morceau + morceau + "0\r\n\r\n",
+         std::nullopt},
+        {"échec qui n'est pas lu", "HTTP/1.1 404 Not Found\r\n" + longueur(5000), 404},
+        {"échec lu", "HTTP/1.1 500 Internal Server Error\r\n" + longueur(5000), std::nullopt, true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ServeurBrut serveur([&c](const std::string&) { return c.reponse; },
+                            ServeurBrut::Connexion::Fermer, c.goutte);
+        RequeteHttp requete = get(serveur.origine() + "/api/document");
+        requete.corps_de_tout_statut = c.corps_de_tout_statut;
+        auto r = client(reglages)->envoyer(requete);
+        if (c.statut_lu) {
+            ASSERT_TRUE(r.has_value()) << r.error().texte;
+            EXPECT_EQ(r->statut, *c.statut_lu);
+            EXPECT_EQ(r->corps, *c.statut_lu == 200 ? std::string(1000, 'x') : "");
+            continue;
+        }
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().etape, ErreurHttp::Etape::Taille);
+        EXPECT_EQ(r.error().texte, trop);
+        EXPECT_EQ(r.error().statut, c.corps_de_tout_statut ? 500 : 200);
+    }
+}
+
+// A household that never stops sending: the client stops at the bound. Without it, only the
+// whole exchange's deadline would, with everything received till then kept in memory.
+TEST(ClientCurl, CorpsSansFinArreteALaBorne) {
+    ServeurBrut serveur(
+        [](const std::string&) { return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"; },
+        ServeurBrut::Connexion::SansFin);
+    ReglagesHttp reglages;
+    reglages.corps_max = std::size_t{1} << 20;
+    reglages.total = std::chrono::minutes(2);
+    auto r = client(reglages)->envoyer(get(serveur.origine() + "/api/document/sans-fin"));
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().etape, ErreurHttp::Etape::Taille);
+    EXPECT_EQ(r.error().texte, texte_corps_trop_grand(reglages.corps_max));
+}
+
 TEST(ClientCurl, UnProxyNeVoitPasLeBouclage) {
     ServeurBrut serveur(
         [](const std::string&) { return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"; });

@@ -160,21 +160,27 @@ TEST_F(LaissezPasserTest, FormesDuJson) {
 TEST_F(LaissezPasserTest, OublierSupprime) {
     ASSERT_TRUE(enregistrer_laissez_passer({"j", "f"}).has_value());
     ::testing::internal::CaptureStderr();
-    oublier_laissez_passer();
-    oublier_laissez_passer(); // already gone: nothing said
+    EXPECT_TRUE(oublier_laissez_passer());
+    EXPECT_TRUE(oublier_laissez_passer()); // already gone: nothing said
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(fs::exists(fichier()));
     EXPECT_EQ(lire_laissez_passer(), std::nullopt);
 }
 
-TEST_F(LaissezPasserTest, OublierQuiEchoueLeDitSurLaSortieDErreur) {
-    // A folder in the pass's place cannot be unlinked, even by root.
+TEST_F(LaissezPasserTest, OublierQuiEchoueLeDitAuxDeux) {
+    // A folder in the pass's place cannot be unlinked, even by root. Standard error has its line,
+    // and the caller the sentence that the library shows.
     fs::create_directories(fichier() / "dedans");
     ::testing::internal::CaptureStderr();
-    oublier_laissez_passer();
+    const auto oublie = oublier_laissez_passer();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "[appairage] laissez-passer non supprimé (" + fichier().string() +
                   ") : Is a directory\n");
+    ASSERT_FALSE(oublie);
+    EXPECT_EQ(oublie.error(), "Cet appareil n'a pas pu être oublié : son laissez-passer, " +
+                                  fichier().string() +
+                                  ", n'a pas pu être supprimé (Is a directory).");
+    EXPECT_TRUE(fs::exists(fichier() / "dedans"));
 }
 
 TEST_F(LaissezPasserTest, SansDossierDeDonnees) {
@@ -186,7 +192,7 @@ TEST_F(LaissezPasserTest, SansDossierDeDonnees) {
               "aucun dossier de données sur cette machine");
     EXPECT_EQ(lire_laissez_passer(), std::nullopt);
     ::testing::internal::CaptureStderr();
-    oublier_laissez_passer();
+    EXPECT_TRUE(oublier_laissez_passer());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

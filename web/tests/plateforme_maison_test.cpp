@@ -7,6 +7,7 @@
 #include "plateforme/bureau.hpp"
 #include "plateforme/contenu.hpp"
 #include "plateforme/dossier_donnees.hpp"
+#include "plateforme/echange.hpp"
 #include "plateforme/requetes.hpp"
 #include "ui/guarded_executor.hpp"
 
@@ -262,6 +263,38 @@ TEST_F(MaisonTest, CorpsCoupeDonneLeTexteDuClientSeul) {
     EXPECT_EQ(r.error().genre, ErreurRequete::Genre::Message);
     EXPECT_FALSE(r.error().message.empty());
     EXPECT_FALSE(r.error().message.starts_with("La maison")) << r.error().message;
+}
+
+// An answer past the client's bound (injected small): each request ends with the message that
+// names it, alone, and no cached copy is replaced by a part of it. The pairing exchange says it
+// too, whatever the status: a body cut at the bound is neither a web page nor a refusal.
+TEST_F(MaisonTest, ReponseAuDelaDeLaBorneDitLaBorne) {
+    ReglagesHttp reglages;
+    reglages.corps_max = 4096;
+    const std::string trop = texte_corps_trop_grand(4096);
+    for (const int statut : {200, 400}) {
+        SCOPED_TRACE(statut);
+        essai::ServeurBrut serveur([statut](const std::string&) {
+            return "HTTP/1.1 " + std::to_string(statut) +
+                   " X\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n{\"a\":\"" +
+                   std::string(10'000, 'x') + "\"}";
+        });
+        ::setenv("ORMELIS_ORIGINE", serveur.origine().c_str(), 1);
+        ::setenv("ORMELIS_MAISON", serveur.origine().c_str(), 1);
+        services = services_curl(reglages);
+        EXPECT_EQ(attendre(echanger_code(services, "c0de", std::string(64, 'v'))),
+                  std::unexpected(trop));
+        if (statut != 200)
+            continue;
+        appairer();
+        EXPECT_EQ(requete("/api/modele"), std::unexpected(ErreurRequete::texte(trop)));
+        fs::create_directories(cache("").parent_path());
+        std::ofstream(cache("demo-devis.json")) << "{\"ancien\":true}";
+        EXPECT_EQ(attendre(telecharger_contenu(services, "demo-devis.json")),
+                  std::string("{\"ancien\":true}"));
+        EXPECT_EQ(attendre(telecharger_contenu(services, "base-templates.json")),
+                  std::unexpected("base-templates.json: " + trop + " (aucune copie locale)"));
+    }
 }
 
 TEST_F(MaisonTest, JetonJamaisEnClairVersUnHoteDistant) {

@@ -128,10 +128,10 @@ TEST(Calibrage, LongueursCss) {
         EXPECT_EQ(lire_nombre_fini(texte), attendu) << '"' << texte << '"';
 }
 
-BrutMesures avec_table(std::string_view taille, std::string_view interligne,
-                       std::string_view haut = "2px", std::string_view gauche = "3px") {
-    BrutMesures b;
-    b.table = BruteTable{std::string(taille),
+MesuresBrutes avec_table(std::string_view taille, std::string_view interligne,
+                         std::string_view haut = "2px", std::string_view gauche = "3px") {
+    MesuresBrutes b;
+    b.table = TableBrute{std::string(taille),
                          std::string(interligne),
                          "Barlow",
                          std::string(haut),
@@ -190,7 +190,7 @@ TEST(Calibrage, RemplissagesEtLargeurs) {
         EXPECT_FALSE(calibrer(avec_table(taille, "normal")).mesures.calibrage) << taille;
 }
 
-BruteFeuille feuille(std::int64_t n, std::optional<std::int64_t> morceau,
+FeuilleBrute feuille(std::int64_t n, std::optional<std::int64_t> morceau,
                      std::optional<double> place, double depassement = 0,
                      std::optional<std::string> ligne = std::nullopt) {
     return {n, morceau, place, depassement, std::move(ligne)};
@@ -199,7 +199,7 @@ BruteFeuille feuille(std::int64_t n, std::optional<std::int64_t> morceau,
 TEST(Calibrage, BudgetsDesFeuilles) {
     struct Cas {
         const char* nom;
-        std::vector<BruteFeuille> feuilles;
+        std::vector<FeuilleBrute> feuilles;
         std::optional<Budget> budget;
     };
     const Cas cas[] = {
@@ -221,14 +221,14 @@ TEST(Calibrage, BudgetsDesFeuilles) {
         {"little room stays little", {feuille(1, 0, 40), feuille(2, 1, -3)}, Budget{40, -3}},
     };
     for (const auto& c : cas) {
-        BrutMesures b;
+        MesuresBrutes b;
         b.feuilles = c.feuilles;
         EXPECT_EQ(calibrer(b).mesures.budget, c.budget) << c.nom;
     }
 }
 
 TEST(Calibrage, VerdictsDesFeuilles) {
-    BrutMesures b;
+    MesuresBrutes b;
     b.feuilles = {feuille(2, 0, 600), feuille(3, 1, 580, 7.546875, "l53"),
                   feuille(4, std::nullopt, 580, -0.5)};
     const auto r = calibrer(b);

@@ -389,13 +389,31 @@ TEST(RemplacerFichier, LesNomsProvisoiresSeReconnaissent) {
             << dernier_ecrit;
         EXPECT_FALSE(systeme::est_nom_provisoire(nom));
     }
-    for (const char* autre : {"", ".", ".ormelis-abcdefgh1", "registre.json.ormelis-abcdefgh1",
-                              ".registre.json.abcdefgh1", ".registre.json.ormelis-abcdefgh",
-                              ".registre.json.ormelis-ABCDEFGH1",
-                              ".registre.json.ormelis-abcd-fgh1", ".registre.json.ormelis-"})
+    // A user's own file may look like one (a hidden name, the mark, letters and digits): only
+    // the check tells ours, and a name whose check does not match what comes before it is not.
+    const std::string nom = systeme::nom_provisoire("registre.json");
+    ASSERT_EQ(nom.size(), 14 + 9 + 12 + 1 + 16) << nom;
+    EXPECT_TRUE(nom.starts_with(".registre.json.ormelis-")) << nom;
+    std::string controle_faux = nom;
+    controle_faux.back() = controle_faux.back() == '0' ? '1' : '0';
+    std::string aleatoire_change = nom;
+    aleatoire_change[24] = aleatoire_change[24] == 'a' ? 'b' : 'a';
+    std::string cible_changee = nom;
+    cible_changee[1] = 'R';
+    for (const std::string& autre :
+         {std::string(), std::string("."), std::string(".ormelis-abcdefgh1"),
+          std::string("registre.json.ormelis-abcdefgh1"), std::string(".registre.json.abcdefgh1"),
+          std::string(".registre.json.ormelis-abcdefgh"),
+          std::string(".registre.json.ormelis-ABCDEFGH1"),
+          std::string(".registre.json.ormelis-abcd-fgh1"), std::string(".registre.json.ormelis-"),
+          std::string(".registre.json.ormelis-k3j9x2qa0"),
+          std::string(".a.ormelis-b.ormelis-k3j9x2qa12"), std::string(".budget.ormelis-202401011"),
+          std::string(".budget.ormelis-202401011abc-0123456789abcdef"), controle_faux,
+          aleatoire_change, cible_changee, nom.substr(1), nom + "x"})
         EXPECT_FALSE(systeme::est_nom_provisoire(autre)) << autre;
-    EXPECT_TRUE(systeme::est_nom_provisoire(".registre.json.ormelis-k3j9x2qa0"));
-    EXPECT_TRUE(systeme::est_nom_provisoire(".a.ormelis-b.ormelis-k3j9x2qa12"));
+    EXPECT_TRUE(systeme::est_nom_provisoire(nom));
+    EXPECT_TRUE(systeme::est_nom_provisoire(systeme::nom_provisoire("a.ormelis-b")));
+    EXPECT_NE(systeme::nom_provisoire("registre.json"), nom);
 }
 
 // The runtime folder is taken only when it is the user's private folder: a relative value, a

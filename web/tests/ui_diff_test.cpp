@@ -2,6 +2,7 @@
 #include "essai_ui.hpp"
 
 #include <gmock/gmock.h>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -362,6 +363,68 @@ TEST(EditJson, PageEventsAreReadAndMalformedOnesRefused) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(event_from_json(nlohmann::json::parse(bad)).has_value());
     }
+}
+
+// The page's numbers are doubles; a field that is an integer here takes one only when it can hold
+// it: converting 1e300, NaN or an infinity is undefined (the sanitized run stops on it). Such an
+// event, and one with a position that is not finite, is refused whole.
+TEST(EditJson, PageEventNumbersOutOfRangeAreRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double deux_63 = 9223372036854775808.0;
+    struct Cas {
+        const char* champ;
+        double valeur;
+        bool lu;
+    };
+    const Cas cas[] = {
+        {"button", 1e300, false},
+        {"button", -1e300, false},
+        {"button", nan, false},
+        {"button", inf, false},
+        {"button", 2147483648.0, false},
+        {"button", 2147483647.9, true},
+        {"button", -2147483648.0, true},
+        {"button", -2147483649.0, false},
+        {"buttons", -inf, false},
+        {"buttons", 1e10, false},
+        {"pointerId", deux_63, false},
+        {"pointerId", -deux_63, true},
+        {"pointerId", 1e19, false},
+        {"pointerId", 1.5, true},
+        {"x", nan, false},
+        {"y", inf, false},
+        {"x", 1e300, true},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.champ) + " " + ::testing::PrintToString(c.valeur));
+        nlohmann::json evenement{{"h", 1U}, {"s", 1U}, {"t", "pointerdown"}};
+        evenement[c.champ] = c.valeur;
+        const auto lu = event_from_json(evenement);
+        ASSERT_EQ(lu.has_value(), c.lu);
+        if (!lu) {
+            EXPECT_EQ(lu.error(), "événement illisible : nombre hors limites");
+        } else if (std::string_view(c.champ) == "button") {
+            EXPECT_EQ(lu->event.button, static_cast<int>(c.valeur));
+        } else if (std::string_view(c.champ) == "pointerId") {
+            EXPECT_EQ(lu->event.pointer_id, static_cast<std::int64_t>(c.valeur));
+        }
+    }
+    // A box with a side that is not finite, and the text the page sends.
+    EXPECT_FALSE(event_from_json(
+                     nlohmann::json{{"h", 1U},
+                                    {"s", 1U},
+                                    {"t", "resize"},
+                                    {"rect", {{"x", 0}, {"y", 0}, {"width", nan}, {"height", 1}}}})
+                     .has_value());
+    EXPECT_FALSE(
+        event_from_json(nlohmann::json::parse(R"({"h":1,"s":1,"t":"pointerdown","button":1e300})"))
+            .has_value());
+    // A handler id that is not one, rather than another handler's once cut to 32 bits.
+    EXPECT_FALSE(event_from_json(nlohmann::json::parse(R"({"h":4294967297,"s":1,"t":"click"})"))
+                     .has_value());
+    EXPECT_TRUE(event_from_json(nlohmann::json::parse(R"({"h":4294967295,"s":1,"t":"click"})"))
+                    .has_value());
 }
 
 } // namespace

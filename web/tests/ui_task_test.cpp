@@ -245,15 +245,107 @@ TEST(UiRuntime, BlockingPoolGrowsWithJobsThatWaitTogether) {
     std::promise<void> open;
     auto gate = open.get_future().share();
     for (int i = 0; i < 5; ++i) {
-        pool.submit([&arrived, gate] {
+        ASSERT_TRUE(pool.submit([&arrived, gate] {
             ++arrived;
             gate.wait();
-        });
+        }));
     }
     (void)essai::attendre_que([&] { return arrived == 5; });
     EXPECT_EQ(arrived.load(), 5); // five jobs blocked at once: five threads
     EXPECT_EQ(pool.thread_count(), 5U);
     open.set_value();
+}
+
+// Thread creation that fails while `fail` holds, as the system's does when the process has made
+// too many.
+struct FailingThreads {
+    std::atomic<bool> fail = false;
+    std::atomic<int> refused = 0;
+
+    BlockingPool::StartThread start() {
+        return
+            [this](std::move_only_function<void()> body) -> std::expected<void, std::error_code> {
+                if (fail) {
+                    ++refused;
+                    return std::unexpected(
+                        std::make_error_code(std::errc::resource_unavailable_try_again));
+                }
+                return BlockingPool::start_detached_thread(std::move(body));
+            };
+    }
+};
+
+// A thread that could not be made is not counted, and its job is neither run nor kept waiting for
+// ever: with no other thread, it is dropped and the failure given back; once threads can be made
+// again, the next job gets one.
+TEST(UiRuntime, BlockingPoolWithoutAThreadRefusesTheJob) {
+    FailingThreads threads;
+    threads.fail = true;
+    BlockingPool pool(threads.start());
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> alive = captured;
+    std::atomic<bool> ran = false;
+    const auto refused = pool.submit([&ran, captured = std::move(captured)] { ran = true; });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), std::errc::resource_unavailable_try_again);
+    EXPECT_EQ(threads.refused.load(), 1);
+    EXPECT_EQ(pool.thread_count(), 0U);
+    EXPECT_TRUE(alive.expired()); // dropped, not queued
+    EXPECT_FALSE(ran);
+
+    threads.fail = false;
+    std::promise<void> done;
+    ASSERT_TRUE(pool.submit([&done] { done.set_value(); }));
+    EXPECT_EQ(done.get_future().wait_for(essai::limite_par_defaut), std::future_status::ready);
+    EXPECT_EQ(pool.thread_count(), 1U);
+    EXPECT_FALSE(ran);
+}
+
+// With a thread busy, a job whose own thread could not be made waits for that one, which takes it
+// once free: the count stays that of the threads that exist.
+TEST(UiRuntime, BlockingPoolLeavesTheJobToAThreadThatExists) {
+    FailingThreads threads;
+    BlockingPool pool(threads.start());
+    std::promise<void> open;
+    std::atomic<bool> busy = false;
+    ASSERT_TRUE(pool.submit([&busy, gate = open.get_future()] {
+        busy = true;
+        gate.wait();
+    }));
+    ASSERT_TRUE(essai::attendre_que([&] { return busy.load(); }));
+
+    threads.fail = true;
+    std::promise<std::thread::id> second;
+    ASSERT_TRUE(pool.submit([&second] { second.set_value(std::this_thread::get_id()); }));
+    EXPECT_EQ(threads.refused.load(), 1);
+    EXPECT_EQ(pool.thread_count(), 1U);
+    auto taken = second.get_future();
+    EXPECT_EQ(taken.wait_for(10ms), std::future_status::timeout); // the one thread is busy
+    open.set_value();
+    EXPECT_EQ(taken.wait_for(essai::limite_par_defaut), std::future_status::ready);
+    EXPECT_EQ(pool.thread_count(), 1U);
+}
+
+asio::awaitable<void> blocking_without_thread(Runtime* rt, std::string* error, bool* ran) {
+    try {
+        co_await rt->spawn_blocking([ran] { *ran = true; });
+    } catch (const std::system_error& e) {
+        *error = e.what();
+    }
+    rt->stop();
+}
+
+// The task that awaits a blocking job no thread could take hears it, as a failure of the job.
+TEST(UiRuntime, ABlockingJobWithoutAThreadFailsItsTask) {
+    FailingThreads threads;
+    threads.fail = true;
+    Runtime rt(1, threads.start());
+    std::string error;
+    bool ran = false;
+    asio::co_spawn(rt.main_executor(), blocking_without_thread(&rt, &error, &ran), asio::detached);
+    rt.run();
+    EXPECT_FALSE(ran);
+    EXPECT_THAT(error, ::testing::StartsWith("aucun fil d'exécution pour la tâche bloquante: "));
 }
 
 } // namespace

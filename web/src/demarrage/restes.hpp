@@ -7,7 +7,8 @@
 // and the temporary files of what they were replacing by a rename (the registry, the desktop
 // entry and mimeapps.list, the key file, the pass, the content cache, drafts, exports, PDFs).
 // Each is locked while its run lives (systeme/abandons.hpp), so a live run's are kept, whatever
-// the pids became.
+// the pids became; a temporary file is known as ours by the check in its name, so a user's file
+// of the same look is kept too.
 namespace ormelis::demarrage {
 
 // The folders where the program writes files by a rename, as the environment places them; those

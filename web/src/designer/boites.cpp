@@ -102,18 +102,11 @@ constexpr std::array<PlacePoignee, 8> PLACES_POIGNEES = {{
 // The press of a box or a handle: nothing else in the page reacts to it (no text selection, no
 // press on the background), the sheet captures the pointer and the canvas block takes the focus,
 // all in the page, before the event reaches the program.
-ui::ListenerOptions options_boite(bool empecher, bool arreter) {
-    ui::ListenerOptions o;
-    o.prevent_default = empecher;
-    o.stop_propagation = arreter;
-    return o;
-}
-
 ui::ListenerOptions options_de_pression() {
-    ui::ListenerOptions o = options_boite(true, true);
-    o.capture_pointer = std::string(ID_FEUILLE);
-    o.focus = std::string(ID_BLOC_CANVAS);
-    return o;
+    return {.prevent_default = true,
+            .stop_propagation = true,
+            .capture_pointer = std::string(ID_FEUILLE),
+            .focus = std::string(ID_BLOC_CANVAS)};
 }
 
 ui::Handler pression(std::string element, std::optional<std::string> poignee, Geometrie g,
@@ -287,9 +280,8 @@ ui::Node Boite(ui::Scope&, const ProprietesBoite& p) {
              anneau + (p.apercu ? " group" : ""))
         .style(style_de_boite(v, z))
         .on("pointerdown", pression(v.id, std::nullopt, g, p.on_saisir), options_de_pression())
-        .on(
-            "click", [](const ui::Event&) {}, options_boite(false, true))
-        .on("contextmenu", std::move(menu), options_boite(true, true))
+        .on("click", [](const ui::Event&) {}, {.stop_propagation = true})
+        .on("contextmenu", std::move(menu), {.prevent_default = true, .stop_propagation = true})
         .children(std::move(enfants));
 }
 

@@ -83,7 +83,7 @@ struct ResultatGlissement {
 
 // The element's geometry once the pointer moved by (dx, dy) mm since the press. A move snaps only
 // with the guides on, a resize whatever they say; `autres` are the other elements of the page.
-[[nodiscard]] ResultatGlissement calculer_glissement(const GlissementBoite& saisie, double dx,
+[[nodiscard]] ResultatGlissement calculer_glissement(const GlissementBoite& glissement, double dx,
                                                      double dy, Guides guides,
                                                      Redimension redimension,
                                                      std::span<const Geometrie> autres);

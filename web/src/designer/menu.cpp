@@ -10,13 +10,6 @@ namespace ormelis::designer {
 
 namespace {
 
-ui::ListenerOptions options_menu(bool empecher, bool arreter) {
-    ui::ListenerOptions o;
-    o.prevent_default = empecher;
-    o.stop_propagation = arreter;
-    return o;
-}
-
 ui::Node bouton(const ProprietesMenu& p, ActionMenu action, std::string_view libelle,
                 const char* testid, const char* classes) {
     auto choisir = [action, on_action = p.on_action, on_fermer = p.on_fermer](const ui::Event&) {
@@ -92,14 +85,14 @@ ui::Node MenuContextuel(ui::Scope& scope, const ProprietesMenu& p) {
     return ui::el("div")
         .cls("fixed inset-0 z-[400]")
         .on("click", fermer)
-        .on("contextmenu", fermer, options_menu(true, false))
+        .on("contextmenu", fermer, {.prevent_default = true})
         .on("resize", mesurer(fenetre))
         .child(ui::el("div")
                    .testid("menu-contextuel")
                    .cls("absolute max-h-full w-52 overflow-y-auto rounded-md border border-border "
                         "bg-background py-1 shadow-lg")
                    .style(std::move(style))
-                   .on("click", garder, options_menu(false, true))
+                   .on("click", garder, {.stop_propagation = true})
                    .on("resize", mesurer(panneau))
                    .children(std::move(boutons)));
 }

@@ -306,23 +306,39 @@ ui::Node Onglet(ui::Scope&, const ProprietesOnglet& p) {
                                                       .text(libelle_du_type_de_page(r.page_type) +
                                                             (r.enabled ? "" : " · désactivée")));
 
-    const auto bouton = [&](ActionPage action, const char* testid, const char* libelle,
-                            const char* symbole, bool desactive) {
-        return ui::component(BoutonAction, ProprietesBoutonAction{action, testid, libelle, symbole,
-                                                                  p.page, desactive, p.on_action});
+    // The page and where its actions go are the row's; the rest is each button's own.
+    const auto bouton = [&](ProprietesBoutonAction b) {
+        b.page = p.page;
+        b.on_action = p.on_action;
+        return ui::component(BoutonAction, std::move(b));
     };
     auto actions =
         ui::el("div")
             .cls("flex gap-0.5 px-1 pt-0.5 opacity-0 transition-opacity group-hover:opacity-100 "
                  "focus-within:opacity-100")
-            .children(
-                bouton(ActionPage::MonterPage, "page-monter", "Monter", "↑", p.premier),
-                bouton(ActionPage::DescendrePage, "page-descendre", "Descendre", "↓", p.dernier),
-                bouton(ActionPage::BasculerPage, "page-basculer",
-                       r.enabled ? "Désactiver" : "Activer", r.enabled ? "◉" : "○", false),
-                bouton(ActionPage::DupliquerPage, "page-dupliquer", "Dupliquer", "⧉", false),
-                // Deleting the only page is refused by the action itself.
-                bouton(ActionPage::SupprimerPage, "page-supprimer", "Supprimer", "✕", false));
+            .children(bouton({.action = ActionPage::MonterPage,
+                              .testid = "page-monter",
+                              .libelle = "Monter",
+                              .symbole = "↑",
+                              .desactive = p.premier}),
+                      bouton({.action = ActionPage::DescendrePage,
+                              .testid = "page-descendre",
+                              .libelle = "Descendre",
+                              .symbole = "↓",
+                              .desactive = p.dernier}),
+                      bouton({.action = ActionPage::BasculerPage,
+                              .testid = "page-basculer",
+                              .libelle = r.enabled ? "Désactiver" : "Activer",
+                              .symbole = r.enabled ? "◉" : "○"}),
+                      bouton({.action = ActionPage::DupliquerPage,
+                              .testid = "page-dupliquer",
+                              .libelle = "Dupliquer",
+                              .symbole = "⧉"}),
+                      // Deleting the only page is refused by the action itself.
+                      bouton({.action = ActionPage::SupprimerPage,
+                              .testid = "page-supprimer",
+                              .libelle = "Supprimer",
+                              .symbole = "✕"}));
 
     const bool tiree = p.decalage.has_value();
     return ui::el("div")

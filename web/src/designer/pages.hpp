@@ -99,7 +99,7 @@ struct ProprietesBoutonAction {
     std::string symbole;
     std::size_t page = 0;
     bool desactive = false;
-    RappelActionPage on_action;
+    RappelActionPage on_action{};
 
     bool operator==(const ProprietesBoutonAction&) const = default;
 };

@@ -14,7 +14,6 @@
 
 #include <array>
 #include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <memory>
 
 namespace ormelis::plateforme {
@@ -92,6 +91,10 @@ private:
     std::shared_ptr<GuichetAppairage> guichet_;
 };
 
+std::string echec_de_l_attente(const std::exception& e) {
+    return "L'attente de l'autorisation a échoué : " + std::string(e.what());
+}
+
 } // namespace
 
 asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services services,
@@ -118,13 +121,21 @@ asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services ser
             auto code = attendre_code_autorisation(std::move(ecouteur), etat, *guichet);
             guichet->clore(code ? std::nullopt : std::optional(std::move(code).error()));
         } catch (const std::exception& e) {
-            guichet->clore("L'attente de l'autorisation a échoué : " + std::string(e.what()));
+            guichet->clore(echec_de_l_attente(e));
         }
     };
     // The job is awaited on the runtime's workers, not on this task's loop: it may end long after
     // the task and its screen, when nothing may be posted to that loop any more.
+    // A job no thread could take ends the attempt as the listener's own failure would.
     asio::co_spawn(services.ouvriers(), services.runtime().spawn_blocking(std::move(ecoute)),
-                   asio::detached);
+                   [guichet](const std::exception_ptr& echec) {
+                       try {
+                           if (echec)
+                               std::rethrow_exception(echec);
+                       } catch (const std::exception& e) {
+                           guichet->clore(echec_de_l_attente(e));
+                       }
+                   });
 
     for (;;) {
         std::expected<GuichetAppairage::Code, std::string> recu;
@@ -132,8 +143,7 @@ asio::awaitable<std::expected<LaissezPasser, std::string>> appairer(Services ser
             auto attente = [guichet] { return guichet->prochain(); };
             recu = co_await services.runtime().spawn_blocking(std::move(attente));
         } catch (const std::exception& e) {
-            co_return std::unexpected("L'attente de l'autorisation a échoué : " +
-                                      std::string(e.what()));
+            co_return std::unexpected(echec_de_l_attente(e));
         }
         if (!recu)
             co_return std::unexpected(std::move(recu).error());

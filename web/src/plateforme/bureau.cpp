@@ -67,16 +67,19 @@ std::optional<LaissezPasser> lire_laissez_passer() {
     return std::move(*passe);
 }
 
-void oublier_laissez_passer() {
+std::expected<void, std::string> oublier_laissez_passer() {
     auto chemin = fichier_laissez_passer();
     if (!chemin)
-        return;
+        return {};
     auto supprime = systeme::supprimer_fichier(*chemin);
     if (supprime)
-        return;
-    const std::string ligne = "[appairage] laissez-passer non supprimé (" + chemin->string() +
-                              ") : " + texte_systeme(supprime.error().code) + "\n";
+        return {};
+    const std::string raison = texte_systeme(supprime.error().code);
+    const std::string ligne =
+        "[appairage] laissez-passer non supprimé (" + chemin->string() + ") : " + raison + "\n";
     std::fputs(ligne.c_str(), stderr);
+    return std::unexpected("Cet appareil n'a pas pu être oublié : son laissez-passer, " +
+                           chemin->string() + ", n'a pas pu être supprimé (" + raison + ").");
 }
 
 std::expected<void, std::string> enregistrer_laissez_passer(const LaissezPasser& passe) {

@@ -28,9 +28,10 @@ struct LaissezPasser {
 // is not a pass.
 [[nodiscard]] std::optional<LaissezPasser> lire_laissez_passer();
 
-// Deletes the pass file. A failure other than the file being absent is told on standard error
-// only: "[appairage] laissez-passer non supprimé (<path>) : <system's text>".
-void oublier_laissez_passer();
+// Deletes the pass file. A failure other than the file being absent is told on standard error,
+// "[appairage] laissez-passer non supprimé (<path>) : <system's text>", and returned as the
+// sentence the library shows: the pass is still there, and the device is not forgotten.
+[[nodiscard]] std::expected<void, std::string> oublier_laissez_passer();
 
 // Stores the pass (compact JSON, protected, written 0600 to a temporary file renamed over the
 // pass), replacing any earlier one. The failures are pairing's sentences: "aucun dossier de

@@ -10,6 +10,8 @@
 #include <curl/curl.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,13 @@ struct LibereTexteCurl {
 struct LibereListe {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+
+struct LiberePoignee {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+// An easy handle, owned from its creation: whatever happens between its taking and its return to
+// the pool, it is never lost.
+using Poignee = std::unique_ptr<CURL, LiberePoignee>;
 
 std::expected<Url, std::string> analyser(const std::string& texte) {
     Url url(curl_url());
@@ -69,16 +78,44 @@ bool est_redirection(int statut) {
     return statut == 301 || statut == 302 || statut == 303 || statut == 307 || statut == 308;
 }
 
-// What one transfer collects through libcurl's callbacks.
+// What one transfer collects through libcurl's callbacks. The callbacks never let an exception
+// out (libcurl is C): what goes wrong in them is noted here, and the transfer stopped.
 struct Collecte {
     int statut = 0;
     bool tete_finale = false; // the head of the final (not 1xx) response has been received
     bool abandon = false;     // we stopped the transfer ourselves, not wanting the body
     bool tout_lire = false;   // the body of any status is wanted
+    std::size_t corps_max = 0;
+    bool trop_grand = false;      // stopped: the body is longer than corps_max
+    bool memoire_epuisee = false; // stopped: the body could not be kept
     std::string corps;
+
+    [[nodiscard]] bool corps_voulu() const { return tout_lire || (statut >= 200 && statut <= 299); }
 };
 
-size_t sur_entete(char* texte, size_t taille, size_t n, void* donnees) {
+// The value of a "Content-Length" header line, when it is one and its value is a number.
+std::optional<std::uint64_t> longueur_annoncee(std::string_view ligne) {
+    constexpr std::string_view nom = "content-length:";
+    if (ligne.size() < nom.size() || !egal_sans_casse(ligne.substr(0, nom.size()), nom))
+        return std::nullopt;
+    ligne.remove_prefix(nom.size());
+    while (!ligne.empty() && (ligne.front() == ' ' || ligne.front() == '\t'))
+        ligne.remove_prefix(1);
+    std::uint64_t valeur = 0;
+    std::size_t chiffres = 0;
+    for (; chiffres < ligne.size() && ligne[chiffres] >= '0' && ligne[chiffres] <= '9';
+         ++chiffres) {
+        const auto chiffre = static_cast<std::uint64_t>(ligne[chiffres] - '0');
+        if (valeur > (UINT64_MAX - chiffre) / 10)
+            return UINT64_MAX;
+        valeur = valeur * 10 + chiffre;
+    }
+    if (chiffres == 0)
+        return std::nullopt;
+    return valeur;
+}
+
+size_t sur_entete(char* texte, size_t taille, size_t n, void* donnees) noexcept {
     auto& c = *static_cast<Collecte*>(donnees);
     const std::string_view ligne(texte, taille * n);
     if (ligne.starts_with("HTTP/")) {
@@ -91,20 +128,38 @@ size_t sur_entete(char* texte, size_t taille, size_t n, void* donnees) {
             c.statut = c.statut * 10 + (ligne[i] - '0');
     } else if ((ligne == "\r\n" || ligne == "\n") && c.statut >= 200) {
         c.tete_finale = true;
+    } else if (c.statut >= 200 && c.corps_voulu()) {
+        // A body announced longer than the bound is refused before its first byte.
+        if (const auto longueur = longueur_annoncee(ligne); longueur && *longueur > c.corps_max) {
+            c.tete_finale = true;
+            c.trop_grand = true;
+            return 0;
+        }
     }
     return taille * n;
 }
 
-size_t sur_corps(char* texte, size_t taille, size_t n, void* donnees) {
+size_t sur_corps(char* texte, size_t taille, size_t n, void* donnees) noexcept {
     auto& c = *static_cast<Collecte*>(donnees);
     c.tete_finale = true;
     // Only a 2xx body is of any use, unless the caller asked for every body.
-    if (!c.tout_lire && (c.statut < 200 || c.statut > 299)) {
+    if (!c.corps_voulu()) {
         c.abandon = true;
         return 0;
     }
-    c.corps.append(texte, taille * n);
-    return taille * n;
+    const std::size_t octets = taille * n;
+    if (octets > c.corps_max - c.corps.size()) {
+        c.trop_grand = true;
+        return 0;
+    }
+    try {
+        c.corps.append(texte, octets);
+    } catch (...) {
+        // Nothing may unwind through libcurl's C frames.
+        c.memoire_epuisee = true;
+        return 0;
+    }
+    return octets;
 }
 
 struct Echange {
@@ -118,29 +173,29 @@ struct ClientCurl::Etat {
     ReglagesHttp reglages;
     std::mutex verrou;
     // Idle handles: each keeps its own live connections, so taking one back reuses them.
-    std::vector<CURL*> libres;
+    std::vector<Poignee> libres;
 
-    ~Etat() {
-        for (CURL* h : libres)
-            curl_easy_cleanup(h);
-    }
-
-    CURL* prendre() {
+    Poignee prendre() {
         {
             std::lock_guard garde(verrou);
             if (!libres.empty()) {
-                CURL* h = libres.back();
+                Poignee h = std::move(libres.back());
                 libres.pop_back();
                 return h;
             }
         }
-        return curl_easy_init();
+        return Poignee(curl_easy_init());
     }
 
-    void rendre(CURL* h) {
-        curl_easy_reset(h);
+    void rendre(Poignee h) noexcept {
+        curl_easy_reset(h.get());
         std::lock_guard garde(verrou);
-        libres.push_back(h);
+        try {
+            libres.push_back(std::move(h));
+        } catch (const std::bad_alloc&) {
+            // No room to keep it (the push left it untouched): it goes, its connections with it.
+            h.reset();
+        }
     }
 
     std::expected<Echange, ErreurHttp> un_echange(const RequeteHttp& requete,
@@ -182,13 +237,15 @@ ClientCurl::Etat::un_echange(const RequeteHttp& requete,
     if (requete.corps && !ajouter("Expect:"))
         return envoi(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
 
-    CURL* h = prendre();
-    if (h == nullptr)
+    Poignee poignee = prendre();
+    if (!poignee)
         return envoi(curl_easy_strerror(CURLE_FAILED_INIT));
+    CURL* const h = poignee.get();
 
     char erreur[CURL_ERROR_SIZE] = {};
     Collecte collecte;
     collecte.tout_lire = requete.corps_de_tout_statut;
+    collecte.corps_max = reglages.corps_max;
     const long lenteur_s =
         std::max<long>(1, static_cast<long>((reglages.lenteur.count() + 999) / 1000));
     curl_easy_setopt(h, CURLOPT_CURLU, url->get());
@@ -230,7 +287,14 @@ ClientCurl::Etat::un_echange(const RequeteHttp& requete,
 
     const CURLcode rc = curl_easy_perform(h);
     std::expected<Echange, ErreurHttp> resultat;
-    if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && collecte.abandon)) {
+    if (rc == CURLE_WRITE_ERROR && collecte.trop_grand) {
+        resultat = std::unexpected(ErreurHttp{ErreurHttp::Etape::Taille,
+                                              texte_corps_trop_grand(reglages.corps_max),
+                                              collecte.statut});
+    } else if (rc == CURLE_WRITE_ERROR && collecte.memoire_epuisee) {
+        resultat = std::unexpected(ErreurHttp{
+            ErreurHttp::Etape::Corps, curl_easy_strerror(CURLE_OUT_OF_MEMORY), collecte.statut});
+    } else if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && collecte.abandon)) {
         long statut = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &statut);
         Echange e;
@@ -253,7 +317,7 @@ ClientCurl::Etat::un_echange(const RequeteHttp& requete,
     }
     // The reset drops every pointer into this frame (URL, headers, buffers) and keeps the
     // connections.
-    rendre(h);
+    rendre(std::move(poignee));
     return resultat;
 }
 
@@ -299,6 +363,14 @@ std::expected<std::unique_ptr<ClientHttp>, std::string> nouveau_client_curl() {
     if (!client)
         return std::unexpected(std::move(client).error());
     return std::unique_ptr<ClientHttp>(std::move(*client));
+}
+
+std::string texte_corps_trop_grand(std::size_t corps_max) {
+    constexpr std::size_t mega = std::size_t{1000} * 1000;
+    const std::string borne = corps_max % mega == 0 && corps_max > 0
+                                  ? std::to_string(corps_max / mega) + " Mo"
+                                  : std::to_string(corps_max) + " octets";
+    return "La réponse de la maison dépasse " + borne + " : elle n'est pas lue.";
 }
 
 bool transport_sur_pour_jeton(const std::string& url) {

@@ -3,11 +3,16 @@
 #include "plateforme/http.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <string>
 
 namespace ormelis::plateforme {
+
+// 64 MB: far above the largest answer expected (a piece of 5,000 lines is a few megabytes), and
+// all that a household that never stops sending may cost in memory.
+inline constexpr std::size_t corps_max_par_defaut = std::size_t{64} * 1000 * 1000;
 
 struct ReglagesHttp {
     std::chrono::milliseconds connexion{10'000};
@@ -20,7 +25,13 @@ struct ReglagesHttp {
     // than the upload of the slowest line a household server sits behind.
     std::chrono::milliseconds total{300'000};
     int redirections_max = 5;
+    // The largest body taken, in bytes. A longer one ends the request with a message that names
+    // this bound (texte_corps_trop_grand).
+    std::size_t corps_max = corps_max_par_defaut;
 };
+
+// "La réponse de la maison dépasse 64 Mo : elle n'est pas lue.", with the bound given.
+[[nodiscard]] std::string texte_corps_trop_grand(std::size_t corps_max);
 
 // libcurl: TLS 1.2 or later verified against the system's store, proxies from the standard
 // variables (except for loopback), connections kept in a pool of handles and reused, redirects

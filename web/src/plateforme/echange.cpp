@@ -96,6 +96,10 @@ echanger_code(Services services, std::string code, std::string verificateur) {
         corps = text::utf8_with_replacement(reponse->corps);
     } else if (reponse.error().etape == ErreurHttp::Etape::Envoi) {
         co_return std::unexpected("La maison ne répond pas : " + reponse.error().texte);
+    } else if (reponse.error().etape == ErreurHttp::Etape::Taille) {
+        // Whatever its status, an answer past the bound says nothing that can be read: taken as
+        // empty, it would pass for a web page or a refusal.
+        co_return std::unexpected(std::move(reponse.error().texte));
     } else {
         // The head came, the body did not: an empty body.
         statut = reponse.error().statut;

@@ -33,14 +33,14 @@ bool code_bien_forme(std::string_view code) {
     return true;
 }
 
-// What a run of characters is made of.
-enum class Suite : unsigned char { Blancs, Texte };
+// The kind of characters that a stretch of the request line is made of.
+enum class Caracteres : unsigned char { Blancs, NonBlancs };
 
-// The end of the run of characters from `i` that are all white space, or all not.
-std::size_t fin_de_suite(std::string_view ligne, std::size_t i, Suite suite) {
+// The end of the stretch from `i` whose characters are all of kind `sorte`.
+std::size_t fin_des(Caracteres sorte, std::string_view ligne, std::size_t i) {
     while (i < ligne.size()) {
         const auto [c, n] = text::code_point_at(ligne, i);
-        if (text::is_white_space(c) != (suite == Suite::Blancs))
+        if (text::is_white_space(c) != (sorte == Caracteres::Blancs))
             break;
         i += n;
     }
@@ -72,33 +72,38 @@ std::expected<Ecouteur, std::string> Ecouteur::ouvrir() {
     return Ecouteur(std::move(*fd), *port);
 }
 
+LigneDeRequete::Etat LigneDeRequete::lire(int fd) {
+    if (etat_ != Etat::EnCours)
+        return etat_;
+    // Never more than the line may still hold: what follows it is not read.
+    std::array<char, taille_ligne_max> tampon{};
+    auto n = systeme::recevoir(fd, std::span<char>(tampon.data(), taille_ligne_max - recu_.size()));
+    if (!n) {
+        if (n.error().code == EAGAIN || n.error().code == EWOULDBLOCK)
+            return etat_;
+        return etat_ = Etat::Refusee;
+    }
+    const std::string_view morceau(tampon.data(), *n);
+    const auto lf = morceau.find('\n');
+    recu_.append(morceau.substr(0, lf == std::string_view::npos ? morceau.size() : lf + 1));
+    if (*n != 0 && lf == std::string_view::npos)
+        return etat_ = recu_.size() < taille_ligne_max ? Etat::EnCours : Etat::Refusee;
+    // A character cut between two reads is whole again only now.
+    return etat_ = text::is_utf8(recu_) ? Etat::Lue : Etat::Refusee;
+}
+
 std::optional<std::string> lire_ligne_de_requete(int fd,
                                                  std::chrono::steady_clock::time_point fin) {
-    std::string recu;
-    std::array<char, taille_ligne_max> tampon{};
-    while (recu.size() < taille_ligne_max) {
+    LigneDeRequete ligne;
+    while (ligne.etat() == LigneDeRequete::Etat::EnCours) {
         auto pret = systeme::attendre_pret(fd, systeme::Attente::Lecture, reste_avant(fin));
         if (!pret || !*pret)
             return std::nullopt;
-        auto n =
-            systeme::recevoir(fd, std::span<char>(tampon.data(), taille_ligne_max - recu.size()));
-        if (!n) {
-            if (n.error().code == EAGAIN || n.error().code == EWOULDBLOCK)
-                continue;
-            return std::nullopt;
-        }
-        if (*n == 0)
-            break;
-        const std::string_view morceau(tampon.data(), *n);
-        if (const auto lf = morceau.find('\n'); lf != std::string_view::npos) {
-            recu.append(morceau.substr(0, lf + 1));
-            return text::is_utf8(recu) ? std::optional(std::move(recu)) : std::nullopt;
-        }
-        recu.append(morceau);
+        (void)ligne.lire(fd);
     }
-    if (recu.size() >= taille_ligne_max)
+    if (ligne.etat() != LigneDeRequete::Etat::Lue)
         return std::nullopt;
-    return text::is_utf8(recu) ? std::optional(std::move(recu)) : std::nullopt;
+    return ligne.texte();
 }
 
 void repondre_a_la_connexion(int fd, std::string_view page,
@@ -159,8 +164,8 @@ std::optional<std::string> code_de_la_ligne(std::string_view ligne, std::string_
     if (!ligne.starts_with("GET "))
         return std::nullopt;
     // The target: the next run of characters that are not white space.
-    const std::size_t i = fin_de_suite(ligne, 4, Suite::Blancs);
-    const std::size_t j = fin_de_suite(ligne, i, Suite::Texte);
+    const std::size_t i = fin_des(Caracteres::Blancs, ligne, 4);
+    const std::size_t j = fin_des(Caracteres::NonBlancs, ligne, i);
     const auto cible = ligne.substr(i, j - i);
     const auto question = cible.find('?');
     if (question == std::string_view::npos)
@@ -201,7 +206,7 @@ struct Connexion {
     systeme::Descripteur fd;
     horloge::time_point fin;
     Phase phase = Phase::Ligne;
-    std::string recu;
+    LigneDeRequete ligne;
     std::string_view a_envoyer;
     std::size_t vidange = 0;
     // The code handed on, and its number at the counter, while its verdict is awaited.
@@ -248,29 +253,17 @@ struct Connexion {
 
 private:
     void lire(std::string_view etat_attendu, GuichetAppairage& guichet) {
-        std::array<char, taille_ligne_max> tampon{};
-        auto n = systeme::recevoir(fd.get(),
-                                   std::span<char>(tampon.data(), taille_ligne_max - recu.size()));
-        if (!n) {
-            if (n.error().code != EAGAIN && n.error().code != EWOULDBLOCK)
-                phase = Phase::Finie;
+        switch (ligne.lire(fd.get())) {
+        case LigneDeRequete::Etat::EnCours:
             return;
-        }
-        const std::string_view morceau(tampon.data(), *n);
-        const auto lf = morceau.find('\n');
-        recu.append(morceau.substr(0, lf == std::string_view::npos ? morceau.size() : lf + 1));
-        const bool complete = *n == 0 || lf != std::string_view::npos;
-        if (!complete) {
-            // A line that fills the whole buffer without ending is not a callback.
-            if (recu.size() >= taille_ligne_max)
-                phase = Phase::Finie;
-            return;
-        }
-        if (!text::is_utf8(recu)) {
+        case LigneDeRequete::Etat::Refusee:
+            // Not a callback: closed without an answer.
             phase = Phase::Finie;
             return;
+        case LigneDeRequete::Etat::Lue:
+            break;
         }
-        if (auto bon = code_de_la_ligne(recu, etat_attendu)) {
+        if (auto bon = code_de_la_ligne(ligne.texte(), etat_attendu)) {
             numero = guichet.deposer(*bon);
             propose = std::move(*bon);
             phase = Phase::Verdict;

@@ -53,9 +53,31 @@ inline constexpr std::size_t taille_ligne_max = 8192;
 // What is left before `fin`, never below zero.
 [[nodiscard]] std::chrono::milliseconds reste_avant(std::chrono::steady_clock::time_point fin);
 
-// The first line of a connection, read before `fin`, its line feed included: nothing when it did
-// not come in time, came with an error, is longer than taille_ligne_max or is not UTF-8. The end
-// of the stream ends the line too.
+// The request line of one connection, read as it arrives, in pieces of any size: up to its first
+// line feed (kept) or the end of the stream, in at most taille_ligne_max bytes, valid UTF-8 only.
+// Pairing's connections and the browser self-test's read their line with it alike.
+class LigneDeRequete {
+public:
+    enum class Etat : unsigned char {
+        EnCours, // not whole yet
+        Lue,     // whole: texte() holds it
+        Refusee, // a read error, taille_ligne_max bytes without a line feed, or not UTF-8
+    };
+
+    // One read of what the socket holds, without waiting for more. Once the line is read or
+    // refused, nothing more is read.
+    Etat lire(int fd);
+
+    [[nodiscard]] Etat etat() const { return etat_; }
+    [[nodiscard]] const std::string& texte() const { return recu_; }
+
+private:
+    Etat etat_ = Etat::EnCours;
+    std::string recu_;
+};
+
+// The first line of a connection read before `fin` with LigneDeRequete, its line feed included:
+// nothing when it did not come in time or was refused.
 [[nodiscard]] std::optional<std::string>
 lire_ligne_de_requete(int fd, std::chrono::steady_clock::time_point fin);
 

@@ -34,18 +34,33 @@ constexpr const char* classes_pied =
     "hover:underline";
 
 // Forgets the stored pass, then the screen goes back to pairing. Once the household refused the
-// pass, nothing is left to forget, unless its deletion failed.
-auto oublier_puis(const ui::Callback<>& on_oublier) {
-    return [cb = on_oublier](const ui::Event&) {
-        oublier_laissez_passer();
+// pass, nothing is left to forget, unless its deletion failed. A pass that cannot be deleted
+// would open the library again at the next start: the screen stays, and says why.
+auto oublier_puis(const ui::Callback<>& on_oublier, ui::Signal<std::string> echec) {
+    return [cb = on_oublier, echec](const ui::Event&) {
+        if (auto oublie = oublier_laissez_passer(); !oublie) {
+            echec.set(std::move(oublie).error());
+            return;
+        }
         cb();
     };
 }
 
+// Why the device is still paired, under the button that tried to forget it.
+ui::Node echec_de_l_oubli(const std::string& echec) {
+    if (echec.empty())
+        return ui::fragment({});
+    return ui::el("p")
+        .testid("oubli-impossible")
+        .attr("role", "alert")
+        .cls("mt-3 text-destructive text-sm")
+        .text(echec);
+}
+
 // The household no longer takes this device's pass (or there is none left): pairing again is the
 // only way back to the lists, so it is offered at the top, by the name the shelves give it.
-ui::Node appairer_de_nouveau(const ui::Callback<>& on_oublier) {
-    auto appairer = oublier_puis(on_oublier);
+ui::Node appairer_de_nouveau(const ui::Callback<>& on_oublier, ui::Signal<std::string> echec) {
+    auto appairer = oublier_puis(on_oublier, echec);
     return ui::el("div")
         .testid("session-refusee")
         .cls("mt-6 flex items-center justify-between gap-3 rounded-md border "
@@ -175,6 +190,7 @@ ui::Node Etagere(ui::Scope&, const ProprietesEtagere& p) {
 ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
     const auto modeles = ui::use_signal(s, EtatEtagere{});
     const auto documents = ui::use_signal(s, EtatEtagere{});
+    const auto echec_oubli = ui::use_signal(s, std::string());
     // Read once, at mount. Once the household has refused the pass, the line goes: the device
     // no longer belongs to that household.
     const auto& foyer = s.hook<std::string>([] {
@@ -199,7 +215,7 @@ ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
             ui::el("p").cls("text-muted-foreground text-sm").text("Foyer : " + foyer));
 
     auto catalogue = [cb = p.on_ouvrir](const ui::Event&) { cb(std::nullopt); };
-    auto oublier = oublier_puis(p.on_oublier);
+    auto oublier = oublier_puis(p.on_oublier, echec_oubli);
     std::vector<ui::Node> pied;
     pied.push_back(ui::el("button")
                        .attr("type", "button")
@@ -220,7 +236,8 @@ ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
                 .cls("mx-auto w-full max-w-2xl")
                 .children(
                     std::move(entete),
-                    refusee ? appairer_de_nouveau(p.on_oublier) : ui::fragment({}),
+                    refusee ? appairer_de_nouveau(p.on_oublier, echec_oubli) : ui::fragment({}),
+                    refusee ? echec_de_l_oubli(echec_oubli.get()) : ui::fragment({}),
                     ui::component(Etagere,
                                   ProprietesEtagere{
                                       "Vos modèles", "Aucun modèle — créez-en un depuis votre box.",
@@ -232,7 +249,8 @@ ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
                     ui::el("footer")
                         .cls("mt-10 flex items-center justify-between gap-3 border-border "
                              "border-t pt-4")
-                        .children(std::move(pied))));
+                        .children(std::move(pied)),
+                    refusee ? ui::fragment({}) : echec_de_l_oubli(echec_oubli.get())));
 }
 
 } // namespace ormelis::plateforme

@@ -98,30 +98,44 @@ asio::awaitable<bool> diagnostics(vue::Pont* pont, ReglagesImpression reglages) 
     co_return true;
 }
 
-// Only the first verdict of the self-test is given; the process ends with it.
-void verdict(bool ok, std::string_view texte, ReglagesImpression reglages, bool& rendu) {
-    if (rendu)
-        return;
-    rendu = true;
-    std::string t = "[preuve-impression] ";
-    t += ok ? "OK" : "ECHEC";
-    t += " : ";
-    t += texte;
-    t += '\n';
-    std::fputs(t.c_str(), stderr);
-    reglages.terminer(ok ? 0 : 1);
-}
+// The self-test's verdict. Only the first one is given, and the process ends with it: the time
+// limit's, say, once the print has given its own, is dropped.
+class VerdictPreuve {
+public:
+    enum class Issue : bool { Echec, Reussite };
 
-void verdict(const EtatImpression& etat, ReglagesImpression reglages, bool& rendu) {
-    switch (etat.genre) {
-    case Genre::Enregistre:
-        return verdict(true, etat.texte, reglages, rendu);
-    case Genre::Erreur:
-        return verdict(false, etat.texte, reglages, rendu);
-    default:
-        return verdict(false, "état inattendu", reglages, rendu);
+    explicit VerdictPreuve(ReglagesImpression reglages) : reglages_(std::move(reglages)) {}
+
+    void rendre(Issue issue, std::string_view texte) {
+        if (rendu_)
+            return;
+        rendu_ = true;
+        const bool reussite = issue == Issue::Reussite;
+        std::string t = "[preuve-impression] ";
+        t += reussite ? "OK" : "ECHEC";
+        t += " : ";
+        t += texte;
+        t += '\n';
+        std::fputs(t.c_str(), stderr);
+        reglages_.terminer(reussite ? 0 : 1);
     }
-}
+
+    // The print's outcome: its PDF saved, or its error.
+    void rendre(const EtatImpression& etat) {
+        switch (etat.genre) {
+        case Genre::Enregistre:
+            return rendre(Issue::Reussite, etat.texte);
+        case Genre::Erreur:
+            return rendre(Issue::Echec, etat.texte);
+        default:
+            return rendre(Issue::Echec, "état inattendu");
+        }
+    }
+
+private:
+    ReglagesImpression reglages_;
+    bool rendu_ = false;
+};
 
 // The failure's own message, when the print view says that the piece did not load or was refused;
 // nothing when it shows none, and nothing in a second level when the reading did not end.
@@ -143,7 +157,8 @@ panne_de_la_rotative(vue::Pont* pont, ReglagesImpression reglages) {
 // fixed part covers the load; a piece loaded by then adds its part per line, once.
 asio::awaitable<void> limiter_la_preuve(ReglagesImpression reglages,
                                         ui::Signal<EtatImpression> etat,
-                                        std::shared_ptr<bool> rendu, LignesAImprimer lignes) {
+                                        std::shared_ptr<VerdictPreuve> verdict,
+                                        LignesAImprimer lignes) {
     co_await reglages.attendre(reglages.limite_preuve);
     auto limite = reglages.limite_preuve;
     if (const auto n = *lignes.nombre; n && *n > 0) {
@@ -155,7 +170,7 @@ asio::awaitable<void> limiter_la_preuve(ReglagesImpression reglages,
         "la preuve n'a pas abouti dans le délai (" + std::to_string(limite.count() / 1000) + " s)";
     if (const auto& e = etat.peek(); e.genre == Genre::Erreur)
         t += " : " + e.texte;
-    verdict(false, t, reglages, *rendu);
+    verdict->rendre(VerdictPreuve::Issue::Echec, t);
 }
 
 // Waits for the print view's outcome, "true" or "false"; the failure message otherwise.
@@ -193,7 +208,7 @@ asio::awaitable<void> limite_de_la_mise_en_page(ReglagesImpression reglages, Lig
 
 asio::awaitable<void> imprimer_piece(vue::Pont* pont, ReglagesImpression reglages,
                                      std::string nom_fichier, ui::Signal<EtatImpression> etat,
-                                     bool preuve, std::shared_ptr<bool> rendu,
+                                     std::shared_ptr<VerdictPreuve> verdict,
                                      LignesAImprimer lignes) {
     // Built before the co_await, not as temporaries of it: g++ 12 may destroy the temporaries of
     // a co_await expression twice.
@@ -229,8 +244,8 @@ asio::awaitable<void> imprimer_piece(vue::Pont* pont, ReglagesImpression reglage
         }
         etat.set({Genre::Erreur, std::move(**panne)});
         // Without its piece the self-test has nothing left to wait for: it fails with that reason.
-        if (preuve)
-            verdict(etat.peek(), reglages, *rendu);
+        if (verdict)
+            verdict->rendre(etat.peek());
         co_return;
     }
     etat.set({Genre::EnImpression, {}});
@@ -240,8 +255,8 @@ asio::awaitable<void> imprimer_piece(vue::Pont* pont, ReglagesImpression reglage
                                                   reglages.attendre_la_vue);
     etat.set(chemin ? EtatImpression{Genre::Enregistre, std::move(*chemin)}
                     : EtatImpression{Genre::Erreur, std::move(chemin).error()});
-    if (preuve)
-        verdict(etat.peek(), reglages, *rendu);
+    if (verdict)
+        verdict->rendre(etat.peek());
 }
 
 ui::Node statut(const EtatImpression& e) {
@@ -302,11 +317,13 @@ ui::Node Impression(ui::Scope& s, const ProprietesImpression& props) {
 
     // effet_impression: reads nothing, so it runs once, after the first render.
     ui::use_effect(s, [&s, pont, reglages, nom = props.nom_fichier, etat, lignes] {
-        const bool preuve = variable_a_un("ORMELIS_PREUVE_IMPRESSION");
-        auto rendu = std::make_shared<bool>(false);
-        ui::spawn(s, imprimer_piece(pont, reglages, nom, etat, preuve, rendu, lignes));
-        if (preuve)
-            ui::spawn(s, limiter_la_preuve(reglages, etat, rendu, lignes));
+        // Only the self-test gives a verdict.
+        std::shared_ptr<VerdictPreuve> verdict;
+        if (variable_a_un("ORMELIS_PREUVE_IMPRESSION"))
+            verdict = std::make_shared<VerdictPreuve>(reglages);
+        ui::spawn(s, imprimer_piece(pont, reglages, nom, etat, verdict, lignes));
+        if (verdict)
+            ui::spawn(s, limiter_la_preuve(reglages, etat, verdict, lignes));
     });
 
     const auto retour = props.on_retour;

@@ -30,13 +30,14 @@ struct ReponseHttp {
 
 struct ErreurHttp {
     enum class Etape : unsigned char {
-        Envoi, // the request could not be built or sent, no response head came, or the
-               // exchange ran out of time
-        Corps, // the head came, the body could not be read
+        Envoi,  // the request could not be built or sent, no response head came, or the
+                // exchange ran out of time
+        Corps,  // the head came, the body could not be read
+        Taille, // the body is larger than the client takes (its text names the bound)
     };
     Etape etape = Etape::Envoi;
     std::string texte; // the client's error text; never anything of the request's headers
-    int statut = 0;    // Corps: the status of the head that came
+    int statut = 0;    // Corps and Taille: the status of the head that came
 };
 
 class ClientHttp {

@@ -67,7 +67,9 @@ requete_authentifiee(Services services, std::string chemin, std::optional<std::s
         co_return std::unexpected(ErreurRequete::texte(std::move(reponse.error().texte)));
     }
     if (reponse->statut == 401 || reponse->statut == 403) {
-        oublier_laissez_passer();
+        // A pass that stays is the library's to tell: its "Appairer de nouveau" forgets it
+        // again, and says why when it cannot.
+        (void)oublier_laissez_passer();
         co_return std::unexpected(ErreurRequete::sans_session());
     }
     if (reponse->statut < 200 || reponse->statut > 299)

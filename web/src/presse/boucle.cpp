@@ -43,7 +43,7 @@ struct Publier {
 struct Continuer {
     std::optional<Decoupe> suivante; // nothing: the sheets stay as they are
 };
-using Suite = std::variant<Publier, Continuer>;
+using Decision = std::variant<Publier, Continuer>;
 
 // Which sheets a pass measured: the sample's, or those of the cut it was given.
 enum class PagesMesurees : unsigned char { Etalon, Decoupe };
@@ -52,9 +52,9 @@ enum class PagesMesurees : unsigned char { Etalon, Decoupe };
 // sheets of `a_l_ecran`, the cut on screen (the sample's sheets come before any measurement: with
 // them it is the empty cut of nothing measured). The new measurements are cut once, here: that cut
 // is the report's, or the next pass's sheets.
-Suite apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
-                     Releve releve, const Decoupe& a_l_ecran, std::uint32_t passe,
-                     PagesMesurees pages) {
+Decision apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
+                        Releve releve, const Decoupe& a_l_ecran, std::uint32_t passe,
+                        PagesMesurees pages) {
     Mesures& nouvelles = releve.mesures;
     const bool mesure =
         lignes.empty() || !nouvelles.rendues.empty() || nouvelles.calibrage || nouvelles.budget;
@@ -214,15 +214,15 @@ asio::awaitable<void> tourner(BranchementPresse b) {
 
         // Decide, and cut what was measured: publish, or measure again.
         const auto pages = etalon ? PagesMesurees::Etalon : PagesMesurees::Decoupe;
-        auto suite = apres_la_passe(lignes, *config, std::move(releve), decoupe, passe, pages);
-        if (auto* publier = std::get_if<Publier>(&suite)) {
+        auto decision = apres_la_passe(lignes, *config, std::move(releve), decoupe, passe, pages);
+        if (auto* publier = std::get_if<Publier>(&decision)) {
             co_await publier_pagination(b.pont, std::move(publier->rapport));
             co_return;
         }
 
         // The next pass measures the sheets of the new cut, or, when the page gave nothing, the
         // same sheets again.
-        auto& suivante = std::get<Continuer>(suite).suivante;
+        auto& suivante = std::get<Continuer>(decision).suivante;
         if (!suivante)
             continue;
         etalon.reset();

@@ -64,7 +64,7 @@ double remplissage(std::string_view texte) {
     return v && *v >= 0 && *v <= 32 ? *v : 4;
 }
 
-std::optional<CalibrageTable> calibrage(const BruteTable& t) {
+std::optional<CalibrageTable> calibrage(const TableBrute& t) {
     const auto f = lire_nombre_fini(t.font_size);
     if (!f || !(*f > 0))
         return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<CalibrageTable> calibrage(const BruteTable& t) {
 
 // The budget of the cut: the least room of the sheets of the first chunk, and of the sheets of
 // the chunks after it (or the first's when the cut has one chunk, until a later pass sees more).
-std::optional<Budget> budget(std::span<const BruteFeuille> feuilles) {
+std::optional<Budget> budget(std::span<const FeuilleBrute> feuilles) {
     std::optional<double> premiere, suivantes;
     const auto garder = [](std::optional<double>& au_plus, double place) {
         if (!au_plus || place < *au_plus)
@@ -221,8 +221,8 @@ std::string script_de_mesure(std::string_view texte) {
     return s;
 }
 
-const RecordDesc& BruteTable::json_record() {
-    using S = BruteTable;
+const RecordDesc& TableBrute::json_record() {
+    using S = TableBrute;
     static constexpr FieldDesc fields[] = {
         field_or_default<&S::font_size>("fontSize"),
         field_or_default<&S::line_height>("lineHeight"),
@@ -233,12 +233,12 @@ const RecordDesc& BruteTable::json_record() {
         field_or_default<&S::cell_widths>("cellWidths"),
         field_or_default<&S::row_rect_height>("rowRectHeight"),
     };
-    static constexpr RecordDesc desc{"BruteTable", fields};
+    static constexpr RecordDesc desc{"TableBrute", fields};
     return desc;
 }
 
-const RecordDesc& BruteFeuille::json_record() {
-    using S = BruteFeuille;
+const RecordDesc& FeuilleBrute::json_record() {
+    using S = FeuilleBrute;
     static constexpr FieldDesc fields[] = {
         field_or_default<&S::feuille>("feuille"),
         field<&S::morceau>("morceau"),
@@ -246,19 +246,19 @@ const RecordDesc& BruteFeuille::json_record() {
         field_or_default<&S::depassement>("depassement"),
         field<&S::ligne>("ligne"),
     };
-    static constexpr RecordDesc desc{"BruteFeuille", fields};
+    static constexpr RecordDesc desc{"FeuilleBrute", fields};
     return desc;
 }
 
-const RecordDesc& BrutMesures::json_record() {
-    using S = BrutMesures;
+const RecordDesc& MesuresBrutes::json_record() {
+    using S = MesuresBrutes;
     static constexpr FieldDesc fields[] = {
         field_or_default<&S::rendues>("rendues"),
         field<&S::table>("table"),
         field_or_default<&S::feuilles>("feuilles"),
         field_or_default<&S::fantome>("fantome"),
     };
-    static constexpr RecordDesc desc{"BrutMesures", fields, json::ArrayForm::Yes};
+    static constexpr RecordDesc desc{"MesuresBrutes", fields, json::ArrayForm::Yes};
     return desc;
 }
 
@@ -272,13 +272,13 @@ std::optional<double> lire_nombre_fini(std::string_view texte) {
 Releve calibrer(const json::Value& reponse) {
     if (!reponse.is_object() && !reponse.is_array())
         return {};
-    auto brut = json::from_value<BrutMesures>(reponse);
+    auto brut = json::from_value<MesuresBrutes>(reponse);
     if (!brut)
         return {};
     return calibrer(*brut);
 }
 
-Releve calibrer(const BrutMesures& brut) {
+Releve calibrer(const MesuresBrutes& brut) {
     Releve r;
     Mesures& m = r.mesures;
     if (brut.table)

@@ -61,7 +61,7 @@ struct Demande {
 [[nodiscard]] std::string script_de_mesure(std::string_view texte_demande);
 
 // The script's answer, as read.
-struct BruteTable {
+struct TableBrute {
     std::string font_size;
     std::string line_height;
     std::string font_family;
@@ -75,7 +75,7 @@ struct BruteTable {
 };
 
 // One sheet that shows lines, as the page laid it out.
-struct BruteFeuille {
+struct FeuilleBrute {
     std::int64_t feuille = 0;            // its place among the sheets, from 1
     std::optional<std::int64_t> morceau; // the chunk it shows, when it shows one
     std::optional<double> place;         // the room its lines tables leave to rows, px
@@ -85,10 +85,10 @@ struct BruteFeuille {
     static const json::RecordDesc& json_record();
 };
 
-struct BrutMesures {
+struct MesuresBrutes {
     std::map<std::string, double> rendues;
-    std::optional<BruteTable> table;
-    std::vector<BruteFeuille> feuilles;
+    std::optional<TableBrute> table;
+    std::vector<FeuilleBrute> feuilles;
     std::vector<std::optional<double>> fantome;
 
     static const json::RecordDesc& json_record();
@@ -124,6 +124,6 @@ struct Releve {
 // no partial answer is kept. The budget is the smallest room of the sheets of the first chunk
 // and of those of the chunks after it.
 [[nodiscard]] Releve calibrer(const json::Value& reponse);
-[[nodiscard]] Releve calibrer(const BrutMesures& brut);
+[[nodiscard]] Releve calibrer(const MesuresBrutes& brut);
 
 } // namespace ormelis::presse

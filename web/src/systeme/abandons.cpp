@@ -4,8 +4,8 @@
 #include "systeme/fichier.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
-#include <fstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -70,9 +70,12 @@ namespace {
 
 // The group noted in the lock file still has a process.
 bool groupe_note_actif(const fs::path& verrou) {
-    std::ifstream f(verrou);
+    const auto texte = lire_fichier(verrou);
     long long groupe = 0;
-    return f >> groupe && groupe > 1 && groupe_actif(static_cast<pid_t>(groupe));
+    return texte &&
+           std::from_chars(texte->data(), texte->data() + texte->size(), groupe).ec ==
+               std::errc() &&
+           groupe > 1 && groupe_actif(static_cast<pid_t>(groupe));
 }
 
 } // namespace

@@ -41,9 +41,9 @@ std::size_t supprimer_dossiers_abandonnes(const std::filesystem::path& parent,
                                           std::string_view prefixe);
 
 // Removes the temporary files of remplacer_fichier (fichier.hpp) that runs killed while they
-// wrote left in `dossier`: plain files under such a name, owned by the user, unlocked (their
-// writer holds the lock while it writes). Each is removed while this holds its lock, so that no
-// writer can take it meanwhile. How many went.
+// wrote left in `dossier`: plain files whose name est_nom_provisoire proves ours (its check),
+// owned by the user, unlocked (their writer holds the lock while it writes). Each is removed while
+// this holds its lock, so that no writer can take it meanwhile. How many went.
 std::size_t supprimer_provisoires_abandonnes(const std::filesystem::path& dossier);
 
 } // namespace ormelis::systeme

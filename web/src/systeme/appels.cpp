@@ -9,7 +9,7 @@
 namespace ormelis::systeme {
 
 AppelsBruts& appels_bruts() {
-    static AppelsBruts appels{::read, ::write};
+    static AppelsBruts appels{::read, ::write, ::unlink};
     return appels;
 }
 

@@ -14,11 +14,12 @@
 
 namespace ormelis::systeme {
 
-// The raw calls that the wrappers below go through. Tests swap them to inject EINTR, short
-// transfers and failures; nothing else touches them.
+// The raw calls that the wrappers below (and supprimer_fichier) go through. Tests swap them to
+// inject EINTR, short transfers and failures; nothing else touches them.
 struct AppelsBruts {
     ssize_t (*read)(int, void*, std::size_t);
     ssize_t (*write)(int, const void*, std::size_t);
+    int (*unlink)(const char*);
 };
 AppelsBruts& appels_bruts();
 

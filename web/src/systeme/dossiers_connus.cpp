@@ -1,9 +1,9 @@
 #include "systeme/dossiers_connus.hpp"
 
+#include "systeme/fichier.hpp"
+
 #include <cstdlib>
-#include <fstream>
 #include <pwd.h>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -34,12 +34,10 @@ std::optional<fs::path> dossier_utilisateur(std::string_view cle) {
     if (!profil)
         return std::nullopt;
     const fs::path config = variable_absolue("XDG_CONFIG_HOME").value_or(*profil / ".config");
-    std::ifstream fichier(config / "user-dirs.dirs");
-    if (!fichier)
+    const auto texte = lire_fichier(config / "user-dirs.dirs");
+    if (!texte)
         return std::nullopt;
-    std::ostringstream texte;
-    texte << fichier.rdbuf();
-    auto dossier = valeur_user_dirs(texte.str(), cle, *profil);
+    auto dossier = valeur_user_dirs(*texte, cle, *profil);
     if (!dossier || sans_barre_finale(*dossier) == sans_barre_finale(*profil))
         return std::nullopt;
     std::error_code erreur;

@@ -5,10 +5,10 @@
 #include "systeme/texte.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <openssl/sha.h>
 #include <random>
 #include <string>
 #include <sys/file.h>
@@ -19,14 +19,28 @@ namespace ormelis::systeme {
 
 namespace {
 
+constexpr std::size_t longueur_aleatoire = 12;
+constexpr std::size_t longueur_controle = 16;
+
 std::string suffixe_aleatoire() {
-    static std::atomic<unsigned> compteur{0};
     thread_local std::mt19937_64 generateur{std::random_device{}()};
     constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::string s;
-    for (int i = 0; i < 8; ++i)
+    for (std::size_t i = 0; i < longueur_aleatoire; ++i)
         s += alphabet[generateur() % (sizeof alphabet - 1)];
-    s += std::to_string(compteur++);
+    return s;
+}
+
+// The check that ends a temporary name, from all of the name before it.
+std::string controle(std::string_view debut) {
+    unsigned char empreinte[SHA256_DIGEST_LENGTH];
+    ::SHA256(reinterpret_cast<const unsigned char*>(debut.data()), debut.size(), empreinte);
+    constexpr char hex[] = "0123456789abcdef";
+    std::string s;
+    for (std::size_t i = 0; i < longueur_controle / 2; ++i) {
+        s += hex[empreinte[i] >> 4];
+        s += hex[empreinte[i] & 0x0f];
+    }
     return s;
 }
 
@@ -35,6 +49,19 @@ bool minuscule_ou_chiffre(char c) {
 }
 
 } // namespace
+
+std::string nom_provisoire(std::string_view nom_cible) {
+    // Cut so that the temporary name stays a valid one however long the target's is.
+    constexpr std::size_t ajout =
+        1 + marque_provisoire.size() + longueur_aleatoire + 1 + longueur_controle;
+    std::string nom = ".";
+    nom += nom_cible.substr(0, NOM_MAX - ajout);
+    nom += marque_provisoire;
+    nom += suffixe_aleatoire();
+    nom += '-';
+    nom += controle(nom);
+    return nom;
+}
 
 bool verrouiller_a_son_nom(int fd, const std::filesystem::path& chemin) {
     int r = 0;
@@ -47,12 +74,15 @@ bool verrouiller_a_son_nom(int fd, const std::filesystem::path& chemin) {
 }
 
 bool est_nom_provisoire(std::string_view nom) {
-    const auto position = nom.rfind(marque_provisoire);
-    if (!nom.starts_with('.') || position == std::string_view::npos || position < 2)
+    constexpr std::size_t suffixe = marque_provisoire.size() + longueur_aleatoire + 1;
+    // A dot, at least one character of the target's name, the mark, the random part, the check.
+    if (!nom.starts_with('.') || nom.size() < 2 + suffixe + longueur_controle)
         return false;
-    const auto suffixe = nom.substr(position + marque_provisoire.size());
-    // Eight random characters, then a count.
-    return suffixe.size() > 8 && std::ranges::all_of(suffixe, minuscule_ou_chiffre);
+    const auto debut = nom.substr(0, nom.size() - longueur_controle);
+    const auto aleatoire = debut.substr(debut.size() - 1 - longueur_aleatoire, longueur_aleatoire);
+    return debut.substr(debut.size() - suffixe).starts_with(marque_provisoire) &&
+           debut.ends_with('-') && std::ranges::all_of(aleatoire, minuscule_ou_chiffre) &&
+           nom.substr(debut.size()) == controle(debut);
 }
 
 std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path& cible,
@@ -61,15 +91,8 @@ std::expected<void, ErreurSysteme> remplacer_fichier(const std::filesystem::path
     Descripteur fd;
     // O_EXCL with a fresh random name: another writer's temporary file is never reused.
     for (int essai = 0; !fd; ++essai) {
-        // Cut so that the temporary name stays a valid one however long the target's is.
-        const std::string suffixe = suffixe_aleatoire();
-        std::string nom = ".";
-        nom += cible.filename().string().substr(0, NOM_MAX - 1 - marque_provisoire.size() -
-                                                       suffixe.size());
-        nom += marque_provisoire;
-        nom += suffixe;
         provisoire = cible;
-        provisoire.replace_filename(nom);
+        provisoire.replace_filename(nom_provisoire(cible.filename().string()));
         fd = Descripteur(::open(provisoire.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (!fd) {
             if (errno != EEXIST || essai == 16)
@@ -175,7 +198,7 @@ std::expected<std::string, ErreurSysteme> cible_du_lien(const std::filesystem::p
 }
 
 std::expected<void, ErreurSysteme> supprimer_fichier(const std::filesystem::path& chemin) {
-    if (::unlink(chemin.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+    if (appels_bruts().unlink(chemin.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
         return std::unexpected(erreur_errno("unlink"));
     return {};
 }

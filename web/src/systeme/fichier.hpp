@@ -20,10 +20,16 @@ namespace ormelis::systeme {
 remplacer_fichier(const std::filesystem::path& cible, std::string_view contenu, mode_t mode = 0666);
 
 // What sets the temporary names of remplacer_fichier apart: a dot, the target's name (cut when
-// long), this mark, then a random suffix of lower-case letters and digits.
+// long), this mark, twelve random lower-case letters and digits, a hyphen, and a check of all
+// that comes before it (sixteen hexadecimal digits of its SHA-256). A start removes such files
+// when a killed run left them: the check is what proves a name ours, since a user's own file of
+// the same look ("~/Documents/.budget.ormelis-202401011") never has it.
 inline constexpr std::string_view marque_provisoire = ".ormelis-";
 
-// Whether `nom` is such a temporary name.
+// A new temporary name for a file that will replace `nom_cible`, random each time.
+[[nodiscard]] std::string nom_provisoire(std::string_view nom_cible);
+
+// Whether `nom` is such a temporary name, its check right.
 [[nodiscard]] bool est_nom_provisoire(std::string_view nom);
 
 // Takes the lock of the open file `fd` without waiting, and checks that it is still the file

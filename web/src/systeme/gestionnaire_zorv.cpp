@@ -42,6 +42,23 @@ std::optional<std::pair<std::string_view, std::string_view>> paire(std::string_v
     return std::pair{rogner(ligne.substr(0, egal)), rogner(ligne.substr(egal + 1))};
 }
 
+// Each "key=value" of the group `groupe` in a desktop-style file, in the file's order: a group
+// whose header comes back more than once is read in all its parts.
+template <class Paire>
+void paires_du_groupe(std::string_view texte, std::string_view groupe, Paire&& pour_chaque) {
+    bool dans_groupe = false;
+    for (const auto ligne : lignes(texte)) {
+        if (const auto nom = nom_groupe(ligne)) {
+            dans_groupe = *nom == groupe;
+            continue;
+        }
+        if (!dans_groupe)
+            continue;
+        if (const auto kv = paire(ligne))
+            pour_chaque(kv->first, kv->second);
+    }
+}
+
 // Undoes the escapes of a desktop entry's string values; other backslashes stay for the Exec
 // quoting rules to read.
 std::string sans_echappements_chaine(std::string_view v) {
@@ -157,21 +174,12 @@ std::optional<std::string> commande_de(const EmplacementsRegistre& ou, const std
 
 EntreeBureau lire_entree_bureau(std::string_view texte) {
     EntreeBureau entree;
-    bool dans_groupe = false;
-    for (const auto ligne : lignes(texte)) {
-        if (const auto groupe = nom_groupe(ligne)) {
-            dans_groupe = *groupe == "Desktop Entry";
-            continue;
-        }
-        if (!dans_groupe)
-            continue;
-        if (const auto kv = paire(ligne)) {
-            if (kv->first == "Exec")
-                entree.exec = sans_echappements_chaine(kv->second);
-            else if (kv->first == "Hidden")
-                entree.cachee = kv->second == "true";
-        }
-    }
+    paires_du_groupe(texte, "Desktop Entry", [&](std::string_view cle, std::string_view valeur) {
+        if (cle == "Exec")
+            entree.exec = sans_echappements_chaine(valeur);
+        else if (cle == "Hidden")
+            entree.cachee = valeur == "true";
+    });
     return entree;
 }
 
@@ -389,30 +397,22 @@ std::string mimeapps_avec_defaut(std::string_view texte, std::string_view type,
 std::vector<std::string> defauts_mimeapps(std::string_view texte, std::string_view type) {
     const std::string cle = minuscules_ascii(type);
     std::vector<std::string> ids;
-    bool dans_defauts = false;
-    for (const auto ligne : lignes(texte)) {
-        if (const auto groupe = nom_groupe(ligne)) {
-            dans_defauts = *groupe == "Default Applications";
-            continue;
-        }
-        if (!dans_defauts)
-            continue;
-        const auto kv = paire(ligne);
-        if (!kv || minuscules_ascii(kv->first) != cle)
-            continue;
-        // The last line for a key is the one that counts, as in any key file.
-        ids.clear();
-        std::string_view valeur = kv->second;
-        while (!valeur.empty()) {
-            const auto fin = valeur.find(';');
-            const auto id = rogner(valeur.substr(0, fin));
-            if (!id.empty())
-                ids.emplace_back(id);
-            if (fin == std::string_view::npos)
-                break;
-            valeur.remove_prefix(fin + 1);
-        }
-    }
+    paires_du_groupe(texte, "Default Applications",
+                     [&](std::string_view nom, std::string_view valeur) {
+                         if (minuscules_ascii(nom) != cle)
+                             return;
+                         // The last line for a key is the one that counts, as in any key file.
+                         ids.clear();
+                         while (!valeur.empty()) {
+                             const auto fin = valeur.find(';');
+                             const auto id = rogner(valeur.substr(0, fin));
+                             if (!id.empty())
+                                 ids.emplace_back(id);
+                             if (fin == std::string_view::npos)
+                                 break;
+                             valeur.remove_prefix(fin + 1);
+                         }
+                     });
     return ids;
 }
 

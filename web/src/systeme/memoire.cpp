@@ -1,10 +1,10 @@
 #include "systeme/memoire.hpp"
 
+#include "systeme/fichier.hpp"
+
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <malloc.h>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -12,11 +12,9 @@ namespace ormelis::systeme {
 
 namespace {
 
+// A file that cannot be read (a process that ended) reads as nothing.
 std::string lire(const std::filesystem::path& chemin) {
-    std::ifstream f(chemin, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return lire_fichier(chemin).value_or("");
 }
 
 std::uint64_t taille_de_page() {

@@ -19,30 +19,10 @@ struct BlockingPool::State {
     std::size_t threads = 0;
     std::size_t idle = 0;
     bool closing = false;
-};
 
-BlockingPool::BlockingPool() : state_(std::make_shared<State>()) {}
-
-BlockingPool::~BlockingPool() {
-    // Idle threads leave at once; busy ones finish their job and leave, holding the state alive.
-    std::lock_guard lock(state_->mutex);
-    state_->closing = true;
-    state_->wake.notify_all();
-}
-
-void BlockingPool::submit(std::move_only_function<void()> job) {
-    std::unique_lock lock(state_->mutex);
-    state_->jobs.push_back(std::move(job));
-    if (state_->idle > state_->jobs.size() - 1) {
-        state_->wake.notify_one();
-        return;
-    }
-    if (state_->threads >= max_threads) {
-        return; // waits for the next thread that frees up
-    }
-    ++state_->threads;
-    lock.unlock();
-    std::thread([state = state_] {
+    // A thread's life: the queued jobs one after the other, then a wait for more, until none
+    // comes for a while or the pool closes.
+    static void work(const std::shared_ptr<State>& state) {
         std::unique_lock held(state->mutex);
         for (;;) {
             if (state->jobs.empty()) {
@@ -62,7 +42,56 @@ void BlockingPool::submit(std::move_only_function<void()> job) {
             held.lock();
         }
         --state->threads;
-    }).detach();
+    }
+};
+
+std::expected<void, std::error_code>
+BlockingPool::start_detached_thread(std::move_only_function<void()> body) {
+    try {
+        std::thread(std::move(body)).detach();
+        return {};
+    } catch (const std::system_error& e) {
+        return std::unexpected(e.code());
+    }
+}
+
+BlockingPool::BlockingPool(StartThread start)
+    : state_(std::make_shared<State>()), start_(std::move(start)) {}
+
+BlockingPool::~BlockingPool() {
+    // Idle threads leave at once; busy ones finish their job and leave, holding the state alive.
+    std::lock_guard lock(state_->mutex);
+    state_->closing = true;
+    state_->wake.notify_all();
+}
+
+std::expected<void, std::error_code> BlockingPool::submit(std::move_only_function<void()> job) {
+    std::unique_lock lock(state_->mutex);
+    state_->jobs.push_back(std::move(job));
+    if (state_->idle > state_->jobs.size() - 1) {
+        state_->wake.notify_one();
+        return {};
+    }
+    if (state_->threads >= max_threads) {
+        return {}; // waits for the next thread that frees up
+    }
+    // Made under the lock, which the new thread takes first: it is counted once it exists, before
+    // it can look at the queue.
+    auto started = start_([state = state_] { State::work(state); });
+    if (started) {
+        ++state_->threads;
+        return {};
+    }
+    if (state_->threads > 0) {
+        return {}; // the threads there are take it as they free up
+    }
+    // No thread is left to take it (the last one leaves only on an empty queue): it would wait
+    // for ever. Its captures die outside the lock.
+    auto dropped = std::move(state_->jobs.back());
+    state_->jobs.pop_back();
+    lock.unlock();
+    dropped = nullptr;
+    return std::unexpected(started.error());
 }
 
 std::size_t BlockingPool::thread_count() const {

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fmt/format.h>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 namespace ormelis::ui {
@@ -15,6 +18,17 @@ using Op = Edit::Op;
 // thousand edits.
 constexpr std::array<std::string_view, 11> op_codes{"e", "t", "a", "r", "p", "x",
                                                     "h", "l", "u", "i", "d"};
+
+// A page's number as an integer of type T, truncated; nothing when it is not finite or T cannot
+// hold it, whose conversion would be undefined. [min, -min) is exact in doubles for a signed T.
+template <class T>
+std::optional<T> to_integer(double d) {
+    static_assert(std::numeric_limits<T>::is_signed);
+    constexpr double low = static_cast<double>(std::numeric_limits<T>::min());
+    if (!(d >= low && d < -low)) // false for NaN too
+        return std::nullopt;
+    return static_cast<T>(d);
+}
 
 unsigned listener_flags(const ListenerOptions& o) {
     return (o.prevent_default ? 1U : 0U) | (o.stop_propagation ? 2U : 0U);
@@ -147,8 +161,9 @@ std::expected<PageEvent, std::string> event_from_json(const nlohmann::json& v) {
     auto h = v.find("h");
     auto s = v.find("s");
     auto t = v.find("t");
-    if (h == v.end() || !h->is_number_unsigned() || s == v.end() || !s->is_number_unsigned() ||
-        t == v.end() || !t->is_string()) {
+    if (h == v.end() || !h->is_number_unsigned() ||
+        h->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max() || s == v.end() ||
+        !s->is_number_unsigned() || t == v.end() || !t->is_string()) {
         return std::unexpected(std::string("événement illisible"));
     }
     PageEvent pe;
@@ -160,10 +175,22 @@ std::expected<PageEvent, std::string> event_from_json(const nlohmann::json& v) {
             out = it->get<std::string>();
         }
     };
+    // A number that is not finite, or that its integer field cannot hold, makes the whole event
+    // unreadable: no handler gets a value the page never meant.
+    bool in_range = true;
     auto number = [&](const char* k, double& out) {
         if (auto it = v.find(k); it != v.end() && it->is_number()) {
             out = it->get<double>();
+            in_range = in_range && std::isfinite(out);
         }
+    };
+    auto integer = [&]<class T>(const char* k, T& out) {
+        double d = 0;
+        number(k, d);
+        if (const auto n = to_integer<T>(d))
+            out = *n;
+        else
+            in_range = false;
     };
     auto flag = [&](const char* k, bool& out) {
         if (auto it = v.find(k); it != v.end() && it->is_boolean()) {
@@ -178,15 +205,9 @@ std::expected<PageEvent, std::string> event_from_json(const nlohmann::json& v) {
     }
     number("x", pe.event.client_x);
     number("y", pe.event.client_y);
-    double pointer = 0;
-    number("pointerId", pointer);
-    pe.event.pointer_id = static_cast<std::int64_t>(pointer);
-    double button = 0;
-    number("button", button);
-    pe.event.button = static_cast<int>(button);
-    double buttons = 0;
-    number("buttons", buttons);
-    pe.event.buttons = static_cast<int>(buttons);
+    integer("pointerId", pe.event.pointer_id);
+    integer("button", pe.event.button);
+    integer("buttons", pe.event.buttons);
     if (auto it = v.find("rect"); it != v.end() && it->is_object()) {
         Rect r;
         auto side = [&](const char* k, double& out) {
@@ -195,6 +216,7 @@ std::expected<PageEvent, std::string> event_from_json(const nlohmann::json& v) {
                 return false;
             }
             out = found->get<double>();
+            in_range = in_range && std::isfinite(out);
             return true;
         };
         if (side("x", r.x) && side("y", r.y) && side("width", r.width) &&
@@ -207,6 +229,9 @@ std::expected<PageEvent, std::string> event_from_json(const nlohmann::json& v) {
     flag("ctrl", pe.event.ctrl);
     flag("shift", pe.event.shift);
     flag("meta", pe.event.meta);
+    if (!in_range) {
+        return std::unexpected(std::string("événement illisible : nombre hors limites"));
+    }
     return pe;
 }
 

@@ -11,9 +11,9 @@ std::size_t default_workers() {
 }
 } // namespace
 
-Runtime::Runtime(std::size_t workers)
+Runtime::Runtime(std::size_t workers, BlockingPool::StartThread start_thread)
     : main_(1), worker_count_(workers == 0 ? default_workers() : workers), workers_(worker_count_),
-      link_(std::make_shared<Link>()) {}
+      blocking_(std::move(start_thread)), link_(std::make_shared<Link>()) {}
 
 Runtime::~Runtime() {
     {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -57,7 +58,9 @@ private:
 // need not touch the UI; a blocking pool takes the rare job that blocks.
 class Runtime {
 public:
-    explicit Runtime(std::size_t workers = 0); // 0: one per logical processor
+    // workers 0: one per logical processor. `start_thread` makes the blocking pool's threads.
+    explicit Runtime(std::size_t workers = 0,
+                     BlockingPool::StartThread start_thread = BlockingPool::start_detached_thread);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -72,10 +75,11 @@ public:
     void stop();
 
     // Runs `job` on the blocking pool and resumes the awaiting coroutine on its own executor with
-    // the result (or the job's exception). Cancelling the awaiting task resumes it at once with
-    // operation_aborted; the job itself runs on to its end and its result is dropped.
-    // Name the job before the co_await: g++ 12 destroys a lambda temporary twice when it is an
-    // argument inside a co_await expression (`auto job = [..] {..}; co_await spawn_blocking(job)`).
+    // the result (or the job's exception, or a std::system_error when no thread could run it).
+    // Cancelling the awaiting task resumes it at once with operation_aborted; the job itself runs
+    // on to its end and its result is dropped. Name the job before the co_await: g++ 12 destroys a
+    // lambda temporary twice when it is an argument inside a co_await expression (`auto job = [..]
+    // {..}; co_await spawn_blocking(job)`).
     template <class F>
     auto spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>;
 
@@ -133,26 +137,34 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
                        std::nullopt);
             });
         }
-        blocking_.submit([wait, finish, link = link_, job = std::move(job)]() mutable {
-            std::exception_ptr e;
-            std::optional<Value> v;
-            try {
-                if constexpr (std::is_void_v<R>) {
-                    job();
-                    v.emplace();
-                } else {
-                    v.emplace(job());
+        auto submitted =
+            blocking_.submit([wait, finish, link = link_, job = std::move(job)]() mutable {
+                std::exception_ptr e;
+                std::optional<Value> v;
+                try {
+                    if constexpr (std::is_void_v<R>) {
+                        job();
+                        v.emplace();
+                    } else {
+                        v.emplace(job());
+                    }
+                } catch (...) {
+                    e = std::current_exception();
                 }
-            } catch (...) {
-                e = std::current_exception();
-            }
-            // The exception goes with the result: a copy kept here would make this thread drop
-            // the last reference after the loop has read it.
-            std::lock_guard lock(link->mutex);
-            if (link->open) {
-                finish(wait, std::move(e), std::move(v));
-            }
-        });
+                // The exception goes with the result: a copy kept here would make this thread drop
+                // the last reference after the loop has read it.
+                std::lock_guard lock(link->mutex);
+                if (link->open) {
+                    finish(wait, std::move(e), std::move(v));
+                }
+            });
+        // No thread could take the job: the awaiting task hears it as the job's own failure.
+        if (!submitted) {
+            finish(wait,
+                   std::make_exception_ptr(std::system_error(
+                       submitted.error(), "aucun fil d'exécution pour la tâche bloquante")),
+                   std::nullopt);
+        }
     };
 
     std::optional<Value> result =

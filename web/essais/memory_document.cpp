@@ -1,4 +1,4 @@
-#include "ui/memory_document.hpp"
+#include "memory_document.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
