@@ -44,7 +44,7 @@ SANITIZE_SKIP := ^Tailles/PresseGenereeParTaille\..*/(500|2000)Lignes
 # canvas, panel, drafts and saves, the bridge's messages) is run under the sanitizers by the tests
 # of the same paths over the fake browser or in the in-memory page. The browser's pipe, the UI in
 # the page, pairing and the program's processes keep their real-browser tests.
-SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^ScriptRun\.SansAffichageLaPreuveDImpression|^Charges/HtmlDuFoyer\.|^FragmentsDuFoyer\.|^TitreImprime\.|^(ToileEnMain|ToileChromium|PanneauChromium|EtabliChromium|BarreChromium|EnregistrementChromium)\.|^Langues/PanneauChromiumLangue\.
+SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^NavigateurFenetre\.NiLeMenuNiLesRaccourcisDuNavigateur|^ScriptRun\.SansAffichageLaPreuveDImpression|^Charges/HtmlDuFoyer\.|^FragmentsDuFoyer\.|^TitreImprime\.|^(ToileEnMain|ToileChromium|PanneauChromium|EtabliChromium|BarreChromium|EnregistrementChromium)\.|^Langues/PanneauChromiumLangue\.
 # SANITIZE_TARGET and SANITIZE_DIR narrow it to one test program and its folder.
 test-sanitize: deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g1" \

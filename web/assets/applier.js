@@ -455,13 +455,48 @@
   // program's reach and open the developer tools. The program's own menus listen further down
   // and still get the event.
   document.addEventListener('contextmenu', (event) => event.preventDefault(), true);
-  // Nor do the developer tools open from the keyboard: their shortcuts reach the page before the
-  // browser, which leaves alone those the page has handled. Matched on the key's code as the
-  // browser matches them, whatever the keyboard's layout prints on it.
-  const devtoolsKeys = new Set([73, 74, 67]); // I, J, C
+  // Nor does any of the browser's own tools, dialogs, pages or windows open from the keyboard:
+  // the developer tools, save as, print, view source, open file, a new window or tab, history,
+  // downloads, bookmarks, find, the task manager, the browser's menu. Their shortcuts reach the
+  // page before the browser, which leaves alone those the page has handled (an app window
+  // reserves none for itself). Matched on the key's code as the browser matches them, whatever the
+  // keyboard's layout prints on it. The program's own keys (undo, redo, the arrows, Delete,
+  // Escape) and text editing (Control with A, C, V, X, Z, Y) are none of them, and a handled key
+  // still reaches the program's listeners. AltGr, which some layouts report with Control and Alt,
+  // types characters: it is left alone.
+  const F1 = 112, F3 = 114, F7 = 118, F12 = 123, ESCAPE = 27, DELETE = 46, HOME = 36;
+  const code = (letter) => letter.charCodeAt(0);
+  // With Control (or Meta), Shift or not: D bookmark, E and K search, F and G find, H history,
+  // J downloads, L the address, N a new window, O open a file, P print, S save as, T a new tab,
+  // U view source; with Shift, N and T the private window and the closed tab, O the bookmarks.
+  const controlKeys = new Set([...'DEFGHJKLNOPSTU'].map(code));
+  // With Control (or Meta) and Shift only: A tab search, B the bookmarks bar, C, I and J the
+  // developer tools, M the profiles, Delete the browsing data.
+  const controlShiftKeys = new Set([...[...'ABCIJM'].map(code), DELETE]);
+  // With Alt alone: E and F the browser's menu, Home the home page; with Alt and Shift, I the
+  // feedback form.
+  const altKeys = new Set([code('E'), code('F'), HOME]);
+  const browserShortcut = (event) => {
+    const k = event.keyCode;
+    // F1 help, F3 find again, F7 caret browsing, F12 the developer tools: whatever is held.
+    if (k === F1 || k === F3 || k === F7 || k === F12 || event.key === 'F12') {
+      return true;
+    }
+    if (event.getModifierState?.('AltGraph')) {
+      return false;
+    }
+    if (event.ctrlKey || event.metaKey) {
+      return (event.shiftKey && controlShiftKeys.has(k)) ||
+          (!event.altKey && controlKeys.has(k));
+    }
+    if (event.altKey) {
+      return altKeys.has(k) || (event.shiftKey && k === code('I'));
+    }
+    // Shift+Escape: the task manager.
+    return event.shiftKey && k === ESCAPE;
+  };
   document.addEventListener('keydown', (event) => {
-    if (event.keyCode === 123 || event.key === 'F12' ||
-        ((event.ctrlKey || event.metaKey) && event.shiftKey && devtoolsKeys.has(event.keyCode))) {
+    if (browserShortcut(event)) {
       event.preventDefault();
     }
   }, true);

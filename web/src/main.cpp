@@ -70,15 +70,15 @@ int main(int argc, char** argv) {
         return demarrage::preuve_navigateur();
     }
     case demarrage::Preuve::Pont:
-        return demarrage::lancer_fenetre(PreuvePont);
+        return demarrage::lancer_fenetre(PreuvePont, demarrage::Usage::Preuve);
     case demarrage::Preuve::Impression:
         // The demonstration quote: the print view reads an empty slot.
         plateforme::poser_cible(std::nullopt);
-        return demarrage::lancer_fenetre(RacinePreuveImpression);
+        return demarrage::lancer_fenetre(RacinePreuveImpression, demarrage::Usage::Preuve);
     case demarrage::Preuve::Aucune:
         break;
     }
 
     demarrage::enregistrer(systeme::executer_reg, demarrage::chemin_executable);
-    return demarrage::lancer_fenetre(Racine);
+    return demarrage::lancer_fenetre(Racine, demarrage::Usage::Editeur);
 }

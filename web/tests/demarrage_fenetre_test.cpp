@@ -19,6 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <thread>
@@ -51,14 +52,15 @@ struct Issue {
 
 // One window run to its end in a fresh scripted browser, which `armer` sets up, the window at
 // hand (to ask for its stop from the browser's side at the moment it chooses).
-Issue executer_fenetre(const std::function<void(essai::FauxNavigateur&, Fenetre&)>& armer) {
+Issue executer_fenetre(const std::function<void(essai::FauxNavigateur&, Fenetre&)>& armer,
+                       OptionsFenetre options = {}) {
     ui::Runtime runtime(1);
     const auto services = plateforme::Services::du_programme(runtime);
     auto faux = std::make_shared<essai::FauxNavigateur>();
     Issue issue;
     {
         Fenetre fenetre(runtime, services, std::make_unique<essai::FauxProcessus>(faux),
-                        RacineEssai);
+                        RacineEssai, options);
         armer(*faux, fenetre);
         ::testing::internal::CaptureStderr();
         issue.code = fenetre.executer();
@@ -208,6 +210,173 @@ TEST(FenetreFactice, LeNavigateurQuiPartPendantLOuvertureEstUnEchecSaufFenetreFe
     }
 }
 
+// The browser's end once the window is open, in the editor and in a self-test. The editor ends
+// with 0 when its window was closed (its page went first, or the browser quit with exit code 0);
+// a browser that dies by a signal or with another code, or whose page crashes, is a failure, said
+// in one line with its end. It used to be taken for a closed window: exit code 0, not a word. A
+// self-test fails at any end before its verdict (the bridge and print self-tests said "proved"
+// with no proof); after the verdict, the verdict holds.
+TEST(FenetreFactice, LaFinDuNavigateurFenetreOuverte) {
+    using Faux = essai::FauxNavigateur;
+    struct Cas {
+        const char* nom;
+        std::function<void(Faux&)> fin;
+        std::string editeur; // the editor's line, none for a closed window (exit code 0)
+        std::string preuve;  // the self-test's line
+    };
+    const auto partir = [](std::optional<int> code, std::optional<int> signal) {
+        return [code, signal](Faux& faux) {
+            faux.code_de_sortie = code;
+            faux.signal_de_fin = signal;
+            faux.mourir();
+        };
+    };
+    const std::string arret = "[ormelis] le navigateur s'est arrêté (";
+    const std::string avant = " avant la fin de la preuve\n";
+    const Cas cas[] = {
+        {"quitte avec 0", partir(0, std::nullopt), "", arret + "code de sortie 0)" + avant},
+        {"quitte avec 21", partir(21, std::nullopt), arret + "code de sortie 21)\n",
+         arret + "code de sortie 21)" + avant},
+        {"tué", partir(std::nullopt, SIGKILL), arret + "signal SIGKILL)\n",
+         arret + "signal SIGKILL)" + avant},
+        {"planté", partir(std::nullopt, SIGSEGV), arret + "signal SIGSEGV)\n",
+         arret + "signal SIGSEGV)" + avant},
+        {"fenêtre fermée",
+         [](Faux& faux) {
+             faux.evenement("Target.targetDestroyed", {{"targetId", "T1"}}, false);
+             faux.code_de_sortie = std::nullopt;
+             faux.signal_de_fin = SIGTERM;
+             faux.mourir();
+         },
+         "", "[ormelis] la fenêtre s'est fermée" + avant},
+        {"page tombée",
+         [](Faux& faux) { faux.evenement("Inspector.targetCrashed", json::Value::object()); },
+         "[ormelis] la page du navigateur s'est arrêtée (mémoire épuisée ?)\n",
+         "[ormelis] la page du navigateur s'est arrêtée (mémoire épuisée ?)" + avant},
+    };
+    for (const auto& c : cas) {
+        for (const auto usage : {Usage::Editeur, Usage::Preuve}) {
+            const bool preuve = usage == Usage::Preuve;
+            SCOPED_TRACE(std::string(c.nom) + (preuve ? " (preuve)" : " (éditeur)"));
+            const auto issue = executer_fenetre(
+                [&c](Faux& faux, Fenetre&) {
+                    faux.intercepter = [&faux, &c](const json::Value& m) {
+                        if (est_un_lot(m))
+                            c.fin(faux);
+                        return false;
+                    };
+                },
+                {.usage = usage});
+            const std::string& attendu = preuve ? c.preuve : c.editeur;
+            EXPECT_EQ(issue.erreur, attendu);
+            EXPECT_EQ(issue.code, attendu.empty() ? 0 : code_echec_navigateur);
+            EXPECT_EQ(issue.lots, 1U);
+            EXPECT_GE(issue.arrets, 1);
+        }
+    }
+    // The self-test's verdict is the end, whatever the browser does after it.
+    for (const int verdict : {0, 1}) {
+        SCOPED_TRACE(verdict);
+        const auto issue = executer_fenetre(
+            [verdict](Faux& faux, Fenetre& fenetre) {
+                faux.intercepter = [&faux, &fenetre, verdict](const json::Value& m) {
+                    if (!est_un_lot(m))
+                        return false;
+                    fenetre.terminer(verdict);
+                    faux.code_de_sortie = std::nullopt;
+                    faux.signal_de_fin = SIGKILL;
+                    faux.mourir();
+                    return false;
+                };
+            },
+            {.usage = Usage::Preuve});
+        EXPECT_EQ(issue.code, verdict);
+        EXPECT_EQ(issue.erreur, "");
+    }
+}
+
+// A browser that keeps its pipe open and never answers one call of the opening (nor announces
+// its page): past the limit the window gives up, with one line naming the call that got no
+// answer, its browser stopped, exit code 1. It used to wait for ever, showing nothing. The limit
+// holds the window's own first calls too (the binding), and no later one: once the window is
+// open, a call may take as long as a print does.
+TEST(FenetreFactice, SansReponseDansLaLimiteLOuvertureEchoue) {
+    using Faux = essai::FauxNavigateur;
+    using namespace std::chrono_literals;
+    struct Cas {
+        const char* methode; // the call held for good
+        bool annoncer;       // answered, without announcing the page
+        std::chrono::milliseconds limite;
+        std::string ligne;
+    };
+    // The first call, or the page awaited right after it, come at once; a later call, after the
+    // answers to those before it: a longer limit leaves a loaded machine room to give them.
+    const Cas cas[] = {
+        {"Target.setDiscoverTargets", false, 100ms,
+         "[ormelis] le navigateur ne répond pas (Target.setDiscoverTargets : aucune réponse en "
+         "100 ms)\n"},
+        {"Target.setDiscoverTargets", true, 100ms,
+         "[ormelis] le navigateur ne répond pas (Target.setDiscoverTargets : aucune réponse en "
+         "100 ms)\n"},
+        {"Page.getFrameTree", false, 1s,
+         "[ormelis] le navigateur ne répond pas (Page.getFrameTree : aucune réponse en 1 s)\n"},
+        {"Runtime.addBinding", false, 1s,
+         "[ormelis] le navigateur ne répond pas (Runtime.addBinding : aucune réponse en 1 s)\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.methode) + (c.annoncer ? " sans page" : ""));
+        const auto issue = executer_fenetre(
+            [&c](Faux& faux, Fenetre&) {
+                faux.intercepter = [&faux, &c](const json::Value& m) {
+                    if (m["method"] != c.methode)
+                        return false;
+                    if (c.annoncer)
+                        faux.repondre_a(m["id"].get<std::int64_t>(), json::Value::object());
+                    return true;
+                };
+            },
+            {.limite_ouverture = c.limite});
+        EXPECT_EQ(issue.code, code_echec_ouverture);
+        EXPECT_EQ(issue.erreur, c.ligne);
+        EXPECT_EQ(issue.lots, 0U);
+        EXPECT_TRUE(issue.pipe_ferme);
+        EXPECT_GE(issue.arrets, 1);
+    }
+
+    // Open, then nothing answered for several times the limit: the window waits, and its stop
+    // ends it with 0.
+    std::thread arret;
+    const auto issue = executer_fenetre(
+        [&arret](Faux& faux, Fenetre& fenetre) {
+            faux.intercepter = [&arret, &fenetre](const json::Value& m) {
+                if (est_un_lot(m) && !arret.joinable())
+                    arret = std::thread([&fenetre] {
+                        std::this_thread::sleep_for(1500ms);
+                        fenetre.demander_arret();
+                    });
+                return arret.joinable();
+            };
+        },
+        {.limite_ouverture = 500ms});
+    arret.join();
+    EXPECT_EQ(issue.code, 0);
+    EXPECT_EQ(issue.erreur, "");
+    EXPECT_EQ(issue.lots, 1U);
+}
+
+// The limit's variable: a whole number of milliseconds from 1 to a day; anything else leaves the
+// minute.
+TEST(LimiteOuverture, LaVariableEnMillisecondes) {
+    using namespace std::chrono_literals;
+    const std::pair<const char*, std::chrono::milliseconds> cas[] = {
+        {nullptr, 60s},    {"", 60s},         {"300", 300ms},     {"1", 1ms},          {"0", 60s},
+        {"86400000", 24h}, {"86400001", 60s}, {"999999999", 60s}, {"1000000000", 60s}, {"-5", 60s},
+        {"2s", 60s},       {" 300", 60s},     {"1.5", 60s},
+    };
+    for (const auto& [valeur, attendue] : cas)
+        EXPECT_EQ(limite_ouverture(valeur), attendue) << (valeur != nullptr ? valeur : "(absente)");
+}
+
 TEST(FenetreFactice, UnArretAvantLOuvertureNeLanceAucunNavigateur) {
     const auto issue = executer_fenetre(
         [](essai::FauxNavigateur&, Fenetre& fenetre) { fenetre.demander_arret(); });
@@ -222,7 +391,11 @@ TEST(FenetreFactice, UnArretAvantLOuvertureNeLanceAucunNavigateur) {
 // the navigator's opening but never the back end's binding: the window stays in its opening for
 // good. It notes in its folder that the binding was asked ("attache") and that its pipe was
 // closed ("ferme"); given "retenir", it then waits for "quitter" before it quits, so that the test
-// can act while the program stops.
+// can act while the program stops. Other marks, given before the start, make it another browser:
+// "lier" answers the binding too, so that the window opens, and notes the first edit batch
+// ("ouverte"), after which "fermer" closes its page and quits with exit code 0, as a window the
+// user closes; "muet" answers nothing; "charabia" answers its first message with 400 unreadable
+// ones, then nothing.
 class OuvertureSansFin : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -231,6 +404,17 @@ protected:
         std::ofstream(script) << R"(#!/bin/bash
 d=')" << marques.string() << R"('
 repondre() { printf '{"id":%s,"result":%s}\0' "$1" "$2" >&4; }
+if [ -e "$d/muet" ] || [ -e "$d/charabia" ]; then
+  premier=1
+  while IFS= read -r -d '' m <&3; do
+    if [ -e "$d/charabia" ] && [ $premier = 1 ]; then
+      for i in $(seq 400); do printf '{"id":illisible\0' >&4; done
+    fi
+    premier=0
+  done
+  : > "$d/ferme"
+  exit 0
+fi
 while IFS= read -r -d '' m <&3; do
   [[ $m =~ \"id\":([0-9]+) ]] || continue
   id=${BASH_REMATCH[1]}
@@ -241,12 +425,21 @@ while IFS= read -r -d '' m <&3; do
     printf '{"method":"Target.targetCreated","params":{"targetInfo":{"targetId":"T1","type":"page"}}}\0' >&4 ;;
   Target.attachToTarget) repondre "$id" '{"sessionId":"S1"}' ;;
   Page.getFrameTree) repondre "$id" '{"frameTree":{"frame":{"id":"F1"}}}' ;;
-  Runtime.addBinding) : > "$d/attache" ;;
+  Runtime.addBinding)
+    : > "$d/attache"
+    [ -e "$d/lier" ] && repondre "$id" '{}' ;;
   Runtime.evaluate)
     case $m in
     *'"location.href ==='*) repondre "$id" '{"result":{"type":"boolean","value":true}}' ;;
     *'"[innerWidth, innerHeight, outerWidth, outerHeight]"'*)
       repondre "$id" '{"result":{"type":"object","value":[1280,860,1280,860]}}' ;;
+    *'__ormelisApplier.appliquer('*)
+      : > "$d/ouverte"
+      if [ -e "$d/fermer" ]; then
+        printf '{"method":"Target.targetDestroyed","params":{"targetId":"T1"}}\0' >&4
+        exit 0
+      fi
+      repondre "$id" '{}' ;;
     *) repondre "$id" '{}' ;;
     esac ;;
   *) repondre "$id" '{}' ;;
@@ -262,22 +455,43 @@ fi
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string_view v(*e);
             if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") &&
-                !v.starts_with("ORMELIS_CHROMIUM="))
+                !v.starts_with("ORMELIS_CHROMIUM=") && !v.starts_with("ORMELIS_PREUVE_") &&
+                !v.starts_with(variable_limite_ouverture))
                 environnement.emplace_back(v);
         }
         environnement.push_back("ORMELIS_CHROMIUM=" + script.string());
+        // Nothing of a household: the print self-test's requests fail at once, on this machine.
+        environnement.emplace_back("ORMELIS_ORIGINE=http://127.0.0.1:9");
+        environnement.emplace_back("ORMELIS_MAISON=http://127.0.0.1:9");
         environnement_ = std::move(environnement);
     }
 
-    void lancer() {
+    // Leaves a mark that changes the browser, before it starts.
+    void marquer(const char* marque) { std::ofstream(marques / marque).close(); }
+
+    // Starts the program, with these variables besides, and waits for its browser to have left
+    // `marque` (the binding asked, by default).
+    void lancer(std::vector<std::string> variables = {}, const char* marque = "attache") {
+        auto environnement = environnement_;
+        // The opening waits for good here unless a test says otherwise.
+        environnement.push_back(std::string(variable_limite_ouverture) + "=3600000");
+        environnement.insert(environnement.end(), variables.begin(), variables.end());
         programme.emplace(domicile.racine(), ORMELIS_BINARY, std::vector<std::string>{},
-                          environnement_);
-        ASSERT_TRUE(essai::attendre_que([&] {
-            return std::filesystem::exists(marques / "attache");
-        })) << programme->erreur();
+                          environnement);
+        ASSERT_TRUE(essai::attendre_que([&] { return std::filesystem::exists(marques / marque); }))
+            << programme->erreur();
         navigateur = essai::descendants(programme->pid());
         navigateur.erase(navigateur.begin());
         ASSERT_FALSE(navigateur.empty());
+    }
+
+    // The program run to its end, with these variables besides.
+    systeme::SortieReg executer(std::vector<std::string> variables) {
+        auto environnement = environnement_;
+        environnement.insert(environnement.end(), variables.begin(), variables.end());
+        programme.emplace(domicile.racine(), ORMELIS_BINARY, std::vector<std::string>{},
+                          environnement);
+        return programme->attendre(essai::limite_par_defaut);
     }
 
     // Nothing left: no process of the browser, no browser folder in the temporary folder.
@@ -297,6 +511,23 @@ fi
 private:
     std::vector<std::string> environnement_;
 };
+
+std::vector<std::string> lignes(const std::string& texte) {
+    std::vector<std::string> l;
+    std::istringstream flux(texte);
+    for (std::string ligne; std::getline(flux, ligne);)
+        l.push_back(std::move(ligne));
+    return l;
+}
+
+// The lines of a standard error that start with "[ormelis]".
+std::vector<std::string> lignes_ormelis(const std::string& erreur) {
+    std::vector<std::string> r;
+    for (auto& l : lignes(erreur))
+        if (l.starts_with("[ormelis]"))
+            r.push_back(std::move(l));
+    return r;
+}
 
 TEST_F(OuvertureSansFin, UnSignalPendantLOuvertureTermineAvecLeCode0) {
     ASSERT_NO_FATAL_FAILURE(lancer());
@@ -337,40 +568,165 @@ TEST_F(OuvertureSansFin, UnSecondSignalPendantLArretNeChangeRien) {
     verifier_que_rien_ne_reste();
 }
 
+// The open window's browser, killed or crashed in the editor and mid-print in the print
+// self-test: one line with its signal, exit code 1, nothing left, no PDF. The editor used to end
+// with 0 as for a closed window, and the self-test with 0, "proved", without a PDF. A browser
+// whose window is closed (its page goes first, then it quits with 0) still ends the editor with
+// 0, and the self-test with 1: it has proved nothing.
+TEST_F(OuvertureSansFin, LaFinDuNavigateurFenetreOuverte) {
+    struct Cas {
+        const char* nom;
+        bool preuve;
+        int signal; // sent to the browser once the window is open; 0: it closes its window
+        int code;
+        std::vector<std::string> lignes;
+    };
+    const std::string avant = " avant la fin de la preuve";
+    const Cas cas[] = {
+        {"tué",
+         false,
+         SIGKILL,
+         code_echec_navigateur,
+         {"[ormelis] le navigateur s'est arrêté (signal SIGKILL)"}},
+        {"planté",
+         false,
+         SIGSEGV,
+         code_echec_navigateur,
+         {"[ormelis] le navigateur s'est arrêté (signal SIGSEGV)"}},
+        {"fenêtre fermée", false, 0, 0, {}},
+        {"planté pendant l'impression",
+         true,
+         SIGSEGV,
+         code_echec_navigateur,
+         {"[ormelis] le navigateur s'est arrêté (signal SIGSEGV)" + avant}},
+        {"fenêtre fermée pendant l'impression",
+         true,
+         0,
+         code_echec_navigateur,
+         {"[ormelis] la fenêtre s'est fermée" + avant}},
+    };
+    const auto telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::filesystem::remove_all(marques);
+        std::filesystem::create_directories(marques);
+        marquer("lier");
+        if (c.signal == 0)
+            marquer("fermer");
+        std::vector<std::string> variables;
+        if (c.preuve)
+            variables.emplace_back("ORMELIS_PREUVE_IMPRESSION=1");
+        systeme::SortieReg fin;
+        if (c.signal == 0) {
+            fin = executer(variables);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(lancer(variables, "ouverte"));
+            for (pid_t p : navigateur)
+                ::kill(p, c.signal);
+            fin = programme->attendre(essai::limite_par_defaut);
+        }
+        EXPECT_EQ(fin.code, c.code) << fin.erreur;
+        EXPECT_EQ(lignes_ormelis(fin.erreur), c.lignes) << fin.erreur;
+        EXPECT_EQ(fin.erreur.find("[preuve-impression]"), std::string::npos) << fin.erreur;
+        EXPECT_TRUE(std::filesystem::is_empty(telechargements));
+        verifier_que_rien_ne_reste();
+    }
+}
+
+// A browser that keeps its pipe open and never answers, or answers with nothing but junk: past
+// the limit (made short here), one line names the call that got no answer, the browser is
+// stopped and its folder removed, exit code 1; the junk gives a few warnings and one count, not
+// one each. The editor used to show nothing for good, and the self-test to print nothing.
+TEST_F(OuvertureSansFin, UnNavigateurQuiNeRepondPasEstArreteALaLimite) {
+    struct Cas {
+        const char* marque;
+        const char* preuve;
+    };
+    const Cas cas[] = {{"muet", nullptr},
+                       {"muet", "ORMELIS_PREUVE_IMPRESSION=1"},
+                       {"charabia", nullptr},
+                       {"charabia", "ORMELIS_PREUVE_PONT=1"}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(std::string(c.marque) + " " + (c.preuve != nullptr ? c.preuve : ""));
+        std::filesystem::remove_all(marques);
+        std::filesystem::create_directories(marques);
+        marquer(c.marque);
+        std::vector<std::string> variables{std::string(variable_limite_ouverture) + "=300"};
+        if (c.preuve != nullptr)
+            variables.emplace_back(c.preuve);
+        const auto fin = executer(variables);
+        EXPECT_EQ(fin.code, code_echec_ouverture) << fin.erreur;
+        EXPECT_EQ(
+            lignes_ormelis(fin.erreur),
+            std::vector<std::string>{"[ormelis] le navigateur ne répond pas "
+                                     "(Target.setDiscoverTargets : aucune réponse en 300 ms)"})
+            << fin.erreur;
+        // Its pipe closed, it quit.
+        EXPECT_TRUE(std::filesystem::exists(marques / "ferme"));
+        const auto illisibles = std::ranges::count_if(lignes(fin.erreur), [](const auto& l) {
+            return l.find("illisible") != std::string::npos;
+        });
+        if (std::string_view(c.marque) == "charabia") {
+            EXPECT_EQ(illisibles, 5) << fin.erreur;
+            EXPECT_NE(fin.erreur.find("[navigateur] 400 messages illisibles en tout"),
+                      std::string::npos)
+                << fin.erreur;
+        } else {
+            EXPECT_EQ(illisibles, 0) << fin.erreur;
+        }
+        verifier_que_rien_ne_reste();
+    }
+}
+
 // The real program with a browser that cannot start: one that is not there, one that quits at
 // once (as Chromium does when the path of its sockets is too long). It says why in one line and
-// ends with a non-zero code; it used to end with 0 after its line. One that quits at once with
-// exit code 0 is a window closed while it opened.
+// ends with a non-zero code; it used to end with 0 after its line. In the editor, one that quits
+// at once with exit code 0 is a window closed while it opened. In the bridge and print
+// self-tests, it is a proof that was never given: they used to end with 0, "proved", without a
+// line or a PDF.
 TEST(NavigateurQuiNeDemarrePas, UneLigneEtUnCodeNonNul) {
     essai::DomicileTemporaire domicile;
+    const auto telechargements = domicile.dossier_utilisateur("XDG_DOWNLOAD_DIR", "Downloads");
     const auto sans_erreur = domicile.racine() / "sans-erreur";
     std::ofstream(sans_erreur) << "#!/bin/sh\nexit 0\n";
     std::filesystem::permissions(sans_erreur, std::filesystem::perms::owner_all);
     const auto absent = domicile.racine() / "absent";
+    const std::string absent_ligne =
+        "[ormelis] le navigateur « " + absent.string() +
+        " » n'a pas démarré (posix_spawn: No such file or directory)\n";
+    const std::string arret = "[ormelis] le navigateur s'est arrêté pendant l'ouverture de la "
+                              "fenêtre (code de sortie ";
     struct Cas {
+        const char* preuve; // the self-test's variable, or none for the editor
         std::filesystem::path chromium;
         int code;
         std::string erreur;
     };
     const Cas cas[] = {
-        {absent, code_echec_ouverture,
-         "[ormelis] le navigateur « " + absent.string() +
-             " » n'a pas démarré (posix_spawn: No such file or directory)\n"},
-        {"/bin/false", code_echec_ouverture,
-         "[ormelis] le navigateur ne répond pas (Target.setDiscoverTargets : le navigateur est "
-         "fermé)\n"},
-        {sans_erreur, 0, ""},
+        {nullptr, absent, code_echec_ouverture, absent_ligne},
+        {nullptr, "/bin/false", code_echec_ouverture, arret + "1)\n"},
+        {nullptr, sans_erreur, 0, ""},
+        {nullptr, "/bin/true", 0, ""},
+        {"ORMELIS_PREUVE_IMPRESSION", absent, code_echec_ouverture, absent_ligne},
+        {"ORMELIS_PREUVE_IMPRESSION", "/bin/false", code_echec_ouverture, arret + "1)\n"},
+        {"ORMELIS_PREUVE_IMPRESSION", "/bin/true", code_echec_ouverture, arret + "0)\n"},
+        {"ORMELIS_PREUVE_PONT", "/bin/false", code_echec_ouverture, arret + "1)\n"},
+        {"ORMELIS_PREUVE_PONT", "/bin/true", code_echec_ouverture, arret + "0)\n"},
     };
     for (const auto& c : cas) {
-        SCOPED_TRACE(c.chromium);
+        SCOPED_TRACE(std::string(c.preuve != nullptr ? c.preuve : "éditeur") + " " +
+                     c.chromium.string());
         auto environnement = domicile.environnement();
         environnement.push_back("PATH=/usr/bin:/bin");
         environnement.push_back("ORMELIS_CHROMIUM=" + c.chromium.string());
+        if (c.preuve != nullptr)
+            environnement.push_back(std::string(c.preuve) + "=1");
         const auto r = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {},
                                                  environnement, essai::limite_par_defaut);
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.erreur, c.erreur);
         EXPECT_TRUE(std::filesystem::is_empty(domicile.temporaires()));
+        EXPECT_TRUE(std::filesystem::is_empty(telechargements));
     }
 }
 

@@ -347,15 +347,44 @@ TEST_F(EtabliChromium, LePanneauRetireUneCleVideeEtRemetLesVariablesAZero) {
                document.querySelector('[data-testid="variable-phone"]').checked;)"));
 }
 
+// In the page: every field key of the element's panel (the names of a block's variables, a
+// stored colour) read whole: each of its lines inside its own box and drawn there, under nothing
+// else. Declares `cles_coupees`, the faults, as text.
+constexpr const char* CLES_ENTIERES = R"(
+const cles_coupees = (() => {
+  const f = [];
+  for (const e of document.querySelectorAll('[data-testid="panneau-element"] .font-mono')) {
+    if (!e.textContent.trim()) continue;
+    e.scrollIntoView({block: 'nearest'});
+    const b = e.getBoundingClientRect();
+    const plage = document.createRange();
+    plage.selectNodeContents(e);
+    for (const r of [...plage.getClientRects()].filter((r) => r.width > 0)) {
+      const dessus = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      if (r.left < b.left - 0.5 || r.right > b.right + 0.5 || r.top < b.top - 0.5 ||
+          r.bottom > b.bottom + 0.5 || !dessus || !e.contains(dessus)) {
+        f.push(`key ${e.textContent} beyond its box or under ${dessus ? dessus.tagName : 'nothing'}`);
+        break;
+      }
+    }
+  }
+  return f;
+})();
+)";
+
 // Every screen of the workbench at 1,024 × 768, by real clicks: each household template and
 // piece, each of its pages, each of its boxes with its panel, the shared elements; then the
-// catalogue. Nowhere a name of the document model (a page type, a kind), nowhere a text cut.
+// catalogue, with a site block added from the palette. Nowhere a name of the document model (a
+// page type, a kind), nowhere a text cut, nowhere a field key cut (regression:
+// "directPaymentsB…", "warrantyRetenti…" ran under their label fields). Each box selected while
+// the panel of the one before is scrolled down opens its own panel at the top.
 TEST_F(EtabliChromium, AucunNomDuModeleNiTexteCoupeA1024) {
     fenetre(1024, 768);
     const std::string controle = std::string(essai::TEXTES_ENTIERS) +
-                                 essai::noms_du_modele_en_vue() +
-                                 "return [textes_coupes, noms_vus];";
-    const json::Value rien = json::Value({json::Value::array(), json::Value::array()});
+                                 essai::noms_du_modele_en_vue() + CLES_ENTIERES +
+                                 "return [textes_coupes, noms_vus, cles_coupees];";
+    const json::Value rien =
+        json::Value({json::Value::array(), json::Value::array(), json::Value::array()});
     auto verifier = [&](const std::string& ou) {
         const json::Value fautes = page(controle);
         EXPECT_EQ(fautes, rien) << ou << ": " << json::write_compact(fautes);
@@ -385,9 +414,24 @@ TEST_F(EtabliChromium, AucunNomDuModeleNiTexteCoupeA1024) {
             for (std::size_t b = 0; b < boites; ++b) {
                 const std::string boite = fmt::format(
                     "document.querySelectorAll('[data-testid=\"boite-element\"]')[{}]", b);
+                // The panel shown, scrolled to its end: whether it went down.
+                const bool defile = page(R"(
+const p = document.querySelector('[data-testid="panneau-element"]');
+if (!p) return false;
+p.scrollTop = p.scrollHeight;
+return p.scrollTop > 0;)") == json::Value(true);
                 cliquer_sur(boite);
+                // Selected, its handles drawn: its panel came in the same pass.
                 ASSERT_TRUE(attendre_la_page(
-                    "return !!document.querySelector('[data-testid=\"panneau-element\"]');"));
+                    "return !!" + boite +
+                    ".querySelector('[data-testid=\"poignee-se\"]') && "
+                    "!!document.querySelector('[data-testid=\"panneau-element\"]');"));
+                if (defile) {
+                    EXPECT_EQ(page("return document.querySelector("
+                                   "'[data-testid=\"panneau-element\"]').scrollTop;"),
+                              json::Value(0))
+                        << nom << ", page " << p + 1 << ", box " << b + 1;
+                }
                 verifier(fmt::format("{}, page {}, box {} ({})", nom, p + 1, b + 1,
                                      page("return " + boite + ".dataset.elementType;").dump()));
             }
@@ -435,6 +479,9 @@ TEST_F(EtabliChromium, AucunNomDuModeleNiTexteCoupeA1024) {
         "const b = [...document.querySelectorAll('button')].find(b => b.textContent === "
         "'Ouvrir le catalogue de démonstration'); if (!b) return false; b.click(); return true;"));
     ASSERT_TRUE(attendre_la_page("return !!document.querySelector('header h1');"));
+    cliquer_sur("document.querySelector('[data-testid=\"palette-siteInfo\"]')");
+    ASSERT_TRUE(
+        attendre_la_page("return !!document.querySelector('[data-element-type=\"siteInfo\"]');"));
     ASSERT_NO_FATAL_FAILURE(parcourir("catalogue"));
 }
 

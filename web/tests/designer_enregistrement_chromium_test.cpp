@@ -207,7 +207,8 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     }));
     ASSERT_EQ(statut(), "en cours");
     ASSERT_EQ(maison().controle("POST", "/controle/relacher", "").statut, 200);
-    ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
+    // The line says that the later text stays in the draft.
+    ASSERT_TRUE(attendre_statut(statut_elements_enregistres)) << statut();
     EXPECT_EQ(textes(piece_de_la_maison().pages[0]), textes_avant + 2);
     const auto brouillon = essai::brouillon_stocke(PIECE_DU_FOYER);
     ASSERT_TRUE(brouillon);
@@ -227,11 +228,13 @@ TEST_F(EnregistrementChromium, EnregistrerPuisExporter) {
     EXPECT_TRUE(essai::brouillon_stocke(PIECE_DU_FOYER));
 }
 
-// One box nudged on each of two pages, the first page saved, the library, the piece opened
-// again: the draft was made against what the household now holds, so nothing is said of another
-// version, and the second page's edit is still in the draft. A save from another client is then
-// told. A page copied with "⧉" cannot be saved, and the line says only why.
+// One box nudged on each of two pages, the first page saved (the line says that the other page's
+// change stays in the draft), the library, the piece opened again: the draft was made against
+// what the household now holds, so nothing is said of another version, and the second page's edit
+// is still in the draft. A save from another client is then told. A page copied with "⧉" cannot
+// be saved, and the line says only why. In a window of 1,280 × 800.
 TEST_F(EnregistrementChromium, UnePageEnregistreeSurDeuxPuisRouverte) {
+    fenetre(1280, 800);
     constexpr std::string_view CAHIER = "mdl-cahier";
     const auto du_foyer = [&] {
         auto corps = attendre(
@@ -278,7 +281,7 @@ TEST_F(EnregistrementChromium, UnePageEnregistreeSurDeuxPuisRouverte) {
     ASSERT_TRUE(
         attendre_la_page(R"(return !!document.querySelector('[data-element-id="logo-cahier"]');)"));
     cliquer_sur("enregistrer");
-    ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
+    ASSERT_TRUE(attendre_statut(statut_elements_enregistres)) << statut();
     const auto apres = du_foyer();
     EXPECT_EQ(membre(apres, 0, "logo-cahier", "x"), json::Value(x_pousse));
     EXPECT_EQ(membre(apres, 1, "lignes-cahier", "y"), y_lignes);
@@ -313,6 +316,10 @@ TEST_F(EnregistrementChromium, UnePageEnregistreeSurDeuxPuisRouverte) {
     EXPECT_EQ(puts().size(), envois);
 }
 
+// A page switched off and saved: the household gets its elements and keeps the page on, and the
+// line, read whole in a window of 1,024 × 768, says that the switch stays in the draft; switched
+// on again and saved, "page enregistrée". Regression: the line said "page enregistrée" while the
+// household still printed the page.
 // A page made in the workbench, by "+" then a text from the palette or by "⧉", is one the
 // household does not hold: its save says that the box cannot receive it and that the export
 // keeps it, and sends nothing; the draft holds the page with its content, and the export writes
@@ -320,6 +327,34 @@ TEST_F(EnregistrementChromium, UnePageEnregistreeSurDeuxPuisRouverte) {
 TEST_F(EnregistrementChromium, UnePageNouvelleNeVaQuALExport) {
     fenetre(1024, 768);
     ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());
+    const auto active_au_foyer = [&] { return piece_de_la_maison().pages.at(0).enabled; };
+    const auto active_au_brouillon = [&]() -> std::optional<bool> {
+        const auto b = essai::brouillon_stocke(PIECE_DU_FOYER);
+        return b ? std::optional(b->pages.at(0).enabled) : std::nullopt;
+    };
+    ASSERT_TRUE(active_au_foyer());
+    cliquer_le("page-basculer", 0);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return active_au_brouillon() == false; }));
+    ASSERT_TRUE(attendre_la_page(
+        R"(return document.querySelector('[data-testid="page-onglet"]').textContent
+                      .includes('· désactivée');)"));
+    cliquer_sur("enregistrer");
+    ASSERT_TRUE(attendre_statut(statut_elements_enregistres)) << statut();
+    ASSERT_EQ(puts().size(), 1u);
+    EXPECT_EQ(maison().journal().back()["statut"], 200);
+    EXPECT_TRUE(active_au_foyer());
+    EXPECT_EQ(active_au_brouillon(), false);
+    const json::Value coupes = page(essai::STATUT_ENTIER);
+    EXPECT_EQ(coupes, json::Value::array()) << json::write_compact(coupes);
+    cliquer_le("page-basculer", 0);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return active_au_brouillon() != false; }));
+    cliquer_sur("enregistrer");
+    ASSERT_TRUE(attendre_statut("page enregistrée")) << statut();
+    EXPECT_EQ(puts().size(), 2u);
+    EXPECT_TRUE(active_au_foyer());
+    EXPECT_EQ(active_au_brouillon(), std::nullopt);
+    const std::size_t envois = puts().size();
+
     const auto onglet_courant = [&] {
         return page(R"(const o = [...document.querySelectorAll('[data-testid="page-onglet"]')]
                            .find((o) => o.getAttribute('aria-current') === 'true');
@@ -345,7 +380,7 @@ TEST_F(EnregistrementChromium, UnePageNouvelleNeVaQuALExport) {
         }
         cliquer_sur("enregistrer");
         ASSERT_TRUE(attendre_statut(statut_page_nouvelle)) << statut();
-        EXPECT_TRUE(puts().empty());
+        EXPECT_EQ(puts().size(), envois);
         const auto brouillon = essai::brouillon_stocke(PIECE_DU_FOYER);
         ASSERT_TRUE(brouillon);
         const kinds::PageEntree& nouvelle = brouillon->pages.at(1);
@@ -365,7 +400,7 @@ TEST_F(EnregistrementChromium, UnePageNouvelleNeVaQuALExport) {
     EXPECT_EQ(exporte.pages[2].title, "Nouvelle page");
     ASSERT_EQ(exporte.pages[2].elements.size(), 1u);
     EXPECT_EQ(kinds::element_type_name(exporte.pages[2].elements[0]), "text");
-    EXPECT_TRUE(puts().empty());
+    EXPECT_EQ(puts().size(), envois);
 }
 
 } // namespace

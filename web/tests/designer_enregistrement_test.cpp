@@ -330,7 +330,8 @@ TEST_F(EnregistrerPageMaison, RouvertApresLEnregistrementDUnePageSurDeux) {
     (void)suivi->apres_changement(EnGlissement::Non);
     auto sorties = sorties_enregistrement(services);
     sorties.lire_cible = [cahier] { return std::optional(cahier); };
-    ASSERT_EQ(cliquer_enregistrer(sorties, modele, 0, suivi), statut_page_enregistree);
+    // The second page's edit stays in the draft, and the line says so.
+    ASSERT_EQ(cliquer_enregistrer(sorties, modele, 0, suivi), statut_elements_enregistres);
     ASSERT_EQ(servie().pages[0], edite.pages[0]);
     ASSERT_NE(servie().pages[1], edite.pages[1]);
 
@@ -360,11 +361,11 @@ protected:
         (void)suivi_->apres_changement(EnGlissement::Non);
     }
 
-    // "Enregistrer la page" on page `page` of the template in memory, the household agreeing.
-    void enregistrer(std::size_t page) {
-        ASSERT_EQ(cliquer_enregistrer(sorties_factices(maison_, Cible::document("DEV-42")), modele_,
-                                      page, suivi_),
-                  statut_page_enregistree);
+    // "Enregistrer la page" on page `page` of the template in memory, the household agreeing:
+    // the status it leaves.
+    [[nodiscard]] Statut enregistrer(std::size_t page) {
+        return cliquer_enregistrer(sorties_factices(maison_, Cible::document("DEV-42")), modele_,
+                                   page, suivi_);
     }
 
     bool brouillon() const { return charger_brouillon("DEV-42").has_value(); }
@@ -383,7 +384,7 @@ protected:
 TEST_F(BrouillonApresEnregistrer, LaPageEnregistreeEtaitLaSeuleDifference) {
     editer(avec_texte(chargee_, 1));
     ASSERT_TRUE(brouillon());
-    enregistrer(1);
+    EXPECT_EQ(enregistrer(1), statut_page_enregistree);
     EXPECT_FALSE(brouillon());
     // The household's version moved: an edit writes the draft again, and an undo back to the
     // saved state deletes it.
@@ -395,10 +396,10 @@ TEST_F(BrouillonApresEnregistrer, LaPageEnregistreeEtaitLaSeuleDifference) {
 
 TEST_F(BrouillonApresEnregistrer, UneAutrePageModifieeGardeLeBrouillon) {
     editer(avec_texte(avec_texte(chargee_, 1), 0));
-    enregistrer(1);
+    EXPECT_EQ(enregistrer(1), statut_elements_enregistres);
     EXPECT_TRUE(brouillon());
     // The other page saved in turn: the household now holds everything.
-    enregistrer(0);
+    EXPECT_EQ(enregistrer(0), statut_page_enregistree);
     EXPECT_FALSE(brouillon());
 }
 
@@ -431,7 +432,7 @@ TEST_F(BrouillonApresEnregistrer, LeBrouillonGardeSuitLaVersionEnregistree) {
     modele.pages[0].elements.push_back(essai::element_de(
         R"({"id":"r","type":"text","x":20,"y":30,"w":40,"h":10,"fontSize":9.0,"zz":[1.0,2]})"));
     editer(modele);
-    enregistrer(0);
+    ASSERT_EQ(enregistrer(0), statut_elements_enregistres);
     ASSERT_TRUE(brouillon());
     ASSERT_EQ(maison_.envois.size(), 1u);
     const std::string servie = servie_apres(DEVIS_42, maison_.envois[0].second);
@@ -464,7 +465,7 @@ TEST_F(BrouillonApresEnregistrer, UnEcartDUnAutreAppareilReste) {
     suivi_ = std::make_shared<SuiviBrouillons>(modele_, avis);
     modele_.set(suivi_->ouvrir_piece(ailleurs, Cible::document("DEV-42")));
     ASSERT_TRUE(avis.peek().ecart);
-    enregistrer(1);
+    EXPECT_EQ(enregistrer(1), statut_elements_enregistres);
     EXPECT_EQ(charger_brouillon("DEV-42")->empreinte, empreinte);
 }
 
@@ -472,14 +473,14 @@ TEST_F(BrouillonApresEnregistrer, PagesDeplaceesGardentLeBrouillon) {
     auto deplacees = avec_texte(chargee_, 1);
     std::swap(deplacees.pages[0], deplacees.pages[1]);
     editer(deplacees);
-    enregistrer(0); // the page "p2", now first
+    EXPECT_EQ(enregistrer(0), statut_elements_enregistres); // the page "p2", now first
     EXPECT_TRUE(brouillon());
 }
 
 TEST_F(BrouillonApresEnregistrer, ModificationPendantLEnvoiGardeLeBrouillon) {
     editer(avec_texte(chargee_, 1));
     maison_.pendant = [this] { editer(avec_texte(avec_texte(chargee_, 1), 1)); };
-    enregistrer(1);
+    EXPECT_EQ(enregistrer(1), statut_elements_enregistres);
     ASSERT_TRUE(brouillon());
     EXPECT_EQ(charger_brouillon("DEV-42")->modele, avec_texte(avec_texte(chargee_, 1), 1));
 }
@@ -498,8 +499,55 @@ TEST_F(BrouillonApresEnregistrer, PageInconnueDuChargementGardeLeBrouillon) {
     auto modele = avec_texte(chargee_, 1);
     modele.pages[1].extra["id"] = "p-nouvelle";
     editer(modele);
-    enregistrer(1);
+    EXPECT_EQ(enregistrer(1), statut_elements_enregistres);
     EXPECT_TRUE(brouillon());
+}
+
+// A save carries the page's elements alone: whatever else the template in memory holds stays in
+// the draft, and the line says so; "page enregistrée" only when the household now holds all of
+// it. Regression: a page switched off and saved said "page enregistrée" while the household
+// still printed it.
+TEST_F(BrouillonApresEnregistrer, LeStatutDitCeQueLaMaisonNAPasRecu) {
+    struct Cas {
+        const char* nom;
+        std::function<void(kinds::TemplateEntree&)> changer;
+        std::string_view statut;
+    };
+    const Cas cas[] = {
+        {"the page's elements only", [&](auto& m) { m = avec_texte(m, 1); },
+         statut_page_enregistree},
+        {"the page switched off", [](auto& m) { m.pages[1].enabled = false; },
+         statut_elements_enregistres},
+        {"the page's title", [](auto& m) { m.pages[1].title = "Détail des travaux"; },
+         statut_elements_enregistres},
+        {"the page's type", [](auto& m) { m.pages[1].page_type = "recap"; },
+         statut_elements_enregistres},
+        {"the pages' order",
+         [&](auto& m) {
+             m = avec_texte(m, 1);
+             std::swap(m.pages[0], m.pages[1]);
+         },
+         statut_elements_enregistres},
+        {"another page", [&](auto& m) { m = avec_texte(avec_texte(m, 1), 0); },
+         statut_elements_enregistres},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        // The piece loaded anew, without a draft.
+        ASSERT_TRUE(systeme::supprimer_fichier(*fichier_brouillon("DEV-42")));
+        suivi_ = std::make_shared<SuiviBrouillons>(modele_);
+        modele_.set(suivi_->ouvrir_piece(chargee_, Cible::document("DEV-42")));
+        auto modele = chargee_;
+        c.changer(modele);
+        editer(modele);
+        ASSERT_TRUE(brouillon());
+        const std::size_t page = modele.pages[0].extra.at("id") == "p2" ? 0 : 1;
+        EXPECT_EQ(enregistrer(page), c.statut);
+        EXPECT_EQ(brouillon(), c.statut != statut_page_enregistree);
+        if (brouillon()) {
+            EXPECT_EQ(charger_brouillon("DEV-42")->modele, modele);
+        }
+    }
 }
 
 // ---- Export ----
@@ -841,6 +889,37 @@ TEST_F(EnteteEtabli, EnregistrerEnCoursPuisEnregistree) {
     settle();
     EXPECT_EQ(statut(), "page enregistrée");
     EXPECT_FALSE(by_testid("enregistrer").disabled);
+}
+
+// A page switched off, then saved: the household takes its elements but not the switch, which
+// the line says stays in the draft; switched on again and saved, the household holds everything
+// the workbench holds.
+TEST_F(EnteteEtabli, UnePageDesactiveeNEstPasDiteEnregistree) {
+    entete_factice().cible = Cible::document("DEV-42");
+    entete_factice().piece = std::string(DEVIS_42);
+    monter();
+    const auto enregistrer = [&] {
+        cliquer("enregistrer");
+        EXPECT_EQ(statut(), "en cours");
+        entete_factice().reponse->cancel();
+        settle();
+        return statut();
+    };
+    doc.click(*doc.find_all_testid("page-basculer").at(0));
+    settle();
+    ASSERT_TRUE(essai::brouillon_stocke("DEV-42"));
+    ASSERT_FALSE(essai::brouillon_stocke("DEV-42")->pages[0].enabled);
+    EXPECT_EQ(enregistrer(),
+              "éléments de la page enregistrés ; vos autres changements restent dans le brouillon "
+              "de cet ordinateur : « Exporter » les garde dans un fichier");
+    ASSERT_TRUE(essai::brouillon_stocke("DEV-42"));
+    EXPECT_FALSE(essai::brouillon_stocke("DEV-42")->pages[0].enabled);
+
+    doc.click(*doc.find_all_testid("page-basculer").at(0));
+    settle();
+    EXPECT_EQ(enregistrer(), "page enregistrée");
+    EXPECT_FALSE(essai::brouillon_stocke("DEV-42"));
+    EXPECT_EQ(entete_factice().chemins.size(), 2u);
 }
 
 // A page the household does not hold yet (a copy made with "⧉") cannot be saved, and the line

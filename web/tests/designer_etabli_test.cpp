@@ -155,13 +155,15 @@ TEST_F(EtabliTest, AttenteEtatPretEtEnTete) {
     EXPECT_EQ(std::count(boutons.begin(), boutons.end(), "|"), 1);
 }
 
-// The panel's column is there only while an element is selected: without one the canvas takes
-// its room (regression: an empty column of 320 px stayed at the right). A press on a box selects
-// it, but the column waits for the release: the sheet is not resized under the pointer that
-// drags the box; and once shown, it stays through the next drag.
-TEST_F(EtabliTest, LaColonneDuPanneauSuitLaSelection) {
+// The panel's column is there as long as the workbench shows a page, so that the sheet beside it
+// never changes size when the selection does: without a selection it says what it is for; with
+// one, from the press that selects a box, it holds the element's panel. The panel is made anew
+// for each element selected (it opens at its top) and kept while that element is edited.
+TEST_F(EtabliTest, LaPlaceDuPanneauResteQuelleQueSoitLaSelection) {
     monter();
     const auto colonne = [&] { return doc.find_testid("colonne-panneau") != nullptr; };
+    const auto attente = [&] { return doc.find_testid("panneau-attente"); };
+    const auto panneau = [&] { return doc.find_testid("panneau-element"); };
     const auto feuille = [&]() -> MemoryDocument::Element& {
         for (auto* e : doc.find_all_tag("div"))
             if (const std::string* id = e->attr("id"); id && *id == "etabli-canvas")
@@ -172,33 +174,49 @@ TEST_F(EtabliTest, LaColonneDuPanneauSuitLaSelection) {
         doc.dispatch(cible, MemoryDocument::pointer(type, 100, 100, boutons));
         settle();
     };
-    EXPECT_FALSE(colonne());
+    const auto sans_selection = [&] {
+        EXPECT_TRUE(colonne());
+        EXPECT_EQ(panneau(), nullptr);
+        ASSERT_NE(attente(), nullptr);
+        EXPECT_EQ(MemoryDocument::text_content(*attente()),
+                  "Cliquez sur un élément pour le régler ici.");
+    };
+    sans_selection();
 
     cliquer("palette-text");
     EXPECT_TRUE(colonne());
-    EXPECT_NE(doc.find_testid("panneau-element"), nullptr);
+    EXPECT_NE(panneau(), nullptr);
+    EXPECT_EQ(attente(), nullptr);
     cliquer("panneau-fermer");
-    EXPECT_FALSE(colonne());
+    sans_selection();
 
+    // A press selects the box: its panel is there at once, through the drag and after it.
     MemoryDocument::Element& boite = *doc.find_all_testid("boite-element").back();
     pointeur(boite, "pointerdown", 1);
     EXPECT_NE(doc.find_testid("poignee-se"), nullptr); // selected
-    EXPECT_FALSE(colonne());
+    const MemoryDocument::Element* premier = panneau();
+    EXPECT_NE(premier, nullptr);
     pointeur(feuille(), "pointermove", 1);
-    EXPECT_FALSE(colonne());
     pointeur(feuille(), "pointerup", 0);
-    EXPECT_TRUE(colonne());
+    EXPECT_EQ(panneau(), premier); // the same element moved: the same panel
 
-    pointeur(boite, "pointerdown", 1);
-    pointeur(feuille(), "pointermove", 1);
-    EXPECT_TRUE(colonne());
+    // Another element selected: a panel of its own. Its edits keep it.
+    MemoryDocument::Element& autre = *doc.find_all_testid("boite-element").front();
+    ASSERT_NE(&autre, &boite);
+    pointeur(autre, "pointerdown", 1);
     pointeur(feuille(), "pointerup", 0);
-    EXPECT_TRUE(colonne());
+    const MemoryDocument::Element* second = panneau();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, premier);
+    MemoryDocument::Element& champ_x = *doc.find_testid("position-x");
+    doc.input(champ_x, "33");
+    settle();
+    EXPECT_EQ(panneau(), second);
 
-    // A click on the sheet's background ends the selection, and the column.
+    // A click on the sheet's background ends the selection; the column stays.
     doc.click(*feuille().children.front());
     settle();
-    EXPECT_FALSE(colonne());
+    sans_selection();
 }
 
 TEST_F(EtabliTest, AnnulerEtRetablirSuiventLHistorique) {

@@ -467,12 +467,7 @@ TEST_F(PanneauChromium, UnChangementDeModeleNeSeDefaitPas) {
 TEST_F(PanneauChromium, UnBrouillonQuiNePeutSuivreLeDit) {
     fenetre(1024, 768);
     auto statut_entier = [&](const char* quand) {
-        const json::Value coupes = page(std::string(essai::TEXTES_ENTIERS) + R"(
-const p = document.querySelector('[data-testid="statut-enregistrement"]');
-const h = document.querySelector('header').getBoundingClientRect();
-const r = p.getBoundingClientRect();
-if (r.right > h.right + 0.5 || r.bottom > h.bottom + 0.5) textes_coupes.push('status outside the header');
-return textes_coupes;)");
+        const json::Value coupes = page(essai::STATUT_ENTIER);
         EXPECT_EQ(coupes, json::Value::array()) << quand << ": " << json::write_compact(coupes);
     };
     ASSERT_NO_FATAL_FAILURE(ouvrir_la_piece());

@@ -55,10 +55,10 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
         json::Value(0));
 
     // Released outside the sheet: the drag ends there, a later hover moves nothing. The panel of
-    // e12 came with the release, and the sheet gave it room.
+    // e12 shows in the room kept for it, and the sheet has not moved.
     ASSERT_TRUE(
         attendre_la_page("return !!document.querySelector('[data-testid=\"panneau-fermer\"]');"));
-    apres_colonne(true);
+    apres_panneau(true);
     const Geometrie e13 = boite("e13");
     appuyer(feuille.px_x(e13.x + 15), feuille.px_y(e13.y + 6));
     glisser(feuille.px_x(e13.x + 20), feuille.px_y(e13.y + 6));
@@ -83,8 +83,8 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
     EXPECT_TRUE(brouillon_tient(0, "e13", relachee));
 
     // A click on e00, then Delete: it goes, and e05 is no longer anchored to it. (The undo ended
-    // the selection, and the panel with it: the sheet took its room back.)
-    apres_colonne(false);
+    // the selection, and the panel with it; the sheet stays where it was.)
+    apres_panneau(false);
     const Geometrie e00 = boite("e00");
     cliquer(feuille.px_x(e00.x + 15), feuille.px_y(e00.y + 6));
     touche("Delete");
@@ -96,8 +96,8 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
 
     // A right click on e03, then "Centrer": x = (210 − w) / 2. The right press selects the box
     // without capturing the pointer, so the page's contextmenu reaches the box. (Nothing was
-    // selected any more: the sheet had the panel's room.)
-    apres_colonne(false);
+    // selected any more.)
+    apres_panneau(false);
     const Geometrie e03 = boite("e03");
     clic_droit(feuille.px_x(e03.x + 15), feuille.px_y(e03.y + 6));
     ASSERT_TRUE(tourner_jusqu_a([&] { return menu_ouvert(); }));
@@ -110,7 +110,7 @@ TEST_F(ToileChromium, GlisserRedimensionnerToucherEtMenu) {
               json::Value(false));
 
     // e07 selected, its east handle pulled 20 px right: the width grows, snapped and rounded.
-    apres_colonne(true);
+    apres_panneau(true);
     const Geometrie e07 = boite("e07");
     const auto autres = geometries_sauf("e07");
     cliquer(feuille.px_x(e07.x + 15), feuille.px_y(e07.y + 6));

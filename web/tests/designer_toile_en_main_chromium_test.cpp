@@ -57,7 +57,7 @@ TEST_F(ToileEnMain, UnClicDroitNArmeAucunGlissement) {
     EXPECT_EQ(page("return document.getElementById('etabli-canvas').className"
                    ".includes('cursor-grabbing');"),
               json::Value(false));
-    apres_colonne(true); // e16's panel: the sheet is narrower
+    apres_panneau(true); // e16's panel, beside the sheet that stays as it was
 
     // The left button pressed on an empty part of the sheet, 50 px of moves, the release.
     const double x = feuille.px_x(46), y = feuille.px_y(40);
@@ -88,7 +88,7 @@ TEST_F(ToileEnMain, LaBoiteResteSousLePointeurDeLaPressionAuRelachement) {
         cliquer_au_centre(case_guides);
         ASSERT_TRUE(attendre_la_page("return !document.getElementById('bascule-guides').checked;"));
 
-        // The press selects the block (its panel waits for the release), then 20 × 15 mm of
+        // The press selects the block and shows its panel beside the sheet, then 20 × 15 mm of
         // moves.
         const Feuille avant = feuille_maintenant();
         const Cadre b0 = cadre_boite(id);
@@ -108,7 +108,11 @@ TEST_F(ToileEnMain, LaBoiteResteSousLePointeurDeLaPressionAuRelachement) {
         EXPECT_EQ(feuille_maintenant(), avant);
         relacher(px + dx, py + dy);
         EXPECT_TRUE(brouillon_tient(0, id, attendu));
-        ASSERT_NO_FATAL_FAILURE(apres_colonne(true));
+        // Released, the block is still under the pointer where it was pressed.
+        ASSERT_NO_FATAL_FAILURE(apres_panneau(true));
+        const Cadre b3 = cadre_boite(id);
+        EXPECT_NEAR((px + dx) - b3.x, px - b0.x, 0.5);
+        EXPECT_NEAR((py + dy) - b3.y, py - b0.y, 0.5);
 
         // The menu opens at the pointer: below it when the window has room, above it otherwise.
         const Cadre b2 = cadre_boite("e15");
@@ -456,8 +460,8 @@ TEST_F(ToileEnMain, UnElementAjouteEstMontreEtSupprimeAuClavier) {
     }));
 }
 
-// The workbench's columns, px: the pages bar, the canvas's and the panel's (0 without it), the
-// window; and the room inside the canvas's column (its padding and scroll bar left out).
+// The workbench's columns, px: the pages bar, the canvas's and the panel's, the window; and the
+// room inside the canvas's column (its padding and scroll bar left out).
 struct Colonnes {
     double pages = 0, canvas = 0, panneau = 0, fenetre = 0, interieur = 0;
 
@@ -465,11 +469,15 @@ struct Colonnes {
     double feuille() const { return std::min(interieur, 672.0) - 2; }
 };
 
-// Without a selection the canvas has the panel's room; a press on a box selects it, but the
-// panel's column waits for the release, so the sheet keeps its size under the pointer that drags;
-// Escape ends the selection and gives the room back. Regression: an empty column of 320 px stayed,
-// and the canvas had 496 px of a 1,024 px window.
-TEST_F(ToileEnMain, LeCanvasPrendLaPlaceDuPanneauSansSelection) {
+// The panel's room is kept while the workbench shows a page, one line saying what it is for
+// while nothing is selected: the sheet keeps its size and its place, to the pixel, at the first
+// selection, through a drag begun on a box not selected (with something else selected or not) and
+// after its release, and when the selection ends, by a click on the sheet's background or by
+// Escape. The box dropped lies under the pointer where it was pressed, 20,20 px inside its
+// corner; a new selection opens its panel at the top. Regression: the panel's column came with
+// the selection and went with it, the sheet was scaled again (672 → 449 px wide at 1,024 px) and
+// moved under the pointer.
+TEST_F(ToileEnMain, LaFeuilleNeBougePasQuandLaSelectionChange) {
     const auto colonnes = [&] {
         const json::Value v = page(R"(
 const l = (e) => e ? e.getBoundingClientRect().width : 0;
@@ -481,45 +489,96 @@ return [l(document.querySelector('nav[aria-label="Pages du modèle"]')), l(z),
         return Colonnes{v[0].get<double>(), v[1].get<double>(), v[2].get<double>(),
                         v[3].get<double>(), v[4].get<double>()};
     };
-    struct Cas {
-        int largeur, hauteur;
-        bool plus_etroite; // the panel takes room from the sheet, not only from its margins
+    // The line that stands in the panel's room, and the number of lines it takes.
+    const auto ligne_d_attente = [&] {
+        return page(R"(const p = document.querySelector('[data-testid="panneau-attente"]');
+if (!p) return null;
+const plage = document.createRange();
+plage.selectNodeContents(p);
+return [p.textContent, new Set([...plage.getClientRects()].map((r) => Math.round(r.top))).size];)");
     };
-    for (const Cas& cas : {Cas{1024, 768, true}, Cas{1280, 860, false}}) {
-        SCOPED_TRACE(cas.largeur);
-        fenetre(cas.largeur, cas.hauteur);
-        monter(EtabliEtVersion);
-        Colonnes c = colonnes();
-        EXPECT_EQ(c.panneau, 0);
-        EXPECT_EQ(c.canvas, c.fenetre - c.pages);
-        EXPECT_NEAR(feuille.largeur, c.feuille(), 0.5);
-        const Feuille pleine = feuille;
-
-        // A drag of e20: selected at the press, the sheet unchanged to the release.
-        const Cadre b = cadre_boite("e20");
-        const auto [px, py] = b.centre();
+    const json::Value attente = json::Value({"Cliquez sur un élément pour le régler ici.", 1});
+    const char* panneau = "document.querySelector('[data-testid=\"panneau-element\"]')";
+    // The panel scrolled down by the wheel turned over it, as a user does.
+    const auto defiler_le_panneau = [&] {
+        const auto [x, y] = centre_de(panneau);
+        return tourner_jusqu_a([&] {
+            saisie("Input.dispatchMouseEvent", json::Value{{"type", "mouseWheel"},
+                                                           {"x", x},
+                                                           {"y", y},
+                                                           {"deltaX", 0},
+                                                           {"deltaY", 300},
+                                                           {"pointerType", "mouse"}});
+            return attendre_la_page(fmt::format("return {}.scrollTop > 0;", panneau),
+                                    std::chrono::milliseconds(500));
+        });
+    };
+    const auto defilement_du_panneau = [&] {
+        return page(fmt::format("return {}.scrollTop;", panneau)).get<double>();
+    };
+    // A drag of the box of that id, pressed 20,20 px inside its corner, by 20 × 15 mm in ten
+    // moves; then its release, and the box selected with its panel: the pointer is 20,20 px
+    // inside the box's corner again.
+    const auto glisser_depuis_le_coin = [&](const std::string& id) {
+        SCOPED_TRACE(id);
+        const Cadre b0 = cadre_boite(id);
+        const Geometrie g0 = boite(id);
+        const double px = b0.x + 20, py = b0.y + 20;
+        const double dx = 20 / 210.0 * feuille.largeur, dy = 15 / 297.0 * feuille.hauteur;
         appuyer(px, py);
-        for (int i = 1; i <= 5; ++i)
-            glisser(px + 4 * i, py + 3 * i);
-        ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e20").x != 12; }));
-        EXPECT_EQ(boite_choisie(), "e20");
-        EXPECT_EQ(colonnes().panneau, 0);
-        EXPECT_EQ(feuille_maintenant(), pleine);
-        relacher(px + 20, py + 15);
-        ASSERT_NO_FATAL_FAILURE(apres_colonne(true));
-        c = colonnes();
+        for (int i = 1; i <= 10; ++i)
+            glisser(px + dx * i / 10, py + dy * i / 10);
+        relacher(px + dx, py + dy);
+        const Geometrie attendu{g0.x + 20, g0.y + 15, g0.w, g0.h};
+        ASSERT_TRUE(tourner_jusqu_a([&] { return boite(id) == attendu; }))
+            << boite(id).x << " " << boite(id).y;
+        ASSERT_NO_FATAL_FAILURE(apres_panneau(true));
+        EXPECT_EQ(boite_choisie(), id);
+        const Cadre b1 = cadre_boite(id);
+        EXPECT_NEAR(px + dx - b1.x, 20, 0.5);
+        EXPECT_NEAR(py + dy - b1.y, 20, 0.5);
+        EXPECT_TRUE(brouillon_tient(0, id, attendu));
+    };
+    for (const auto& [largeur, hauteur] : {std::pair{1024, 768}, std::pair{1280, 800}}) {
+        SCOPED_TRACE(largeur);
+        fenetre(largeur, hauteur);
+        monter(EtabliEtVersion);
+        // The guides off: a move of whole millimetres lands on whole millimetres.
+        cliquer_au_centre(case_guides);
+        ASSERT_TRUE(attendre_la_page("return !document.getElementById('bascule-guides').checked;"));
+        const Colonnes c = colonnes();
         EXPECT_EQ(c.panneau, 320);
         EXPECT_EQ(c.canvas, c.fenetre - c.pages - c.panneau);
         EXPECT_NEAR(feuille.largeur, c.feuille(), 0.5);
-        if (cas.plus_etroite) {
-            EXPECT_LT(feuille.largeur, pleine.largeur);
-        }
+        EXPECT_EQ(ligne_d_attente(), attente);
+        const Feuille fixe = feuille;
 
-        // Escape: the selection goes, and the column with it.
-        touche("Escape");
-        ASSERT_NO_FATAL_FAILURE(apres_colonne(false));
-        EXPECT_EQ(feuille, pleine);
+        // The first selection, by a click on a box; its panel scrolled down, then a click on the
+        // sheet's background.
+        cliquer_sur("e12");
+        ASSERT_NO_FATAL_FAILURE(apres_panneau(true));
+        EXPECT_EQ(ligne_d_attente(), json::Value());
+        EXPECT_EQ(defilement_du_panneau(), 0);
+        ASSERT_TRUE(defiler_le_panneau());
+        cliquer(feuille.px_x(46), feuille.px_y(40));
+        ASSERT_NO_FATAL_FAILURE(apres_panneau(false));
         EXPECT_EQ(boite_choisie(), "");
+        EXPECT_EQ(ligne_d_attente(), attente);
+
+        // A drag from a box with nothing selected; its panel scrolled down, then a drag from
+        // another box while the first is selected: the new panel opens at its top.
+        ASSERT_NO_FATAL_FAILURE(glisser_depuis_le_coin("e20"));
+        EXPECT_EQ(defilement_du_panneau(), 0);
+        ASSERT_TRUE(defiler_le_panneau());
+        ASSERT_NO_FATAL_FAILURE(glisser_depuis_le_coin("e22"));
+        EXPECT_EQ(defilement_du_panneau(), 0);
+
+        // Escape: the selection goes, the sheet stays.
+        touche("Escape");
+        ASSERT_NO_FATAL_FAILURE(apres_panneau(false));
+        EXPECT_EQ(boite_choisie(), "");
+        EXPECT_EQ(feuille, fixe);
+        EXPECT_EQ(colonnes().panneau, 320);
         renderer->unmount();
     }
 }
@@ -589,14 +648,14 @@ return [c(l.getBoundingClientRect()), c(b.getBoundingClientRect()),
             id = boite_choisie();
         } else {
             cliquer_sur("e00");
-            ASSERT_NO_FATAL_FAILURE(apres_colonne(true));
+            ASSERT_NO_FATAL_FAILURE(apres_panneau(true));
             cliquer_testid("position-y");
             touche("a", {.ctrl = true});
             inserer_texte("2");
             ASSERT_TRUE(tourner_jusqu_a([&] { return boite("e00").y == 2; }));
         }
         ASSERT_NE(id, "");
-        ASSERT_NO_FATAL_FAILURE(apres_colonne(true));
+        ASSERT_NO_FATAL_FAILURE(apres_panneau(true));
         json::Value m;
         ASSERT_TRUE(tourner_jusqu_a([&] {
             m = mesures(id);

@@ -148,6 +148,15 @@ const textes_coupes = (() => {
 })();
 )";
 
+// In the page: every text whole (TEXTES_ENTIERS), and the workbench's status line inside its
+// header. Returns the faults, as text.
+inline const std::string STATUT_ENTIER = std::string(TEXTES_ENTIERS) + R"(
+const p = document.querySelector('[data-testid="statut-enregistrement"]');
+const h = document.querySelector('header').getBoundingClientRect();
+const r = p.getBoundingClientRect();
+if (r.right > h.right + 0.5 || r.bottom > h.bottom + 0.5) textes_coupes.push('status outside the header');
+return textes_coupes;)";
+
 // How an input event goes to the browser: waited for, or sent in a burst without waiting.
 enum class Envoi : unsigned char { Attendu, EnRafale };
 

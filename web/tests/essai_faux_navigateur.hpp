@@ -28,8 +28,9 @@ struct FauxNavigateur {
     bool ferme = false;
     int lancements = 0;
     int arrets = 0;
-    // What the process says of its end once stopped: an exit code, or nothing (killed).
+    // What the process says of its end once stopped: an exit code, or the signal that killed it.
     std::optional<int> code_de_sortie = 0;
+    std::optional<int> signal_de_fin;
     // Answers for methods: the `result` to send back, or nothing to keep the call waiting.
     std::function<std::optional<json::Value>(const json::Value& message)> repondre;
     // Sees every message first, the opening's too: true keeps the call waiting for good.
@@ -140,6 +141,7 @@ public:
     }
     void arreter() override { ++n_->arrets; }
     std::optional<int> code_de_sortie() const override { return n_->code_de_sortie; }
+    std::optional<int> signal_de_fin() const override { return n_->signal_de_fin; }
 
 private:
     std::shared_ptr<FauxNavigateur> n_;

@@ -63,7 +63,8 @@ inline std::vector<json::Value> evenements_touche(std::string_view key, Modifica
         {"Escape", 27, ""},      {" ", 32, " "},        {"End", 35, ""},
         {"Home", 36, ""},        {"ArrowLeft", 37, ""}, {"ArrowUp", 38, ""},
         {"ArrowRight", 39, ""},  {"ArrowDown", 40, ""}, {"Delete", 46, ""},
-        {"ContextMenu", 93, ""}, {"F12", 123, ""},
+        {"ContextMenu", 93, ""}, {"F1", 112, ""},       {"F3", 114, ""},
+        {"F7", 118, ""},         {"F12", 123, ""},
     };
     std::string code(key == " " ? "Space" : key);
     int code_windows = 0;

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -109,6 +110,10 @@ struct Feuille {
     bool operator==(const Feuille&) const = default;
 };
 
+inline void PrintTo(const Feuille& f, std::ostream* sortie) {
+    *sortie << fmt::format("{} × {} at {},{}", f.largeur, f.hauteur, f.x, f.y);
+}
+
 // A box in the viewport, px.
 struct Cadre {
     double x = 0, y = 0, largeur = 0, hauteur = 0;
@@ -153,15 +158,15 @@ protected:
         ASSERT_GT(feuille.largeur, 100);
     }
 
-    // The panel's column comes with a selection and goes with it, the sheet giving up its room
-    // or taking it back: once the page shows the column or not, as said, the sheet is measured
-    // again.
-    void apres_colonne(bool montree) {
+    // The element's panel comes with a selection and goes with it, in the room the workbench
+    // keeps for it: once the page shows the panel or not, as said, the sheet is where it was, to
+    // the pixel.
+    void apres_panneau(bool montre) {
         ASSERT_TRUE(attendre_la_page(
-            fmt::format("return !!document.querySelector('[data-testid=\"colonne-panneau\"]') "
+            fmt::format("return !!document.querySelector('[data-testid=\"panneau-element\"]') "
                         "=== {};",
-                        montree)));
-        mesurer_feuille();
+                        montre)));
+        EXPECT_EQ(feuille_maintenant(), feuille);
     }
 
     Feuille feuille_maintenant() {

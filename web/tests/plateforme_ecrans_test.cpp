@@ -379,14 +379,14 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
 // forgotten, so the screen stays and says why, whichever button tried. Once the deletion goes
 // through, the screen leaves.
 struct SuppressionRefusee {
-    systeme::AppelsBruts anciens = systeme::appels_bruts();
+    int (*ancien)(const char*) = systeme::appels_bruts().unlink;
     SuppressionRefusee() {
         systeme::appels_bruts().unlink = [](const char*) {
             errno = EPERM;
             return -1;
         };
     }
-    ~SuppressionRefusee() { systeme::appels_bruts() = anciens; }
+    ~SuppressionRefusee() { systeme::appels_bruts().unlink = ancien; }
     SuppressionRefusee(const SuppressionRefusee&) = delete;
     SuppressionRefusee& operator=(const SuppressionRefusee&) = delete;
 };

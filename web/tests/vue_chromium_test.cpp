@@ -1,19 +1,26 @@
 // The web view against the real Chromium, headless, in a throw-away home.
+#include "demarrage/fenetre.hpp"
 #include "essai_chromium.hpp"
 #include "essai_domicile.hpp"
+#include "essai_foyer.hpp"
 #include "essai_processus.hpp"
 #include "essai_programme.hpp"
+#include "racine.hpp"
+#include "ui/renderer.hpp"
 #include "version.hpp"
 #include "vue/chromium.hpp"
 #include "vue/configuration_fenetre.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 #include "vue/navigateur.hpp"
+#include "vue/pont.hpp"
 #include "vue/web_view_backend.hpp"
 
 #include "json/reader.hpp"
 #include "json/sink.hpp"
+#include <algorithm>
 #include <array>
+#include <asio/executor_work_guard.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -21,7 +28,9 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -378,24 +387,23 @@ private:
     std::string nom_;
 };
 
-// The web view in an app window on a display of its own.
-class NavigateurFenetre : public ::testing::Test {
+// The web view in an app window on a display of its own, a paired household behind it.
+class NavigateurFenetre : public essai::FoyerApparie {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists("/usr/bin/Xvfb"))
             GTEST_SKIP() << "Xvfb absent";
-        affichage_.emplace(domicile_.racine());
-        ASSERT_FALSE(affichage_->nom().empty()) << affichage_->erreur();
-        auto ouvert = affichage_->ouvrir(contexte);
+        FoyerApparie::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        affichage.emplace(domicile.racine());
+        ASSERT_FALSE(affichage->nom().empty()) << affichage->erreur();
+        auto ouvert = affichage->ouvrir(contexte);
         ASSERT_TRUE(ouvert) << ouvert.error();
         navigateur = std::move(*ouvert);
     }
 
-private:
-    DomicileTemporaire domicile_;
-    std::optional<AffichageVirtuel> affichage_;
-
-protected:
+    std::optional<AffichageVirtuel> affichage;
     asio::io_context contexte;
     std::unique_ptr<vue::Navigateur> navigateur;
 };
@@ -410,38 +418,194 @@ TEST_F(NavigateurFenetre, SousUnAffichageLaFenetreALeTitreEtLaTailleInterieure) 
     EXPECT_EQ(*etat, json::Value({titre_fenetre(), 1280, 860, false}));
 }
 
-// In the app window, with the program's page laid, neither a right click nor the menu key shows
-// the browser's own menu (whose entries follow links and open the developer tools), and none of
-// the developer tools' keys opens them: the page handles all of these first. Before, F12 or
-// Control+Shift+I opened the developer tools' window, which the browser announces as a target of
-// its own.
-TEST_F(NavigateurFenetre, NiLeMenuDuNavigateurNiSesOutilsDeDeveloppement) {
+// In the app window, on the library, the print screen and the designer, neither a right click nor
+// the menu key shows the browser's own menu (whose entries follow links and open the developer
+// tools), and no key of the browser's own opens a dialog, a page or a window of it: the page
+// handles them all first, and an app window leaves alone what the page handled. Before, F12 or
+// Control+Shift+I opened the developer tools' window; Control+S the browser's "Save as" dialog
+// for the page, Control+P its print preview over the screen, Control+U a page of the document's
+// source, Shift+Escape its task manager. The program's own keys (the canvas's arrows and undo)
+// and a field's editing keys (select all, cut, paste) still work.
+TEST_F(NavigateurFenetre, NiLeMenuNiLesRaccourcisDuNavigateur) {
+    using M = essai::Modificateurs;
+    using json::Value;
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/xwininfo")) << "x11-utils absent";
     auto backend = executer(contexte, vue::WebViewBackend::attach(*navigateur));
     ASSERT_TRUE(backend) << backend.error();
-    const auto vus = [&](const std::string& script) {
+    vue::PontNavigateur pont(*navigateur);
+    const auto services = essai::services_essai();
+    auto renderer = std::make_unique<ui::Renderer>(contexte.get_executor(), **backend);
+
+    const auto page = [&](const std::string& script) {
         auto r = executer(contexte, vue::evaluer(*navigateur, script));
         EXPECT_TRUE(r) << r.error();
-        return r ? *r : json::Value();
+        return r ? *r : Value();
     };
+    const auto tourner_jusqu_a = [&](const std::function<bool()>& condition) {
+        auto garde = asio::make_work_guard(contexte);
+        return essai::attendre_que(condition, essai::limite_par_defaut, [&] {
+            contexte.restart();
+            contexte.run_for(10ms);
+        });
+    };
+    const auto attendre_la_page = [&](const std::string& script) {
+        return tourner_jusqu_a([&] { return page(script) == Value(true); });
+    };
+    const auto saisie = [&](const char* methode, Value p) {
+        auto r = executer(contexte, navigateur->appeler(methode, std::move(p)));
+        EXPECT_TRUE(r) << methode << " " << r.error().texte;
+    };
+    const auto touche = [&](std::string_view cle, M m = {}) {
+        for (auto& e : essai::evenements_touche(cle, m))
+            saisie("Input.dispatchKeyEvent", std::move(e));
+    };
+    const auto cliquer_sur = [&](const std::string& selecteur) {
+        const auto centre =
+            page("const e = document.querySelector(" + json::write_compact(Value(selecteur)) +
+                 "); e.scrollIntoView({block: 'center'}); const r = "
+                 "e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + "
+                 "r.height / 2];");
+        ASSERT_TRUE(centre.is_array()) << selecteur;
+        const double x = centre[0].get<double>();
+        const double y = centre[1].get<double>();
+        for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"})
+            saisie("Input.dispatchMouseEvent",
+                   essai::evenement_souris(type, x, y,
+                                           std::string_view(type) == "mouseMoved"
+                                               ? essai::BoutonSouris::Aucun
+                                               : essai::BoutonSouris::Gauche));
+    };
+    // A button of the row of that name in the library.
+    const auto bouton_de_la_ligne = [&](const std::string& nom, const std::string& bouton) {
+        return attendre_la_page(
+            "const l = [...document.querySelectorAll('li')].find(e => e.textContent.startsWith(" +
+            json::write_compact(Value(nom)) +
+            ")); const b = l && [...l.querySelectorAll('button')].find(b => b.textContent === " +
+            json::write_compact(Value(bouton)) +
+            "); if (!b) return false; b.click(); return true;");
+    };
+    // The pages the browser shows, and its windows on the display, that a viewer would see.
+    const auto cibles = [&] {
+        auto r = executer(contexte, navigateur->appeler("Target.getTargets"));
+        EXPECT_TRUE(r) << r.error().texte;
+        std::vector<std::string> v;
+        if (r)
+            for (const auto& c : (*r)["targetInfos"])
+                v.push_back(c.value("type", "") + " " + c.value("url", ""));
+        std::ranges::sort(v);
+        return v;
+    };
+    // The windows shown on the display, each as its id and its name.
+    const auto fenetres = [&] {
+        const auto sortie =
+            essai::executer_programme(
+                domicile.racine(), "/bin/sh",
+                {"-c",
+                 "for w in $(xwininfo -root -children | sed -n 's/^ *\\(0x[0-9a-f]*\\) .*/\\1/p'); "
+                 "do xwininfo -id $w | grep -q IsViewable && xwininfo -id $w | sed -n "
+                 "'s/^xwininfo: Window id: //p'; done"},
+                std::vector<std::string>{"PATH=/usr/bin:/bin", "LANG=C.UTF-8",
+                                         "DISPLAY=" + affichage->nom()})
+                .sortie;
+        std::map<std::string, std::string> f;
+        std::istringstream flux(sortie);
+        for (std::string l; std::getline(flux, l);)
+            f[l.substr(0, l.find(' '))] = l.substr(l.find(' ') + 1);
+        return f;
+    };
+    // The windows of `apres` that `avant` did not have.
+    const auto nouvelles = [](const std::map<std::string, std::string>& avant,
+                              const std::map<std::string, std::string>& apres) {
+        std::vector<std::string> n;
+        for (const auto& [id, nom] : apres)
+            if (!avant.contains(id))
+                n.push_back(nom);
+        return n;
+    };
+
+    // A small screen's window: 1,024 × 768.
+    auto toutes = executer(contexte, navigateur->appeler("Target.getTargets"));
+    ASSERT_TRUE(toutes) << toutes.error().texte;
+    std::string cible;
+    for (const auto& c : (*toutes)["targetInfos"])
+        if (c["type"] == "page")
+            cible = c["targetId"];
+    auto fenetre = executer(
+        contexte, navigateur->appeler("Browser.getWindowForTarget", {{"targetId", cible}}));
+    ASSERT_TRUE(fenetre) << fenetre.error().texte;
+    ASSERT_TRUE(
+        executer(contexte, navigateur->appeler("Browser.setWindowBounds",
+                                               {{"windowId", (*fenetre)["windowId"]},
+                                                {"bounds", {{"width", 1024}, {"height", 768}}}})));
+
+    renderer->mount(ui::component(essai::AvecServices,
+                                  essai::ProprietesAvecServices{&services, Racine, &pont}));
+    constexpr const char* atelier = "Modèle d'atelier";
+    ASSERT_TRUE(attendre_la_page("return [...document.querySelectorAll('li')].some(e => "
+                                 "e.textContent.startsWith(" +
+                                 json::write_compact(Value(atelier)) + "));"));
     // What the page did with each event, once the program's listeners had it.
-    vus(R"(
+    page(R"(
 window.vus = [];
 addEventListener('contextmenu', (e) => vus.push(['menu', e.defaultPrevented]));
 addEventListener('keydown', (e) => vus.push([e.key, e.defaultPrevented]));
 return null;)");
-    const auto saisie = [&](const char* methode, json::Value p) {
-        auto r = executer(contexte, navigateur->appeler(methode, std::move(p)));
-        EXPECT_TRUE(r) << methode << " " << r.error().texte;
+    const auto vus = [&] { return page("const v = vus; window.vus = []; return v;"); };
+    const auto cibles_avant = cibles();
+    const auto fenetres_avant = fenetres();
+    ASSERT_EQ(fenetres_avant.size(), 1U);
+
+    // The browser's keys, Meta in place of Control too: each handled by the page, none left to
+    // the browser.
+    const std::vector<std::pair<std::string, M>> raccourcis = {
+        {"s", {.ctrl = true}},
+        {"p", {.ctrl = true}},
+        {"u", {.ctrl = true}},
+        {"o", {.ctrl = true}},
+        {"n", {.ctrl = true}},
+        {"t", {.ctrl = true}},
+        {"N", {.ctrl = true, .shift = true}},
+        {"h", {.ctrl = true}},
+        {"j", {.ctrl = true}},
+        {"f", {.ctrl = true}},
+        {"F3", {}},
+        {"g", {.ctrl = true}},
+        {"G", {.ctrl = true, .shift = true}},
+        {"d", {.ctrl = true}},
+        {"O", {.ctrl = true, .shift = true}},
+        {"B", {.ctrl = true, .shift = true}},
+        {"Delete", {.ctrl = true, .shift = true}},
+        {"Escape", {.shift = true}},
+        {"F1", {}},
+        {"F7", {}},
+        {"f", {.alt = true}},
+        {"e", {.alt = true}},
+        {"s", {.meta = true}},
+        {"p", {.meta = true}},
+        {"u", {.meta = true}},
+        {"F12", {}},
+        {"I", {.ctrl = true, .shift = true}},
+        {"J", {.ctrl = true, .shift = true}},
+        {"C", {.ctrl = true, .shift = true}},
     };
-    for (const auto& [touche, m] :
-         std::initializer_list<std::pair<const char*, essai::Modificateurs>>{
-             {"F12", {}},
-             {"I", {.ctrl = true, .shift = true}},
-             {"J", {.ctrl = true, .shift = true}},
-             {"C", {.ctrl = true, .shift = true}},
-             {"ContextMenu", {}}})
-        for (auto& e : essai::evenements_touche(touche, m))
-            saisie("Input.dispatchKeyEvent", std::move(e));
+    const auto raccourcis_sans_effet = [&](const char* ecran) {
+        SCOPED_TRACE(ecran);
+        for (const auto& [cle, m] : raccourcis)
+            touche(cle, m);
+        Value attendus = Value::array();
+        for (const auto& [cle, m] : raccourcis)
+            attendus.push_back(Value::array({cle, true}));
+        EXPECT_EQ(vus(), attendus);
+        // A page the browser opened for a key is among its targets by the time it answers this,
+        // and a dialog on the display by then.
+        EXPECT_EQ(cibles(), cibles_avant);
+        EXPECT_EQ(navigateur->pages_fermees(), 0U);
+        EXPECT_EQ(nouvelles(fenetres_avant, fenetres()), std::vector<std::string>());
+    };
+
+    // The library; with the right button and the menu key, as before.
+    raccourcis_sans_effet("bibliothèque");
+    touche("ContextMenu");
     for (const char* type : {"mouseMoved", "mousePressed", "mouseReleased"}) {
         const bool bouton = std::string_view(type) != "mouseMoved";
         saisie("Input.dispatchMouseEvent",
@@ -453,21 +617,73 @@ return null;)");
                 {"clickCount", bouton ? 1 : 0},
                 {"pointerType", "mouse"}});
     }
-    // A window the browser opened for a key is among its targets by the time it answers this.
-    auto cibles = executer(contexte, navigateur->appeler("Target.getTargets"));
-    ASSERT_TRUE(cibles) << cibles.error().texte;
-    std::vector<std::string> outils;
-    for (const auto& c : (*cibles)["targetInfos"])
-        if (c.value("url", "").starts_with("devtools://"))
-            outils.push_back(c.value("url", ""));
-    EXPECT_EQ(outils, std::vector<std::string>());
-    EXPECT_EQ(navigateur->pages_fermees(), 0u);
-    EXPECT_EQ(vus("return vus;"),
-              json::Value::array(
-                  {json::Value::array({"F12", true}), json::Value::array({"I", true}),
-                   json::Value::array({"J", true}), json::Value::array({"C", true}),
-                   json::Value::array({"ContextMenu", false}), json::Value::array({"menu", true}),
-                   json::Value::array({"menu", true})}));
+    EXPECT_EQ(vus(), Value::array({Value::array({"ContextMenu", false}),
+                                   Value::array({"menu", true}), Value::array({"menu", true})}));
+
+    // The print screen, printing the row's piece.
+    ASSERT_TRUE(bouton_de_la_ligne(atelier, "PDF"));
+    ASSERT_TRUE(attendre_la_page("return !!document.querySelector('.morvelin-impression');"));
+    raccourcis_sans_effet("impression");
+    ASSERT_TRUE(attendre_la_page(
+        "return [...document.querySelectorAll('p')].some(p => p.textContent.startsWith('PDF "
+        "enregistré'));"))
+        << page("return document.body.innerText;");
+    ASSERT_TRUE(attendre_la_page("const b = [...document.querySelectorAll('button')].find(b => "
+                                 "b.textContent === '← Bibliothèque'); b?.click(); return !!b;"));
+
+    // The designer: its own keys on the canvas and a field's editing keys work, the browser's
+    // do nothing.
+    ASSERT_TRUE(bouton_de_la_ligne(atelier, "Ouvrir"));
+    const std::string titre = "[data-element-id=\"titre-atelier\"]";
+    ASSERT_TRUE(attendre_la_page("return !!document.querySelector(" +
+                                 json::write_compact(Value(titre)) + ");"));
+    // Its place on the sheet, in percent of the sheet's width.
+    const auto position = [&] {
+        return page("return document.querySelector(" + json::write_compact(Value(titre)) +
+                    ").style.left;");
+    };
+    cliquer_sur(titre);
+    const std::string prefixe = "[data-testid=\"champ-prefix\"]";
+    ASSERT_TRUE(attendre_la_page("return document.querySelector(" +
+                                 json::write_compact(Value(prefixe)) + ")?.value === 'Facture';"));
+    const auto x = position();
+    touche("ArrowRight");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return position() != x; }));
+    const auto x_decale = position();
+    touche("z", {.ctrl = true});
+    ASSERT_TRUE(tourner_jusqu_a([&] { return position() == x; }));
+    touche("y", {.ctrl = true});
+    ASSERT_TRUE(tourner_jusqu_a([&] { return position() == x_decale; }));
+    // The undo let the element go: chosen again, its panel shows.
+    cliquer_sur(titre);
+    ASSERT_TRUE(attendre_la_page("return !!document.querySelector(" +
+                                 json::write_compact(Value(prefixe)) + ");"));
+    cliquer_sur(prefixe);
+    const auto champ = [&] {
+        return page("const c = document.querySelector(" + json::write_compact(Value(prefixe)) +
+                    "); return [c.value, c.selectionStart, c.selectionEnd, "
+                    "document.activeElement === c];");
+    };
+    touche("a", {.ctrl = true});
+    EXPECT_EQ(champ(), Value::array({"Facture", 0, 7, true}));
+    touche("x", {.ctrl = true});
+    EXPECT_EQ(champ(), Value::array({"", 0, 0, true}));
+    touche("v", {.ctrl = true});
+    EXPECT_EQ(champ(), Value::array({"Facture", 7, 7, true}));
+    EXPECT_EQ(vus(), Value::array({Value::array({"ArrowRight", true}), Value::array({"z", true}),
+                                   Value::array({"y", true}), Value::array({"a", false}),
+                                   Value::array({"x", false}), Value::array({"v", false})}));
+    raccourcis_sans_effet("établi, dans un champ");
+    cliquer_sur(titre);
+    raccourcis_sans_effet("établi, sur la toile");
+    touche("Delete");
+    EXPECT_TRUE(attendre_la_page("return !document.querySelector(" +
+                                 json::write_compact(Value(titre)) + ");"));
+
+    // The print's and the screens' tasks go before the page does.
+    renderer.reset();
+    contexte.restart();
+    contexte.run_for(50ms);
 }
 
 // A synchronous DevTools client straight over the transport, for the browser's own pages.
@@ -620,16 +836,25 @@ TEST_F(ProgrammeReel, LeNavigateurGardeSesFichiersTemporairesDansLeDossierDuRun)
     EXPECT_EQ(entrees(), pendant);
 }
 
-// Once the window is open, the browser's end is the window's: a close like any other. (One that
-// goes while the window opens is a failure: OuvertureSansFin.)
-TEST_F(ProgrammeReel, LaMortDuNavigateurTermineLeProgrammeAvecLeCode0) {
+// Once the window is open, a browser that dies is no closed window: the program says how it
+// ended in one line and ends with a non-zero code. It used to end with 0, as if the user had
+// closed the window. (One that goes while the window opens fails the opening: OuvertureSansFin;
+// a closed window, its page gone first, ends with 0: FenetreFactice.)
+TEST_F(ProgrammeReel, LaMortDuNavigateurFenetreOuverteEstUnEchec) {
     ASSERT_TRUE(essai::attendre_que([&] {
         return programme->erreur().find("[fenetre] ouverte") != std::string::npos;
     })) << programme->erreur();
-    ::kill(*chromium, SIGKILL);
+    ::kill(*chromium, SIGSEGV);
     const auto fin = programme->attendre(essai::limite_par_defaut);
-    EXPECT_EQ(fin.code, 0) << fin.erreur;
-    EXPECT_EQ(fin.erreur.find("[ormelis]"), std::string::npos) << fin.erreur;
+    EXPECT_EQ(fin.code, demarrage::code_echec_navigateur) << fin.erreur;
+    std::vector<std::string> lignes;
+    std::istringstream flux(fin.erreur);
+    for (std::string l; std::getline(flux, l);)
+        if (l.starts_with("[ormelis]"))
+            lignes.push_back(l);
+    EXPECT_EQ(lignes,
+              std::vector<std::string>{"[ormelis] le navigateur s'est arrêté (signal SIGSEGV)"})
+        << fin.erreur;
 }
 
 // SIGTERM, SIGINT and SIGHUP end the program as a closed window does: exit code 0, no browser

@@ -257,6 +257,9 @@ TEST_F(NavigateurFactice, LaMortDuNavigateurFaitEchouerLesAppelsEtPrevientUneFoi
     EXPECT_EQ(fermetures, 1);
 }
 
+// The window's page gone (closed, detached) ends the navigator as a closed window; the page
+// crashed, or detached for another reason than its close, ends it with a failure that its owner
+// reports: a crash is no closed window.
 TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
     struct Cas {
         const char* nom;
@@ -264,21 +267,80 @@ TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
         Value params;
         bool de_la_page;
         bool termine;
+        bool fenetre_fermee;
+        std::optional<std::string> panne;
     };
+    const std::optional<std::string> tombee =
+        "la page du navigateur s'est arrêtée (mémoire épuisée ?)";
     const Cas cas[] = {
-        {"la page détruite", "Target.targetDestroyed", {{"targetId", "T1"}}, false, true},
-        {"une autre cible détruite", "Target.targetDestroyed", {{"targetId", "T2"}}, false, false},
-        {"la session détachée", "Target.detachedFromTarget", {{"sessionId", "S1"}}, false, true},
+        {"la page détruite", "Target.targetDestroyed", {{"targetId", "T1"}}, false, true, true, {}},
+        {"une autre cible détruite",
+         "Target.targetDestroyed",
+         {{"targetId", "T2"}},
+         false,
+         false,
+         false,
+         {}},
+        {"la session détachée",
+         "Target.detachedFromTarget",
+         {{"sessionId", "S1"}},
+         false,
+         true,
+         true,
+         {}},
         {"une autre session détachée",
          "Target.detachedFromTarget",
          {{"sessionId", "S9"}},
          false,
-         false},
-        {"l'inspecteur détaché", "Inspector.detached", {{"reason", "target_closed"}}, true, true},
-        {"la page tombée", "Inspector.targetCrashed", Value::object(), true, true},
-        {"la cible tombée", "Target.targetCrashed", {{"targetId", "T1"}}, false, true},
-        {"une autre cible tombée", "Target.targetCrashed", {{"targetId", "T2"}}, false, false},
+         false,
+         false,
+         {}},
+        {"l'inspecteur détaché",
+         "Inspector.detached",
+         {{"reason", "target_closed"}},
+         true,
+         true,
+         true,
+         {}},
+        {"l'inspecteur détaché autrement",
+         "Inspector.detached",
+         {{"reason", "Render process gone."}},
+         true,
+         true,
+         false,
+         "la page du navigateur s'est détachée (Render process gone.)"},
+        {"la page tombée", "Inspector.targetCrashed", Value::object(), true, true, false, tombee},
+        {"la cible tombée",
+         "Target.targetCrashed",
+         {{"targetId", "T1"}},
+         false,
+         true,
+         false,
+         tombee},
+        {"une autre cible tombée",
+         "Target.targetCrashed",
+         {{"targetId", "T2"}},
+         false,
+         false,
+         false,
+         {}},
     };
+    for (const auto& c : cas) {
+        SetUp();
+        int fermetures = 0;
+        navigateur->sur_fermeture([&] { ++fermetures; });
+        faux->evenement(c.methode, c.params, c.de_la_page);
+        // What comes after the end changes nothing of it.
+        faux->evenement("Inspector.targetCrashed", Value::object());
+        faux->mourir();
+        tourner();
+        EXPECT_EQ(fermetures, 1) << c.nom;
+        EXPECT_TRUE(navigateur->ferme()) << c.nom;
+        if (c.termine) {
+            EXPECT_EQ(navigateur->fenetre_fermee(), c.fenetre_fermee) << c.nom;
+            EXPECT_EQ(navigateur->panne(), c.panne) << c.nom;
+        }
+    }
     for (const auto& c : cas) {
         SetUp();
         int fermetures = 0;
@@ -288,6 +350,75 @@ TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
         EXPECT_EQ(fermetures, c.termine ? 1 : 0) << c.nom;
         EXPECT_EQ(navigateur->ferme(), c.termine) << c.nom;
     }
+}
+
+// The limit on the first answers, from the browser's start: a call still unanswered when it
+// passes ends the navigator, its failure naming that call; lifted, calls wait as long as they
+// take. A restarted browser has the same limit for its own opening: one that never answers fails
+// the restart, where the print screen that asked for it used to wait for ever.
+TEST_F(NavigateurFactice, LaLimiteDesPremieresReponses) {
+    using namespace std::chrono_literals;
+    const auto ouvrir_avec_limite = [&] {
+        faux = std::make_shared<FauxNavigateur>();
+        auto ouvert =
+            executer(contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
+                                                       std::make_unique<FauxProcessus>(faux),
+                                                       vue::ConfigurationFenetre{}, 500ms));
+        EXPECT_TRUE(ouvert) << ouvert.error();
+        navigateur = ouvert ? std::move(*ouvert) : nullptr;
+    };
+    const auto appel_en_vol = [&](const char* methode, std::optional<vue::Reponse>& r) {
+        asio::co_spawn(contexte, navigateur->appeler(methode),
+                       [&r](std::exception_ptr, vue::Reponse rep) { r = std::move(rep); });
+    };
+    const auto tourner_apres_la_limite = [&] {
+        contexte.restart();
+        contexte.run_for(1200ms);
+    };
+
+    // Not lifted: the owner's own first call counts.
+    ouvrir_avec_limite();
+    ASSERT_TRUE(navigateur);
+    faux->repondre = [](const Value&) { return std::nullopt; };
+    int fermetures = 0;
+    navigateur->sur_fermeture([&] { ++fermetures; });
+    std::optional<vue::Reponse> premier;
+    appel_en_vol("Runtime.addBinding", premier);
+    tourner_apres_la_limite();
+    ASSERT_TRUE(premier);
+    ASSERT_FALSE(*premier);
+    EXPECT_EQ(premier->error().cause, vue::ErreurAppel::Cause::NavigateurFerme);
+    EXPECT_EQ(fermetures, 1);
+    EXPECT_EQ(navigateur->panne(),
+              "le navigateur ne répond pas (Runtime.addBinding : aucune réponse en 500 ms)");
+    EXPECT_FALSE(navigateur->fenetre_fermee());
+
+    // Lifted: a long print waits.
+    ouvrir_avec_limite();
+    ASSERT_TRUE(navigateur);
+    navigateur->lever_la_limite();
+    faux->repondre = [](const Value&) { return std::nullopt; };
+    std::optional<vue::Reponse> long_appel;
+    appel_en_vol("Page.printToPDF", long_appel);
+    tourner_apres_la_limite();
+    EXPECT_FALSE(long_appel);
+    EXPECT_FALSE(navigateur->ferme());
+
+    // Restarted in a browser that never answers: the stuck call and the restart fail, and the
+    // navigator is closed, once.
+    fermetures = 0;
+    navigateur->sur_fermeture([&] { ++fermetures; });
+    faux->intercepter = [](const Value& m) { return m["method"] == "Target.setDiscoverTargets"; };
+    auto relance = executer(contexte, navigateur->relancer());
+    ASSERT_FALSE(relance);
+    EXPECT_EQ(relance.error(), "le navigateur n'a pas redémarré : le navigateur ne répond pas "
+                               "(Target.setDiscoverTargets : aucune réponse en 500 ms)");
+    EXPECT_EQ(navigateur->panne(), relance.error());
+    tourner();
+    ASSERT_TRUE(long_appel);
+    EXPECT_FALSE(*long_appel);
+    EXPECT_EQ(fermetures, 1);
+    EXPECT_TRUE(navigateur->ferme());
 }
 
 TEST_F(NavigateurFactice, UnAppelAnnuleFinitAussitotEtSaReponseTardiveEstIgnoree) {

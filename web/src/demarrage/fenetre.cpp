@@ -2,6 +2,7 @@
 
 #include "demarrage/journal.hpp"
 #include "plateforme/services.hpp"
+#include "systeme/environnement.hpp"
 #include "systeme/signaux_arret.hpp"
 #include "ui/renderer.hpp"
 #include "ui/runtime.hpp"
@@ -17,8 +18,11 @@
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <atomic>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <spdlog/spdlog.h>
 
@@ -79,6 +83,7 @@ public:
     void arreter() override { processus_->arreter(); }
     std::optional<pid_t> groupe() const override { return processus_->groupe(); }
     std::optional<int> code_de_sortie() const override { return processus_->code_de_sortie(); }
+    std::optional<int> signal_de_fin() const override { return processus_->signal_de_fin(); }
 
 private:
     std::shared_ptr<vue::ProcessusNavigateur> processus_;
@@ -101,18 +106,50 @@ ui::Node FournisseurFenetre(ui::Scope& s, const ProprietesFenetre& p) {
     return ui::component(p.racine);
 }
 
+// How a stopped browser ended: "code de sortie 3", "signal SIGSEGV".
+std::string fin_du_processus(const vue::ProcessusNavigateur& processus) {
+    if (const auto code = processus.code_de_sortie())
+        return "code de sortie " + std::to_string(*code);
+    if (const auto signal = processus.signal_de_fin()) {
+        const char* nom = ::sigabbrev_np(*signal);
+        return nom != nullptr ? "signal SIG" + std::string(nom)
+                              : "signal " + std::to_string(*signal);
+    }
+    return "fin sans code de sortie";
+}
+
+void ligne_ormelis(const std::string& texte) {
+    std::fputs(("[ormelis] " + texte + "\n").c_str(), stderr);
+}
+
 } // namespace
+
+std::chrono::milliseconds limite_ouverture(const char* valeur) {
+    constexpr std::int64_t un_jour = std::int64_t{24} * 3600 * 1000;
+    if (valeur == nullptr || *valeur == '\0' || std::strlen(valeur) > 9)
+        return limite_ouverture_par_defaut;
+    std::int64_t ms = 0;
+    for (const char* c = valeur; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9')
+            return limite_ouverture_par_defaut;
+        ms = ms * 10 + (*c - '0');
+    }
+    if (ms < 1 || ms > un_jour)
+        return limite_ouverture_par_defaut;
+    return std::chrono::milliseconds(ms);
+}
 
 // Main thread only, but for demander_arret, which posts there.
 struct Fenetre::Etat {
     Etat(ui::Runtime& r, const plateforme::Services& s, std::unique_ptr<vue::ProcessusNavigateur> p,
-         ComposantRacine c)
-        : runtime(r), services(s), processus(std::move(p)), racine(c) {}
+         ComposantRacine c, OptionsFenetre o)
+        : runtime(r), services(s), processus(std::move(p)), racine(c), options(o) {}
 
     ui::Runtime& runtime;
     const plateforme::Services& services;
     std::shared_ptr<vue::ProcessusNavigateur> processus;
     ComposantRacine racine;
+    OptionsFenetre options;
     std::shared_ptr<Suivi> suivi = std::make_shared<Suivi>();
     // Destroyed in reverse order: the renderer sends to the back end, which sends to the
     // navigator.
@@ -122,6 +159,15 @@ struct Fenetre::Etat {
     std::unique_ptr<ui::Renderer> renderer;
     bool ouverture_finie = false;
     bool arret_demande = false;
+    // The open window's browser ended on its own (closed, gone, failed): the end is judged once
+    // the browser is stopped, its exit known.
+    bool parti = false;
+    // Why the browser failed the navigator, and whether its window was closed, kept for that
+    // judgement.
+    std::optional<std::string> panne;
+    bool fenetre_fermee = false;
+    // A self-test's verdict.
+    std::optional<int> code_demande;
     int code = 0;
 
     void arreter() {
@@ -129,24 +175,50 @@ struct Fenetre::Etat {
         runtime.stop();
     }
 
-    // The window cannot open: the browser did not start, or it went away or refused a call of
-    // the opening. Asked to stop meanwhile, the browser was stopped under the opening: no failure
-    // of ours, and the program ends as asked. So it does when the browser quit on its own with
-    // exit code 0: its window was closed while it opened, as a user closes it.
+    void echouer(const std::string& raison, int code_echec) {
+        ligne_ormelis(raison);
+        code = code_echec;
+    }
+
+    // The window cannot open: the browser did not start, or it went away, refused a call or did
+    // not answer in time during the opening. Asked to stop meanwhile, the browser was stopped
+    // under the opening: no failure of ours, and the program ends as asked. So does the editor
+    // whose browser quit on its own with exit code 0: its window was closed while it opened, as a
+    // user closes it.
     void echec(const std::string& raison) {
-        if (!arret_demande && !fenetre_fermee_pendant_l_ouverture()) {
-            std::fprintf(stderr, "[ormelis] %s\n", raison.c_str());
-            code = code_echec_ouverture;
+        if (!arret_demande) {
+            if (!suivi->ferme_par_le_navigateur) {
+                echouer(raison, code_echec_ouverture);
+            } else {
+                // It is on its way out: this waits for its end.
+                processus->arreter();
+                if (options.usage == Usage::Preuve || processus->code_de_sortie() != 0)
+                    echouer("le navigateur s'est arrêté pendant l'ouverture de la fenêtre (" +
+                                fin_du_processus(*processus) + ")",
+                            code_echec_ouverture);
+            }
         }
         runtime.stop();
     }
 
-    bool fenetre_fermee_pendant_l_ouverture() const {
-        if (!suivi->ferme_par_le_navigateur)
-            return false;
-        // It is on its way out: this waits for its exit code.
-        processus->arreter();
-        return processus->code_de_sortie() == 0;
+    // The loop has ended and the browser is stopped. A browser that ended on its own under the
+    // open window: closed by the user (its page went first, or it quit with exit code 0), the
+    // editor ends well; dead by a signal or with another code, or its page crashed, it failed. A
+    // self-test fails whenever it goes before the verdict.
+    void juger_le_depart() {
+        if (!parti || arret_demande || code_demande)
+            return;
+        const bool preuve = options.usage == Usage::Preuve;
+        std::optional<std::string> raison = panne;
+        if (!raison && !fenetre_fermee && suivi->ferme_par_le_navigateur) {
+            if (preuve || processus->code_de_sortie() != 0)
+                raison = "le navigateur s'est arrêté (" + fin_du_processus(*processus) + ")";
+        } else if (!raison && preuve) {
+            raison = "la fenêtre s'est fermée";
+        }
+        if (raison)
+            echouer(preuve ? *raison + " avant la fin de la preuve" : *raison,
+                    code_echec_navigateur);
     }
 
     // Each wait may end after a stop was asked: the opening then goes no further, and what it
@@ -157,23 +229,27 @@ struct Fenetre::Etat {
             co_return;
         auto ouvert = co_await vue::Navigateur::ouvrir(
             e.runtime.main_executor(), std::make_unique<ProcessusSuivi>(e.processus, e.suivi),
-            vue::configuration_fenetre());
+            vue::configuration_fenetre(), e.options.limite_ouverture);
         if (!ouvert) {
             e.echec(ouvert.error());
             co_return;
         }
         e.navigateur = std::move(*ouvert);
         // While the window opens, a browser that goes away fails the call the opening waits
-        // for, and the opening judges it; once open, its end is the window's.
+        // for, and the opening judges it; once open, its end is the window's, judged once the
+        // browser is stopped.
         e.navigateur->sur_fermeture([&e] {
-            if (e.ouverture_finie)
+            if (e.ouverture_finie) {
+                e.parti = true;
                 e.runtime.stop();
+            }
         });
         if (e.arret_demande)
             co_return;
         auto attache = co_await vue::WebViewBackend::attach(*e.navigateur);
         if (!attache) {
-            e.echec(attache.error());
+            // Past the limit, the call that got no answer says more than the one that failed.
+            e.echec(e.navigateur->panne().value_or(attache.error()));
             co_return;
         }
         e.backend = std::move(*attache);
@@ -183,7 +259,8 @@ struct Fenetre::Etat {
         e.renderer = std::make_unique<ui::Renderer>(e.runtime.main_executor(), *e.backend);
         e.renderer->mount(ui::component(FournisseurFenetre,
                                         ProprietesFenetre{e.pont.get(), &e.services, e.racine}));
-        // From here on, the browser's end is the window's close.
+        // The first answers came: from here on, calls wait as long as they take (a print).
+        e.navigateur->lever_la_limite();
         spdlog::debug("[fenetre] ouverte");
     }
 
@@ -191,8 +268,10 @@ struct Fenetre::Etat {
         co_await mettre_en_place(e);
         e.ouverture_finie = true;
         // Opened as the browser went away: its word of it came while the opening ran.
-        if (e.renderer && e.navigateur->ferme())
+        if (e.renderer && e.navigateur->ferme()) {
+            e.parti = true;
             e.runtime.stop();
+        }
     }
 
     // The loop has ended. An opening still under way waits for the browser's answers and holds
@@ -215,10 +294,15 @@ struct Fenetre::Etat {
         renderer.reset();
         backend.reset();
         pont.reset();
+        if (navigateur) {
+            panne = navigateur->panne();
+            fenetre_fermee = navigateur->fenetre_fermee();
+        }
         navigateur.reset();
         // The navigator's end stopped the browser; a browser the opening started without ever
         // making a navigator is stopped here, its profile removed.
         processus->arreter();
+        juger_le_depart();
     }
 };
 
@@ -230,8 +314,9 @@ Fenetre* fenetre_courante = nullptr;
 } // namespace
 
 Fenetre::Fenetre(ui::Runtime& runtime, const plateforme::Services& services,
-                 std::unique_ptr<vue::ProcessusNavigateur> processus, ComposantRacine racine)
-    : etat_(std::make_unique<Etat>(runtime, services, std::move(processus), racine)) {}
+                 std::unique_ptr<vue::ProcessusNavigateur> processus, ComposantRacine racine,
+                 OptionsFenetre options)
+    : etat_(std::make_unique<Etat>(runtime, services, std::move(processus), racine, options)) {}
 
 Fenetre::~Fenetre() = default;
 
@@ -251,10 +336,11 @@ int Fenetre::executer() {
 
 void Fenetre::terminer(int code) {
     etat_->code = code;
+    etat_->code_demande = code;
     etat_->runtime.stop();
 }
 
-int lancer_fenetre(ComposantRacine racine) {
+int lancer_fenetre(ComposantRacine racine, Usage usage) {
     installer_journal();
     // Before the runtime starts its threads: they must leave the stop signals to the waiter.
     systeme::SignauxArret signaux;
@@ -262,7 +348,12 @@ int lancer_fenetre(ComposantRacine racine) {
     // The household link's blocking exchanges run on the runtime's workers, the pairing listener
     // on its blocking pool.
     const auto services = plateforme::Services::du_programme(runtime);
-    Fenetre fenetre(runtime, services, std::make_unique<vue::Chromium>(), racine);
+    const OptionsFenetre options{
+        .usage = usage,
+        .limite_ouverture = limite_ouverture(
+            systeme::variable_environnement(std::string(variable_limite_ouverture).c_str())),
+    };
+    Fenetre fenetre(runtime, services, std::make_unique<vue::Chromium>(), racine, options);
     // Asked to stop (SIGTERM, Ctrl+C, the terminal gone): the program ends as when the window is
     // closed, through the teardown, which stops the browser and removes its profile.
     signaux.surveiller([&fenetre] { fenetre.demander_arret(); });

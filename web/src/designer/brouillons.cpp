@@ -298,27 +298,34 @@ void SuiviBrouillons::vider() {
     publier();
 }
 
-void SuiviBrouillons::page_enregistree(const kinds::TemplateEntree& enregistre,
-                                       std::string_view id_page,
-                                       const std::vector<kinds::TemplateElement>& elements) {
+ResteDuBrouillon
+SuiviBrouillons::page_enregistree(const kinds::TemplateEntree& enregistre, std::string_view id_page,
+                                  const std::vector<kinds::TemplateElement>& elements) {
     const std::string id = id_brouillon(enregistre);
     auto charge = chargements_.find(id);
-    if (charge == chargements_.end())
-        return publier();
+    // What the household holds beside this page is not known: the draft may hold more.
+    if (charge == chargements_.end()) {
+        publier();
+        return ResteDuBrouillon::Changements;
+    }
     Chargement& c = charge->second;
     const bool a_jour = c.base == Brouillon::empreinte_de(c.version);
-    if (!remplacer_elements_page(c.version, id_page, elements))
-        return publier();
+    if (!remplacer_elements_page(c.version, id_page, elements)) {
+        publier();
+        return ResteDuBrouillon::Changements;
+    }
     // The drafts follow the household's new version, unless they were made against an older one:
     // their other pages still are.
     if (a_jour)
         c.base = Brouillon::empreinte_de(c.version);
     // What the user saw is saved: the gap has been told and acted on.
     avis_.ecart = false;
+    auto reste = ResteDuBrouillon::Changements;
     const auto& modele = modele_.peek();
     if (modele && id_brouillon(*modele) == id) {
         if (*modele == c.version) {
             effacer(id);
+            reste = ResteDuBrouillon::Rien;
         } else {
             // The draft kept says now which version it stands on; what a drag held back goes
             // with it.
@@ -328,6 +335,7 @@ void SuiviBrouillons::page_enregistree(const kinds::TemplateEntree& enregistre,
         }
     }
     publier();
+    return reste;
 }
 
 void SuiviBrouillons::ecrire(const kinds::TemplateEntree& modele, const std::string& id,

@@ -75,6 +75,10 @@ struct AvisBrouillon {
     bool operator==(const AvisBrouillon&) const = default;
 };
 
+// What the draft holds after a page save: nothing the household lacks, or changes the save did
+// not carry (the page's switch, title, type or place, other pages, edits made while it travelled).
+enum class ResteDuBrouillon : bool { Rien, Changements };
+
 inline constexpr std::string_view prefixe_echec_ecriture = "Brouillon non enregistré : ";
 inline constexpr std::string_view prefixe_echec_effacement = "Brouillon périmé non effacé : ";
 
@@ -139,9 +143,11 @@ public:
     // memory equals it; edits of other pages, or made while the save was on its way, keep it, and
     // the draft kept records at once the household's new version, so that the next opening tells
     // no gap that this save made. A page the loaded version does not have leaves the household's
-    // version unknown: the draft stays as it was.
-    void page_enregistree(const kinds::TemplateEntree& enregistre, std::string_view id_page,
-                          const std::vector<kinds::TemplateElement>& elements);
+    // version unknown: the draft stays as it was. Returns whether the draft still holds changes
+    // that the household has not received.
+    [[nodiscard]] ResteDuBrouillon
+    page_enregistree(const kinds::TemplateEntree& enregistre, std::string_view id_page,
+                     const std::vector<kinds::TemplateElement>& elements);
 
 private:
     // Where the template being edited came from: the piece the library opened, or the catalogue.

@@ -5,6 +5,7 @@
 #include "designer/barre_palette.hpp"
 #include "designer/canvas.hpp"
 #include "designer/chargement.hpp"
+#include "designer/element.hpp"
 #include "designer/entete.hpp"
 #include "designer/pages.hpp"
 #include "designer/palette.hpp"
@@ -81,34 +82,30 @@ const kinds::TemplateElement* element_choisi(const EtatEtabli& etat, const Model
     return place ? &modele->pages[place->page].elements[place->rang] : nullptr;
 }
 
-// Whether the panel's column shows: while the selected element is found. A drag keeps the
-// column as the press found it (a press on a box selects it), so the sheet is never resized
-// under the pointer that holds a box; the column follows once the button is up.
-ui::Memo<bool> use_colonne_panneau(ui::Scope& s, const EtatEtabli& etat) {
-    return ui::use_memo(s, [etat, avant = std::make_shared<bool>(false)] {
-        const bool choisi = element_choisi(etat, etat.modele.get()) != nullptr;
-        if (etat.glissement.get() == EnGlissement::Non)
-            *avant = choisi;
-        return *avant;
-    });
-}
-
-// The panel's column, while it shows: the panel of the selected element (nothing in it when a
-// drag took that element away), its foot kept clear of controls for the version badge, which
-// the window shows over the bottom right corner. Without it the canvas takes its room.
-std::optional<ui::Node> colonne_panneau(const EtatEtabli& etat, const RappelsEtabli& rappels,
-                                        const Modele& modele, bool montree) {
-    if (!montree)
-        return std::nullopt;
+// The panel's column, in its room whenever the workbench shows a page, so that the sheet beside
+// it keeps its size and its place whatever is selected: the sheet changes only with the window,
+// never under the pointer that presses, drags or lets go of a box. It holds the panel of the
+// selected element, made anew for each element selected so that it opens at its top (edits of
+// that element keep its scroll), or, without one, a line that says what the room is for. Its foot
+// is kept clear of controls for the version badge, which the window shows over the bottom right
+// corner.
+ui::Node colonne_panneau(const EtatEtabli& etat, const RappelsEtabli& rappels,
+                         const Modele& modele) {
     const kinds::TemplateElement* element = element_choisi(etat, modele);
-    ui::Node contenu = ui::el("div").cls("border-border border-l bg-background");
+    ui::Node contenu = ui::el("div")
+                           .cls("border-border border-l bg-background px-3 py-3")
+                           .child(ui::el("p")
+                                      .testid("panneau-attente")
+                                      .cls("text-muted-foreground text-xs")
+                                      .text("Cliquez sur un élément pour le régler ici."));
     if (element) {
         const auto& schemas = etat.schemas.get();
-        contenu = ui::component(
-            PanneauElement,
-            ProprietesPanneau{schemas ? *schemas : ConfigSchemas{}, *element,
-                              rappels.modifier_element, rappels.retoucher_element,
-                              rappels.supprimer_element_selectionne, rappels.fermer_panneau});
+        contenu = ui::component(PanneauElement,
+                                ProprietesPanneau{
+                                    schemas ? *schemas : ConfigSchemas{}, *element,
+                                    rappels.modifier_element, rappels.retoucher_element,
+                                    rappels.supprimer_element_selectionne, rappels.fermer_panneau})
+                      .key(identifiant_element(*element));
     }
     return ui::el("div")
         .testid("colonne-panneau")
@@ -119,7 +116,7 @@ std::optional<ui::Node> colonne_panneau(const EtatEtabli& etat, const RappelsEta
 
 ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
                      const Catalogue& catalogue, const std::shared_ptr<SuiviBrouillons>& suivi,
-                     const CommandesEntete& commandes, bool avec_panneau) {
+                     const CommandesEntete& commandes) {
     const auto& modele = etat.modele.get();
     auto entrees = entrees_palette(etat.defauts.get());
     ordre_palette(entrees);
@@ -136,8 +133,7 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
                 ui::el("div")
                     .cls("flex-1 overflow-auto bg-muted/40 p-4")
                     .child(ui::component(Canvas, etat))));
-    if (auto colonne = colonne_panneau(etat, rappels, modele, avec_panneau))
-        travail.push_back(std::move(*colonne));
+    travail.push_back(colonne_panneau(etat, rappels, modele));
     return ui::el("main")
         .cls("flex h-screen flex-col overflow-hidden")
         .children(entete(etat, modele, catalogue, suivi, commandes),
@@ -153,7 +149,6 @@ ui::Node Etabli(ui::Scope& s) {
     const CommandesEntete commandes = commandes_entete(s, etat, suivi);
     ui::provide_context(s, etat);
     ui::provide_context(s, r);
-    const auto avec_panneau = use_colonne_panneau(s, etat);
 
     const EtatChargement& chargement = etat.etat_chargement.get();
     if (std::holds_alternative<EtatChargement::EnPreparation>(chargement.etat))
@@ -163,7 +158,7 @@ ui::Node Etabli(ui::Scope& s) {
         return ecran_d_attente(
             ui::el("p").cls("text-destructive").text("L'établi ne répond pas : " + echec->message));
     return etabli_pret(etat, r, std::get<EtatChargement::Pret>(chargement.etat).catalogue, suivi,
-                       commandes, avec_panneau.get());
+                       commandes);
 }
 
 } // namespace ormelis::designer

@@ -499,6 +499,23 @@ void envoyer_variable(const RetoucheEdition& retoucher, const std::string& cle, 
     });
 }
 
+// A variable's key, which may break where a word of it starts ("directPayments", "Breakdown"):
+// a long key wraps in its column rather than running under its label's field.
+std::vector<ui::Node> cle_en_mots(std::string_view cle) {
+    std::vector<ui::Node> morceaux;
+    std::size_t debut = 0;
+    const auto minuscule = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    for (std::size_t i = 1; i < cle.size(); ++i) {
+        if (cle[i] >= 'A' && cle[i] <= 'Z' && minuscule(cle[i - 1])) {
+            morceaux.push_back(ui::text(std::string(cle.substr(debut, i - debut))));
+            morceaux.push_back(ui::el("wbr"));
+            debut = i;
+        }
+    }
+    morceaux.push_back(ui::text(std::string(cle.substr(debut))));
+    return morceaux;
+}
+
 } // namespace
 
 ui::Node ChampVariables(ui::Scope&, const ProprietesVariables& p) {
@@ -548,9 +565,10 @@ ui::Node ChampVariables(ui::Scope&, const ProprietesVariables& p) {
                                                        ev.checked.value_or(false), std::nullopt);
                                   }),
                           ui::el("span")
-                              .cls("w-20 shrink-0 font-mono text-[10px] text-muted-foreground")
+                              .cls("w-24 shrink-0 font-mono text-[10px] text-muted-foreground "
+                                   "wrap-anywhere")
                               .attr("title", variable.help_text.value_or(""))
-                              .text(variable.key),
+                              .children(cle_en_mots(variable.key)),
                           ui::el("input")
                               .attr("type", "text")
                               .testid("variable-label-" + variable.key)

@@ -59,9 +59,10 @@ asio::awaitable<std::string> enregistrer_page(SortiesEnregistrement sorties,
     if (!reponse)
         co_return reponse.error().est_sans_session() ? std::string(statut_sans_session)
                                                      : std::move(reponse.error().message);
-    if (suivi)
-        suivi->page_enregistree(modele, *id_page, page.elements);
-    co_return std::string(statut_page_enregistree);
+    // Without a tracker there is no draft to hold anything more.
+    const ResteDuBrouillon reste =
+        suivi ? suivi->page_enregistree(modele, *id_page, page.elements) : ResteDuBrouillon::Rien;
+    co_return std::string(statut_enregistre(reste));
 }
 
 // One save asked for by the user, numbered: it tells its outcome only when no newer save was
@@ -81,6 +82,10 @@ asio::awaitable<void> enregistrement_en_vol(SortiesEnregistrement sorties,
 }
 
 } // namespace
+
+std::string_view statut_enregistre(ResteDuBrouillon reste) {
+    return reste == ResteDuBrouillon::Rien ? statut_page_enregistree : statut_elements_enregistres;
+}
 
 SortiesEnregistrement sorties_enregistrement(plateforme::Services services) {
     return {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "designer/brouillons.hpp"
 #include "kinds/template.hpp"
 #include "plateforme/cible.hpp"
 #include "plateforme/requetes.hpp"
@@ -22,8 +23,6 @@
 // line. The draft follows what the household now holds.
 namespace ormelis::designer {
 
-class SuiviBrouillons;
-
 inline constexpr std::string_view statut_en_cours = "en cours";
 inline constexpr std::string_view statut_rien_a_enregistrer = "rien à enregistrer ici";
 // A page made in the designer (added, or copied: the copy leaves its source's id behind) has no
@@ -36,6 +35,15 @@ inline constexpr std::string_view statut_sans_cible =
 inline constexpr std::string_view statut_sans_session =
     "Aucune session : cette page ne peut être enregistrée que depuis votre box.";
 inline constexpr std::string_view statut_page_enregistree = "page enregistrée";
+// A save carries the page's elements only: its switch, title, type and place, the other pages,
+// and what changed while it travelled stay in the draft on this computer.
+inline constexpr std::string_view statut_elements_enregistres =
+    "éléments de la page enregistrés ; vos autres changements restent dans le brouillon de cet "
+    "ordinateur : « Exporter » les garde dans un fichier";
+
+// The status of a save the household took: "page enregistrée" only when the draft holds nothing
+// more than what the household now holds.
+[[nodiscard]] std::string_view statut_enregistre(ResteDuBrouillon reste);
 
 // What a save reaches: the opened piece's slot, and the household's authorised PUT.
 struct SortiesEnregistrement {

@@ -25,7 +25,8 @@ Enfant::Enfant(pid_t pid, Groupe groupe)
 Enfant::Enfant(Enfant&& autre) noexcept
     : pid_(std::exchange(autre.pid_, -1)), groupe_(autre.groupe_),
       groupe_id_(std::exchange(autre.groupe_id_, -1)),
-      code_(std::exchange(autre.code_, std::nullopt)) {}
+      code_(std::exchange(autre.code_, std::nullopt)),
+      signal_(std::exchange(autre.signal_, std::nullopt)) {}
 
 Enfant& Enfant::operator=(Enfant&& autre) noexcept {
     if (this != &autre) {
@@ -34,6 +35,7 @@ Enfant& Enfant::operator=(Enfant&& autre) noexcept {
         groupe_ = autre.groupe_;
         groupe_id_ = std::exchange(autre.groupe_id_, -1);
         code_ = std::exchange(autre.code_, std::nullopt);
+        signal_ = std::exchange(autre.signal_, std::nullopt);
     }
     return *this;
 }
@@ -51,8 +53,8 @@ bool Enfant::attendre(std::chrono::milliseconds delai) {
         const pid_t r = ::waitpid(pid_, &statut, WNOHANG);
         if (r == pid_ || (r < 0 && errno != EINTR)) {
             // ECHILD: someone else reaped it; either way it is gone.
-            if (r == pid_ && WIFEXITED(statut))
-                code_ = WEXITSTATUS(statut);
+            if (r == pid_)
+                noter_fin(statut);
             pid_ = -1;
             return true;
         }
@@ -67,9 +69,20 @@ void Enfant::tuer() {
         return;
     ::kill(pid_, SIGKILL);
     int statut = 0;
-    while (::waitpid(pid_, &statut, 0) < 0 && errno == EINTR) {
+    pid_t r = -1;
+    while ((r = ::waitpid(pid_, &statut, 0)) < 0 && errno == EINTR) {
     }
+    // A child that had ended already gives its own end, not our signal.
+    if (r == pid_)
+        noter_fin(statut);
     pid_ = -1;
+}
+
+void Enfant::noter_fin(int statut) {
+    if (WIFEXITED(statut))
+        code_ = WEXITSTATUS(statut);
+    else if (WIFSIGNALED(statut))
+        signal_ = WTERMSIG(statut);
 }
 
 // Zombies do not count: the orphans among them are reaped by whoever adopted them, which may be

@@ -47,13 +47,19 @@ public:
 
     // Once reaped: the exit code of a child that exited, nothing for one killed by a signal.
     [[nodiscard]] std::optional<int> code_de_sortie() const { return code_; }
+    // Once reaped: the signal that ended a child killed by one (tuer's own included), nothing for
+    // one that exited.
+    [[nodiscard]] std::optional<int> signal_de_fin() const { return signal_; }
 
 private:
+    void noter_fin(int statut);
+
     pid_t pid_ = -1;
     Groupe groupe_ = Groupe::Herite;
     // The group's id outlives the reaping of its leader, for as long as members remain.
     pid_t groupe_id_ = -1;
     std::optional<int> code_;
+    std::optional<int> signal_;
 };
 
 // Whether a process of the group still runs (zombies do not count).

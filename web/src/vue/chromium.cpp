@@ -179,6 +179,10 @@ std::optional<int> Chromium::code_de_sortie() const {
     return enfant_.code_de_sortie();
 }
 
+std::optional<int> Chromium::signal_de_fin() const {
+    return enfant_.signal_de_fin();
+}
+
 void Chromium::arreter() {
     // The closed pipe tells Chromium to quit; it takes a fraction of a second. One that hangs
     // is killed, so the browser never outlives us by more than this.

@@ -70,6 +70,7 @@ public:
     void arreter() override;
     [[nodiscard]] std::optional<pid_t> groupe() const override;
     [[nodiscard]] std::optional<int> code_de_sortie() const override;
+    [[nodiscard]] std::optional<int> signal_de_fin() const override;
 
 private:
     OptionsChromium options_;

@@ -39,6 +39,23 @@ using messages::membre;
 // Whom a command goes to: the browser itself, or the page's session.
 enum class Destinataire : std::uint8_t { Navigateur, Page };
 
+// A call sent and not answered yet: its method, named when the browser lets it wait too long.
+struct Attente {
+    std::string methode;
+    std::function<void(Reponse)> fin;
+};
+
+// How many unreadable messages are logged one by one; the rest are counted, and the count is
+// logged once at the end. A browser that writes nothing but junk must not flood the log.
+constexpr std::size_t illisibles_signales = 3;
+
+// "60 s", or "250 ms" for a limit that is no whole number of seconds.
+std::string texte_duree(std::chrono::milliseconds duree) {
+    if (duree.count() % 1000 == 0)
+        return std::to_string(duree.count() / 1000) + " s";
+    return std::to_string(duree.count()) + " ms";
+}
+
 } // namespace
 
 struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
@@ -54,7 +71,9 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     ConfigurationFenetre configuration;
 
     std::int64_t prochain_id = 1;
-    std::unordered_map<std::int64_t, std::function<void(Reponse)>> attentes;
+    std::unordered_map<std::int64_t, Attente> attentes;
+    // The last call sent, named when none waits as the limit passes.
+    std::string dernier_appel;
 
     std::string cible;   // the page's target id
     std::string session; // the page's flat session id
@@ -65,6 +84,15 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     std::function<void()> rappel_fermeture;
 
     bool ferme = false;
+    // Why the browser failed the Navigateur, when it did (its page crashed, it did not answer in
+    // time, it did not start again); nothing for a window that was closed or a browser that quit.
+    std::optional<std::string> panne;
+    // Its page went first (the window was closed) when it ended.
+    bool page_fermee = false;
+    // The limit on the browser's first answers, from each start; and its timer while it runs.
+    std::optional<std::chrono::milliseconds> limite;
+    std::unique_ptr<asio::steady_timer> minuterie_limite;
+    std::size_t illisibles = 0;
     // Raised at each restart: what the browser before it still says, and its end, are ignored.
     std::uint64_t generation = 0;
     bool coquille_posee = false;
@@ -93,7 +121,8 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         message["params"] = std::move(parametres);
         if (destinataire == Destinataire::Page)
             message["sessionId"] = session;
-        attentes.emplace(id, std::move(fin));
+        dernier_appel = methode;
+        attentes.emplace(id, Attente{std::string(methode), std::move(fin)});
         // A failed write means the browser is gone; the reader sees the end and fails the
         // waiting calls, this one included.
         (void)transport->envoyer(json::write_compact(message));
@@ -110,7 +139,8 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         message["method"] = methode;
         message["params"] = std::move(parametres);
         message["sessionId"] = session_autre;
-        attentes.emplace(id, [](const Reponse&) {});
+        dernier_appel = methode;
+        attentes.emplace(id, Attente{std::string(methode), [](const Reponse&) {}});
         (void)transport->envoyer(json::write_compact(message));
     }
 
@@ -119,7 +149,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         const auto it = attentes.find(id);
         if (it == attentes.end())
             return;
-        auto fin = std::move(it->second);
+        auto fin = std::move(it->second.fin);
         attentes.erase(it);
         asio::post(executeur, [f = std::move(fin)] {
             f(std::unexpected(ErreurAppel{ErreurAppel::Cause::Annule, "appel annulé"}));
@@ -157,7 +187,12 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         const auto garde = shared_from_this();
         auto lu = json::parse(texte);
         if (!lu) {
-            spdlog::warn("[navigateur] message illisible : {}", lu.error().to_string());
+            ++illisibles;
+            if (illisibles <= illisibles_signales)
+                spdlog::warn("[navigateur] message illisible : {}", lu.error().to_string());
+            if (illisibles == illisibles_signales + 1)
+                spdlog::warn("[navigateur] d'autres messages illisibles : comptés, le compte sera "
+                             "donné à la fin");
             return;
         }
         const json::Value& m = *lu;
@@ -165,7 +200,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
             const auto it = attentes.find(id->get<std::int64_t>());
             if (it == attentes.end())
                 return; // a cancelled call's late answer
-            auto fin = std::move(it->second);
+            auto fin = std::move(it->second.fin);
             attentes.erase(it);
             if (const auto* erreur = membre(m, "error")) {
                 std::string t = messages::texte(*erreur, "message");
@@ -208,10 +243,10 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
                                       : std::string());
         } else if (methode == "Target.targetDestroyed") {
             if (!cible.empty() && messages::texte(p, "targetId") == cible)
-                terminer("la page est détruite");
+                fenetre_fermee("la page est détruite");
         } else if (methode == "Target.detachedFromTarget") {
             if (!session.empty() && messages::texte(p, "sessionId") == session)
-                terminer("la page est détachée");
+                fenetre_fermee("la page est détachée");
         } else if (methode == "Target.targetCrashed") {
             // A page that runs out of memory dies with its calls unanswered: they fail now
             // instead of waiting for ever.
@@ -241,7 +276,16 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         } else if (methode == "Inspector.targetCrashed") {
             page_tombee();
         } else if (methode == "Inspector.detached") {
-            terminer("inspecteur détaché : " + messages::texte(p, "reason"));
+            // "target_closed" when the window closes; any other reason leaves the window without
+            // its page (the renderer gone, say).
+            const auto raison = messages::texte(p, "reason");
+            if (raison == "target_closed") {
+                fenetre_fermee("inspecteur détaché : " + raison);
+            } else {
+                if (!ferme)
+                    panne = "la page du navigateur s'est détachée (" + raison + ")";
+                terminer("inspecteur détaché : " + raison);
+            }
         }
     }
 
@@ -293,9 +337,16 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
                     });
     }
 
+    // The page went first: the window was closed, as a user closes it.
+    void fenetre_fermee(std::string_view raison) {
+        if (!ferme)
+            page_fermee = true;
+        terminer(raison);
+    }
+
     void page_tombee() {
         if (!ferme)
-            spdlog::error("[navigateur] la page s'est arrêtée (mémoire épuisée ?)");
+            panne = "la page du navigateur s'est arrêtée (mémoire épuisée ?)";
         terminer("la page s'est arrêtée");
     }
 
@@ -305,13 +356,52 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
             return;
         spdlog::debug("[navigateur] fin : {}", raison);
         ferme = true;
-        for (auto& [id, fin] : std::exchange(attentes, {}))
-            asio::post(executeur, [f = std::move(fin)] { f(std::unexpected(erreur_fermeture())); });
+        lever_limite();
+        if (illisibles > illisibles_signales)
+            spdlog::warn("[navigateur] {} messages illisibles en tout", illisibles);
+        for (auto& [id, attente] : std::exchange(attentes, {}))
+            asio::post(executeur,
+                       [f = std::move(attente.fin)] { f(std::unexpected(erreur_fermeture())); });
         for (auto& a : std::exchange(attentes_page, {}))
             asio::post(executeur, [f = std::move(a)] { f(false); });
         if (rappel_fermeture)
             asio::post(executeur, [r = rappel_fermeture] { r(); });
         travail = asio::any_io_executor();
+    }
+
+    // From each start of the browser: past the limit, a browser that has not answered all of
+    // its first calls is taken for one that does not answer. Messages it sends that are no
+    // answer (junk, events) do not hold the limit back.
+    void armer_limite() {
+        lever_limite();
+        if (!limite)
+            return;
+        minuterie_limite = std::make_unique<asio::steady_timer>(executeur, *limite);
+        minuterie_limite->async_wait(
+            [faible = weak_from_this(), generation = generation](const std::error_code& erreur) {
+                auto n = faible.lock();
+                if (erreur || !n || n->generation != generation || n->ferme)
+                    return;
+                n->limite_depassee();
+            });
+    }
+
+    // The timer's end cancels its wait (its handler sees the abort).
+    void lever_limite() { minuterie_limite.reset(); }
+
+    // The call named is the one that has waited longest; while the page is awaited, the call
+    // that announces it; between two calls, the last one sent.
+    void limite_depassee() {
+        std::string appel = dernier_appel;
+        if (!attentes.empty())
+            appel = std::ranges::min_element(attentes, {}, [](const auto& a) {
+                        return a.first;
+                    })->second.methode;
+        else if (!attentes_page.empty())
+            appel = "Target.setDiscoverTargets";
+        panne = "le navigateur ne répond pas (" + appel + " : aucune réponse en " +
+                texte_duree(*limite) + ")";
+        terminer("pas de réponse dans le délai");
     }
 
     template <class CompletionToken>
@@ -541,15 +631,19 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
 
 asio::awaitable<std::expected<std::unique_ptr<Navigateur>, std::string>>
 Navigateur::ouvrir(asio::any_io_executor executeur, std::unique_ptr<ProcessusNavigateur> processus,
-                   ConfigurationFenetre configuration) {
+                   ConfigurationFenetre configuration,
+                   std::optional<std::chrono::milliseconds> limite) {
     auto n = std::make_shared<Noyau>(executeur, std::move(processus), std::move(configuration));
     n->travail = asio::prefer(executeur, asio::execution::outstanding_work.tracked);
+    n->limite = limite;
     if (auto lance = Noyau::lancer(n); !lance)
         co_return std::unexpected(lance.error());
+    n->armer_limite();
     // From here on, the Navigateur's destructor stops the browser on every path.
     std::unique_ptr<Navigateur> navigateur(new Navigateur(n));
+    // Past the limit, the call that got no answer says more than the one that failed after it.
     if (auto r = co_await Noyau::demarrer(n); !r)
-        co_return std::unexpected(r.error());
+        co_return std::unexpected(n->panne.value_or(r.error()));
     co_return navigateur;
 }
 
@@ -613,8 +707,10 @@ asio::awaitable<std::expected<void, std::string>> Navigateur::relancer() {
     spdlog::warn("[navigateur] relance du navigateur");
     // The browser that goes: its calls fail now, and nothing it still says counts.
     ++n->generation;
-    for (auto& [id, fin] : std::exchange(n->attentes, {}))
-        asio::post(n->executeur, [f = std::move(fin)] { f(std::unexpected(erreur_fermeture())); });
+    n->lever_limite();
+    for (auto& [id, attente] : std::exchange(n->attentes, {}))
+        asio::post(n->executeur,
+                   [f = std::move(attente.fin)] { f(std::unexpected(erreur_fermeture())); });
     n->transport->fermer();
     n->processus->arreter();
     n->cible.clear();
@@ -624,12 +720,16 @@ asio::awaitable<std::expected<void, std::string>> Navigateur::relancer() {
     n->coquille_posee = false;
     n->contextes_effaces = false;
 
-    const auto echec = [&n](std::string raison) {
+    const auto echec = [&n](const std::string& raison) {
+        // Past the limit, the call that got no answer says more than the one that failed after
+        // it.
+        n->panne = "le navigateur n'a pas redémarré : " + n->panne.value_or(raison);
         n->terminer(raison);
-        return std::unexpected("le navigateur n'a pas redémarré : " + std::move(raison));
+        return std::unexpected(*n->panne);
     };
     if (auto lance = Noyau::lancer(n); !lance)
         co_return echec(lance.error());
+    n->armer_limite();
     if (auto r = co_await Noyau::demarrer(n); !r)
         co_return echec(r.error());
     // The bindings were the old page's: the new one gets them under the same names.
@@ -644,6 +744,7 @@ asio::awaitable<std::expected<void, std::string>> Navigateur::relancer() {
             !r)
             co_return echec("Runtime.addBinding : " + r.error().texte);
     }
+    n->lever_limite();
     if (n->rappel_rechargement)
         n->rappel_rechargement();
     co_return std::expected<void, std::string>{};
@@ -686,6 +787,18 @@ void Navigateur::liberer_la_memoire(std::function<void()> rendre) {
 
 bool Navigateur::ferme() const {
     return noyau_->ferme;
+}
+
+const std::optional<std::string>& Navigateur::panne() const {
+    return noyau_->panne;
+}
+
+bool Navigateur::fenetre_fermee() const {
+    return noyau_->page_fermee;
+}
+
+void Navigateur::lever_la_limite() {
+    noyau_->lever_limite();
 }
 
 std::size_t Navigateur::pages_fermees() const {

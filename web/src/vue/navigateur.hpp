@@ -6,6 +6,7 @@
 #include "json/value.hpp"
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -54,9 +55,15 @@ public:
     // Starts the browser, attaches to its page, gives the window its inner size and lays the
     // shell (title, content policy, the configuration's head, <div id="main">). Answers and
     // events are posted to `executeur`. The error is a French sentence.
+    // `limite` bounds the browser's first answers, from its start until lever_la_limite() (the
+    // owner's own first calls count too) or, after a restart, until relancer() ends: past it with
+    // a call unanswered, the Navigateur ends as a browser that does not answer, its panne() (and
+    // the error, during the opening) naming the call. Without it, calls wait as long as the
+    // browser lives.
     [[nodiscard]] static asio::awaitable<std::expected<std::unique_ptr<Navigateur>, std::string>>
     ouvrir(asio::any_io_executor executeur, std::unique_ptr<ProcessusNavigateur> processus,
-           ConfigurationFenetre configuration);
+           ConfigurationFenetre configuration,
+           std::optional<std::chrono::milliseconds> limite = std::nullopt);
 
     // Closes the browser and waits for it to end.
     ~Navigateur();
@@ -84,17 +91,30 @@ public:
     void sur_rechargement(std::function<void()> rappel);
 
     // Called once, when the window is closed or the browser ends; the calls still awaiting
-    // fail with NavigateurFerme. The program then ends with exit code 0.
+    // fail with NavigateurFerme. panne() then says whether the browser failed.
     void sur_fermeture(std::function<void()> rappel);
 
     [[nodiscard]] bool ferme() const;
+
+    // Once closed: why, when the browser failed (its page crashed, it did not answer within the
+    // limit, it did not start again), in a French sentence; nothing when its window was closed or
+    // the browser went away (the process's end then tells how it went).
+    [[nodiscard]] const std::optional<std::string>& panne() const;
+    // Once closed: whether its page went first, as when the user closes the window (the browser
+    // then quits).
+    [[nodiscard]] bool fenetre_fermee() const;
+
+    // The owner's first calls are answered (its window is open): the limit of ouvrir() ends, and
+    // every later call waits as long as it takes (a long print, say).
+    void lever_la_limite();
 
     // Starts the browser again, for a page that no longer answers (a print that never ends, say):
     // the calls still waiting fail with NavigateurFerme, the browser is stopped and nothing it
     // still says counts, a new one opens with its page, its shell, the applier and the bindings,
     // then the callback of sur_rechargement() asks for everything to be rendered again. When the
-    // new browser does not start, the Navigateur is closed (sur_fermeture) and the error says
-    // why, in a French sentence.
+    // new browser does not start, or does not answer within the limit of ouvrir(), the
+    // Navigateur is closed (sur_fermeture), and the error and panne() say why, in a French
+    // sentence.
     [[nodiscard]] asio::awaitable<std::expected<void, std::string>> relancer();
 
     // Has the page collect its garbage, once the current handler is over: the edits it sends (the

@@ -30,6 +30,8 @@ public:
     // Once stopped: the exit code of a browser that exited, nothing for one that was killed or
     // crashed, or that is no process of this machine.
     [[nodiscard]] virtual std::optional<int> code_de_sortie() const { return std::nullopt; }
+    // Once stopped: the signal that ended a browser killed by one, nothing for one that exited.
+    [[nodiscard]] virtual std::optional<int> signal_de_fin() const { return std::nullopt; }
 };
 
 } // namespace ormelis::vue
