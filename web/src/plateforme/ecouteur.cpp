@@ -47,10 +47,18 @@ std::size_t fin_des(Caracteres sorte, std::string_view ligne, std::size_t i) {
     return i;
 }
 
-const std::string page_acceptee =
-    reponse_bouclage("Appareil autorisé", "Vous pouvez fermer cet onglet et revenir à l'éditeur.");
-const std::string page_refusee =
-    reponse_bouclage("Rien à voir ici", "Cette page attend une autorisation Zorvane.");
+// The two answers are never destroyed: a listener's thread may still be sending one while the
+// program ends and its static objects go.
+const std::string& page_acceptee() {
+    static const auto& page = *new std::string(reponse_bouclage(
+        "Appareil autorisé", "Vous pouvez fermer cet onglet et revenir à l'éditeur."));
+    return page;
+}
+const std::string& page_refusee() {
+    static const auto& page = *new std::string(
+        reponse_bouclage("Rien à voir ici", "Cette page attend une autorisation Zorvane."));
+    return page;
+}
 
 // What is read of a connection after its answer, at most, before it is closed anyway.
 constexpr std::size_t vidange_max = std::size_t{64} * 1024;
@@ -243,9 +251,9 @@ struct Connexion {
             return;
         if (*verdict == Verdict::Accepte) {
             code = std::move(propose);
-            a_envoyer = page_acceptee;
+            a_envoyer = page_acceptee();
         } else {
-            a_envoyer = page_refusee;
+            a_envoyer = page_refusee();
         }
         phase = Phase::Reponse;
         fin = horloge::now() + limite;
@@ -269,7 +277,7 @@ private:
             phase = Phase::Verdict;
             return;
         }
-        a_envoyer = page_refusee;
+        a_envoyer = page_refusee();
         phase = Phase::Reponse;
     }
 
