@@ -309,8 +309,7 @@ TEST(FenetreFactice, SansReponseDansLaLimiteLOuvertureEchoue) {
         std::chrono::milliseconds limite;
         std::string ligne;
     };
-    // The first call, or the page awaited right after it, come at once; a later call, after the
-    // answers to those before it: a longer limit leaves a loaded machine room to give them.
+    // The limit runs out as the call held goes out: every call before it has had its answer.
     const Cas cas[] = {
         {"Target.setDiscoverTargets", false, 100ms,
          "[ormelis] le navigateur ne répond pas (Target.setDiscoverTargets : aucune réponse en "
@@ -325,17 +324,19 @@ TEST(FenetreFactice, SansReponseDansLaLimiteLOuvertureEchoue) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(std::string(c.methode) + (c.annoncer ? " sans page" : ""));
+        essai::MinuterieManuelle minuterie;
         const auto issue = executer_fenetre(
-            [&c](Faux& faux, Fenetre&) {
-                faux.intercepter = [&faux, &c](const json::Value& m) {
+            [&c, &minuterie](Faux& faux, Fenetre&) {
+                faux.intercepter = [&faux, &c, &minuterie](const json::Value& m) {
                     if (m["method"] != c.methode)
                         return false;
                     if (c.annoncer)
                         faux.repondre_a(m["id"].get<std::int64_t>(), json::Value::object());
+                    EXPECT_EQ(minuterie.echoir(), 1U);
                     return true;
                 };
             },
-            {.limite_ouverture = c.limite});
+            {.limite_ouverture = minuterie.limite(c.limite)});
         EXPECT_EQ(issue.code, code_echec_ouverture);
         EXPECT_EQ(issue.erreur, c.ligne);
         EXPECT_EQ(issue.lots, 0U);
@@ -343,22 +344,24 @@ TEST(FenetreFactice, SansReponseDansLaLimiteLOuvertureEchoue) {
         EXPECT_GE(issue.arrets, 1);
     }
 
-    // Open, then nothing answered for several times the limit: the window waits, and its stop
-    // ends it with 0.
-    std::thread arret;
+    // Open, then nothing answered and the limit's time past: the window waits, and its stop ends
+    // it with 0.
+    essai::MinuterieManuelle minuterie;
+    bool ouverte = false;
     const auto issue = executer_fenetre(
-        [&arret](Faux& faux, Fenetre& fenetre) {
-            faux.intercepter = [&arret, &fenetre](const json::Value& m) {
-                if (est_un_lot(m) && !arret.joinable())
-                    arret = std::thread([&fenetre] {
-                        std::this_thread::sleep_for(1500ms);
-                        fenetre.demander_arret();
-                    });
-                return arret.joinable();
+        [&minuterie, &ouverte](Faux& faux, Fenetre& fenetre) {
+            faux.intercepter = [&minuterie, &ouverte, &fenetre](const json::Value& m) {
+                if (est_un_lot(m) && !ouverte) {
+                    ouverte = true;
+                    // A count that runs out now is one the window no longer holds.
+                    (void)minuterie.echoir();
+                    fenetre.demander_arret();
+                }
+                return ouverte;
             };
         },
-        {.limite_ouverture = 500ms});
-    arret.join();
+        {.limite_ouverture = minuterie.limite(500ms)});
+    EXPECT_TRUE(ouverte);
     EXPECT_EQ(issue.code, 0);
     EXPECT_EQ(issue.erreur, "");
     EXPECT_EQ(issue.lots, 1U);
@@ -408,7 +411,7 @@ if [ -e "$d/muet" ] || [ -e "$d/charabia" ]; then
   premier=1
   while IFS= read -r -d '' m <&3; do
     if [ -e "$d/charabia" ] && [ $premier = 1 ]; then
-      for i in $(seq 400); do printf '{"id":illisible\0' >&4; done
+      printf '{"id":illisible\0%.0s' $(seq 400) >&4
     fi
     premier=0
   done
@@ -641,25 +644,31 @@ TEST_F(OuvertureSansFin, UnNavigateurQuiNeRepondPasEstArreteALaLimite) {
     struct Cas {
         const char* marque;
         const char* preuve;
+        // The limit, in milliseconds and as the line gives it. The junk comes once the browser
+        // has started and read the first call: a loaded machine may take a while to start it, and
+        // the limit leaves it that time before it counts what came.
+        const char* limite;
+        const char* duree;
     };
-    const Cas cas[] = {{"muet", nullptr},
-                       {"muet", "ORMELIS_PREUVE_IMPRESSION=1"},
-                       {"charabia", nullptr},
-                       {"charabia", "ORMELIS_PREUVE_PONT=1"}};
+    const Cas cas[] = {{"muet", nullptr, "300", "300 ms"},
+                       {"muet", "ORMELIS_PREUVE_IMPRESSION=1", "300", "300 ms"},
+                       {"charabia", nullptr, "3000", "3 s"},
+                       {"charabia", "ORMELIS_PREUVE_PONT=1", "3000", "3 s"}};
     for (const auto& c : cas) {
         SCOPED_TRACE(std::string(c.marque) + " " + (c.preuve != nullptr ? c.preuve : ""));
         std::filesystem::remove_all(marques);
         std::filesystem::create_directories(marques);
         marquer(c.marque);
-        std::vector<std::string> variables{std::string(variable_limite_ouverture) + "=300"};
+        std::vector<std::string> variables{std::string(variable_limite_ouverture) + "=" + c.limite};
         if (c.preuve != nullptr)
             variables.emplace_back(c.preuve);
         const auto fin = executer(variables);
         EXPECT_EQ(fin.code, code_echec_ouverture) << fin.erreur;
-        EXPECT_EQ(
-            lignes_ormelis(fin.erreur),
-            std::vector<std::string>{"[ormelis] le navigateur ne répond pas "
-                                     "(Target.setDiscoverTargets : aucune réponse en 300 ms)"})
+        EXPECT_EQ(lignes_ormelis(fin.erreur),
+                  std::vector<std::string>{
+                      std::string("[ormelis] le navigateur ne répond pas "
+                                  "(Target.setDiscoverTargets : aucune réponse en ") +
+                      c.duree + ")"})
             << fin.erreur;
         // Its pipe closed, it quit.
         EXPECT_TRUE(std::filesystem::exists(marques / "ferme"));

@@ -32,6 +32,16 @@ ui::Node EtabliEtVersion(ui::Scope&) {
 class ToileEnMain : public essai::ToileEnPage {
 protected:
     std::vector<std::string> polices_de_la_machine();
+
+    // One turn of the mouse wheel at (x, y), downwards by `dy` pixels.
+    void molette(double x, double y, double dy) {
+        saisie("Input.dispatchMouseEvent", json::Value{{"type", "mouseWheel"},
+                                                       {"x", x},
+                                                       {"y", y},
+                                                       {"deltaX", 0},
+                                                       {"deltaY", dy},
+                                                       {"pointerType", "mouse"}});
+    }
 };
 
 constexpr const char* case_guides = "document.getElementById('bascule-guides')";
@@ -414,12 +424,7 @@ TEST_F(ToileEnMain, UnMenuPlusHautQueLaFenetreDefileALaMolette) {
         "const b = {}.getBoundingClientRect(); return b.bottom <= innerHeight && b.top >= 0;",
         supprimer);
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        saisie("Input.dispatchMouseEvent", json::Value{{"type", "mouseWheel"},
-                                                       {"x", mx},
-                                                       {"y", my},
-                                                       {"deltaX", 0},
-                                                       {"deltaY", 400},
-                                                       {"pointerType", "mouse"}});
+        molette(mx, my, 400);
         return attendre_la_page(visible, std::chrono::milliseconds(500));
     }));
     cliquer_au_centre(supprimer);
@@ -503,12 +508,7 @@ return [p.textContent, new Set([...plage.getClientRects()].map((r) => Math.round
     const auto defiler_le_panneau = [&] {
         const auto [x, y] = centre_de(panneau);
         return tourner_jusqu_a([&] {
-            saisie("Input.dispatchMouseEvent", json::Value{{"type", "mouseWheel"},
-                                                           {"x", x},
-                                                           {"y", y},
-                                                           {"deltaX", 0},
-                                                           {"deltaY", 300},
-                                                           {"pointerType", "mouse"}});
+            molette(x, y, 300);
             return attendre_la_page(fmt::format("return {}.scrollTop > 0;", panneau),
                                     std::chrono::milliseconds(500));
         });

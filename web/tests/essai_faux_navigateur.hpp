@@ -5,18 +5,22 @@
 // message sent and answers them, holds them or dies as it sees fit. Everything runs on the
 // test's thread: each answer is handed to the Navigateur as its reader thread would hand it.
 
+#include "vue/navigateur.hpp"
 #include "vue/processus_navigateur.hpp"
 #include "vue/transport.hpp"
 
 #include "json/reader.hpp"
 #include "json/sink.hpp"
 #include "json/value.hpp"
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ormelis::essai {
@@ -145,6 +149,33 @@ public:
 
 private:
     std::shared_ptr<FauxNavigateur> n_;
+};
+
+// The count of a browser's first answers (vue::LimiteReponses), run out by the test when it says,
+// in place of a clock: what a test of the limit shows then holds on a machine of any speed.
+class MinuterieManuelle {
+public:
+    [[nodiscard]] vue::LimiteReponses limite(std::chrono::milliseconds duree) {
+        return {duree, [this](std::chrono::milliseconds, std::function<void()> echue) {
+                    auto armee = std::make_shared<int>(0);
+                    armees_.push_back({armee, std::move(echue)});
+                    return std::shared_ptr<void>(armee);
+                }};
+    }
+
+    // Runs out every count still armed (one that was dropped is not told); how many there were.
+    std::size_t echoir() {
+        std::size_t n = 0;
+        for (auto& [armee, echue] : std::exchange(armees_, {}))
+            if (!armee.expired()) {
+                echue();
+                ++n;
+            }
+        return n;
+    }
+
+private:
+    std::vector<std::pair<std::weak_ptr<int>, std::function<void()>>> armees_;
 };
 
 } // namespace ormelis::essai

@@ -630,8 +630,8 @@ TEST_F(Ecrans, RacineAppairePuisMontreLaBibliothequePuisOublie) {
     EXPECT_THAT(texte_page(), HasSubstr("Morvelin · " + std::string(version_ormelis)));
 
     cliquer("Oublier cet appareil");
-    tourner(5ms);
-    EXPECT_THAT(texte_page(), HasSubstr("Bienvenue dans Morvelin"));
+    EXPECT_TRUE(tourner_jusqu_a(
+        [&] { return texte_page().find("Bienvenue dans Morvelin") != std::string::npos; }));
     EXPECT_FALSE(lire_laissez_passer());
 }
 
@@ -647,7 +647,7 @@ TEST_F(Ecrans, RacineResteSurLaBibliothequeTantQueLePasseDemeure) {
         SuppressionRefusee refus;
         ::testing::internal::CaptureStderr();
         cliquer("Oublier cet appareil");
-        tourner(5ms);
+        renderer.flush();
         (void)::testing::internal::GetCapturedStderr();
     }
     EXPECT_THAT(texte_page(), testing::Not(HasSubstr("Bienvenue dans Morvelin")));
@@ -656,8 +656,8 @@ TEST_F(Ecrans, RacineResteSurLaBibliothequeTantQueLePasseDemeure) {
     EXPECT_TRUE(lire_laissez_passer());
 
     cliquer("Oublier cet appareil");
-    tourner(5ms);
-    EXPECT_THAT(texte_page(), HasSubstr("Bienvenue dans Morvelin"));
+    EXPECT_TRUE(tourner_jusqu_a(
+        [&] { return texte_page().find("Bienvenue dans Morvelin") != std::string::npos; }));
     EXPECT_FALSE(lire_laissez_passer());
 }
 

@@ -358,12 +358,13 @@ TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
 // the restart, where the print screen that asked for it used to wait for ever.
 TEST_F(NavigateurFactice, LaLimiteDesPremieresReponses) {
     using namespace std::chrono_literals;
+    essai::MinuterieManuelle minuterie;
     const auto ouvrir_avec_limite = [&] {
         faux = std::make_shared<FauxNavigateur>();
-        auto ouvert =
-            executer(contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
-                                                       std::make_unique<FauxProcessus>(faux),
-                                                       vue::ConfigurationFenetre{}, 500ms));
+        auto ouvert = executer(
+            contexte,
+            vue::Navigateur::ouvrir(contexte.get_executor(), std::make_unique<FauxProcessus>(faux),
+                                    vue::ConfigurationFenetre{}, minuterie.limite(500ms)));
         EXPECT_TRUE(ouvert) << ouvert.error();
         navigateur = ouvert ? std::move(*ouvert) : nullptr;
     };
@@ -372,8 +373,9 @@ TEST_F(NavigateurFactice, LaLimiteDesPremieresReponses) {
                        [&r](std::exception_ptr, vue::Reponse rep) { r = std::move(rep); });
     };
     const auto tourner_apres_la_limite = [&] {
-        contexte.restart();
-        contexte.run_for(1200ms);
+        tourner();
+        (void)minuterie.echoir();
+        tourner();
     };
 
     // Not lifted: the owner's own first call counts.
@@ -408,7 +410,12 @@ TEST_F(NavigateurFactice, LaLimiteDesPremieresReponses) {
     // navigator is closed, once.
     fermetures = 0;
     navigateur->sur_fermeture([&] { ++fermetures; });
-    faux->intercepter = [](const Value& m) { return m["method"] == "Target.setDiscoverTargets"; };
+    faux->intercepter = [&minuterie](const Value& m) {
+        if (m["method"] != "Target.setDiscoverTargets")
+            return false;
+        EXPECT_EQ(minuterie.echoir(), 1U);
+        return true;
+    };
     auto relance = executer(contexte, navigateur->relancer());
     ASSERT_FALSE(relance);
     EXPECT_EQ(relance.error(), "le navigateur n'a pas redémarré : le navigateur ne répond pas "

@@ -18,6 +18,7 @@
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -126,15 +127,12 @@ void ligne_ormelis(const std::string& texte) {
 
 std::chrono::milliseconds limite_ouverture(const char* valeur) {
     constexpr std::int64_t un_jour = std::int64_t{24} * 3600 * 1000;
-    if (valeur == nullptr || *valeur == '\0' || std::strlen(valeur) > 9)
+    if (valeur == nullptr)
         return limite_ouverture_par_defaut;
+    const std::string_view texte(valeur);
     std::int64_t ms = 0;
-    for (const char* c = valeur; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9')
-            return limite_ouverture_par_defaut;
-        ms = ms * 10 + (*c - '0');
-    }
-    if (ms < 1 || ms > un_jour)
+    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), ms);
+    if (erreur != std::errc() || fin != texte.data() + texte.size() || ms < 1 || ms > un_jour)
         return limite_ouverture_par_defaut;
     return std::chrono::milliseconds(ms);
 }
@@ -350,8 +348,8 @@ int lancer_fenetre(ComposantRacine racine, Usage usage) {
     const auto services = plateforme::Services::du_programme(runtime);
     const OptionsFenetre options{
         .usage = usage,
-        .limite_ouverture = limite_ouverture(
-            systeme::variable_environnement(std::string(variable_limite_ouverture).c_str())),
+        .limite_ouverture = {limite_ouverture(
+            systeme::variable_environnement(std::string(variable_limite_ouverture).c_str()))},
     };
     Fenetre fenetre(runtime, services, std::make_unique<vue::Chromium>(), racine, options);
     // Asked to stop (SIGTERM, Ctrl+C, the terminal gone): the program ends as when the window is

@@ -2,6 +2,7 @@
 
 #include "ui/node.hpp"
 #include "ui/scope.hpp"
+#include "vue/navigateur.hpp"
 
 #include <chrono>
 #include <memory>
@@ -12,9 +13,6 @@ class Runtime;
 }
 namespace ormelis::plateforme {
 class Services;
-}
-namespace ormelis::vue {
-class ProcessusNavigateur;
 }
 
 // The window: the web view opened with configuration_fenetre(), the UI rendered into it, the
@@ -50,7 +48,9 @@ inline constexpr std::string_view variable_limite_ouverture = "ORMELIS_LIMITE_OU
 
 struct OptionsFenetre {
     Usage usage = Usage::Editeur;
-    std::chrono::milliseconds limite_ouverture = limite_ouverture_par_defaut;
+    // The limit of the browser's first answers, counted by the executor's clock unless the tests
+    // give their own count.
+    vue::LimiteReponses limite_ouverture{limite_ouverture_par_defaut};
 };
 
 // One run of the window on a runtime, in the browser it is given: opened, the root mounted

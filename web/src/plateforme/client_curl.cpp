@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -102,15 +103,10 @@ std::optional<std::uint64_t> longueur_annoncee(std::string_view ligne) {
     while (!ligne.empty() && (ligne.front() == ' ' || ligne.front() == '\t'))
         ligne.remove_prefix(1);
     std::uint64_t valeur = 0;
-    std::size_t chiffres = 0;
-    for (; chiffres < ligne.size() && ligne[chiffres] >= '0' && ligne[chiffres] <= '9';
-         ++chiffres) {
-        const auto chiffre = static_cast<std::uint64_t>(ligne[chiffres] - '0');
-        if (valeur > (UINT64_MAX - chiffre) / 10)
-            return UINT64_MAX;
-        valeur = valeur * 10 + chiffre;
-    }
-    if (chiffres == 0)
+    const auto [fin, erreur] = std::from_chars(ligne.data(), ligne.data() + ligne.size(), valeur);
+    if (erreur == std::errc::result_out_of_range)
+        return UINT64_MAX;
+    if (erreur != std::errc())
         return std::nullopt;
     return valeur;
 }

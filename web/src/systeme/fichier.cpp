@@ -5,11 +5,13 @@
 #include "systeme/texte.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <openssl/sha.h>
 #include <random>
+#include <span>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,15 +35,9 @@ std::string suffixe_aleatoire() {
 
 // The check that ends a temporary name, from all of the name before it.
 std::string controle(std::string_view debut) {
-    unsigned char empreinte[SHA256_DIGEST_LENGTH];
-    ::SHA256(reinterpret_cast<const unsigned char*>(debut.data()), debut.size(), empreinte);
-    constexpr char hex[] = "0123456789abcdef";
-    std::string s;
-    for (std::size_t i = 0; i < longueur_controle / 2; ++i) {
-        s += hex[empreinte[i] >> 4];
-        s += hex[empreinte[i] & 0x0f];
-    }
-    return s;
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> empreinte{};
+    ::SHA256(reinterpret_cast<const unsigned char*>(debut.data()), debut.size(), empreinte.data());
+    return en_hexa(std::span(empreinte).first<longueur_controle / 2>(), Casse::Minuscules);
 }
 
 bool minuscule_ou_chiffre(char c) {

@@ -56,6 +56,18 @@ std::string texte_duree(std::chrono::milliseconds duree) {
     return std::to_string(duree.count()) + " ms";
 }
 
+// A timer of the executor that calls `echue` once `duree` has passed; the timer dropped, its wait
+// ends aborted and nothing is called.
+std::shared_ptr<void> minuterie(const asio::any_io_executor& executeur,
+                                std::chrono::milliseconds duree, std::function<void()> echue) {
+    auto t = std::make_shared<asio::steady_timer>(executeur, duree);
+    t->async_wait([echue = std::move(echue)](const std::error_code& erreur) {
+        if (!erreur)
+            echue();
+    });
+    return t;
+}
+
 } // namespace
 
 struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
@@ -90,8 +102,9 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     // Its page went first (the window was closed) when it ended.
     bool page_fermee = false;
     // The limit on the browser's first answers, from each start; and its timer while it runs.
-    std::optional<std::chrono::milliseconds> limite;
-    std::unique_ptr<asio::steady_timer> minuterie_limite;
+    std::optional<LimiteReponses> limite;
+    // Dropped, the count stops.
+    std::shared_ptr<void> minuterie_limite;
     std::size_t illisibles = 0;
     // Raised at each restart: what the browser before it still says, and its end, are ignored.
     std::uint64_t generation = 0;
@@ -376,17 +389,20 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         lever_limite();
         if (!limite)
             return;
-        minuterie_limite = std::make_unique<asio::steady_timer>(executeur, *limite);
-        minuterie_limite->async_wait(
-            [faible = weak_from_this(), generation = generation](const std::error_code& erreur) {
+        // The count may run out on any thread: what follows is done on the executor, and only
+        // while this very count is armed.
+        auto echue = [faible = weak_from_this(), generation = generation, executeur = executeur] {
+            asio::post(executeur, [faible, generation] {
                 auto n = faible.lock();
-                if (erreur || !n || n->generation != generation || n->ferme)
+                if (!n || n->generation != generation || n->ferme || !n->minuterie_limite)
                     return;
                 n->limite_depassee();
             });
+        };
+        minuterie_limite = limite->armer ? limite->armer(limite->duree, std::move(echue))
+                                         : minuterie(executeur, limite->duree, std::move(echue));
     }
 
-    // The timer's end cancels its wait (its handler sees the abort).
     void lever_limite() { minuterie_limite.reset(); }
 
     // The call named is the one that has waited longest; while the page is awaited, the call
@@ -400,7 +416,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
         else if (!attentes_page.empty())
             appel = "Target.setDiscoverTargets";
         panne = "le navigateur ne répond pas (" + appel + " : aucune réponse en " +
-                texte_duree(*limite) + ")";
+                texte_duree(limite->duree) + ")";
         terminer("pas de réponse dans le délai");
     }
 
@@ -631,11 +647,10 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
 
 asio::awaitable<std::expected<std::unique_ptr<Navigateur>, std::string>>
 Navigateur::ouvrir(asio::any_io_executor executeur, std::unique_ptr<ProcessusNavigateur> processus,
-                   ConfigurationFenetre configuration,
-                   std::optional<std::chrono::milliseconds> limite) {
+                   ConfigurationFenetre configuration, std::optional<LimiteReponses> limite) {
     auto n = std::make_shared<Noyau>(executeur, std::move(processus), std::move(configuration));
     n->travail = asio::prefer(executeur, asio::execution::outstanding_work.tracked);
-    n->limite = limite;
+    n->limite = std::move(limite);
     if (auto lance = Noyau::lancer(n); !lance)
         co_return std::unexpected(lance.error());
     n->armer_limite();

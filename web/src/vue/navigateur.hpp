@@ -20,7 +20,7 @@
 //
 //   auto nav = co_await Navigateur::ouvrir(executeur, std::make_unique<Chromium>(),
 //                                          configuration_fenetre());
-//   (*nav)->sur_fermeture([&] { /* window closed or browser gone: end the loop, exit 0 */ });
+//   (*nav)->sur_fermeture([&] { /* window closed or browser gone: end the loop */ });
 //   co_await (*nav)->ajouter_liaison("ormelisEvenement", [](std::string_view texte) { ... });
 //   co_await (*nav)->poser_applier(std::string(assets::applier_js));
 //   (*nav)->envoyer("Runtime.evaluate", {{"expression", "..."}});   // an edit batch
@@ -50,6 +50,17 @@ struct ErreurAppel {
 
 using Reponse = std::expected<json::Value, ErreurAppel>;
 
+// The limit on a browser's first answers (Navigateur::ouvrir): how long it is, and what counts
+// the time. `armer` starts the count and calls its second argument, from any thread, once the
+// time has passed, unless the handle it gives back is dropped first; without it, a timer of the
+// executor counts. Tests give their own, which runs out when they say.
+struct LimiteReponses {
+    using Armer = std::function<std::shared_ptr<void>(std::chrono::milliseconds duree,
+                                                      std::function<void()> echue)>;
+    std::chrono::milliseconds duree;
+    Armer armer = {};
+};
+
 class Navigateur {
 public:
     // Starts the browser, attaches to its page, gives the window its inner size and lays the
@@ -62,8 +73,7 @@ public:
     // browser lives.
     [[nodiscard]] static asio::awaitable<std::expected<std::unique_ptr<Navigateur>, std::string>>
     ouvrir(asio::any_io_executor executeur, std::unique_ptr<ProcessusNavigateur> processus,
-           ConfigurationFenetre configuration,
-           std::optional<std::chrono::milliseconds> limite = std::nullopt);
+           ConfigurationFenetre configuration, std::optional<LimiteReponses> limite = std::nullopt);
 
     // Closes the browser and waits for it to end.
     ~Navigateur();
