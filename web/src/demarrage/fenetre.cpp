@@ -141,7 +141,7 @@ std::chrono::milliseconds limite_ouverture(const char* valeur) {
 struct Fenetre::Etat {
     Etat(ui::Runtime& r, const plateforme::Services& s, std::unique_ptr<vue::ProcessusNavigateur> p,
          ComposantRacine c, OptionsFenetre o)
-        : runtime(r), services(s), processus(std::move(p)), racine(c), options(o) {}
+        : runtime(r), services(s), processus(std::move(p)), racine(c), options(std::move(o)) {}
 
     ui::Runtime& runtime;
     const plateforme::Services& services;
@@ -314,7 +314,8 @@ Fenetre* fenetre_courante = nullptr;
 Fenetre::Fenetre(ui::Runtime& runtime, const plateforme::Services& services,
                  std::unique_ptr<vue::ProcessusNavigateur> processus, ComposantRacine racine,
                  OptionsFenetre options)
-    : etat_(std::make_unique<Etat>(runtime, services, std::move(processus), racine, options)) {}
+    : etat_(std::make_unique<Etat>(runtime, services, std::move(processus), racine,
+                                   std::move(options))) {}
 
 Fenetre::~Fenetre() = default;
 
