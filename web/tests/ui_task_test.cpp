@@ -169,6 +169,36 @@ TEST(UiRuntime, LateBlockingResultsNeverReachADroppedTask) {
     EXPECT_EQ(trace.resumed, 0);
 }
 
+// The runtime goes while a blocking job runs, the job's task waiting on the runtime's own workers
+// (the pairing listener's, as the program ends): the job ends after the runtime and touches
+// nothing it held; the task is dropped, never resumed.
+TEST(UiRuntime, AJobThatOutlivesItsRuntimeTouchesNothingOfIt) {
+    std::promise<void> open;
+    auto gate = open.get_future().share();
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> job_held = token;
+    std::atomic<bool> started = false;
+    std::atomic<bool> resumed = false;
+    {
+        Runtime rt(1);
+        asio::co_spawn(
+            rt.worker_executor(),
+            [&rt, &started, &resumed, gate, token = std::move(token)]() -> asio::awaitable<void> {
+                auto job = [&started, gate, token] {
+                    started = true;
+                    gate.wait();
+                };
+                co_await rt.spawn_blocking(job);
+                resumed = true;
+            },
+            asio::detached);
+        ASSERT_TRUE(essai::attendre_que([&] { return started.load(); }));
+    }
+    open.set_value();
+    ASSERT_TRUE(essai::attendre_que([&] { return job_held.expired(); }));
+    EXPECT_FALSE(resumed);
+}
+
 asio::awaitable<void> blocking_roundtrip(Runtime* rt, std::thread::id* job_thread,
                                          std::thread::id* resumed_on, std::string* error) {
     co_await rt->spawn_blocking([job_thread] { *job_thread = std::this_thread::get_id(); });

@@ -16,10 +16,17 @@ Runtime::Runtime(std::size_t workers, BlockingPool::StartThread start_thread)
       blocking_(std::move(start_thread)), link_(std::make_shared<Link>()) {}
 
 Runtime::~Runtime() {
+    std::map<std::uint64_t, std::function<void()>> in_flight;
     {
         std::lock_guard lock(link_->mutex);
         link_->open = false;
+        in_flight = std::move(link_->in_flight);
     }
+    // The handlers that still wait for a job go now, while the executors they post their end to
+    // exist; the jobs, running on, drop waits that hold nothing.
+    for (auto& [id, drop] : in_flight)
+        drop();
+    in_flight.clear();
     workers_.stop();
     workers_.join();
 }

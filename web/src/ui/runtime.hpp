@@ -16,7 +16,10 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,10 +88,14 @@ public:
 
 private:
     // Shared with the jobs in flight: a job finishing after the runtime is gone must not touch
-    // the main io_context.
+    // the main io_context. Nor may it end a handler that waits for it: a handler's end posts to
+    // its executor, which may be one of ours. So each job in flight leaves here what drops its
+    // handler, and a runtime that goes drops them while its executors still exist.
     struct Link {
         std::mutex mutex;
         bool open = true;
+        std::uint64_t next = 0;
+        std::map<std::uint64_t, std::function<void()>> in_flight;
     };
 
     asio::io_context main_;
@@ -115,6 +122,15 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
         wait->executor = asio::get_associated_executor(handler, main_executor());
         auto slot = asio::get_associated_cancellation_slot(handler);
         wait->handler.emplace(std::move(handler));
+        std::uint64_t id = 0;
+        {
+            std::lock_guard lock(link_->mutex);
+            id = link_->next++;
+            link_->in_flight.emplace(id, [wait] {
+                std::lock_guard held(wait->mutex);
+                wait->handler.reset();
+            });
+        }
         auto finish = [](const std::shared_ptr<Wait>& w, std::exception_ptr e,
                          std::optional<Value> v) {
             std::lock_guard lock(w->mutex);
@@ -138,7 +154,7 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
             });
         }
         auto submitted =
-            blocking_.submit([wait, finish, link = link_, job = std::move(job)]() mutable {
+            blocking_.submit([wait, finish, id, link = link_, job = std::move(job)]() mutable {
                 std::exception_ptr e;
                 std::optional<Value> v;
                 try {
@@ -156,10 +172,15 @@ auto Runtime::spawn_blocking(F job) -> asio::awaitable<std::invoke_result_t<F&>>
                 std::lock_guard lock(link->mutex);
                 if (link->open) {
                     finish(wait, std::move(e), std::move(v));
+                    link->in_flight.erase(id);
                 }
             });
         // No thread could take the job: the awaiting task hears it as the job's own failure.
         if (!submitted) {
+            {
+                std::lock_guard lock(link_->mutex);
+                link_->in_flight.erase(id);
+            }
             finish(wait,
                    std::make_exception_ptr(std::system_error(
                        submitted.error(), "aucun fil d'exécution pour la tâche bloquante")),
