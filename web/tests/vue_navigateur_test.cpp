@@ -258,8 +258,10 @@ TEST_F(NavigateurFactice, LaMortDuNavigateurFaitEchouerLesAppelsEtPrevientUneFoi
 }
 
 // The window's page gone (closed, detached) ends the navigator as a closed window; the page
-// crashed, or detached for another reason than its close, ends it with a failure that its owner
-// reports: a crash is no closed window.
+// crashed ends it with a failure that its owner reports: a crash is no closed window. A detach
+// is a closed window whatever reason the browser gives when the browser then quits with exit code
+// 0: Chromium 156 says "Render process gone." for every close of its window, which was taken for
+// a failure, so that every close ended the editor with exit code 1.
 TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
     struct Cas {
         const char* nom;
@@ -307,8 +309,8 @@ TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
          {{"reason", "Render process gone."}},
          true,
          true,
-         false,
-         "la page du navigateur s'est détachée (Render process gone.)"},
+         true,
+         {}},
         {"la page tombée", "Inspector.targetCrashed", Value::object(), true, true, false, tombee},
         {"la cible tombée",
          "Target.targetCrashed",
@@ -339,6 +341,14 @@ TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
         if (c.termine) {
             EXPECT_EQ(navigateur->fenetre_fermee(), c.fenetre_fermee) << c.nom;
             EXPECT_EQ(navigateur->panne(), c.panne) << c.nom;
+            // The browser then quit on its own with exit code 0: a closed window, but for a
+            // crash.
+            navigateur->fermer();
+            const auto verdict = navigateur->vie().juger(vue::FinAttendue::Fermeture);
+            EXPECT_EQ(verdict.sorte,
+                      c.panne ? vue::Verdict::Sorte::Echec : vue::Verdict::Sorte::Fermee)
+                << c.nom;
+            EXPECT_EQ(verdict.ligne, c.panne.value_or("")) << c.nom;
         }
     }
     for (const auto& c : cas) {
