@@ -197,11 +197,10 @@ void Navigateur::Noyau::fermer_autre_page(const std::string& id, const std::stri
     spdlog::warn("[navigateur] une autre page s'est ouverte : elle est fermée");
     json::Value c = json::Value::object();
     c["targetId"] = id;
-    transmettre("Target.closeTarget", std::move(c), Destinataire::Navigateur,
-                [](const Reponse& r) {
-                    if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
-                        spdlog::warn("[navigateur] Target.closeTarget : {}", r.error().texte);
-                });
+    transmettre("Target.closeTarget", std::move(c), Destinataire::Navigateur, [](const Reponse& r) {
+        if (!r && r.error().cause == ErreurAppel::Cause::Protocole)
+            spdlog::warn("[navigateur] Target.closeTarget : {}", r.error().texte);
+    });
 }
 
 void Navigateur::Noyau::refuser_navigation(const json::Value& p) {

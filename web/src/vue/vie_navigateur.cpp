@@ -64,9 +64,8 @@ Verdict VieNavigateur::juger(FinAttendue attendue) const {
     if (page_fermee_)
         return fermee("la fenêtre s'est fermée");
     if (page_detachee_)
-        return {Sorte::Echec,
-                "la page du navigateur s'est détachée (" + texte_du_navigateur(*page_detachee_) +
-                    ")"};
+        return {Sorte::Echec, "la page du navigateur s'est détachée (" +
+                                  texte_du_navigateur(*page_detachee_) + ")"};
     return {Sorte::EnVie, {}};
 }
 
