@@ -3,6 +3,7 @@
 #include "demarrage/fenetre.hpp"
 #include "essai_domicile.hpp"
 #include "essai_faux_navigateur.hpp"
+#include "essai_fins_chromium.hpp"
 #include "essai_processus.hpp"
 #include "essai_programme.hpp"
 #include "plateforme/services.hpp"
@@ -10,6 +11,7 @@
 #include "systeme/fichier.hpp"
 #include "ui/runtime.hpp"
 #include "vue/chromium.hpp"
+#include "vue/pont.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -53,14 +55,14 @@ struct Issue {
 // One window run to its end in a fresh scripted browser, which `armer` sets up, the window at
 // hand (to ask for its stop from the browser's side at the moment it chooses).
 Issue executer_fenetre(const std::function<void(essai::FauxNavigateur&, Fenetre&)>& armer,
-                       OptionsFenetre options = {}) {
+                       OptionsFenetre options = {}, ComposantRacine racine = RacineEssai) {
     ui::Runtime runtime(1);
     const auto services = plateforme::Services::du_programme(runtime);
     auto faux = std::make_shared<essai::FauxNavigateur>();
     Issue issue;
     {
-        Fenetre fenetre(runtime, services, std::make_unique<essai::FauxProcessus>(faux),
-                        RacineEssai, options);
+        Fenetre fenetre(runtime, services, std::make_unique<essai::FauxProcessus>(faux), racine,
+                        options);
         armer(*faux, fenetre);
         ::testing::internal::CaptureStderr();
         issue.code = fenetre.executer();
@@ -292,6 +294,168 @@ TEST(FenetreFactice, LaFinDuNavigateurFenetreOuverte) {
             {.usage = Usage::Preuve});
         EXPECT_EQ(issue.code, verdict);
         EXPECT_EQ(issue.erreur, "");
+    }
+}
+
+// The window closed as Chromium 156 tells it: its page detached "Render process gone.", then
+// closed; the browser closes its pipe and exits a moment later. Every such close ended the editor
+// with exit code 1 and "la page du navigateur s'est détachée (Render process gone.)". The window
+// now lets the browser go on its own, then judges its end: exit code 0 is a closed window (exit
+// code 0, not a word, and the self-test fails, its proof not given); a signal or another code, a
+// failure. A page only detached, whose browser keeps running until the wait is over, is a
+// failure too; one the browser closed, a closed window. A stop asked meanwhile is a stop.
+TEST(FenetreFactice, LaFermetureDuNavigateurSeJugeQuandIlEstParti) {
+    using Faux = essai::FauxNavigateur;
+    // What the browser does once the window waits for it to go.
+    enum class Ensuite : unsigned char { Part, Reste, Arret };
+    struct Cas {
+        const char* nom;
+        std::vector<std::string> messages;
+        Ensuite ensuite;
+        std::optional<int> code;
+        std::optional<int> signal;
+        std::string editeur;
+        std::string preuve;
+    };
+    const std::string fermee = "[ormelis] la fenêtre s'est fermée avant la fin de la preuve\n";
+    const auto fermeture = essai::pour_le_faux(essai::fermeture_chromium_156);
+    const std::vector<std::string> detache = {fermeture.front()};
+    const std::string arret = "[ormelis] le navigateur s'est arrêté (";
+    const std::string avant = " avant la fin de la preuve\n";
+    const Cas cas[] = {
+        {"fermée, quitte avec 0", fermeture, Ensuite::Part, 0, std::nullopt, "", fermee},
+        {"fermée, planté en partant", fermeture, Ensuite::Part, std::nullopt, SIGSEGV,
+         arret + "signal SIGSEGV)\n", arret + "signal SIGSEGV)" + avant},
+        {"fermée, quitte avec 21", fermeture, Ensuite::Part, 21, std::nullopt,
+         arret + "code de sortie 21)\n", arret + "code de sortie 21)" + avant},
+        {"fermée, reste", fermeture, Ensuite::Reste, 0, std::nullopt, "", fermee},
+        {"détachée, reste", detache, Ensuite::Reste, 0, std::nullopt,
+         "[ormelis] la page du navigateur s'est détachée (Render process gone.)\n",
+         "[ormelis] la page du navigateur s'est détachée (Render process gone.)" + avant},
+        {"détachée, un arrêt pendant l'attente", detache, Ensuite::Arret, 0, std::nullopt, "", ""},
+    };
+    for (const auto& c : cas) {
+        for (const auto usage : {Usage::Editeur, Usage::Preuve}) {
+            const bool preuve = usage == Usage::Preuve;
+            SCOPED_TRACE(std::string(c.nom) + (preuve ? " (preuve)" : " (éditeur)"));
+            Faux* navigateur = nullptr;
+            Fenetre* fenetre = nullptr;
+            int attentes = 0;
+            OptionsFenetre options{.usage = usage};
+            // The wait begins: the browser does what the case says, then or never.
+            options.attente_depart.armer = [&](std::chrono::milliseconds,
+                                               std::function<void()> echue) {
+                ++attentes;
+                switch (c.ensuite) {
+                case Ensuite::Part:
+                    navigateur->code_de_sortie = c.code;
+                    navigateur->signal_de_fin = c.signal;
+                    navigateur->mourir();
+                    break;
+                case Ensuite::Reste:
+                    echue();
+                    break;
+                case Ensuite::Arret:
+                    fenetre->demander_arret();
+                    break;
+                }
+                return std::make_shared<int>(0);
+            };
+            const auto issue = executer_fenetre(
+                [&](Faux& faux, Fenetre& f) {
+                    navigateur = &faux;
+                    fenetre = &f;
+                    faux.intercepter = [&faux, &c](const json::Value& m) {
+                        if (est_un_lot(m))
+                            for (const auto& message : c.messages)
+                                faux.recepteur.message(message);
+                        return false;
+                    };
+                },
+                options);
+            const std::string& attendu = preuve ? c.preuve : c.editeur;
+            EXPECT_EQ(issue.erreur, attendu);
+            EXPECT_EQ(issue.code, attendu.empty() ? 0 : code_echec_navigateur);
+            EXPECT_EQ(attentes, 1);
+            EXPECT_TRUE(issue.pipe_ferme);
+        }
+    }
+
+    // Closed so while the window opens: the opening fails, and the browser's end says how.
+    const auto issue = executer_fenetre(
+        [&fermeture](Faux& faux, Fenetre&) {
+            faux.intercepter = [&faux, &fermeture](const json::Value& m) {
+                if (m["method"] != "Page.getFrameTree")
+                    return false;
+                for (const auto& message : fermeture)
+                    faux.recepteur.message(message);
+                faux.mourir();
+                return true;
+            };
+        },
+        {.attente_depart = {std::chrono::hours(1), [](auto, auto) {
+                                ADD_FAILURE() << "gone: no wait";
+                                return std::make_shared<int>(0);
+                            }}});
+    EXPECT_EQ(issue.code, 0);
+    EXPECT_EQ(issue.erreur, "");
+    EXPECT_EQ(issue.lots, 0U);
+}
+
+// The window restarts its browser (a print that overran its limit does), then the new browser
+// dies. The restart's close of the old browser's pipe stayed the new browser's: its crash, or its
+// exit code 21, ended the editor with 0 and not a word, and the self-test said "la fenêtre s'est
+// fermée". Each browser's life is now its own.
+asio::awaitable<void> relancer_une_fois(vue::Pont& pont) {
+    (void)co_await pont.relancer();
+}
+
+ui::Node RacineQuiRelance(ui::Scope& s) {
+    auto& pont = vue::use_pont(s);
+    ui::use_effect(s, [&s, &pont] { ui::spawn(s, relancer_une_fois(pont)); });
+    return ui::el("p").text("ouverte");
+}
+
+TEST(FenetreFactice, UnPlantageApresUneRelanceEstUnEchec) {
+    using Faux = essai::FauxNavigateur;
+    struct Cas {
+        const char* nom;
+        Usage usage;
+        std::optional<int> code;
+        std::optional<int> signal;
+        std::string erreur;
+    };
+    const std::string arret = "[ormelis] le navigateur s'est arrêté (";
+    const Cas cas[] = {
+        {"planté", Usage::Editeur, std::nullopt, SIGSEGV, arret + "signal SIGSEGV)\n"},
+        {"code de sortie 21", Usage::Editeur, 21, std::nullopt, arret + "code de sortie 21)\n"},
+        {"fermé", Usage::Editeur, 0, std::nullopt, ""},
+        {"planté (preuve)", Usage::Preuve, std::nullopt, SIGSEGV,
+         arret + "signal SIGSEGV) avant la fin de la preuve\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto issue = executer_fenetre(
+            [&c](Faux& faux, Fenetre&) {
+                // The second edit batch is the new page's, rendered again once restarted.
+                faux.intercepter = [&faux, &c, lots = 0](const json::Value& m) mutable {
+                    if (est_un_lot(m) && ++lots == 2) {
+                        if (c.code == 0)
+                            for (const auto& message :
+                                 essai::pour_le_faux(essai::fermeture_chromium_156))
+                                faux.recepteur.message(message);
+                        faux.code_de_sortie = c.code;
+                        faux.signal_de_fin = c.signal;
+                        faux.mourir();
+                    }
+                    return false;
+                };
+            },
+            {.usage = c.usage}, RacineQuiRelance);
+        EXPECT_EQ(issue.lancements, 2);
+        EXPECT_EQ(issue.lots, 2U);
+        EXPECT_EQ(issue.erreur, c.erreur);
+        EXPECT_EQ(issue.code, c.erreur.empty() ? 0 : code_echec_navigateur);
     }
 }
 

@@ -128,12 +128,14 @@ void Navigateur::Noyau::evenement(const std::string& methode, const json::Value&
                                   ? messages::texte(p, "sessionId")
                                   : std::string());
     } else if (methode == "Target.targetDestroyed" || methode == "Target.detachedFromTarget") {
-        // The browser closed the window's page: so it does when the window is closed.
+        // The browser closed the window's page: so it does when the window is closed. Said after
+        // a detach that ended the Navigateur, it still tells what the detach was, for as long as
+        // nobody closed the pipe.
         const bool la_notre = methode == "Target.targetDestroyed"
                                   ? !cible.empty() && messages::texte(p, "targetId") == cible
                                   : !session.empty() && messages::texte(p, "sessionId") == session;
         if (la_notre) {
-            if (!ferme)
+            if (vie.canal() == Canal::Ouvert)
                 vie.page_fermee();
             page_partie();
         }
