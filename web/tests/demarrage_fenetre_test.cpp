@@ -562,7 +562,9 @@ TEST(FenetreFactice, UnArretAvantLOuvertureNeLanceAucunNavigateur) {
 // "lier" answers the binding too, so that the window opens, and notes the first edit batch
 // ("ouverte"), after which "fermer" closes its page and quits with exit code 0, as a window the
 // user closes; "muet" answers nothing; "charabia" answers its first message with 400 unreadable
-// ones, then nothing.
+// ones, then nothing; "deluge" reads its first message, notes it ("inonde"), then floods its
+// pipe with well-formed messages as fast as it takes them until the pipe is closed, each slower
+// to read than to write (arrays a hundred deep).
 class OuvertureSansFin : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -571,6 +573,14 @@ protected:
         std::ofstream(script) << R"(#!/bin/bash
 d=')" << marques.string() << R"('
 repondre() { printf '{"id":%s,"result":%s}\0' "$1" "$2" >&4; }
+if [ -e "$d/deluge" ]; then
+  IFS= read -r -d '' m <&3
+  : > "$d/inonde"
+  p=$(printf '[%.0s' {1..100})$(printf ']%.0s' {1..100})
+  yes "{\"method\":\"Essai.deluge\",\"params\":{\"p\":$p}}" | tr '\n' '\0' >&4
+  : > "$d/ferme"
+  exit 0
+fi
 if [ -e "$d/muet" ] || [ -e "$d/charabia" ]; then
   premier=1
   while IFS= read -r -d '' m <&3; do
@@ -849,6 +859,32 @@ TEST_F(OuvertureSansFin, UnNavigateurQuiNeRepondPasEstArreteALaLimite) {
         }
         verifier_que_rien_ne_reste();
     }
+}
+
+// A browser that floods its pipe with well-formed messages before the window opens, faster than
+// the program can handle them: the limit of its first answers runs out all the same, the program
+// says so and ends with 1; and a stop signal ends it with 0, nothing said, nothing left. Neither
+// did: the program read the flood as fast as it came and held what it could not handle yet (a
+// hundred megabytes more each second), and the limit's end and the stop waited behind all of it.
+TEST_F(OuvertureSansFin, UnDelugeAvantLaFenetreNeRetientNiLaLimiteNiLArret) {
+    marquer("deluge");
+    const auto fin = executer({std::string(variable_limite_ouverture) + "=3000"});
+    EXPECT_EQ(fin.code, code_echec_ouverture) << fin.erreur;
+    EXPECT_EQ(fin.erreur, "[ormelis] le navigateur ne répond pas (Target.setDiscoverTargets : "
+                          "aucune réponse en 3 s)\n");
+    EXPECT_TRUE(std::filesystem::exists(marques / "inonde"));
+    EXPECT_TRUE(std::filesystem::exists(marques / "ferme"));
+    verifier_que_rien_ne_reste();
+
+    std::filesystem::remove_all(marques);
+    std::filesystem::create_directories(marques);
+    marquer("deluge");
+    ASSERT_NO_FATAL_FAILURE(lancer({}, "inonde"));
+    const auto arret = programme->arreter(SIGTERM);
+    EXPECT_EQ(arret.code, 0) << arret.erreur;
+    EXPECT_EQ(arret.erreur, "");
+    EXPECT_TRUE(std::filesystem::exists(marques / "ferme"));
+    verifier_que_rien_ne_reste();
 }
 
 // The real program with a browser that cannot start: one that is not there, one that quits at

@@ -49,9 +49,8 @@ TEST(VieNavigateur, LaFinSeJugeSurCeQueLeNavigateurAFait) {
     const std::string arrete = "le navigateur s'est arrêté (";
     const std::string tombee = "la page du navigateur s'est arrêtée (mémoire épuisée ?)";
     const auto detache = [](const char* raison) {
-        return std::vector<std::string>{
-            R"({"method":"Inspector.detached","params":{"reason":")" + std::string(raison) +
-            R"("},"sessionId":"S1"})"};
+        return std::vector<std::string>{R"({"method":"Inspector.detached","params":{"reason":")" +
+                                        std::string(raison) + R"("},"sessionId":"S1"})"};
     };
     const std::vector<Vie> vies = {
         // The window closed by the user, in Chromium 156's words: every close ended the editor
@@ -143,10 +142,7 @@ TEST(VieNavigateur, LaFinSeJugeSurCeQueLeNavigateurAFait) {
          .messages = essai::pour_le_faux(essai::fermeture_chromium_156),
          .editeur = fermee,
          .preuve = fenetre_fermee},
-        {.nom = "nous l'avons fermé",
-         .part = false,
-         .editeur = {Sorte::EnVie, {}},
-         .preuve = {}},
+        {.nom = "nous l'avons fermé", .part = false, .editeur = {Sorte::EnVie, {}}, .preuve = {}},
         {.nom = "arrêt demandé, puis planté",
          .code = std::nullopt,
          .signal = SIGSEGV,

@@ -6,6 +6,10 @@
 
 namespace ormelis::vue {
 
+// How many of the browser's messages may wait for the main thread at once: enough for any burst
+// of a working page, a bound for a browser that floods its pipe.
+inline constexpr std::size_t messages_retenus_au_plus = 256;
+
 // How many of the browser's messages the pipe's reader has handed to the main thread that the
 // main thread has not handled yet. The reader waits while they reach the ceiling: a browser that
 // writes faster than the program reads (a flood of messages) is read no faster than it is

@@ -49,10 +49,6 @@ struct Attente {
     std::function<void(Reponse)> fin;
 };
 
-// How many of the browser's messages may wait for the main thread at once (Contingent): enough
-// for any burst of a working page, a bound for a browser that floods its pipe.
-inline constexpr std::size_t messages_retenus_au_plus = 256;
-
 struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     Noyau(asio::any_io_executor e, std::unique_ptr<ProcessusNavigateur> p, ConfigurationFenetre c)
         : executeur(std::move(e)), processus(std::move(p)), configuration(std::move(c)) {}

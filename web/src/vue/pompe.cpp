@@ -255,10 +255,10 @@ void Navigateur::Noyau::fermer_canal() {
     if (!transport)
         return;
     vie.canal_ferme(Canal::FermeParNous);
-    // The reader may be waiting for room: let go first, it sees the close.
+    transport->fermer();
+    // The reader may be waiting for room: let go, it sees the close and hands nothing more over.
     if (contingent)
         contingent->fermer();
-    transport->fermer();
 }
 
 void Navigateur::Noyau::arreter_navigateur() {

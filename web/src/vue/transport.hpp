@@ -30,7 +30,7 @@ public:
     // browser's side is gone.
     virtual bool envoyer(std::string_view message) = 0;
     // Closes our side (the browser takes it as the order to quit) and stops the deliveries;
-    // `fin` is still called once. A receiver's attendre_place that waits must be let go first.
+    // `fin` is still called once. A receiver's attendre_place that waits must then be let go.
     virtual void fermer() = 0;
 };
 
