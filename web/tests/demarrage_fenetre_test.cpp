@@ -46,6 +46,8 @@ bool est_un_lot(const json::Value& m) {
 struct Issue {
     int code = -1;
     std::string erreur;
+    // What the log said (spdlog writes on standard output here).
+    std::string journal;
     std::size_t lots = 0;
     bool pipe_ferme = false;
     int lancements = 0;
@@ -65,7 +67,9 @@ Issue executer_fenetre(const std::function<void(essai::FauxNavigateur&, Fenetre&
                         options);
         armer(*faux, fenetre);
         ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
         issue.code = fenetre.executer();
+        issue.journal = ::testing::internal::GetCapturedStdout();
         issue.erreur = ::testing::internal::GetCapturedStderr();
     }
     issue.lots = static_cast<std::size_t>(std::ranges::count_if(faux->recus, est_un_lot));
@@ -203,6 +207,9 @@ TEST(FenetreFactice, LeNavigateurQuiPartPendantLOuvertureEstUnEchecSaufFenetreFe
             if (code == 0) {
                 EXPECT_EQ(issue.code, 0);
                 EXPECT_EQ(issue.erreur, "");
+                // Nor a word in the log: a window closed is no anomaly of the opening. It warned
+                // of a window size it could not read.
+                EXPECT_EQ(issue.journal, "");
             } else {
                 EXPECT_EQ(issue.code, code_echec_ouverture);
                 EXPECT_TRUE(issue.erreur.starts_with("[ormelis] ")) << issue.erreur;

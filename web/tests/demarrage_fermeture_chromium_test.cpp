@@ -94,8 +94,7 @@ public:
         {
             std::lock_guard verrou(e_->mutex);
             constexpr std::string_view session = R"("sessionId":")";
-            if (const auto i = m.find(session);
-                e_->session.empty() && i != std::string_view::npos)
+            if (const auto i = m.find(session); e_->session.empty() && i != std::string_view::npos)
                 e_->session = m.substr(i + session.size(),
                                        m.find('"', i + session.size()) - i - session.size());
             if (const auto id = id_de(m);

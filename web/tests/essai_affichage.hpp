@@ -69,11 +69,11 @@ public:
     std::expected<std::unique_ptr<vue::Navigateur>, std::string>
     ouvrir(asio::io_context& contexte) const {
         const AffichagePose pose(nom_);
-        return executer(contexte,
-                        vue::Navigateur::ouvrir(contexte.get_executor(),
-                                                std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                                    .affichage = vue::Affichage::Fenetre}),
-                                                vue::configuration_fenetre()));
+        return executer(
+            contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
+                                              std::make_unique<vue::Chromium>(vue::OptionsChromium{
+                                                  .affichage = vue::Affichage::Fenetre}),
+                                              vue::configuration_fenetre()));
     }
 
 private:

@@ -53,7 +53,9 @@ Navigateur::Noyau::poser_coquille(std::shared_ptr<Noyau> n) {
 
 asio::awaitable<void> Navigateur::Noyau::relayer(std::shared_ptr<Noyau> n) {
     if (auto r = co_await poser_coquille(n); !r) {
-        spdlog::warn("[navigateur] {}", r.error());
+        // A browser that went meanwhile is no anomaly of the page: its end says how it went.
+        if (!n->ferme)
+            spdlog::warn("[navigateur] {}", r.error());
         co_return;
     }
     if (n->rappel_rechargement)
@@ -61,7 +63,8 @@ asio::awaitable<void> Navigateur::Noyau::relayer(std::shared_ptr<Noyau> n) {
 }
 
 // Chromium's --window-size is the outer size: measure what the frame takes (and an infobar, when
-// there is one) and resize so the page itself gets the configured size.
+// there is one) and resize so the page itself gets the configured size. A window closed meanwhile
+// (the opening fails on its next call) is no anomaly to report: its end says how it went.
 asio::awaitable<void> Navigateur::Noyau::ajuster_fenetre(std::shared_ptr<Noyau> n) {
     json::Value e = json::Value::object();
     e["expression"] = "[innerWidth, innerHeight, outerWidth, outerHeight]";
@@ -71,7 +74,8 @@ asio::awaitable<void> Navigateur::Noyau::ajuster_fenetre(std::shared_ptr<Noyau> 
     const auto* t = resultat != nullptr ? membre(*resultat, "value") : nullptr;
     if (t == nullptr || !t->is_array() || t->size() != 4 ||
         !std::ranges::all_of(*t, [](const json::Value& x) { return x.is_number(); })) {
-        spdlog::warn("[navigateur] taille de la fenêtre inconnue");
+        if (!n->ferme)
+            spdlog::warn("[navigateur] taille de la fenêtre inconnue");
         co_return;
     }
     const auto v = [&](std::size_t i) { return static_cast<std::int64_t>((*t)[i].get<double>()); };
@@ -83,7 +87,8 @@ asio::awaitable<void> Navigateur::Noyau::ajuster_fenetre(std::shared_ptr<Noyau> 
         co_await appeler(n, "Browser.getWindowForTarget", std::move(c), Destinataire::Navigateur);
     const auto* id = fenetre ? membre(*fenetre, "windowId") : nullptr;
     if (id == nullptr) {
-        spdlog::warn("[navigateur] fenêtre introuvable");
+        if (!n->ferme)
+            spdlog::warn("[navigateur] fenêtre introuvable");
         co_return;
     }
     json::Value bornes = json::Value::object();
@@ -94,7 +99,7 @@ asio::awaitable<void> Navigateur::Noyau::ajuster_fenetre(std::shared_ptr<Noyau> 
     p["bounds"] = std::move(bornes);
     if (auto r =
             co_await appeler(n, "Browser.setWindowBounds", std::move(p), Destinataire::Navigateur);
-        !r)
+        !r && !n->ferme)
         spdlog::warn("[navigateur] fenêtre non redimensionnée : {}", r.error().texte);
 }
 
