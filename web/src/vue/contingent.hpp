@@ -36,7 +36,7 @@ public:
     [[nodiscard]] std::size_t plus_haut() const;
 
 private:
-    const std::size_t plafond_;
+    std::size_t plafond_;
     mutable std::mutex mutex_;
     std::condition_variable place_;
     std::size_t tenus_ = 0;

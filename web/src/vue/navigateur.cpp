@@ -70,7 +70,8 @@ std::unique_ptr<Navigateur> Navigateur::creer(asio::any_io_executor executeur,
                                               std::unique_ptr<ProcessusNavigateur> processus,
                                               ConfigurationFenetre configuration,
                                               std::optional<Delai> limite) {
-    auto n = std::make_shared<Noyau>(executeur, std::move(processus), std::move(configuration));
+    auto n = std::make_shared<Noyau>(std::move(executeur), std::move(processus),
+                                     std::move(configuration));
     n->limite = std::move(limite);
     return std::unique_ptr<Navigateur>(new Navigateur(std::move(n)));
 }
