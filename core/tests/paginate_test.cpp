@@ -264,7 +264,6 @@ TEST(Pagination, MeasuredLinesOfAPiece) {
     EXPECT_EQ(paginate_measured_ranges({}, config, mesures), (std::vector<ChunkRange>{{0, 0}}));
 }
 
-
 // A text of `n` lines of `h` px in a row drawing `bords` px around them.
 TexteDeLigne texte(std::size_t n, double h, double bords = 4, double autres = 0) {
     TexteDeLigne t;
@@ -304,7 +303,10 @@ TEST(Partage, LesLignesDeTexteVontAuxFeuillesQuiLesTiennent) {
          texte(3, 200),
          {100},
          std::unexpected(Obstacle::LigneDeTexte)},
-        {"a NaN room holds nothing", texte(3, 10), {nan}, std::unexpected(Obstacle::AutresColonnes)},
+        {"a NaN room holds nothing",
+         texte(3, 10),
+         {nan},
+         std::unexpected(Obstacle::AutresColonnes)},
         {"no text at all", texte(0, 10), {100}, Runs{}},
     };
     for (const auto& c : cas) {
@@ -327,8 +329,7 @@ TEST(Partage, SeulLaLignePlusHauteQueSaFeuilleSePartage) {
     m.textes[3] = texte(25, 12);
     m.textes[4] = texte(2, 11);
     const auto morceaux = paginate_measured_ranges(lignes, config, m);
-    ASSERT_EQ(morceaux,
-              (std::vector<ChunkRange>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    ASSERT_EQ(morceaux, (std::vector<ChunkRange>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}));
     // The note's chunk is not the first: every sheet of it has the other pages' 200 px, 16 lines
     // of 12 px and the row's 8.
     EXPECT_EQ(paginate_parts(lignes, config, m, morceaux),

@@ -297,9 +297,11 @@ constexpr std::string_view avec_une_longue_note = R"({"lines":[
 
 // The note's text lines as the page lays them out, each of `hauteur` px.
 json::Value lignes_de_la_note(double hauteur = 50) {
-    const char* textes[] = {"L0 un. ",    "L1 deux. ", "L2 trois. ", "L3 quatre. ", "L4 cinq. ",
-                            "L5 six. ",   "L6 sept. ", "L7 huit. ",  "L8 neuf. ",   "L9 dix."};
-    json::Value t{{"bords", 4}, {"autres", 0}, {"textes", json::Value::array()},
+    const char* textes[] = {"L0 un. ",  "L1 deux. ", "L2 trois. ", "L3 quatre. ", "L4 cinq. ",
+                            "L5 six. ", "L6 sept. ", "L7 huit. ",  "L8 neuf. ",   "L9 dix."};
+    json::Value t{{"bords", 4},
+                  {"autres", 0},
+                  {"textes", json::Value::array()},
                   {"hauteurs", json::Value::array()}};
     for (const char* texte : textes) {
         t["textes"].push_back(texte);
@@ -318,7 +320,9 @@ std::string texte_des_lignes(int de, int a) {
 
 json::Value feuille_de(int feuille, int morceau, std::optional<int> partie = std::nullopt,
                        double depassement = 0, const char* ligne = nullptr) {
-    json::Value f{{"feuille", feuille}, {"morceau", morceau}, {"place", 354},
+    json::Value f{{"feuille", feuille},
+                  {"morceau", morceau},
+                  {"place", 354},
                   {"depassement", depassement},
                   {"ligne", ligne ? json::Value(ligne) : json::Value()}};
     if (partie)
@@ -341,7 +345,8 @@ json::Value echantillon_avec_note(json::Value lignes = lignes_de_la_note()) {
 // The sheets of the cut: "a", the note on as many sheets as `parts` says (the runs of its text
 // lines), "b". The note is laid whole in a copy of its first sheet's row.
 json::Value feuilles_avec_note(std::vector<std::pair<int, int>> parts) {
-    auto m = json_de(R"({"rendues":{"n":504,"a":100,"b":100},"feuilles":[],"fantome":[null,null,null],
+    auto m =
+        json_de(R"({"rendues":{"n":504,"a":100,"b":100},"feuilles":[],"fantome":[null,null,null],
                          "tranches":[],"parties":[]})");
     m["table"] = json_de(mesures_a)["table"];
     m["feuilles"].push_back(feuille_de(2, 0));

@@ -47,8 +47,8 @@ std::vector<std::string> mots_numerotes(char marque, int n) {
                                                "cloison", "doublage",   "isolant", "mitigeur"};
     std::vector<std::string> mots;
     for (int i = 0; i < n; ++i)
-        mots.push_back(fmt::format("{}{}{:04}", sans_trait[static_cast<std::size_t>(i) % 12],
-                                   marque, i));
+        mots.push_back(
+            fmt::format("{}{}{:04}", sans_trait[static_cast<std::size_t>(i) % 12], marque, i));
     return mots;
 }
 
@@ -272,9 +272,8 @@ Marques marques_attendues(const json::Value& piece, const json::Value& decoupage
     Marques m;
     std::map<std::string, std::string> marque_de;
     for (const auto& l : piece["lines"]) {
-        const auto marque = l.contains("reference")
-                                ? l["reference"].get<std::string>().substr(0, 7)
-                                : l["label"].get<std::string>().substr(0, 7);
+        const auto marque = l.contains("reference") ? l["reference"].get<std::string>().substr(0, 7)
+                                                    : l["label"].get<std::string>().substr(0, 7);
         m.dans_l_ordre.push_back(marque);
         marque_de[l["id"].get<std::string>()] = marque;
     }
@@ -534,9 +533,9 @@ TEST_F(PresseGeneree, UneNotePlusHauteQuUneFeuilleSImprimeSurPlusieurs) {
 // reference and amounts on its first sheet, its text going on alone.
 TEST_F(PresseGeneree, DeuxLignesPlusHautesQueLeursFeuilles) {
     ORMELIS_EXIGER_MAISON(*maison);
-    verifier_lignes_partagees("LIGNES-HAUTES", piece_aux_lignes_plus_hautes(),
-                              {{"l1", mots_numerotes('D', 1800)},
-                               {"note-longue", mots_numerotes('N', 6000)}});
+    verifier_lignes_partagees(
+        "LIGNES-HAUTES", piece_aux_lignes_plus_hautes(),
+        {{"l1", mots_numerotes('D', 1800)}, {"note-longue", mots_numerotes('N', 6000)}});
 }
 
 // The same note just under a sheet's room prints as any line does: whole, on one sheet, in the

@@ -755,15 +755,14 @@ TEST_F(EcranImpression, UnRefusDeLaMiseEnPageFinitAussitot) {
         std::string raison;
     };
     const Cas cas[] = {
-        {"rows that never settle",
-         alternees,
-         9,
+        {"rows that never settle", alternees, 9,
          "la mise en page ne se stabilise pas : la hauteur de la ligne 2 (« Pose ») change d'une "
          "passe à l'autre (400 px, puis 20 px) ; ce document ne peut pas être imprimé tel quel"},
         {"a line alone on its sheet and still cut",
          {mesure(500, b_coupee)},
          2,
-         "la ligne 2 (« Pose ») ne tient pas sur sa feuille : elle en dépasse de 146 px, et seul son "
+         "la ligne 2 (« Pose ») ne tient pas sur sa feuille : elle en dépasse de 146 px, et seul "
+         "son "
          "texte se partage entre des feuilles, or c'est une autre de ses colonnes qui la rend si "
          "haute ; ce document ne peut pas être imprimé tel quel"},
     };

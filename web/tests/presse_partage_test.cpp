@@ -17,7 +17,7 @@ donnees::FlatLine ligne_lue(std::string_view json_ligne) {
 }
 
 TrancheBrute tranche_lue(std::optional<std::string> id, std::optional<std::int64_t> index,
-                     std::vector<std::string> textes) {
+                         std::vector<std::string> textes) {
     std::vector<double> hauteurs(textes.size(), 12);
     return {std::move(id), index, 4, 0, std::move(textes), std::move(hauteurs)};
 }
@@ -60,8 +60,9 @@ TEST(Partage, LeTexteDUneRangeeEstCeluiDeSaLigne) {
 TEST(Partage, LesFeuillesDUneLignePartagee) {
     const std::vector<donnees::FlatLine> lignes = {
         ligne_lue(R"({"id":"a","type":"line","label":"A"})"),
-        ligne_lue(R"({"id":"d","type":"line","reference":"R-1","label":"un deux trois","quantity":2,)"
-              R"("unitPrice":100,"amountHt":200,"depth":2})")};
+        ligne_lue(
+            R"({"id":"d","type":"line","reference":"R-1","label":"un deux trois","quantity":2,)"
+            R"("unitPrice":100,"amountHt":200,"depth":2})")};
     Mesures m;
     m.textes[1] = TexteDeLigne{{"un ", "deux ", "trois"}, {12, 12, 12}, 4, 0};
     const std::vector<Partage> partages = {{1, 1, {{0, 2}, {2, 1}}}};
@@ -88,30 +89,36 @@ TEST(Partage, LesFeuillesDUneLignePartagee) {
         {"in order", {{3, 1, 0, "R-1un deux 2"}, {4, 1, 1, "trois"}}, true},
         // A piece printed on two content pages shows its parts again on the second.
         {"twice over",
-         {{3, 1, 0, "R-1un deux 2"}, {4, 1, 1, "trois"}, {8, 1, 0, "R-1un deux "}, {9, 1, 1, "trois"}},
+         {{3, 1, 0, "R-1un deux 2"},
+          {4, 1, 1, "trois"},
+          {8, 1, 0, "R-1un deux "},
+          {9, 1, 1, "trois"}},
          true},
         {"a part missing", {{3, 1, 0, "R-1un deux 2"}}, false},
         {"out of order", {{3, 1, 1, "trois"}, {4, 1, 0, "R-1un deux 2"}}, false},
-        {"a part that reads otherwise", {{3, 1, 0, "R-1un deux 2"}, {4, 1, 1, "trois quatre"}}, false},
+        {"a part that reads otherwise",
+         {{3, 1, 0, "R-1un deux 2"}, {4, 1, 1, "trois quatre"}},
+         false},
         {"a sheet that cut the first part", {{3, 1, 0, "R-1un 2"}, {4, 1, 1, "trois"}}, false},
         {"nothing read", {}, false},
     };
     for (const auto& c : cas)
-        EXPECT_EQ(premiere_ligne_mal_lue(partagees, c.lues), c.entiere ? std::nullopt : std::optional<std::size_t>(1))
+        EXPECT_EQ(premiere_ligne_mal_lue(partagees, c.lues),
+                  c.entiere ? std::nullopt : std::optional<std::size_t>(1))
             << c.nom;
 }
 
 TEST(Refus, LeNomDUneLigne) {
     const std::vector<donnees::FlatLine> lignes = {
         ligne_lue(R"({"type":"line","label":"  Pose   de\ncarrelage  "})"),
-        ligne_lue(R"({"type":"line","label":"Fourniture et pose d'un mitigeur thermostatique à cartouche céramique"})"),
-        ligne_lue(R"({"type":"line","label":"Imperméabilisationhydrofugeanticondensationmultiprocédé et plus"})"),
-        ligne_lue(R"({"type":"line","reference":"R-7"})"),
-        ligne_lue(R"({"type":"line"})")};
+        ligne_lue(
+            R"({"type":"line","label":"Fourniture et pose d'un mitigeur thermostatique à cartouche céramique"})"),
+        ligne_lue(
+            R"({"type":"line","label":"Imperméabilisationhydrofugeanticondensationmultiprocédé et plus"})"),
+        ligne_lue(R"({"type":"line","reference":"R-7"})"), ligne_lue(R"({"type":"line"})")};
     EXPECT_EQ(nom_de_ligne(lignes, 0), "la ligne 1 (« Pose de carrelage »)");
     // Some forty characters, cut at a word's end.
-    EXPECT_EQ(nom_de_ligne(lignes, 1),
-              "la ligne 2 (« Fourniture et pose d'un mitigeur… »)");
+    EXPECT_EQ(nom_de_ligne(lignes, 1), "la ligne 2 (« Fourniture et pose d'un mitigeur… »)");
     // A single word longer than that is cut where it must.
     EXPECT_EQ(nom_de_ligne(lignes, 2),
               "la ligne 3 (« Imperméabilisationhydrofugeanticondensat… »)");

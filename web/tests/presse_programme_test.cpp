@@ -333,11 +333,12 @@ TEST_F(ProgrammeImpression, LaPreuveDUnDevisALongueNoteOuALigneImpossible) {
         ASSERT_FALSE(lignes.empty());
         const auto piece = essai::piece_de(json::write_compact(modifiee));
         const auto premiere = static_cast<std::size_t>(
-            std::ranges::find_if(piece.lines, [](const auto& l) { return l.reference.has_value(); }) -
+            std::ranges::find_if(piece.lines,
+                                 [](const auto& l) { return l.reference.has_value(); }) -
             piece.lines.begin());
-        EXPECT_TRUE(lignes.back().starts_with("[preuve-impression] ECHEC : " +
-                                              presse::nom_de_ligne(piece.lines, premiere) +
-                                              " ne tient pas sur sa feuille : "))
+        EXPECT_TRUE(lignes.back().starts_with(
+            "[preuve-impression] ECHEC : " + presse::nom_de_ligne(piece.lines, premiere) +
+            " ne tient pas sur sa feuille : "))
             << r.erreur;
         EXPECT_EQ(lignes.back().find("délai"), std::string::npos) << lignes.back();
         EXPECT_FALSE(fs::exists(telechargements / "preuve-impression-native.pdf"));

@@ -91,7 +91,8 @@ std::optional<std::string> pourquoi_instable(std::span<const donnees::FlatLine> 
     const auto h_apres = hauteurs_de(lignes, config, apres.mesures);
     for (std::size_t i = 0; i < lignes.size(); ++i) {
         // Two NaNs are the same unknown height.
-        const bool memes = h_avant[i] == h_apres[i] || (h_avant[i] != h_avant[i] && h_apres[i] != h_apres[i]);
+        const bool memes =
+            h_avant[i] == h_apres[i] || (h_avant[i] != h_avant[i] && h_apres[i] != h_apres[i]);
         if (!memes)
             return refus_instable(lignes, i, std::pair(h_avant[i], h_apres[i]));
     }
@@ -168,14 +169,14 @@ Decision apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigD
     if (pages == PagesMesurees::Etalon) {
         // The sample sheets are not printed: their check says nothing of the pages to come.
         if (passe >= passes_maximum)
-            return Publier{
-                rapport(Convergence::Non, passe, lignes, coupe.morceaux, coupe.mesures)};
+            return Publier{rapport(Convergence::Non, passe, lignes, coupe.morceaux, coupe.mesures)};
         return Continuer{std::move(coupe)};
     }
     // Measurements that cut the lines as they are on screen describe these sheets: measuring
     // them again would find the same.
-    const bool stable = memes_mesures(coupe.mesures, a_l_ecran.mesures) ||
-                        (coupe.morceaux == a_l_ecran.morceaux && coupe.partages == a_l_ecran.partages);
+    const bool stable =
+        memes_mesures(coupe.mesures, a_l_ecran.mesures) ||
+        (coupe.morceaux == a_l_ecran.morceaux && coupe.partages == a_l_ecran.partages);
     if (!stable) {
         if (passe >= passes_maximum)
             return publier(Convergence::Non, pourquoi_instable(lignes, config, a_l_ecran, coupe));
@@ -192,7 +193,8 @@ Decision apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigD
     if (coupees.empty())
         return publier(Convergence::Oui);
     const auto partage = [&](std::size_t k) {
-        return std::ranges::any_of(coupe.partages, [k](const Partage& p) { return p.morceau == k; });
+        return std::ranges::any_of(coupe.partages,
+                                   [k](const Partage& p) { return p.morceau == k; });
     };
     const auto sans_remede = [&](const VerdictFeuille& f) {
         // A sheet that shows no chunk, or a chunk of one line that is not shared out, keeps its
@@ -257,8 +259,8 @@ std::string script_de_la_passe(const PieceChargee& piece, const ConfigDecoupe& c
         std::string texte;
         for (const auto& partie : p.parties)
             texte += *partie.label;
-        d.partagees.push_back({p.ligne, lignes[p.ligne].id, *p.parties.front().label,
-                               std::move(texte)});
+        d.partagees.push_back(
+            {p.ligne, lignes[p.ligne].id, *p.parties.front().label, std::move(texte)});
     }
     return script_de_mesure(texte_demande(d));
 }

@@ -43,8 +43,8 @@ struct EtatRotative {
     static EtatRotative feuilles(std::shared_ptr<const PieceChargee> p,
                                  std::shared_ptr<const Etalon> e, std::vector<ChunkRange> m,
                                  std::shared_ptr<const std::vector<LignePartagee>> partagees = {}) {
-        return {Genre::Feuilles, {}, std::move(p), std::move(e), std::move(m),
-                std::move(partagees)};
+        return {Genre::Feuilles, {},           std::move(p),
+                std::move(e),    std::move(m), std::move(partagees)};
     }
 };
 

@@ -303,12 +303,9 @@ const RecordDesc& PartieBrute::json_record() {
 const RecordDesc& MesuresBrutes::json_record() {
     using S = MesuresBrutes;
     static constexpr FieldDesc fields[] = {
-        field_or_default<&S::rendues>("rendues"),
-        field<&S::table>("table"),
-        field_or_default<&S::feuilles>("feuilles"),
-        field_or_default<&S::fantome>("fantome"),
-        field_or_default<&S::tranches>("tranches"),
-        field_or_default<&S::parties>("parties"),
+        field_or_default<&S::rendues>("rendues"),   field<&S::table>("table"),
+        field_or_default<&S::feuilles>("feuilles"), field_or_default<&S::fantome>("fantome"),
+        field_or_default<&S::tranches>("tranches"), field_or_default<&S::parties>("parties"),
     };
     static constexpr RecordDesc desc{"MesuresBrutes", fields, json::ArrayForm::Yes};
     return desc;

@@ -92,11 +92,11 @@ struct TableBrute {
 
 // One sheet that shows lines, as the page laid it out.
 struct FeuilleBrute {
-    std::int64_t feuille = 0;            // its place among the sheets, from 1
-    std::optional<std::int64_t> morceau; // the chunk it shows, when it shows one
-    std::optional<double> place;         // the room its lines tables leave to rows, px
-    double depassement = 0;              // how far its worst row reaches out of its box, px
-    std::optional<std::string> ligne;    // the id of its first row that does
+    std::int64_t feuille = 0;             // its place among the sheets, from 1
+    std::optional<std::int64_t> morceau;  // the chunk it shows, when it shows one
+    std::optional<double> place;          // the room its lines tables leave to rows, px
+    double depassement = 0;               // how far its worst row reaches out of its box, px
+    std::optional<std::string> ligne;     // the id of its first row that does
     std::optional<std::int64_t> partie{}; // which part of its chunk's one line, when it is shared
 
     static const json::RecordDesc& json_record();

@@ -39,8 +39,8 @@ std::map<std::size_t, TexteDeLigne> textes_des_lignes(std::span<const donnees::F
                                                       std::span<const TrancheBrute> tranches) {
     std::map<std::size_t, TexteDeLigne> out;
     const auto garder = [&](std::size_t i, const TrancheBrute& t, const std::string& lu) {
-        if (i < lignes.size() && lignes[i].type != "section" && t.textes.size() == t.hauteurs.size() &&
-            !t.textes.empty() && lu == texte_lu(lignes[i]))
+        if (i < lignes.size() && lignes[i].type != "section" &&
+            t.textes.size() == t.hauteurs.size() && !t.textes.empty() && lu == texte_lu(lignes[i]))
             out.insert_or_assign(i, texte_de(t));
     };
     for (const auto& t : tranches) {
@@ -82,8 +82,8 @@ std::vector<LignePartagee> lignes_partagees(std::span<const donnees::FlatLine> l
                 suite.depth = copie.depth;
                 copie = std::move(suite);
             }
-            copie.label = bout_a_bout(
-                std::span(texte->second.textes).subspan(run.first, run.count));
+            copie.label =
+                bout_a_bout(std::span(texte->second.textes).subspan(run.first, run.count));
             partagee.parties.push_back(std::move(copie));
         }
     }
@@ -103,10 +103,9 @@ std::optional<std::size_t> premiere_ligne_mal_lue(std::span<const LignePartagee>
                 attendue = 0;
             // Its first sheet reads its other cells too.
             const auto& texte = *p.parties[attendue].label;
-            entiere = entiere && lue.partie >= 0 &&
-                      static_cast<std::size_t>(lue.partie) == attendue &&
-                      (attendue == 0 ? lue.texte.find(texte) != std::string::npos
-                                     : lue.texte == texte);
+            entiere =
+                entiere && lue.partie >= 0 && static_cast<std::size_t>(lue.partie) == attendue &&
+                (attendue == 0 ? lue.texte.find(texte) != std::string::npos : lue.texte == texte);
             ++attendue;
             vue = true;
         }

@@ -23,7 +23,8 @@ namespace ormelis::presse {
 // only when it reads exactly the line's label: a row whose tallest cell is another (a long
 // reference, say) gives nothing, since only a note's or a designation's text is shared out.
 [[nodiscard]] std::map<std::size_t, TexteDeLigne>
-textes_des_lignes(std::span<const donnees::FlatLine> lignes, std::span<const TrancheBrute> tranches);
+textes_des_lignes(std::span<const donnees::FlatLine> lignes,
+                  std::span<const TrancheBrute> tranches);
 
 // A shared line and the copy of it that each of its sheets shows: the first with its run of text
 // lines and every other cell, the next ones with their run alone.
@@ -35,9 +36,9 @@ struct LignePartagee {
     bool operator==(const LignePartagee&) const = default;
 };
 
-[[nodiscard]] std::vector<LignePartagee>
-lignes_partagees(std::span<const donnees::FlatLine> lignes, const Mesures& mesures,
-                 std::span<const Partage> partages);
+[[nodiscard]] std::vector<LignePartagee> lignes_partagees(std::span<const donnees::FlatLine> lignes,
+                                                          const Mesures& mesures,
+                                                          std::span<const Partage> partages);
 
 // The first shared line whose sheets, as the page read them in their order, do not show its parts
 // one after the other, each reading its own text (something of it lost, twice or out of order);

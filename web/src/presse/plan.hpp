@@ -100,9 +100,9 @@ private:
 // lines are none, its chunk's (a run of `toutes`, with the chunk facts) or all of them. A sheet of
 // a shared line shows that line's copy for it, from `partagees`: the chunk facts are then those
 // of its sheet, the last of the last chunk closing the piece.
-[[nodiscard]] std::vector<EntreePage> entrees_du_plan(std::span<const PageDuPlan> plan,
-                                                      std::span<const donnees::FlatLine> toutes,
-                                                      std::span<const ChunkRange> morceaux,
-                                                      std::span<const LignePartagee> partagees = {});
+[[nodiscard]] std::vector<EntreePage>
+entrees_du_plan(std::span<const PageDuPlan> plan, std::span<const donnees::FlatLine> toutes,
+                std::span<const ChunkRange> morceaux,
+                std::span<const LignePartagee> partagees = {});
 
 } // namespace ormelis::presse

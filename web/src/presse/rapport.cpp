@@ -18,9 +18,9 @@ RapportPagination rapport(Convergence convergence, std::uint32_t passes,
                         {},
                         std::move(refus)};
     for (const auto& p : partages)
-        r.partages.push_back(
-            {p.morceau, p.ligne < lignes.size() ? lignes[p.ligne].id : std::nullopt,
-             p.parties.size()});
+        r.partages.push_back({p.morceau,
+                              p.ligne < lignes.size() ? lignes[p.ligne].id : std::nullopt,
+                              p.parties.size()});
     r.decoupage.reserve(morceaux.size());
     for (const auto& morceau : morceaux) {
         auto& ids = r.decoupage.emplace_back();

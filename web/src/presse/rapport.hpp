@@ -45,13 +45,11 @@ struct RapportPagination {
 enum class Convergence : unsigned char { Non, Oui };
 
 // `morceaux`: runs of `lignes`.
-[[nodiscard]] RapportPagination rapport(Convergence convergence, std::uint32_t passes,
-                                        std::span<const donnees::FlatLine> lignes,
-                                        std::span<const ChunkRange> morceaux,
-                                        const Mesures& mesures,
-                                        std::vector<VerdictFeuille> controle = {},
-                                        std::span<const Partage> partages = {},
-                                        std::optional<std::string> refus = std::nullopt);
+[[nodiscard]] RapportPagination
+rapport(Convergence convergence, std::uint32_t passes, std::span<const donnees::FlatLine> lignes,
+        std::span<const ChunkRange> morceaux, const Mesures& mesures,
+        std::vector<VerdictFeuille> controle = {}, std::span<const Partage> partages = {},
+        std::optional<std::string> refus = std::nullopt);
 
 // The report as one JSON object, members in byte order of their names (budget, controle,
 // converge, decoupage, hauteurs, partages, passes, refus); the members of the budget, of each

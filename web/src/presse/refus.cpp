@@ -85,12 +85,11 @@ Cause cause_du_refus(std::span<const donnees::FlatLine> lignes, const ConfigDeco
     const auto texte = mesures.textes.find(i);
     if (texte == mesures.textes.end())
         return Cause::TexteIllisible;
-    const auto parties = partager(texte->second,
-                                  [&](std::size_t j) { return limites.of_part(morceau, j); });
+    const auto parties =
+        partager(texte->second, [&](std::size_t j) { return limites.of_part(morceau, j); });
     if (parties)
         return Cause::Aucune;
-    return parties.error() == Obstacle::LigneDeTexte ? Cause::LigneDeTexte
-                                                     : Cause::AutresColonnes;
+    return parties.error() == Obstacle::LigneDeTexte ? Cause::LigneDeTexte : Cause::AutresColonnes;
 }
 
 std::string refus_de_feuille(std::span<const donnees::FlatLine> lignes,

@@ -41,9 +41,9 @@ enum class Cause : unsigned char {
 
 // Measurements that did not settle: the first line whose height changed between the last two
 // passes (both heights), or else the first line the last two cuts place apart.
-[[nodiscard]] std::string
-refus_instable(std::span<const donnees::FlatLine> lignes, std::size_t ligne,
-               std::optional<std::pair<double, double>> hauteurs);
+[[nodiscard]] std::string refus_instable(std::span<const donnees::FlatLine> lignes,
+                                         std::size_t ligne,
+                                         std::optional<std::pair<double, double>> hauteurs);
 
 // A shared line whose sheets do not read its whole text, in order.
 [[nodiscard]] std::string refus_de_partage(std::span<const donnees::FlatLine> lignes,

@@ -75,12 +75,10 @@ struct FeuillesRendues {
 
 // `toutes`: the lines the chunks are runs of, the piece's or its sample's; `partagees`: the
 // copies of the shared lines that their sheets show.
-std::vector<ui::Node> rendre_pages(const PieceChargee& piece,
-                                   std::span<const donnees::FlatLine> toutes,
-                                   std::span<const PageDuPlan> plan,
-                                   std::span<const ChunkRange> morceaux,
-                                   std::span<const LignePartagee> partagees,
-                                   FeuillesRendues& rendues) {
+std::vector<ui::Node>
+rendre_pages(const PieceChargee& piece, std::span<const donnees::FlatLine> toutes,
+             std::span<const PageDuPlan> plan, std::span<const ChunkRange> morceaux,
+             std::span<const LignePartagee> partagees, FeuillesRendues& rendues) {
     const auto entrees = entrees_du_plan(plan, toutes, morceaux, partagees);
     std::optional<DonneesDesPages> donnees;
     FeuillesRendues suivantes;
@@ -94,17 +92,17 @@ std::vector<ui::Node> rendre_pages(const PieceChargee& piece,
         });
         const bool partie = partagee != partagees.end() && !e.lignes.empty();
         // A shared line's copy is not one of `toutes`: its sheet is known by its part.
-        const CleFeuille cle{
-            plan[k].page,
-            e.lignes.empty() || partie ? 0
-                                       : static_cast<std::size_t>(e.lignes.data() - toutes.data()),
-            e.lignes.size(),
-            e.numero,
-            e.total,
-            e.dernier_morceau,
-            e.suite,
-            partie ? std::optional(l.partie) : std::nullopt,
-            partie ? *e.lignes.front().label : std::string()};
+        const CleFeuille cle{plan[k].page,
+                             e.lignes.empty() || partie
+                                 ? 0
+                                 : static_cast<std::size_t>(e.lignes.data() - toutes.data()),
+                             e.lignes.size(),
+                             e.numero,
+                             e.total,
+                             e.dernier_morceau,
+                             e.suite,
+                             partie ? std::optional(l.partie) : std::nullopt,
+                             partie ? *e.lignes.front().label : std::string()};
         auto html = suivantes.html.find(cle);
         if (html == suivantes.html.end()) {
             if (auto deja = rendues.html.find(cle); deja != rendues.html.end()) {
@@ -122,10 +120,9 @@ std::vector<ui::Node> rendre_pages(const PieceChargee& piece,
             }
         }
         const bool morceau = l.genre == LignesDePage::Genre::Morceau && !e.lignes.empty();
-        pages.push_back(feuille(
-            html->second,
-            {morceau ? std::optional(l.morceau) : std::nullopt,
-             partie ? std::optional(l.partie) : std::nullopt, partie ? partagee->ligne : 0}));
+        pages.push_back(feuille(html->second, {morceau ? std::optional(l.morceau) : std::nullopt,
+                                               partie ? std::optional(l.partie) : std::nullopt,
+                                               partie ? partagee->ligne : 0}));
     }
     rendues = std::move(suivantes);
     return pages;
