@@ -8,6 +8,7 @@
 #include "ui/renderer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <ranges>
@@ -92,7 +93,7 @@ std::optional<std::string> pourquoi_instable(std::span<const donnees::FlatLine> 
     for (std::size_t i = 0; i < lignes.size(); ++i) {
         // Two NaNs are the same unknown height.
         const bool memes =
-            h_avant[i] == h_apres[i] || (h_avant[i] != h_avant[i] && h_apres[i] != h_apres[i]);
+            h_avant[i] == h_apres[i] || (std::isnan(h_avant[i]) && std::isnan(h_apres[i]));
         if (!memes)
             return refus_instable(lignes, i, std::pair(h_avant[i], h_apres[i]));
     }
@@ -253,8 +254,10 @@ std::string script_de_la_passe(const PieceChargee& piece, const ConfigDecoupe& c
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
     auto d = demande(calibree, piece.modele.theme_config.page_margin_bottom, lignes,
                      [&montrees](std::size_t i) { return montrees[i]; });
+    // A room that is not a number is no threshold: the page's own least room is.
     const auto limites = limites_de_coupe(calibree, mesures);
-    d.seuil = std::min(limites.first, limites.other);
+    if (const double seuil = std::min(limites.first, limites.other); std::isfinite(seuil))
+        d.seuil = seuil;
     for (const auto& p : partagees) {
         std::string texte;
         for (const auto& partie : p.parties)
