@@ -12,6 +12,7 @@
 #include "piece_data.hpp"
 #include "verdict.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -76,17 +77,18 @@ inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
     const ConfigDecoupe calibrated =
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
     const double pitch = calibrated.line_height_px >= 1 ? calibrated.line_height_px : 12;
+    const double least = std::min(limites.first, limites.other);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double h = hauteur_ligne(mesures, calibrated, lines[i].id, i);
-        // A few thousand text lines at most, as a long note has.
-        if (!(h > pitch) || h / pitch > 4096)
+        // Only a line taller than a sheet may be shared out; a few hundred text lines at most,
+        // so that each input stays quick.
+        if (!(h > pitch) || !(h > least) || h / pitch > 512)
             continue;
         TexteDeLigne text;
         text.bords = calibrated.padding_v >= 0 ? 2 * calibrated.padding_v : 0;
-        for (double filled = 0; filled < h; filled += pitch) {
-            text.textes.push_back(std::to_string(text.textes.size()));
+        for (double filled = 0; filled < h; filled += pitch)
             text.hauteurs.push_back(pitch);
-        }
+        text.textes.resize(text.hauteurs.size());
         mesures.textes[i] = std::move(text);
     }
     const auto ranges = paginate_measured_ranges(lines, config, mesures);
