@@ -2,6 +2,7 @@
 // many passes it measures, what it publishes, and in which order.
 #include "essai_presse.hpp"
 #include "essai_ui.hpp"
+#include "plateforme/ecran_impression.hpp"
 #include "presse/limites.hpp"
 #include "presse/rotative.hpp"
 
@@ -171,9 +172,9 @@ TEST_F(Convergence, MesuresQuiAlternentNeConvergentPas) {
     EXPECT_EQ(r["decoupage"], json_de(R"([["s","a","b","c"],["a"]])"));
     EXPECT_EQ(publications[1], attribut(false));
     // The report names the line whose height keeps changing, for the print screen to say at once.
-    EXPECT_EQ(r["refus"], "la mise en page ne se stabilise pas : la hauteur de la ligne 3 (« Pose "
-                          "») change d'une passe à l'autre (200 px, puis 100 px) ; ce document ne "
-                          "peut pas être imprimé tel quel");
+    EXPECT_EQ(r["refus"], std::string(plateforme::pas_converge) +
+                              " La hauteur de la ligne 3 (« Pose ») change encore d'une passe à "
+                              "l'autre (200 px, puis 100 px).");
 }
 
 // The measurements settle, but the check finds a row of the first chunk's sheet cut: one more
@@ -208,8 +209,9 @@ TEST_F(Convergence, DesRangeesCoupeesJusquALaDernierePasse) {
     EXPECT_EQ(r["passes"], 8);
     EXPECT_EQ(r["controle"], json_de(R"([{"depassement":1,"entiere":false,"feuille":2,)"
                                      R"("ligne":"c","morceau":0}])"));
-    EXPECT_EQ(r["refus"], "la ligne 4 (« Peinture ») ne tient pas sur sa feuille : elle en dépasse "
-                          "de 1 px ; ce document ne peut pas être imprimé tel quel");
+    EXPECT_EQ(r["refus"], std::string(plateforme::pas_converge) +
+                              " La ligne 4 (« Peinture ») ne tient pas sur sa feuille : elle en "
+                              "dépasse de 1 px.");
     EXPECT_EQ(publications[1], attribut(false));
 }
 
@@ -228,10 +230,10 @@ TEST_F(Convergence, UneRangeeCoupeeSansRemede) {
     EXPECT_EQ(pont.publications().at(1), attribut(false));
     // The row the check found is not on the piece: the chunk's one line is named, and the page
     // did not give its text line by line.
-    EXPECT_EQ(r["refus"], "la ligne 1 (« G ») ne tient pas sur sa feuille : elle en dépasse de "
-                          "146 px, et seul son texte se partage entre des feuilles, or c'est une "
-                          "autre de ses colonnes qui la rend si haute ; ce document ne peut pas "
-                          "être imprimé tel quel");
+    EXPECT_EQ(r["refus"], std::string(plateforme::pas_converge) +
+                              " La ligne 1 (« G ») ne tient pas sur sa feuille : elle en dépasse "
+                              "de 146 px, et seul son texte se partage entre des feuilles, or "
+                              "c'est une autre de ses colonnes qui la rend si haute.");
 
     pont.scripts.clear();
     renderer.unmount();
@@ -240,8 +242,9 @@ TEST_F(Convergence, UneRangeeCoupeeSansRemede) {
     EXPECT_EQ(pont.passes_mesurees(), 2u);
     r = rapport_publie(pont.publications().at(0));
     EXPECT_EQ(r["converge"], false);
-    EXPECT_EQ(r["refus"], "la ligne 4 (« Peinture ») ne tient pas sur sa feuille : elle en dépasse "
-                          "de 3 px ; ce document ne peut pas être imprimé tel quel");
+    EXPECT_EQ(r["refus"], std::string(plateforme::pas_converge) +
+                              " La ligne 4 (« Peinture ») ne tient pas sur sa feuille : elle en "
+                              "dépasse de 3 px.");
 }
 
 // The first cut comes from the sample sheets: the heading and "a" measured on them, the other
@@ -440,7 +443,8 @@ TEST_F(Convergence, UneNotePartageeQuiNeTientPas) {
         std::optional<std::string> refus;
         std::optional<std::string_view> partages{};
     };
-    const std::string note = "la ligne 2 (« L0 un. L1 deux. L2 trois. L3 quatre. L4… »)";
+    const std::string note = std::string(plateforme::pas_converge) +
+                             " La ligne 2 (« L0 un. L1 deux. L2 trois. L3 quatre. L4… »)";
     const Cas cas[] = {
         // 354 − 60 px hold five lines of the note a sheet.
         {"a part cut",
@@ -453,15 +457,13 @@ TEST_F(Convergence, UneNotePartageeQuiNeTientPas) {
          {echantillon_avec_note(), mal_lue},
          2,
          false,
-         note + " ne se lit pas en entier sur les feuilles qui la partagent ; ce document ne peut "
-                "pas être imprimé tel quel"},
+         note + " ne se lit pas en entier sur les feuilles qui la partagent."},
         {"a text line taller than a sheet",
          {echantillon_avec_note(une_seule), entiere},
          2,
          false,
          note + " ne tient pas sur sa feuille : elle en dépasse de 150 px, et une seule ligne de "
-                "son texte est plus haute que la place d'une feuille ; ce document ne peut pas "
-                "être imprimé tel quel"},
+                "son texte est plus haute que la place d'une feuille."},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);

@@ -607,12 +607,14 @@ TEST_F(PresseGeneree, UneRangeePlusHauteQueLaPageNImprimeRien) {
     const auto l1 = static_cast<std::size_t>(
         std::ranges::find_if(piece.lines, [](const auto& l) { return l.id == "l1"; }) -
         piece.lines.begin());
-    EXPECT_TRUE(statut.starts_with(presse::nom_de_ligne(piece.lines, l1) +
+    // The screen's own sentence first, then the line to mend, as a sentence of its own.
+    auto nom = presse::nom_de_ligne(piece.lines, l1);
+    nom.front() = 'L';
+    EXPECT_TRUE(statut.starts_with(std::string(plateforme::pas_converge) + " " + nom +
                                    " ne tient pas sur sa feuille : elle en dépasse de "))
         << statut;
     EXPECT_TRUE(statut.ends_with(", et seul son texte se partage entre des feuilles, or c'est une "
-                                 "autre de ses colonnes qui la rend si haute ; ce document ne peut "
-                                 "pas être imprimé tel quel"))
+                                 "autre de ses colonnes qui la rend si haute."))
         << statut;
     EXPECT_FALSE(fs::exists(telechargements / "IMPOSSIBLE.pdf"));
     const auto rapport = page("return window.__ormelis;");

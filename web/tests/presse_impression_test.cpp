@@ -756,15 +756,15 @@ TEST_F(EcranImpression, UnRefusDeLaMiseEnPageFinitAussitot) {
     };
     const Cas cas[] = {
         {"rows that never settle", alternees, 9,
-         "la mise en page ne se stabilise pas : la hauteur de la ligne 2 (« Pose ») change d'une "
-         "passe à l'autre (400 px, puis 20 px) ; ce document ne peut pas être imprimé tel quel"},
+         std::string(pas_converge) + " La hauteur de la ligne 2 (« Pose ») change encore d'une "
+                                     "passe à l'autre (400 px, puis 20 px)."},
         {"a line alone on its sheet and still cut",
          {mesure(500, b_coupee)},
          2,
-         "la ligne 2 (« Pose ») ne tient pas sur sa feuille : elle en dépasse de 146 px, et seul "
-         "son "
-         "texte se partage entre des feuilles, or c'est une autre de ses colonnes qui la rend si "
-         "haute ; ce document ne peut pas être imprimé tel quel"},
+         std::string(pas_converge) +
+             " La ligne 2 (« Pose ») ne tient pas sur sa feuille : elle en dépasse de 146 px, et "
+             "seul son texte se partage entre des feuilles, or c'est une autre de ses colonnes qui "
+             "la rend si haute."},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);

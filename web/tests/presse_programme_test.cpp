@@ -6,6 +6,7 @@
 #include "essai_piece_generee.hpp"
 #include "essai_presse.hpp"
 #include "essai_programme.hpp"
+#include "plateforme/ecran_impression.hpp"
 #include "presse/refus.hpp"
 
 #include "json/reader.hpp"
@@ -336,8 +337,10 @@ TEST_F(ProgrammeImpression, LaPreuveDUnDevisALongueNoteOuALigneImpossible) {
             std::ranges::find_if(piece.lines,
                                  [](const auto& l) { return l.reference.has_value(); }) -
             piece.lines.begin());
+        auto nom = presse::nom_de_ligne(piece.lines, premiere);
+        nom.front() = 'L';
         EXPECT_TRUE(lignes.back().starts_with(
-            "[preuve-impression] ECHEC : " + presse::nom_de_ligne(piece.lines, premiere) +
+            "[preuve-impression] ECHEC : " + std::string(plateforme::pas_converge) + " " + nom +
             " ne tient pas sur sa feuille : "))
             << r.erreur;
         EXPECT_EQ(lignes.back().find("délai"), std::string::npos) << lignes.back();

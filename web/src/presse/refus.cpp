@@ -1,6 +1,7 @@
 #include "presse/refus.hpp"
 
 #include "format.hpp"
+#include "plateforme/ecran_impression.hpp"
 #include "presse/partage.hpp"
 #include "text/unicode.hpp"
 
@@ -54,7 +55,13 @@ std::string pixels(double x) {
     return donnees::format_number_fr(x, 0, 1);
 }
 
-constexpr std::string_view tel_quel = " ; ce document ne peut pas être imprimé tel quel";
+// The print screen's own sentence for a layout that cannot print, then why, as a sentence of its
+// own: the user reads the verdict they know, and the line to mend.
+std::string refus(std::string pourquoi) {
+    if (!pourquoi.empty() && pourquoi.front() >= 'a' && pourquoi.front() <= 'z')
+        pourquoi.front() = static_cast<char>(pourquoi.front() - 'a' + 'A');
+    return fmt::format("{} {}.", plateforme::pas_converge, pourquoi);
+}
 
 } // namespace
 
@@ -96,9 +103,9 @@ std::string refus_de_feuille(std::span<const donnees::FlatLine> lignes,
                              std::optional<std::size_t> ligne, std::int64_t feuille,
                              double depassement, Cause cause) {
     if (!ligne)
-        return fmt::format("la feuille {} ne tient pas ses lignes : l'une d'elles en dépasse de {} "
-                           "px{}",
-                           feuille, pixels(depassement), tel_quel);
+        return refus(fmt::format("la feuille {} ne tient pas ses lignes : l'une d'elles en dépasse "
+                                 "de {} px",
+                                 feuille, pixels(depassement)));
     std::string_view pourquoi;
     switch (cause) {
     case Cause::Aucune:
@@ -117,24 +124,23 @@ std::string refus_de_feuille(std::span<const donnees::FlatLine> lignes,
         pourquoi = ", et ses autres colonnes sont plus hautes que la place d'une feuille";
         break;
     }
-    return fmt::format("{} ne tient pas sur sa feuille : elle en dépasse de {} px{}{}",
-                       nom_de_ligne(lignes, *ligne), pixels(depassement), pourquoi, tel_quel);
+    return refus(fmt::format("{} ne tient pas sur sa feuille : elle en dépasse de {} px{}",
+                             nom_de_ligne(lignes, *ligne), pixels(depassement), pourquoi));
 }
 
 std::string refus_instable(std::span<const donnees::FlatLine> lignes, std::size_t ligne,
                            std::optional<std::pair<double, double>> hauteurs) {
     if (hauteurs)
-        return fmt::format("la mise en page ne se stabilise pas : la hauteur de {} change d'une "
-                           "passe à l'autre ({} px, puis {} px){}",
-                           nom_de_ligne(lignes, ligne), pixels(hauteurs->first),
-                           pixels(hauteurs->second), tel_quel);
-    return fmt::format("la mise en page ne se stabilise pas : la découpe change encore à {}{}",
-                       nom_de_ligne(lignes, ligne), tel_quel);
+        return refus(fmt::format("la hauteur de {} change encore d'une passe à l'autre ({} px, "
+                                 "puis {} px)",
+                                 nom_de_ligne(lignes, ligne), pixels(hauteurs->first),
+                                 pixels(hauteurs->second)));
+    return refus(fmt::format("la découpe change encore autour de {}", nom_de_ligne(lignes, ligne)));
 }
 
 std::string refus_de_partage(std::span<const donnees::FlatLine> lignes, std::size_t ligne) {
-    return fmt::format("{} ne se lit pas en entier sur les feuilles qui la partagent{}",
-                       nom_de_ligne(lignes, ligne), tel_quel);
+    return refus(fmt::format("{} ne se lit pas en entier sur les feuilles qui la partagent",
+                             nom_de_ligne(lignes, ligne)));
 }
 
 } // namespace ormelis::presse

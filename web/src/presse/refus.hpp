@@ -10,8 +10,9 @@
 #include <string>
 #include <utility>
 
-// Why the press refuses a layout, in one sentence that names the line to blame: the print screen
-// shows it and the print self-test ends on it at once, so that the user knows which line to mend.
+// Why the press refuses a layout: the print screen's sentence for a layout that cannot print, then
+// one that names the line to blame. The print screen shows it and the print self-test ends on it
+// at once, so that the user knows which line to mend.
 namespace ormelis::presse {
 
 // How a refusal names line `i`: its number among the piece's lines, headings and notes counted,
