@@ -514,8 +514,9 @@ void PresseGeneree::verifier_lignes_partagees(const std::string& id, const json:
     for (int p = 1; p <= feuilles; ++p) {
         const auto& texte = pages[static_cast<std::size_t>(p - 1)];
         EXPECT_NE(texte.find(fmt::format("{} / {}", p, feuilles)), std::string::npos) << p;
-        if (p > 1)
+        if (p > 1) {
             EXPECT_EQ(texte.find("Montant T.T.C.") != std::string::npos, p == feuilles - 1) << p;
+        }
     }
 }
 
