@@ -664,7 +664,7 @@ fi
                           environnement);
         ASSERT_TRUE(essai::attendre_que([&] { return std::filesystem::exists(marques / marque); }))
             << programme->erreur();
-        navigateur = essai::descendants(programme->pid());
+        navigateur = essai::vus(essai::descendants(programme->pid()));
         navigateur.erase(navigateur.begin());
         ASSERT_FALSE(navigateur.empty());
     }
@@ -680,9 +680,9 @@ fi
 
     // Nothing left: no process of the browser, no browser folder in the temporary folder.
     void verifier_que_rien_ne_reste() {
-        for (pid_t p : navigateur)
+        for (const auto& p : navigateur)
             EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
-                << p << " " << essai::executable(p);
+                << p.pid << " " << essai::executable(p.pid);
         for (const auto& e : std::filesystem::directory_iterator(domicile.temporaires()))
             EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
     }
@@ -690,7 +690,7 @@ fi
     essai::DomicileTemporaire domicile;
     std::filesystem::path marques = domicile.racine() / "marques";
     std::optional<essai::Programme> programme;
-    std::vector<pid_t> navigateur;
+    std::vector<essai::Vu> navigateur;
 
 private:
     std::vector<std::string> environnement_;
@@ -726,8 +726,8 @@ TEST_F(OuvertureSansFin, UnSignalPendantLOuvertureTermineAvecLeCode0) {
 // line, with a non-zero exit code. It used to be taken for a closed window, exit code 0.
 TEST_F(OuvertureSansFin, LaMortDuNavigateurPendantLOuvertureEstUnEchec) {
     ASSERT_NO_FATAL_FAILURE(lancer());
-    for (pid_t p : navigateur)
-        ::kill(p, SIGKILL);
+    for (const auto& p : navigateur)
+        ::kill(p.pid, SIGKILL);
     const auto fin = programme->attendre(essai::limite_par_defaut);
     EXPECT_EQ(fin.code, code_echec_ouverture);
     EXPECT_TRUE(fin.erreur.starts_with("[ormelis] ")) << fin.erreur;
@@ -805,8 +805,8 @@ TEST_F(OuvertureSansFin, LaFinDuNavigateurFenetreOuverte) {
             fin = executer(variables);
         } else {
             ASSERT_NO_FATAL_FAILURE(lancer(variables, "ouverte"));
-            for (pid_t p : navigateur)
-                ::kill(p, c.signal);
+            for (const auto& p : navigateur)
+                ::kill(p.pid, c.signal);
             fin = programme->attendre(essai::limite_par_defaut);
         }
         EXPECT_EQ(fin.code, c.code) << fin.erreur;
@@ -974,13 +974,13 @@ TEST(ArretDesLePremierInstant, FinAvecLeCode0EtRienNeReste) {
                 // one the program holds its signals from, without spinning a core meanwhile.
                 essai::limite_par_defaut, [] { std::this_thread::sleep_for(200us); }));
             std::this_thread::sleep_for(delai);
-            const auto tous = essai::descendants(programme.pid());
+            const auto tous = essai::vus(essai::descendants(programme.pid()));
             const auto fin = programme.arreter(signal);
             EXPECT_EQ(fin.code, 0) << fin.erreur;
             EXPECT_EQ(fin.erreur, "");
-            for (pid_t p : tous)
+            for (const auto& p : tous)
                 EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
-                    << p << " " << essai::executable(p);
+                    << p.pid << " " << essai::executable(p.pid);
             std::error_code erreur;
             for (const auto& racine : {domicile.racine(), domicile.temporaires().parent_path()})
                 for (const auto& e :

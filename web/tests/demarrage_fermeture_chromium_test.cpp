@@ -227,7 +227,7 @@ protected:
                     std::lock_guard verrou(espion->mutex);
                     dernier = espion->navigateurs.back();
                 }
-                navigateur = essai::descendants(dernier);
+                navigateur = essai::vus(essai::descendants(dernier));
                 agir(*espion);
             } else {
                 std::lock_guard verrou(espion->mutex);
@@ -242,9 +242,9 @@ protected:
 
     // Nothing left: no process of the last browser, no browser folder.
     void verifier_que_rien_ne_reste() {
-        for (pid_t p : navigateur)
+        for (const auto& p : navigateur)
             EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
-                << p << " " << essai::executable(p);
+                << p.pid << " " << essai::executable(p.pid);
         for (const auto& e : std::filesystem::directory_iterator(domicile.temporaires()))
             EXPECT_FALSE(e.path().filename().string().starts_with(vue::prefixe_dossier_navigateur))
                 << e.path();
@@ -252,7 +252,7 @@ protected:
 
     essai::DomicileTemporaire domicile;
     std::optional<essai::AffichageVirtuel> affichage;
-    std::vector<pid_t> navigateur;
+    std::vector<essai::Vu> navigateur;
 };
 
 // Closed by the user, however: exit code 0, nothing said, nothing left.
@@ -326,7 +326,7 @@ TEST_F(FermetureReelle, LeProgrammeDontLaFenetreEstFermeeFinitAvecLeCode0) {
         fenetre = essai::fenetre_nommee(affichage->nom(), vue::configuration_fenetre().titre);
         return fenetre.has_value();
     })) << programme.erreur();
-    navigateur = essai::descendants(programme.pid());
+    navigateur = essai::vus(essai::descendants(programme.pid()));
     navigateur.erase(navigateur.begin());
     EXPECT_TRUE(essai::demander_la_fermeture(affichage->nom(), *fenetre));
     const auto fin = programme.attendre(essai::limite_par_defaut);

@@ -43,13 +43,20 @@ private:
 };
 
 // A display of its own (Xvfb), for the browser's app window. Xvfb picks a free display and writes
-// its number on its standard output once it accepts clients. Ended with SIGTERM, after the
-// browser, so that it removes its lock and socket files.
+// its number on its standard output once it accepts clients. It listens on the abstract socket
+// alone, which no other server can hold at once: the lock files and sockets in /tmp/.X11-unix,
+// which other programs of a shared machine remove or leave behind, could give two servers of
+// tests run side by side the same display, and a browser the other test's server, which goes
+// with that test. -noreset: by default the server resets when its last client leaves, and a
+// browser connecting during that reset (while the test's own client comes and goes, looking for
+// the window) is refused and quits with "Missing X server". Ended with SIGTERM, after the
+// browser, so that it removes its lock file.
 class AffichageVirtuel {
 public:
     explicit AffichageVirtuel(const std::filesystem::path& racine)
         : xvfb_(dossier(racine), "/usr/bin/Xvfb",
-                {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}) {
+                {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-nolisten",
+                 "unix", "-noreset"}) {
         std::string numero;
         if (attendre_que([&] {
                 numero = xvfb_.sortie();

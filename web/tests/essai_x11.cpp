@@ -35,10 +35,22 @@ std::string titre_de(Display* d, Window fenetre) {
     return titre;
 }
 
+// A starting browser makes and destroys windows while the test looks at them: a request on a
+// window already gone fails with BadWindow, and Xlib's own handler would end the test's process.
+// Such a window is simply not the one sought.
+int ignorer_erreur(Display* /*d*/, XErrorEvent* /*e*/) {
+    return 0;
+}
+
+Connexion ouvrir(const std::string& affichage) {
+    XSetErrorHandler(ignorer_erreur);
+    return Connexion(XOpenDisplay(affichage.c_str()));
+}
+
 } // namespace
 
 std::optional<unsigned long> fenetre_nommee(const std::string& affichage, std::string_view titre) {
-    const Connexion d(XOpenDisplay(affichage.c_str()));
+    const Connexion d = ouvrir(affichage);
     if (!d)
         return std::nullopt;
     Window racine = 0;
@@ -60,7 +72,7 @@ std::optional<unsigned long> fenetre_nommee(const std::string& affichage, std::s
 }
 
 bool demander_la_fermeture(const std::string& affichage, unsigned long fenetre) {
-    const Connexion d(XOpenDisplay(affichage.c_str()));
+    const Connexion d = ouvrir(affichage);
     if (!d)
         return false;
     XEvent e;

@@ -777,10 +777,10 @@ TEST_F(ProgrammeReel, LeNavigateurGardeSesFichiersTemporairesDansLeDossierDuRun)
     const auto pendant = entrees();
     ASSERT_EQ(pendant.size(), 1u);
     EXPECT_TRUE(pendant[0].starts_with("ormelis-chromium-")) << pendant[0];
-    const auto navigateur = essai::descendants(*chromium);
+    const auto navigateur = essai::vus(essai::descendants(*chromium));
     (void)programme->arreter(SIGKILL);
-    for (pid_t p : navigateur)
-        EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); })) << p;
+    for (const auto& p : navigateur)
+        EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); })) << p.pid;
     EXPECT_EQ(entrees(), pendant);
 }
 
@@ -811,12 +811,12 @@ TEST_F(ProgrammeReel, LaMortDuNavigateurFenetreOuverteEstUnEchec) {
 class ArretParSignal : public ProgrammeReel, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ArretParSignal, FermeCommeLaFenetre) {
-    const auto navigateur = essai::descendants(*chromium);
+    const auto navigateur = essai::vus(essai::descendants(*chromium));
     const auto fin = programme->arreter(GetParam());
     EXPECT_EQ(fin.code, 0) << fin.erreur;
-    for (pid_t p : navigateur)
+    for (const auto& p : navigateur)
         EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
-            << p << " " << essai::executable(p);
+            << p.pid << " " << essai::executable(p.pid);
     for (const auto& e : std::filesystem::directory_iterator(domicile.temporaires()))
         EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
 }
