@@ -3,6 +3,7 @@
 #include "demarrage/fenetre.hpp"
 #include "essai_domicile.hpp"
 #include "essai_faux_navigateur.hpp"
+#include "essai_fins_chromium.hpp"
 #include "essai_processus.hpp"
 #include "essai_programme.hpp"
 #include "plateforme/services.hpp"
@@ -10,6 +11,7 @@
 #include "systeme/fichier.hpp"
 #include "ui/runtime.hpp"
 #include "vue/chromium.hpp"
+#include "vue/pont.hpp"
 
 #include <algorithm>
 #include <csignal>
@@ -44,6 +46,8 @@ bool est_un_lot(const json::Value& m) {
 struct Issue {
     int code = -1;
     std::string erreur;
+    // What the log said (spdlog writes on standard output here).
+    std::string journal;
     std::size_t lots = 0;
     bool pipe_ferme = false;
     int lancements = 0;
@@ -53,17 +57,19 @@ struct Issue {
 // One window run to its end in a fresh scripted browser, which `armer` sets up, the window at
 // hand (to ask for its stop from the browser's side at the moment it chooses).
 Issue executer_fenetre(const std::function<void(essai::FauxNavigateur&, Fenetre&)>& armer,
-                       OptionsFenetre options = {}) {
+                       OptionsFenetre options = {}, ComposantRacine racine = RacineEssai) {
     ui::Runtime runtime(1);
     const auto services = plateforme::Services::du_programme(runtime);
     auto faux = std::make_shared<essai::FauxNavigateur>();
     Issue issue;
     {
-        Fenetre fenetre(runtime, services, std::make_unique<essai::FauxProcessus>(faux),
-                        RacineEssai, options);
+        Fenetre fenetre(runtime, services, std::make_unique<essai::FauxProcessus>(faux), racine,
+                        options);
         armer(*faux, fenetre);
         ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
         issue.code = fenetre.executer();
+        issue.journal = ::testing::internal::GetCapturedStdout();
         issue.erreur = ::testing::internal::GetCapturedStderr();
     }
     issue.lots = static_cast<std::size_t>(std::ranges::count_if(faux->recus, est_un_lot));
@@ -201,6 +207,9 @@ TEST(FenetreFactice, LeNavigateurQuiPartPendantLOuvertureEstUnEchecSaufFenetreFe
             if (code == 0) {
                 EXPECT_EQ(issue.code, 0);
                 EXPECT_EQ(issue.erreur, "");
+                // Nor a word in the log: a window closed is no anomaly of the opening. It warned
+                // of a window size it could not read.
+                EXPECT_EQ(issue.journal, "");
             } else {
                 EXPECT_EQ(issue.code, code_echec_ouverture);
                 EXPECT_TRUE(issue.erreur.starts_with("[ormelis] ")) << issue.erreur;
@@ -292,6 +301,168 @@ TEST(FenetreFactice, LaFinDuNavigateurFenetreOuverte) {
             {.usage = Usage::Preuve});
         EXPECT_EQ(issue.code, verdict);
         EXPECT_EQ(issue.erreur, "");
+    }
+}
+
+// The window closed as Chromium 156 tells it: its page detached "Render process gone.", then
+// closed; the browser closes its pipe and exits a moment later. Every such close ended the editor
+// with exit code 1 and "la page du navigateur s'est détachée (Render process gone.)". The window
+// now lets the browser go on its own, then judges its end: exit code 0 is a closed window (exit
+// code 0, not a word, and the self-test fails, its proof not given); a signal or another code, a
+// failure. A page only detached, whose browser keeps running until the wait is over, is a
+// failure too; one the browser closed, a closed window. A stop asked meanwhile is a stop.
+TEST(FenetreFactice, LaFermetureDuNavigateurSeJugeQuandIlEstParti) {
+    using Faux = essai::FauxNavigateur;
+    // What the browser does once the window waits for it to go.
+    enum class Ensuite : unsigned char { Part, Reste, Arret };
+    struct Cas {
+        const char* nom;
+        std::vector<std::string> messages;
+        Ensuite ensuite;
+        std::optional<int> code;
+        std::optional<int> signal;
+        std::string editeur;
+        std::string preuve;
+    };
+    const std::string fermee = "[ormelis] la fenêtre s'est fermée avant la fin de la preuve\n";
+    const auto fermeture = essai::pour_le_faux(essai::fermeture_chromium_156);
+    const std::vector<std::string> detache = {fermeture.front()};
+    const std::string arret = "[ormelis] le navigateur s'est arrêté (";
+    const std::string avant = " avant la fin de la preuve\n";
+    const Cas cas[] = {
+        {"fermée, quitte avec 0", fermeture, Ensuite::Part, 0, std::nullopt, "", fermee},
+        {"fermée, planté en partant", fermeture, Ensuite::Part, std::nullopt, SIGSEGV,
+         arret + "signal SIGSEGV)\n", arret + "signal SIGSEGV)" + avant},
+        {"fermée, quitte avec 21", fermeture, Ensuite::Part, 21, std::nullopt,
+         arret + "code de sortie 21)\n", arret + "code de sortie 21)" + avant},
+        {"fermée, reste", fermeture, Ensuite::Reste, 0, std::nullopt, "", fermee},
+        {"détachée, reste", detache, Ensuite::Reste, 0, std::nullopt,
+         "[ormelis] la page du navigateur s'est détachée (Render process gone.)\n",
+         "[ormelis] la page du navigateur s'est détachée (Render process gone.)" + avant},
+        {"détachée, un arrêt pendant l'attente", detache, Ensuite::Arret, 0, std::nullopt, "", ""},
+    };
+    for (const auto& c : cas) {
+        for (const auto usage : {Usage::Editeur, Usage::Preuve}) {
+            const bool preuve = usage == Usage::Preuve;
+            SCOPED_TRACE(std::string(c.nom) + (preuve ? " (preuve)" : " (éditeur)"));
+            Faux* navigateur = nullptr;
+            Fenetre* fenetre = nullptr;
+            int attentes = 0;
+            OptionsFenetre options{.usage = usage};
+            // The wait begins: the browser does what the case says, then or never.
+            options.attente_depart.armer = [&](std::chrono::milliseconds,
+                                               std::function<void()> echue) {
+                ++attentes;
+                switch (c.ensuite) {
+                case Ensuite::Part:
+                    navigateur->code_de_sortie = c.code;
+                    navigateur->signal_de_fin = c.signal;
+                    navigateur->mourir();
+                    break;
+                case Ensuite::Reste:
+                    echue();
+                    break;
+                case Ensuite::Arret:
+                    fenetre->demander_arret();
+                    break;
+                }
+                return std::make_shared<int>(0);
+            };
+            const auto issue = executer_fenetre(
+                [&](Faux& faux, Fenetre& f) {
+                    navigateur = &faux;
+                    fenetre = &f;
+                    faux.intercepter = [&faux, &c](const json::Value& m) {
+                        if (est_un_lot(m))
+                            for (const auto& message : c.messages)
+                                faux.recepteur.message(message);
+                        return false;
+                    };
+                },
+                options);
+            const std::string& attendu = preuve ? c.preuve : c.editeur;
+            EXPECT_EQ(issue.erreur, attendu);
+            EXPECT_EQ(issue.code, attendu.empty() ? 0 : code_echec_navigateur);
+            EXPECT_EQ(attentes, 1);
+            EXPECT_TRUE(issue.pipe_ferme);
+        }
+    }
+
+    // Closed so while the window opens: the opening fails, and the browser's end says how.
+    const auto issue = executer_fenetre(
+        [&fermeture](Faux& faux, Fenetre&) {
+            faux.intercepter = [&faux, &fermeture](const json::Value& m) {
+                if (m["method"] != "Page.getFrameTree")
+                    return false;
+                for (const auto& message : fermeture)
+                    faux.recepteur.message(message);
+                faux.mourir();
+                return true;
+            };
+        },
+        {.attente_depart = {std::chrono::hours(1), [](auto, auto) {
+                                ADD_FAILURE() << "gone: no wait";
+                                return std::make_shared<int>(0);
+                            }}});
+    EXPECT_EQ(issue.code, 0);
+    EXPECT_EQ(issue.erreur, "");
+    EXPECT_EQ(issue.lots, 0U);
+}
+
+// The window restarts its browser (a print that overran its limit does), then the new browser
+// dies. The restart's close of the old browser's pipe stayed the new browser's: its crash, or its
+// exit code 21, ended the editor with 0 and not a word, and the self-test said "la fenêtre s'est
+// fermée". Each browser's life is now its own.
+asio::awaitable<void> relancer_une_fois(vue::Pont& pont) {
+    (void)co_await pont.relancer();
+}
+
+ui::Node RacineQuiRelance(ui::Scope& s) {
+    auto& pont = vue::use_pont(s);
+    ui::use_effect(s, [&s, &pont] { ui::spawn(s, relancer_une_fois(pont)); });
+    return ui::el("p").text("ouverte");
+}
+
+TEST(FenetreFactice, UnPlantageApresUneRelanceEstUnEchec) {
+    using Faux = essai::FauxNavigateur;
+    struct Cas {
+        const char* nom;
+        Usage usage;
+        std::optional<int> code;
+        std::optional<int> signal;
+        std::string erreur;
+    };
+    const std::string arret = "[ormelis] le navigateur s'est arrêté (";
+    const Cas cas[] = {
+        {"planté", Usage::Editeur, std::nullopt, SIGSEGV, arret + "signal SIGSEGV)\n"},
+        {"code de sortie 21", Usage::Editeur, 21, std::nullopt, arret + "code de sortie 21)\n"},
+        {"fermé", Usage::Editeur, 0, std::nullopt, ""},
+        {"planté (preuve)", Usage::Preuve, std::nullopt, SIGSEGV,
+         arret + "signal SIGSEGV) avant la fin de la preuve\n"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto issue = executer_fenetre(
+            [&c](Faux& faux, Fenetre&) {
+                // The second edit batch is the new page's, rendered again once restarted.
+                faux.intercepter = [&faux, &c, lots = 0](const json::Value& m) mutable {
+                    if (est_un_lot(m) && ++lots == 2) {
+                        if (c.code == 0)
+                            for (const auto& message :
+                                 essai::pour_le_faux(essai::fermeture_chromium_156))
+                                faux.recepteur.message(message);
+                        faux.code_de_sortie = c.code;
+                        faux.signal_de_fin = c.signal;
+                        faux.mourir();
+                    }
+                    return false;
+                };
+            },
+            {.usage = c.usage}, RacineQuiRelance);
+        EXPECT_EQ(issue.lancements, 2);
+        EXPECT_EQ(issue.lots, 2U);
+        EXPECT_EQ(issue.erreur, c.erreur);
+        EXPECT_EQ(issue.code, c.erreur.empty() ? 0 : code_echec_navigateur);
     }
 }
 
@@ -398,7 +569,9 @@ TEST(FenetreFactice, UnArretAvantLOuvertureNeLanceAucunNavigateur) {
 // "lier" answers the binding too, so that the window opens, and notes the first edit batch
 // ("ouverte"), after which "fermer" closes its page and quits with exit code 0, as a window the
 // user closes; "muet" answers nothing; "charabia" answers its first message with 400 unreadable
-// ones, then nothing.
+// ones, then nothing; "deluge" reads its first message, notes it ("inonde"), then floods its
+// pipe with well-formed messages as fast as it takes them until the pipe is closed, each slower
+// to read than to write (arrays a hundred deep).
 class OuvertureSansFin : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -407,6 +580,14 @@ protected:
         std::ofstream(script) << R"(#!/bin/bash
 d=')" << marques.string() << R"('
 repondre() { printf '{"id":%s,"result":%s}\0' "$1" "$2" >&4; }
+if [ -e "$d/deluge" ]; then
+  IFS= read -r -d '' m <&3
+  : > "$d/inonde"
+  p=$(printf '[%.0s' {1..100})$(printf ']%.0s' {1..100})
+  yes "{\"method\":\"Essai.deluge\",\"params\":{\"p\":$p}}" | tr '\n' '\0' >&4
+  : > "$d/ferme"
+  exit 0
+fi
 if [ -e "$d/muet" ] || [ -e "$d/charabia" ]; then
   premier=1
   while IFS= read -r -d '' m <&3; do
@@ -483,7 +664,7 @@ fi
                           environnement);
         ASSERT_TRUE(essai::attendre_que([&] { return std::filesystem::exists(marques / marque); }))
             << programme->erreur();
-        navigateur = essai::descendants(programme->pid());
+        navigateur = essai::vus(essai::descendants(programme->pid()));
         navigateur.erase(navigateur.begin());
         ASSERT_FALSE(navigateur.empty());
     }
@@ -499,9 +680,9 @@ fi
 
     // Nothing left: no process of the browser, no browser folder in the temporary folder.
     void verifier_que_rien_ne_reste() {
-        for (pid_t p : navigateur)
+        for (const auto& p : navigateur)
             EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
-                << p << " " << essai::executable(p);
+                << p.pid << " " << essai::executable(p.pid);
         for (const auto& e : std::filesystem::directory_iterator(domicile.temporaires()))
             EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
     }
@@ -509,7 +690,7 @@ fi
     essai::DomicileTemporaire domicile;
     std::filesystem::path marques = domicile.racine() / "marques";
     std::optional<essai::Programme> programme;
-    std::vector<pid_t> navigateur;
+    std::vector<essai::Vu> navigateur;
 
 private:
     std::vector<std::string> environnement_;
@@ -545,8 +726,8 @@ TEST_F(OuvertureSansFin, UnSignalPendantLOuvertureTermineAvecLeCode0) {
 // line, with a non-zero exit code. It used to be taken for a closed window, exit code 0.
 TEST_F(OuvertureSansFin, LaMortDuNavigateurPendantLOuvertureEstUnEchec) {
     ASSERT_NO_FATAL_FAILURE(lancer());
-    for (pid_t p : navigateur)
-        ::kill(p, SIGKILL);
+    for (const auto& p : navigateur)
+        ::kill(p.pid, SIGKILL);
     const auto fin = programme->attendre(essai::limite_par_defaut);
     EXPECT_EQ(fin.code, code_echec_ouverture);
     EXPECT_TRUE(fin.erreur.starts_with("[ormelis] ")) << fin.erreur;
@@ -624,8 +805,8 @@ TEST_F(OuvertureSansFin, LaFinDuNavigateurFenetreOuverte) {
             fin = executer(variables);
         } else {
             ASSERT_NO_FATAL_FAILURE(lancer(variables, "ouverte"));
-            for (pid_t p : navigateur)
-                ::kill(p, c.signal);
+            for (const auto& p : navigateur)
+                ::kill(p.pid, c.signal);
             fin = programme->attendre(essai::limite_par_defaut);
         }
         EXPECT_EQ(fin.code, c.code) << fin.erreur;
@@ -685,6 +866,32 @@ TEST_F(OuvertureSansFin, UnNavigateurQuiNeRepondPasEstArreteALaLimite) {
         }
         verifier_que_rien_ne_reste();
     }
+}
+
+// A browser that floods its pipe with well-formed messages before the window opens, faster than
+// the program can handle them: the limit of its first answers runs out all the same, the program
+// says so and ends with 1; and a stop signal ends it with 0, nothing said, nothing left. Neither
+// did: the program read the flood as fast as it came and held what it could not handle yet (a
+// hundred megabytes more each second), and the limit's end and the stop waited behind all of it.
+TEST_F(OuvertureSansFin, UnDelugeAvantLaFenetreNeRetientNiLaLimiteNiLArret) {
+    marquer("deluge");
+    const auto fin = executer({std::string(variable_limite_ouverture) + "=3000"});
+    EXPECT_EQ(fin.code, code_echec_ouverture) << fin.erreur;
+    EXPECT_EQ(fin.erreur, "[ormelis] le navigateur ne répond pas (Target.setDiscoverTargets : "
+                          "aucune réponse en 3 s)\n");
+    EXPECT_TRUE(std::filesystem::exists(marques / "inonde"));
+    EXPECT_TRUE(std::filesystem::exists(marques / "ferme"));
+    verifier_que_rien_ne_reste();
+
+    std::filesystem::remove_all(marques);
+    std::filesystem::create_directories(marques);
+    marquer("deluge");
+    ASSERT_NO_FATAL_FAILURE(lancer({}, "inonde"));
+    const auto arret = programme->arreter(SIGTERM);
+    EXPECT_EQ(arret.code, 0) << arret.erreur;
+    EXPECT_EQ(arret.erreur, "");
+    EXPECT_TRUE(std::filesystem::exists(marques / "ferme"));
+    verifier_que_rien_ne_reste();
 }
 
 // The real program with a browser that cannot start: one that is not there, one that quits at
@@ -767,13 +974,13 @@ TEST(ArretDesLePremierInstant, FinAvecLeCode0EtRienNeReste) {
                 // one the program holds its signals from, without spinning a core meanwhile.
                 essai::limite_par_defaut, [] { std::this_thread::sleep_for(200us); }));
             std::this_thread::sleep_for(delai);
-            const auto tous = essai::descendants(programme.pid());
+            const auto tous = essai::vus(essai::descendants(programme.pid()));
             const auto fin = programme.arreter(signal);
             EXPECT_EQ(fin.code, 0) << fin.erreur;
             EXPECT_EQ(fin.erreur, "");
-            for (pid_t p : tous)
+            for (const auto& p : tous)
                 EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
-                    << p << " " << essai::executable(p);
+                    << p.pid << " " << essai::executable(p.pid);
             std::error_code erreur;
             for (const auto& racine : {domicile.racine(), domicile.temporaires().parent_path()})
                 for (const auto& e :

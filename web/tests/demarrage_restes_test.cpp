@@ -1,6 +1,7 @@
 // What a run killed outright leaves behind (its browser's folder in the temporary folder, a
 // draft's half-written file) goes at the next start; a live run's stays, and nothing else is
 // touched. The lock that tells them apart, then the real program killed with SIGKILL.
+#include "demarrage/restes.hpp"
 #include "essai_demarrage.hpp"
 #include "essai_domicile.hpp"
 #include "essai_programme.hpp"
@@ -8,6 +9,7 @@
 #include "systeme/enfant.hpp"
 #include "systeme/fichier.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -153,6 +155,20 @@ TEST(Abandons, UnFichierEcritEnPlaceNeLaissePasDeVerrou) {
     ASSERT_TRUE(systeme::remplacer_fichier(cible, "{}", 0600));
     EXPECT_TRUE(systeme::abandonne(cible));
     EXPECT_EQ(std::distance(fs::directory_iterator(d.chemin()), fs::directory_iterator()), 1);
+}
+
+// A mimeapps.list kept elsewhere behind a link (with the user's other settings, say) is rewritten
+// where it lives: its folder is one where the program writes by a rename, its leftovers looked for
+// there too.
+TEST(Restes, UneListeDerriereUnLienEstChercheeOuElleVit) {
+    essai::DomicileTemporaire domicile;
+    const auto ailleurs = domicile.racine() / "reglages";
+    fs::create_directories(ailleurs);
+    std::ofstream(ailleurs / "mimeapps.list") << "";
+    fs::create_symlink(ailleurs / "mimeapps.list", domicile.config() / "mimeapps.list");
+    const auto dossiers = demarrage::dossiers_ecrits_par_renommage();
+    EXPECT_NE(std::ranges::find(dossiers, fs::canonical(ailleurs)), dossiers.end());
+    EXPECT_NE(std::ranges::find(dossiers, domicile.config()), dossiers.end());
 }
 
 #ifdef ORMELIS_BINARY

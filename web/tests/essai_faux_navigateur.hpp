@@ -151,11 +151,11 @@ private:
     std::shared_ptr<FauxNavigateur> n_;
 };
 
-// The count of a browser's first answers (vue::LimiteReponses), run out by the test when it says,
+// The count of a browser's first answers (vue::Delai), run out by the test when it says,
 // in place of a clock: what a test of the limit shows then holds on a machine of any speed.
 class MinuterieManuelle {
 public:
-    [[nodiscard]] vue::LimiteReponses limite(std::chrono::milliseconds duree) {
+    [[nodiscard]] vue::Delai limite(std::chrono::milliseconds duree) {
         return {duree, [this](std::chrono::milliseconds, std::function<void()> echue) {
                     auto armee = std::make_shared<int>(0);
                     armees_.push_back({armee, std::move(echue)});

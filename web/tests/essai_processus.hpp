@@ -16,6 +16,8 @@ struct Processus {
     pid_t pid;
     pid_t parent;
     char etat;
+    // When it started, in clock ticks since boot: with the pid, it names one process.
+    unsigned long long debut;
 };
 
 inline std::optional<Processus> lire_processus(pid_t pid) {
@@ -28,8 +30,13 @@ inline std::optional<Processus> lire_processus(pid_t pid) {
     if (fin == std::string::npos)
         return std::nullopt;
     std::istringstream reste(ligne.substr(fin + 2));
-    Processus p{pid, 0, '?'};
+    Processus p{pid, 0, '?', 0};
     reste >> p.etat >> p.parent;
+    // The start time is the 22nd field; the state was the 3rd, the parent the 4th.
+    std::string champ;
+    for (int i = 5; i < 22; ++i)
+        reste >> champ;
+    reste >> p.debut;
     return p;
 }
 
@@ -89,6 +96,28 @@ inline bool attend_un_verrou(pid_t pid) {
 inline bool disparu(pid_t pid) {
     const auto p = lire_processus(pid);
     return !p || p->etat == 'Z' || p->etat == 'X';
+}
+
+// A process as it was seen: its pid and its start time. Pids wrap around (at 32,768 on many
+// machines) and a busy test run starts thousands of processes: a pid seen a minute ago may be
+// another process's now, which a check for what was left must not take for the one it seeks.
+struct Vu {
+    pid_t pid;
+    unsigned long long debut;
+};
+
+inline std::vector<Vu> vus(const std::vector<pid_t>& pids) {
+    std::vector<Vu> liste;
+    for (pid_t p : pids)
+        if (const auto processus = lire_processus(p))
+            liste.push_back({p, processus->debut});
+    return liste;
+}
+
+// Gone, a zombie waiting to be reaped, or its pid now another process's.
+inline bool disparu(const Vu& vu) {
+    const auto p = lire_processus(vu.pid);
+    return !p || p->etat == 'Z' || p->etat == 'X' || p->debut != vu.debut;
 }
 
 } // namespace ormelis::essai

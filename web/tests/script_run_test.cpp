@@ -66,11 +66,12 @@ TEST(ScriptRun, UnSignalArreteLEditeurSonNavigateurEtLaMaison) {
             return present("maison") && present("ormelis") && present("chromium");
         },
         180s));
+    const auto vus = essai::vus(tous);
     ::kill(script.pid(), SIGTERM);
     ASSERT_TRUE(essai::attendre_que([&] { return script.fini(); }, 180s));
-    for (pid_t p : tous)
+    for (const auto& p : vus)
         EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
-            << p << " " << essai::executable(p);
+            << p.pid << " " << essai::executable(p.pid);
     for (const auto& e : fs::directory_iterator(domicile.temporaires()))
         EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
 }

@@ -416,6 +416,27 @@ TEST(RemplacerFichier, LesNomsProvisoiresSeReconnaissent) {
     EXPECT_NE(systeme::nom_provisoire("registre.json"), nom);
 }
 
+// Where a link leads in the end, links on the way followed; nothing for a file that is no link,
+// a link that leads nowhere, or nothing at all.
+TEST(DestinationDuLien, LaFinDuCheminSansLiens) {
+    essai::DomicileTemporaire domicile;
+    const auto r = fs::canonical(domicile.racine());
+    fs::create_directory(r / "ailleurs");
+    std::ofstream(r / "ailleurs" / "mimeapps.list") << "";
+    fs::create_symlink(r / "ailleurs" / "mimeapps.list", r / "lien");
+    fs::create_symlink("lien", r / "lien-du-lien");
+    fs::create_symlink(r / "absent", r / "lien-perdu");
+    const std::vector<std::pair<fs::path, std::optional<fs::path>>> cas{
+        {r / "lien", r / "ailleurs" / "mimeapps.list"},
+        {r / "lien-du-lien", r / "ailleurs" / "mimeapps.list"},
+        {r / "ailleurs" / "mimeapps.list", std::nullopt},
+        {r / "lien-perdu", std::nullopt},
+        {r / "absent", std::nullopt},
+    };
+    for (const auto& [chemin, attendu] : cas)
+        EXPECT_EQ(systeme::destination_du_lien(chemin), attendu) << chemin;
+}
+
 // The runtime folder is taken only when it is the user's private folder: a relative value, a
 // folder others may enter, a link to a private folder, a file, or a missing folder is passed over
 // for the session manager's own, or none.

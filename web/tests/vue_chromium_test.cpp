@@ -1,5 +1,6 @@
 // The web view against the real Chromium, headless, in a throw-away home.
 #include "demarrage/fenetre.hpp"
+#include "essai_affichage.hpp"
 #include "essai_chromium.hpp"
 #include "essai_domicile.hpp"
 #include "essai_foyer.hpp"
@@ -334,59 +335,6 @@ TEST_F(NavigateurReel, FermerLaFenetreTermineEtLesAppelsEchouent) {
     EXPECT_EQ(fermetures, 1);
 }
 
-// A display of its own (Xvfb), for the browser's app window. Xvfb picks a free display and writes
-// its number on its standard output once it accepts clients. Ended with SIGTERM, after the
-// browser, so that it removes its lock and socket files.
-class AffichageVirtuel {
-public:
-    explicit AffichageVirtuel(const std::filesystem::path& racine)
-        : xvfb_(dossier(racine), "/usr/bin/Xvfb",
-                {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}) {
-        std::string numero;
-        if (essai::attendre_que([&] {
-                numero = xvfb_.sortie();
-                return numero.find('\n') != std::string::npos;
-            }))
-            nom_ = ":" + numero.substr(0, numero.find('\n'));
-    }
-    ~AffichageVirtuel() { (void)xvfb_.arreter(SIGTERM); }
-    AffichageVirtuel(const AffichageVirtuel&) = delete;
-    AffichageVirtuel& operator=(const AffichageVirtuel&) = delete;
-
-    // Empty when Xvfb gave no display.
-    [[nodiscard]] const std::string& nom() const { return nom_; }
-    [[nodiscard]] std::string erreur() const { return xvfb_.erreur(); }
-
-    // The web view in an app window on this display.
-    std::expected<std::unique_ptr<vue::Navigateur>, std::string>
-    ouvrir(asio::io_context& contexte) const {
-        const char* ancien = std::getenv("DISPLAY");
-        const std::optional<std::string> affichage_avant =
-            ancien ? std::optional<std::string>(ancien) : std::nullopt;
-        ::setenv("DISPLAY", nom_.c_str(), 1);
-        auto ouvert = executer(
-            contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
-                                              std::make_unique<vue::Chromium>(vue::OptionsChromium{
-                                                  .affichage = vue::Affichage::Fenetre}),
-                                              vue::configuration_fenetre()));
-        if (affichage_avant)
-            ::setenv("DISPLAY", affichage_avant->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
-        return ouvert;
-    }
-
-private:
-    static std::filesystem::path dossier(const std::filesystem::path& racine) {
-        auto d = racine / "xvfb";
-        std::filesystem::create_directories(d);
-        return d;
-    }
-
-    essai::Programme xvfb_;
-    std::string nom_;
-};
-
 // The web view in an app window on a display of its own, a paired household behind it.
 class NavigateurFenetre : public essai::FoyerApparie {
 protected:
@@ -403,7 +351,7 @@ protected:
         navigateur = std::move(*ouvert);
     }
 
-    std::optional<AffichageVirtuel> affichage;
+    std::optional<essai::AffichageVirtuel> affichage;
     asio::io_context contexte;
     std::unique_ptr<vue::Navigateur> navigateur;
 };
@@ -829,10 +777,10 @@ TEST_F(ProgrammeReel, LeNavigateurGardeSesFichiersTemporairesDansLeDossierDuRun)
     const auto pendant = entrees();
     ASSERT_EQ(pendant.size(), 1u);
     EXPECT_TRUE(pendant[0].starts_with("ormelis-chromium-")) << pendant[0];
-    const auto navigateur = essai::descendants(*chromium);
+    const auto navigateur = essai::vus(essai::descendants(*chromium));
     (void)programme->arreter(SIGKILL);
-    for (pid_t p : navigateur)
-        EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); })) << p;
+    for (const auto& p : navigateur)
+        EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); })) << p.pid;
     EXPECT_EQ(entrees(), pendant);
 }
 
@@ -863,12 +811,12 @@ TEST_F(ProgrammeReel, LaMortDuNavigateurFenetreOuverteEstUnEchec) {
 class ArretParSignal : public ProgrammeReel, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ArretParSignal, FermeCommeLaFenetre) {
-    const auto navigateur = essai::descendants(*chromium);
+    const auto navigateur = essai::vus(essai::descendants(*chromium));
     const auto fin = programme->arreter(GetParam());
     EXPECT_EQ(fin.code, 0) << fin.erreur;
-    for (pid_t p : navigateur)
+    for (const auto& p : navigateur)
         EXPECT_TRUE(essai::attendre_que([&] { return essai::disparu(p); }))
-            << p << " " << essai::executable(p);
+            << p.pid << " " << essai::executable(p.pid);
     for (const auto& e : std::filesystem::directory_iterator(domicile.temporaires()))
         EXPECT_FALSE(e.path().filename().string().starts_with("ormelis-chromium-")) << e.path();
 }

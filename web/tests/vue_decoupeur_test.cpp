@@ -1,10 +1,20 @@
+#include "systeme/appels.hpp"
+#include "vue/contingent.hpp"
 #include "vue/decoupeur.hpp"
+#include "vue/transport_tube.hpp"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ormelis::vue::Decoupeur;
+namespace systeme = ormelis::systeme;
+namespace vue = ormelis::vue;
 using namespace std::string_literals;
 
 namespace {
@@ -38,6 +48,71 @@ TEST(Decoupeur, RendLesMessagesEntiersQuelleQueSoitLaCoupe) {
         EXPECT_EQ(recus, c.attendus) << c.nom;
         EXPECT_EQ(d.en_attente(), c.reste) << c.nom;
     }
+}
+
+// A browser that writes well-formed messages as fast as its pipe takes them, to a program that
+// handles them one at a time: the pipe's reader waits while the ceiling's worth are unhandled, so
+// the program never holds more of them than that, and the browser, its pipe full, gets no further
+// ahead than what the pipe and one read hold. The reader used to read as fast as the browser
+// wrote, and the program held every message it could not handle yet: gigabytes in minutes.
+TEST(Contingent, LeTubeNEstPasLuPlusVitequeSesMessagesNeSontTraites) {
+    constexpr std::size_t plafond = 16;
+    constexpr std::size_t a_traiter = 20000;
+    const std::string message = std::string(R"({"method":"Essai.deluge","params":{}})") + '\0';
+    auto vers = systeme::tube();
+    auto depuis = systeme::tube();
+    ASSERT_TRUE(vers && depuis);
+    std::atomic<std::size_t> ecrits{0};
+    std::thread navigateur([&ecrits, &message, fd = std::move(depuis->ecriture)] {
+        // Until the program closes its end: the write fails then (SIGPIPE is ignored).
+        while (systeme::ecrire_tout(fd.get(), message))
+            ++ecrits;
+    });
+
+    vue::Contingent contingent(plafond);
+    std::mutex mutex;
+    std::condition_variable arrive;
+    std::deque<std::string> recus;
+    bool fini = false;
+    {
+        vue::TransportTube transport(std::move(vers->ecriture), std::move(depuis->lecture));
+        transport.demarrer(vue::Recepteur{
+            .message =
+                [&](std::string m) {
+                    contingent.entrer();
+                    std::lock_guard verrou(mutex);
+                    recus.push_back(std::move(m));
+                    arrive.notify_one();
+                },
+            .fin =
+                [&] {
+                    std::lock_guard verrou(mutex);
+                    fini = true;
+                    arrive.notify_one();
+                },
+            .attendre_place = [&contingent] { contingent.attendre_place(); },
+        });
+        // The program's side, one message at a time.
+        std::size_t ecart_max = 0;
+        for (std::size_t traites = 0; traites < a_traiter; ++traites) {
+            std::unique_lock verrou(mutex);
+            arrive.wait(verrou, [&] { return !recus.empty() || fini; });
+            ASSERT_FALSE(recus.empty());
+            EXPECT_EQ(recus.front(), message.substr(0, message.size() - 1));
+            recus.pop_front();
+            verrou.unlock();
+            contingent.sortir();
+            ecart_max = std::max(ecart_max, ecrits.load() - traites);
+        }
+        // At most the ceiling held, and the browser no further ahead than the ceiling, the pipe
+        // (64 KiB) and one read (64 KiB) of messages.
+        EXPECT_LE(contingent.plus_haut(), plafond);
+        EXPECT_LE(ecart_max, plafond + 2 * (std::size_t{64} * 1024 / message.size() + 1) + 1);
+        // The reader may wait for room: the pipe closed, it is let go and sees the close.
+        transport.fermer();
+        contingent.fermer();
+    }
+    navigateur.join();
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include "essai_domicile.hpp"
 #include "essai_faux_navigateur.hpp"
 #include "essai_navigateur.hpp"
+#include "systeme/appels.hpp"
+#include "vue/contingent.hpp"
 #include "vue/evaluer.hpp"
 #include "vue/imprimer_pdf.hpp"
 #include "vue/navigateur.hpp"
+#include "vue/transport_tube.hpp"
 
 #include "json/reader.hpp"
 #include "json/sink.hpp"
@@ -13,10 +16,13 @@
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/detached.hpp>
+#include <atomic>
 #include <deque>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -258,8 +264,10 @@ TEST_F(NavigateurFactice, LaMortDuNavigateurFaitEchouerLesAppelsEtPrevientUneFoi
 }
 
 // The window's page gone (closed, detached) ends the navigator as a closed window; the page
-// crashed, or detached for another reason than its close, ends it with a failure that its owner
-// reports: a crash is no closed window.
+// crashed ends it with a failure that its owner reports: a crash is no closed window. A detach
+// is a closed window whatever reason the browser gives when the browser then quits with exit code
+// 0: Chromium 156 says "Render process gone." for every close of its window, which was taken for
+// a failure, so that every close ended the editor with exit code 1.
 TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
     struct Cas {
         const char* nom;
@@ -307,8 +315,8 @@ TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
          {{"reason", "Render process gone."}},
          true,
          true,
-         false,
-         "la page du navigateur s'est détachée (Render process gone.)"},
+         true,
+         {}},
         {"la page tombée", "Inspector.targetCrashed", Value::object(), true, true, false, tombee},
         {"la cible tombée",
          "Target.targetCrashed",
@@ -339,6 +347,14 @@ TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
         if (c.termine) {
             EXPECT_EQ(navigateur->fenetre_fermee(), c.fenetre_fermee) << c.nom;
             EXPECT_EQ(navigateur->panne(), c.panne) << c.nom;
+            // The browser then quit on its own with exit code 0: a closed window, but for a
+            // crash.
+            navigateur->fermer();
+            const auto verdict = navigateur->vie().juger(vue::FinAttendue::Fermeture);
+            EXPECT_EQ(verdict.sorte,
+                      c.panne ? vue::Verdict::Sorte::Echec : vue::Verdict::Sorte::Fermee)
+                << c.nom;
+            EXPECT_EQ(verdict.ligne, c.panne.value_or("")) << c.nom;
         }
     }
     for (const auto& c : cas) {
@@ -426,6 +442,83 @@ TEST_F(NavigateurFactice, LaLimiteDesPremieresReponses) {
     EXPECT_FALSE(*long_appel);
     EXPECT_EQ(fermetures, 1);
     EXPECT_TRUE(navigateur->ferme());
+}
+
+// A browser that floods its real pipe with well-formed messages from its start and answers
+// nothing, and the count of its first answers, which its own side runs out a few thousand
+// messages into the flood.
+struct Deluge {
+    static constexpr std::size_t avant_la_limite = 5000;
+    static constexpr std::size_t en_tout = 1'000'000;
+    const std::string message =
+        std::string(R"({"method":"Target.targetInfoChanged","params":{"targetInfo":{}}})") + '\0';
+    std::atomic<std::size_t> ecrits{0};
+    std::mutex mutex;
+    std::function<void()> echue;
+    std::thread ecrivain;
+
+    vue::Delai limite() {
+        return {std::chrono::seconds(60), [this](auto, std::function<void()> e) {
+                    std::lock_guard verrou(mutex);
+                    echue = std::move(e);
+                    return std::make_shared<int>(0);
+                }};
+    }
+};
+
+class ProcessusDeluge final : public vue::ProcessusNavigateur {
+public:
+    explicit ProcessusDeluge(std::shared_ptr<Deluge> d) : d_(std::move(d)) {}
+    std::expected<std::unique_ptr<vue::Transport>, std::string> lancer() override {
+        auto vers = systeme::tube();
+        auto depuis = systeme::tube();
+        if (!vers || !depuis)
+            return std::unexpected("tube");
+        // What we send stays unread in the pipe.
+        lecture_ = std::move(vers->lecture);
+        d_->ecrivain = std::thread([d = d_, fd = std::move(depuis->ecriture)] {
+            // Until the flood ends, or the program closes its end (the write fails then).
+            while (d->ecrits < Deluge::en_tout && systeme::ecrire_tout(fd.get(), d->message))
+                if (++d->ecrits == Deluge::avant_la_limite) {
+                    std::lock_guard verrou(d->mutex);
+                    if (d->echue)
+                        d->echue();
+                }
+        });
+        return std::make_unique<vue::TransportTube>(std::move(vers->ecriture),
+                                                    std::move(depuis->lecture));
+    }
+    void arreter() override {
+        if (d_->ecrivain.joinable())
+            d_->ecrivain.join();
+    }
+
+private:
+    std::shared_ptr<Deluge> d_;
+    systeme::Descripteur lecture_;
+};
+
+// A flood of well-formed messages before the window: the limit of the first answers runs out in
+// its middle and the opening fails on it, and the browser never gets further ahead of the program
+// than the messages the program holds at most (vue::messages_retenus_au_plus, a few times over,
+// as the failure finds its way out of the opening), its pipe and one read. The limit's end used
+// to wait behind every message that the flood brought, and the program held them all: with a
+// browser writing a million a second, the limit never ran out, and its memory grew by a hundred
+// megabytes a second.
+TEST_F(NavigateurFactice, UnDelugeAvantLaFenetreNeRetientNiLaLimiteNiLesMessages) {
+    auto deluge = std::make_shared<Deluge>();
+    auto ouvert =
+        executer(contexte, vue::Navigateur::ouvrir(contexte.get_executor(),
+                                                   std::make_unique<ProcessusDeluge>(deluge),
+                                                   vue::ConfigurationFenetre{}, deluge->limite()));
+    ASSERT_FALSE(ouvert);
+    EXPECT_EQ(ouvert.error(), "le navigateur ne répond pas (Target.setDiscoverTargets : aucune "
+                              "réponse en 60 s)");
+    // The navigator is gone, its browser stopped: the flood is over.
+    EXPECT_FALSE(deluge->ecrivain.joinable());
+    const std::size_t tube_et_lecture = 2 * (std::size_t{64} * 1024 / deluge->message.size() + 1);
+    EXPECT_LE(deluge->ecrits,
+              Deluge::avant_la_limite + 16 * vue::messages_retenus_au_plus + tube_et_lecture);
 }
 
 TEST_F(NavigateurFactice, UnAppelAnnuleFinitAussitotEtSaReponseTardiveEstIgnoree) {

@@ -11,85 +11,22 @@
 #include "vue/navigateur.hpp"
 #include "vue/pont.hpp"
 #include "vue/processus_navigateur.hpp"
-#include "vue/transport.hpp"
+#include "vue/vie_navigateur.hpp"
 #include "vue/web_view_backend.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
-#include <atomic>
 #include <charconv>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <spdlog/spdlog.h>
 
 namespace ormelis::demarrage {
 
 namespace {
-
-// What the teardown needs to know of the browser the opening started: its transport, which the
-// teardown closes when the opening has not ended, and whether the browser closed the pipe before
-// we did (it went away on its own).
-struct Suivi {
-    std::shared_ptr<vue::Transport> transport;
-    // Set on the pipe's reader thread, read on the main thread.
-    std::atomic<bool> ferme_par_nous{false};
-    std::atomic<bool> ferme_par_le_navigateur{false};
-};
-
-// The transport the navigator owns, shared with the teardown.
-class TransportPartage final : public vue::Transport {
-public:
-    TransportPartage(std::shared_ptr<vue::Transport> transport, std::shared_ptr<Suivi> suivi)
-        : transport_(std::move(transport)), suivi_(std::move(suivi)) {}
-    void demarrer(vue::Recepteur recepteur) override {
-        auto fin = std::move(recepteur.fin);
-        // Held weakly: the transport keeps its receiver, and the record keeps the transport.
-        recepteur.fin = [faible = std::weak_ptr<Suivi>(suivi_), fin = std::move(fin)] {
-            if (auto suivi = faible.lock(); suivi && !suivi->ferme_par_nous)
-                suivi->ferme_par_le_navigateur = true;
-            fin();
-        };
-        transport_->demarrer(std::move(recepteur));
-    }
-    bool envoyer(std::string_view message) override { return transport_->envoyer(message); }
-    void fermer() override {
-        suivi_->ferme_par_nous = true;
-        transport_->fermer();
-    }
-
-private:
-    std::shared_ptr<vue::Transport> transport_;
-    std::shared_ptr<Suivi> suivi_;
-};
-
-// The browser as the navigator sees it; the process itself is shared with the teardown, which
-// stops it even when the opening never made a navigator.
-class ProcessusSuivi final : public vue::ProcessusNavigateur {
-public:
-    ProcessusSuivi(std::shared_ptr<vue::ProcessusNavigateur> processus,
-                   std::shared_ptr<Suivi> suivi)
-        : processus_(std::move(processus)), suivi_(std::move(suivi)) {}
-    std::expected<std::unique_ptr<vue::Transport>, std::string> lancer() override {
-        auto transport = processus_->lancer();
-        if (!transport)
-            return std::unexpected(std::move(transport).error());
-        suivi_->transport = std::shared_ptr<vue::Transport>(std::move(*transport));
-        return std::make_unique<TransportPartage>(suivi_->transport, suivi_);
-    }
-    void arreter() override { processus_->arreter(); }
-    std::optional<pid_t> groupe() const override { return processus_->groupe(); }
-    std::optional<int> code_de_sortie() const override { return processus_->code_de_sortie(); }
-    std::optional<int> signal_de_fin() const override { return processus_->signal_de_fin(); }
-
-private:
-    std::shared_ptr<vue::ProcessusNavigateur> processus_;
-    std::shared_ptr<Suivi> suivi_;
-};
 
 // What the window hands to the whole tree: the bridge to the web view and the household link's
 // services, both living as long as the window.
@@ -105,18 +42,6 @@ ui::Node FournisseurFenetre(ui::Scope& s, const ProprietesFenetre& p) {
     ui::provide_context(s, vue::ContextePont{p.pont});
     ui::provide_context(s, *p.services);
     return ui::component(p.racine);
-}
-
-// How a stopped browser ended: "code de sortie 3", "signal SIGSEGV".
-std::string fin_du_processus(const vue::ProcessusNavigateur& processus) {
-    if (const auto code = processus.code_de_sortie())
-        return "code de sortie " + std::to_string(*code);
-    if (const auto signal = processus.signal_de_fin()) {
-        const char* nom = ::sigabbrev_np(*signal);
-        return nom != nullptr ? "signal SIG" + std::string(nom)
-                              : "signal " + std::to_string(*signal);
-    }
-    return "fin sans code de sortie";
 }
 
 void ligne_ormelis(const std::string& texte) {
@@ -145,10 +70,10 @@ struct Fenetre::Etat {
 
     ui::Runtime& runtime;
     const plateforme::Services& services;
-    std::shared_ptr<vue::ProcessusNavigateur> processus;
+    // Until the navigator takes it, as the opening begins.
+    std::unique_ptr<vue::ProcessusNavigateur> processus;
     ComposantRacine racine;
     OptionsFenetre options;
-    std::shared_ptr<Suivi> suivi = std::make_shared<Suivi>();
     // Destroyed in reverse order: the renderer sends to the back end, which sends to the
     // navigator.
     std::unique_ptr<vue::Navigateur> navigateur;
@@ -157,13 +82,13 @@ struct Fenetre::Etat {
     std::unique_ptr<ui::Renderer> renderer;
     bool ouverture_finie = false;
     bool arret_demande = false;
-    // The open window's browser ended on its own (closed, gone, failed): the end is judged once
-    // the browser is stopped, its exit known.
-    bool parti = false;
-    // Why the browser failed the navigator, and whether its window was closed, kept for that
-    // judgement.
-    std::optional<std::string> panne;
-    bool fenetre_fermee = false;
+    // The window is over on the browser's side (its page went, the browser went, the opening
+    // failed): the loop ends as soon as nothing more is to be learnt of the browser's end.
+    bool fin_en_vue = false;
+    // The count of the time a browser whose page went has to go on its own; dropped, it stops.
+    std::shared_ptr<void> attente_depart;
+    // Why the opening failed, said when nothing the browser did says more.
+    std::optional<std::string> raison_ouverture;
     // A self-test's verdict.
     std::optional<int> code_demande;
     int code = 0;
@@ -178,45 +103,60 @@ struct Fenetre::Etat {
         code = code_echec;
     }
 
-    // The window cannot open: the browser did not start, or it went away, refused a call or did
-    // not answer in time during the opening. Asked to stop meanwhile, the browser was stopped
-    // under the opening: no failure of ours, and the program ends as asked. So does the editor
-    // whose browser quit on its own with exit code 0: its window was closed while it opened, as a
-    // user closes it.
-    void echec(const std::string& raison) {
-        if (!arret_demande) {
-            if (!suivi->ferme_par_le_navigateur) {
-                echouer(raison, code_echec_ouverture);
-            } else {
-                // It is on its way out: this waits for its end.
-                processus->arreter();
-                if (options.usage == Usage::Preuve || processus->code_de_sortie() != 0)
-                    echouer("le navigateur s'est arrêté pendant l'ouverture de la fenêtre (" +
-                                fin_du_processus(*processus) + ")",
-                            code_echec_ouverture);
-            }
+    // The window is over on the browser's side. A browser whose page went and that still holds
+    // its pipe is let go on its own a while first: it quits within a second or two when its
+    // window is closed, and how it quits tells whether that was a close (vue::VieNavigateur).
+    void conclure() {
+        fin_en_vue = true;
+        if (!arret_demande && navigateur && navigateur->vie().attend_le_depart()) {
+            if (!attente_depart)
+                attente_depart =
+                    vue::armer_delai(options.attente_depart, runtime.main_executor(),
+                                     [executeur = runtime.main_executor(), &r = runtime] {
+                                         asio::post(executeur, [&r] { r.stop(); });
+                                     });
+            return;
         }
         runtime.stop();
     }
 
-    // The loop has ended and the browser is stopped. A browser that ended on its own under the
-    // open window: closed by the user (its page went first, or it quit with exit code 0), the
-    // editor ends well; dead by a signal or with another code, or its page crashed, it failed. A
-    // self-test fails whenever it goes before the verdict.
-    void juger_le_depart() {
-        if (!parti || arret_demande || code_demande)
+    // The window cannot open: the browser did not start, or it went away, refused a call or did
+    // not answer in time during the opening. How it is said is decided once the browser is
+    // stopped (juger).
+    void echec(const std::string& raison) {
+        raison_ouverture = raison;
+        conclure();
+    }
+
+    // The loop has ended and the browser is stopped. Asked to stop, or given a self-test's verdict,
+    // the program ends as asked. Otherwise the browser's life says how it ended
+    // (vue::VieNavigateur): closed by the user, the editor ends well; failed, one line says how.
+    // A self-test fails whenever the browser goes before the verdict. Without a word of the
+    // browser's own, the opening's failure is said.
+    void juger(const vue::VieNavigateur& vie) {
+        if (arret_demande || code_demande)
             return;
         const bool preuve = options.usage == Usage::Preuve;
-        std::optional<std::string> raison = panne;
-        if (!raison && !fenetre_fermee && suivi->ferme_par_le_navigateur) {
-            if (preuve || processus->code_de_sortie() != 0)
-                raison = "le navigateur s'est arrêté (" + fin_du_processus(*processus) + ")";
-        } else if (!raison && preuve) {
-            raison = "la fenêtre s'est fermée";
+        const auto verdict =
+            vie.juger(preuve ? vue::FinAttendue::Verdict : vue::FinAttendue::Fermeture);
+        switch (verdict.sorte) {
+        case vue::Verdict::Sorte::Fermee:
+        case vue::Verdict::Sorte::Arretee:
+            return;
+        case vue::Verdict::Sorte::Echec:
+            if (vie.ouverte())
+                echouer(preuve ? verdict.ligne + " avant la fin de la preuve" : verdict.ligne,
+                        code_echec_navigateur);
+            else
+                echouer(verdict.ligne, code_echec_ouverture);
+            return;
+        case vue::Verdict::Sorte::EnVie:
+            break;
         }
-        if (raison)
-            echouer(preuve ? *raison + " avant la fin de la preuve" : *raison,
-                    code_echec_navigateur);
+        if (raison_ouverture)
+            echouer(*raison_ouverture, code_echec_ouverture);
+        else if (preuve && fin_en_vue)
+            echouer("la fenêtre s'est fermée avant la fin de la preuve", code_echec_navigateur);
     }
 
     // Each wait may end after a stop was asked: the opening then goes no further, and what it
@@ -225,23 +165,23 @@ struct Fenetre::Etat {
         // Asked before the opening began: no browser is started at all.
         if (e.arret_demande)
             co_return;
-        auto ouvert = co_await vue::Navigateur::ouvrir(
-            e.runtime.main_executor(), std::make_unique<ProcessusSuivi>(e.processus, e.suivi),
-            vue::configuration_fenetre(), e.options.limite_ouverture);
-        if (!ouvert) {
-            e.echec(ouvert.error());
+        e.navigateur =
+            vue::Navigateur::creer(e.runtime.main_executor(), std::move(e.processus),
+                                   vue::configuration_fenetre(), e.options.limite_ouverture);
+        // While the window opens, a browser that goes away fails the call the opening waits
+        // for, and the opening ends the window; once open, its end is the window's end.
+        e.navigateur->sur_fermeture([&e] {
+            if (e.ouverture_finie)
+                e.conclure();
+        });
+        e.navigateur->sur_depart([&e] {
+            if (e.fin_en_vue)
+                e.runtime.stop();
+        });
+        if (auto demarre = co_await e.navigateur->demarrer(); !demarre) {
+            e.echec(demarre.error());
             co_return;
         }
-        e.navigateur = std::move(*ouvert);
-        // While the window opens, a browser that goes away fails the call the opening waits
-        // for, and the opening judges it; once open, its end is the window's, judged once the
-        // browser is stopped.
-        e.navigateur->sur_fermeture([&e] {
-            if (e.ouverture_finie) {
-                e.parti = true;
-                e.runtime.stop();
-            }
-        });
         if (e.arret_demande)
             co_return;
         auto attache = co_await vue::WebViewBackend::attach(*e.navigateur);
@@ -257,7 +197,8 @@ struct Fenetre::Etat {
         e.renderer = std::make_unique<ui::Renderer>(e.runtime.main_executor(), *e.backend);
         e.renderer->mount(ui::component(FournisseurFenetre,
                                         ProprietesFenetre{e.pont.get(), &e.services, e.racine}));
-        // The first answers came: from here on, calls wait as long as they take (a print).
+        // The first answers came: from here on, calls wait as long as they take (a print), and
+        // the browser goes from under an open window.
         e.navigateur->lever_la_limite();
         spdlog::debug("[fenetre] ouverte");
     }
@@ -266,10 +207,8 @@ struct Fenetre::Etat {
         co_await mettre_en_place(e);
         e.ouverture_finie = true;
         // Opened as the browser went away: its word of it came while the opening ran.
-        if (e.renderer && e.navigateur->ferme()) {
-            e.parti = true;
-            e.runtime.stop();
-        }
+        if (e.renderer && e.navigateur->ferme())
+            e.conclure();
     }
 
     // The loop has ended. An opening still under way waits for the browser's answers and holds
@@ -279,8 +218,8 @@ struct Fenetre::Etat {
         if (!ouverture_finie) {
             // Whatever ended the loop, the window is over: the opening goes no further.
             arret_demande = true;
-            if (suivi->transport)
-                suivi->transport->fermer();
+            if (navigateur)
+                navigateur->fermer();
             auto& principal = runtime.main_context();
             // Restarted at each turn: a stop asked meanwhile must not cut this short.
             while (!ouverture_finie) {
@@ -289,18 +228,18 @@ struct Fenetre::Etat {
                     break;
             }
         }
+        attente_depart.reset();
         renderer.reset();
         backend.reset();
         pont.reset();
+        // The browser stopped, its profile removed, its end noted.
+        vue::VieNavigateur vie;
         if (navigateur) {
-            panne = navigateur->panne();
-            fenetre_fermee = navigateur->fenetre_fermee();
+            navigateur->fermer();
+            vie = navigateur->vie();
         }
         navigateur.reset();
-        // The navigator's end stopped the browser; a browser the opening started without ever
-        // making a navigator is stopped here, its profile removed.
-        processus->arreter();
-        juger_le_depart();
+        juger(vie);
     }
 };
 

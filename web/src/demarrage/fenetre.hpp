@@ -39,6 +39,9 @@ enum class Usage : unsigned char {
 
 // How long the browser may take to give its first answers, from its start to the window open.
 inline constexpr std::chrono::milliseconds limite_ouverture_par_defaut = std::chrono::minutes(1);
+// How long a browser whose page went is let go on its own before it is stopped: it quits within a
+// second or two once its window is closed, and how it quits tells whether it was a close.
+inline constexpr std::chrono::milliseconds attente_depart_par_defaut = std::chrono::seconds(10);
 // The variable that sets another limit, in milliseconds (the tests make it short).
 inline constexpr std::string_view variable_limite_ouverture = "ORMELIS_LIMITE_OUVERTURE_MS";
 
@@ -50,7 +53,9 @@ struct OptionsFenetre {
     Usage usage = Usage::Editeur;
     // The limit of the browser's first answers, counted by the executor's clock unless the tests
     // give their own count.
-    vue::LimiteReponses limite_ouverture{limite_ouverture_par_defaut};
+    vue::Delai limite_ouverture{limite_ouverture_par_defaut};
+    // How long a browser whose page went may take to go on its own, counted so too.
+    vue::Delai attente_depart{attente_depart_par_defaut};
 };
 
 // One run of the window on a runtime, in the browser it is given: opened, the root mounted
@@ -72,7 +77,9 @@ public:
     void demander_arret();
 
     // Runs it all on this thread, the runtime's main thread: 0 when the window is closed (its
-    // browser quits with exit code 0, at any moment, the opening included) or a stop was asked;
+    // browser quits with exit code 0, at any moment, the opening included; a browser whose page
+    // went is let go on its own a while, options.attente_depart, so that how it quits tells) or
+    // a stop was asked;
     // a self-test's own code (terminer_fenetre); otherwise, with one "[ormelis]" line on standard
     // error, code_echec_ouverture when the window cannot open (the browser does not start, goes
     // away, refuses a call or gives no answer within the limit before the window is open), and

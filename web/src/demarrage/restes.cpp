@@ -4,6 +4,7 @@
 #include "systeme/abandons.hpp"
 #include "systeme/cle_utilisateur.hpp"
 #include "systeme/dossiers_connus.hpp"
+#include "systeme/fichier.hpp"
 #include "systeme/registre.hpp"
 #include "vue/chromium.hpp"
 
@@ -25,11 +26,8 @@ std::vector<fs::path> dossiers_ecrits_par_renommage() {
         ajouter(ou->donnees / "applications");
         ajouter(ou->config);
         // A list kept elsewhere behind a link is rewritten where it lives.
-        std::error_code erreur;
-        const auto liste = ou->config / "mimeapps.list";
-        if (fs::is_symlink(liste, erreur))
-            if (auto cible = fs::canonical(liste, erreur); !erreur)
-                ajouter(cible.parent_path());
+        if (const auto cible = systeme::destination_du_lien(ou->config / "mimeapps.list"))
+            ajouter(cible->parent_path());
     }
     if (const auto cle = systeme::fichier_cle())
         ajouter(cle->parent_path());

@@ -193,6 +193,16 @@ std::expected<std::string, ErreurSysteme> cible_du_lien(const std::filesystem::p
     }
 }
 
+std::optional<std::filesystem::path> destination_du_lien(const std::filesystem::path& lien) {
+    std::error_code erreur;
+    if (!std::filesystem::is_symlink(lien, erreur))
+        return std::nullopt;
+    auto destination = std::filesystem::canonical(lien, erreur);
+    if (erreur)
+        return std::nullopt;
+    return destination;
+}
+
 std::expected<void, ErreurSysteme> supprimer_fichier(const std::filesystem::path& chemin) {
     if (appels_bruts().unlink(chemin.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
         return std::unexpected(erreur_errno("unlink"));

@@ -61,6 +61,11 @@ ouvrir_fichier_prive(const std::filesystem::path& chemin);
 [[nodiscard]] std::expected<std::string, ErreurSysteme>
 cible_du_lien(const std::filesystem::path& lien);
 
+// Where the symbolic link `lien` leads in the end, as a path free of links; nothing when `lien`
+// is no link, or leads nowhere.
+[[nodiscard]] std::optional<std::filesystem::path>
+destination_du_lien(const std::filesystem::path& lien);
+
 // Deletes the file; one that is already gone (or whose folder is) is not an error.
 [[nodiscard]] std::expected<void, ErreurSysteme>
 supprimer_fichier(const std::filesystem::path& chemin);

@@ -2,8 +2,10 @@
 
 #include "systeme/abandons.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,8 +66,15 @@ RepertoireTemporaire::~RepertoireTemporaire() {
 void RepertoireTemporaire::supprimer() {
     if (chemin_.empty())
         return;
+    // What worked in it may still write into it for a moment as it goes (a browser's helper):
+    // what it adds meanwhile is removed on the next try.
     std::error_code ignoree;
-    std::filesystem::remove_all(chemin_, ignoree);
+    for (int essai = 0; essai < 50; ++essai) {
+        std::filesystem::remove_all(chemin_, ignoree);
+        if (!std::filesystem::exists(chemin_, ignoree))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     chemin_.clear();
     verrou_.fermer();
 }

@@ -15,7 +15,8 @@ namespace ormelis::systeme {
 enum class Vie : unsigned char { Libre, Verrouillee };
 
 // A folder made fresh with mkdtemp (mode 0700), under $TMPDIR or /tmp unless told, removed with its
-// contents when the object goes.
+// contents when the object goes (tried again for half a second while something still writes into
+// it).
 class RepertoireTemporaire {
 public:
     [[nodiscard]] static std::expected<RepertoireTemporaire, ErreurSysteme>

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <string_view>
 #include <sys/un.h>
-#include <thread>
 
 namespace ormelis::vue {
 
@@ -192,15 +191,6 @@ void Chromium::arreter() {
     // may still write into the profile meanwhile: every process of its group goes first, then
     // the folder.
     (void)enfant_.tuer_groupe(std::chrono::seconds(60));
-    if (!dossier_)
-        return;
-    std::error_code erreur;
-    for (int essai = 0; essai < 50; ++essai) {
-        std::filesystem::remove_all(dossier_->chemin(), erreur);
-        if (!std::filesystem::exists(dossier_->chemin(), erreur))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     dossier_.reset();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "vue/configuration_fenetre.hpp"
+#include "vue/delai.hpp"
 #include "vue/processus_navigateur.hpp"
+#include "vue/vie_navigateur.hpp"
 
 #include "json/value.hpp"
 #include <asio/any_io_executor.hpp>
@@ -50,17 +52,6 @@ struct ErreurAppel {
 
 using Reponse = std::expected<json::Value, ErreurAppel>;
 
-// The limit on a browser's first answers (Navigateur::ouvrir): how long it is, and what counts
-// the time. `armer` starts the count and calls its second argument, from any thread, once the
-// time has passed, unless the handle it gives back is dropped first; without it, a timer of the
-// executor counts. Tests give their own, which runs out when they say.
-struct LimiteReponses {
-    using Armer = std::function<std::shared_ptr<void>(std::chrono::milliseconds duree,
-                                                      std::function<void()> echue)>;
-    std::chrono::milliseconds duree;
-    Armer armer = {};
-};
-
 class Navigateur {
 public:
     // Starts the browser, attaches to its page, gives the window its inner size and lays the
@@ -73,7 +64,15 @@ public:
     // browser lives.
     [[nodiscard]] static asio::awaitable<std::expected<std::unique_ptr<Navigateur>, std::string>>
     ouvrir(asio::any_io_executor executeur, std::unique_ptr<ProcessusNavigateur> processus,
-           ConfigurationFenetre configuration, std::optional<LimiteReponses> limite = std::nullopt);
+           ConfigurationFenetre configuration, std::optional<Delai> limite = std::nullopt);
+
+    // ouvrir() in two steps, for an owner that needs the Navigateur whatever the opening gives
+    // (how its browser ended, vie()): creer() makes it, its browser not started yet, and
+    // demarrer(), called once, starts the browser and opens its page as ouvrir() does.
+    [[nodiscard]] static std::unique_ptr<Navigateur>
+    creer(asio::any_io_executor executeur, std::unique_ptr<ProcessusNavigateur> processus,
+          ConfigurationFenetre configuration, std::optional<Delai> limite = std::nullopt);
+    [[nodiscard]] asio::awaitable<std::expected<void, std::string>> demarrer();
 
     // Closes the browser and waits for it to end.
     ~Navigateur();
@@ -100,18 +99,33 @@ public:
     // (the user pressed F5, say): the document is blank, everything must be rendered again.
     void sur_rechargement(std::function<void()> rappel);
 
-    // Called once, when the window is closed or the browser ends; the calls still awaiting
-    // fail with NavigateurFerme. panne() then says whether the browser failed.
+    // Called once, when the window's page goes or the browser ends; the calls still awaiting
+    // fail with NavigateurFerme. vie() then holds what the browser did so far.
     void sur_fermeture(std::function<void()> rappel);
+    // Called once the browser has closed its pipe on its own (it quit, or died), the Navigateur
+    // closed or not; never when we closed it first. After a page that went (vie() says it waits
+    // for the browser's departure), how the browser then ends tells whether its window was
+    // closed.
+    void sur_depart(std::function<void()> rappel);
 
     [[nodiscard]] bool ferme() const;
 
-    // Once closed: why, when the browser failed (its page crashed, it did not answer within the
-    // limit, it did not start again), in a French sentence; nothing when its window was closed or
-    // the browser went away (the process's end then tells how it went).
+    // Closes the browser: its pipe closed (the order to quit), its end waited for and noted in
+    // vie(). The Navigateur is closed, its calls fail, and nothing more is called back. Again, it
+    // changes nothing.
+    void fermer();
+
+    // The facts of the current browser's life, from its start (a restart starts another): what
+    // it said of its page, who closed its pipe, how it ended once stopped, whether the window was
+    // open. What the owner makes of its end: vie().juger().
+    [[nodiscard]] const VieNavigateur& vie() const;
+
+    // Once closed: why, when the browser failed as the navigator saw it (its page crashed, it did
+    // not answer within the limit, it did not start again), in a French sentence; nothing
+    // otherwise (the process's end then tells how it went: vie().juger()).
     [[nodiscard]] const std::optional<std::string>& panne() const;
-    // Once closed: whether its page went first, as when the user closes the window (the browser
-    // then quits).
+    // Once closed: whether its page went first (closed, or detached from us), as when the user
+    // closes the window; whether the browser then quit tells whether it was a close.
     [[nodiscard]] bool fenetre_fermee() const;
 
     // The owner's first calls are answered (its window is open): the limit of ouvrir() ends, and

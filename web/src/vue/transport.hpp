@@ -11,6 +11,11 @@ namespace ormelis::vue {
 struct Recepteur {
     std::function<void(std::string message)> message;
     std::function<void()> fin;
+    // Called on a transport's own reader thread before each message it hands over, when set: it
+    // returns once the receiver has room for one more, so that the reader reads no faster than
+    // the receiver handles what it was given. A transport that hands its messages over on the
+    // receiver's own thread never calls it.
+    std::function<void()> attendre_place = {};
 };
 
 // Carries DevTools messages, one JSON text each, between us and the browser. Only the
@@ -25,7 +30,7 @@ public:
     // browser's side is gone.
     virtual bool envoyer(std::string_view message) = 0;
     // Closes our side (the browser takes it as the order to quit) and stops the deliveries;
-    // `fin` is still called once.
+    // `fin` is still called once. A receiver's attendre_place that waits must then be let go.
     virtual void fermer() = 0;
 };
 

@@ -65,9 +65,18 @@ void TransportTube::lire_en_boucle(const Recepteur& recepteur) {
         auto lu = systeme::lire(lecture_.get(), tampon);
         if (!lu || *lu == 0)
             break;
-        for (auto& message : decoupeur.ajouter(std::string_view(tampon.data(), *lu)))
+        for (auto& message : decoupeur.ajouter(std::string_view(tampon.data(), *lu))) {
+            // Held back while the receiver is behind: the browser, its pipe full, waits too.
+            if (recepteur.attendre_place)
+                recepteur.attendre_place();
+            if (ferme_)
+                break;
             recepteur.message(std::move(message));
+        }
     }
+    // Nothing more is read: a browser still writing learns it at once (its write fails) instead
+    // of waiting on a full pipe until it is stopped.
+    lecture_.fermer();
     recepteur.fin();
 }
 

@@ -9,8 +9,8 @@
 namespace ormelis::vue {
 
 // The DevTools pipe: we write to the browser's fd 3 and read its fd 4. One reader thread splits
-// the stream into messages and hands them to the Recepteur; sends are written from the caller's
-// thread, whole, in call order.
+// the stream into messages and hands them to the Recepteur, each once it has room for it
+// (attendre_place); sends are written from the caller's thread, whole, in call order.
 class TransportTube final : public Transport {
 public:
     TransportTube(systeme::Descripteur vers_navigateur, systeme::Descripteur depuis_navigateur);
