@@ -87,7 +87,8 @@ TEST(CausesEnFrancais, ErrnoCurlStatutsEtNavigateur) {
         {Source::Curl, CURLE_OUT_OF_MEMORY, "Out of memory", "mémoire insuffisante"},
         {Source::Curl, 9999, "Unknown error", "erreur du client HTTP (Unknown error)"},
 
-        {Source::AdresseCurl, CURLUE_BAD_SCHEME, "Bad scheme", "adresse sans http ni https valable"},
+        {Source::AdresseCurl, CURLUE_BAD_SCHEME, "Bad scheme",
+         "adresse sans http ni https valable"},
         {Source::AdresseCurl, CURLUE_NO_HOST, "No host part in the URL",
          "adresse sans nom de machine"},
         {Source::AdresseCurl, CURLUE_MALFORMED_INPUT, "Malformed input to a URL function",
@@ -124,8 +125,8 @@ TEST(CausesEnFrancais, ErrnoCurlStatutsEtNavigateur) {
         {Source::Plantage, 0, "Crashed", "état donné par le navigateur : Crashed"},
     };
     for (const Cas& c : cas)
-        EXPECT_EQ(en_francais(c), c.attendu) << static_cast<int>(c.source) << " " << c.code << " "
-                                             << c.brut;
+        EXPECT_EQ(en_francais(c), c.attendu)
+            << static_cast<int>(c.source) << " " << c.code << " " << c.brut;
 }
 
 // A failed call's cause for a screen leaves out the call's name, which standard error keeps with
