@@ -4,13 +4,15 @@
 // inputs it kept. The bytes choose a cutting configuration, the measurements of one pass (budget,
 // calibration, the lowering of each sheet, phantom and rendered heights) and the lines, headings
 // among them, with ids that may repeat or be missing. The cut must then hold every line once, in
-// order, and give each chunk no more than its limit unless a line alone exceeds it.
+// order, and give each chunk no more than its limit unless a line alone exceeds it; such a line,
+// given a text of lines, is shared out between sheets whole, each part within its sheet's room.
 
 #include "bytes.hpp"
 #include "paginate.hpp"
 #include "piece_data.hpp"
 #include "verdict.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -67,6 +69,54 @@ inline std::vector<donnees::FlatLine> lines(Bytes& in, Mesures& mesures) {
     return out;
 }
 
+// The lines taller than their chunk's limit, given a text of lines as high as the calibrated
+// line height (or 12 px), are shared out: every text line once, in order, each part within the
+// room of its sheet, and only lines alone on their chunk.
+inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
+                            const ConfigDecoupe& config, Mesures mesures, const Limites& limites) {
+    const ConfigDecoupe calibrated =
+        mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
+    const double pitch = calibrated.line_height_px >= 1 ? calibrated.line_height_px : 12;
+    const double least = std::min(limites.first, limites.other);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const double h = hauteur_ligne(mesures, calibrated, lines[i].id, i);
+        // Only a line taller than a sheet may be shared out; a few hundred text lines at most,
+        // so that each input stays quick.
+        if (!(h > pitch) || !(h > least) || h / pitch > 512)
+            continue;
+        TexteDeLigne text;
+        text.bords = calibrated.padding_v >= 0 ? 2 * calibrated.padding_v : 0;
+        for (double filled = 0; filled < h; filled += pitch)
+            text.hauteurs.push_back(pitch);
+        text.textes.resize(text.hauteurs.size());
+        mesures.textes[i] = std::move(text);
+    }
+    const auto ranges = paginate_measured_ranges(lines, config, mesures);
+    for (const Partage& p : paginate_parts(lines, config, mesures, ranges)) {
+        const std::string name = "the shared line " + std::to_string(p.ligne);
+        if (p.morceau >= ranges.size() || ranges[p.morceau].count != 1 ||
+            ranges[p.morceau].first != p.ligne)
+            return name + " is not alone on its chunk";
+        const TexteDeLigne& text = mesures.textes.at(p.ligne);
+        std::size_t next = 0;
+        for (std::size_t j = 0; j < p.parties.size(); ++j) {
+            const ChunkRange& run = p.parties[j];
+            if (run.first != next || run.count == 0)
+                return name + " loses or repeats text lines at part " + std::to_string(j);
+            double used = text.bords;
+            for (std::size_t k = run.first; k < run.first + run.count; ++k)
+                used += text.hauteurs[k];
+            if (!(used <= limites.of_part(p.morceau, j)))
+                return name + " takes " + std::to_string(used) + " px on its sheet " +
+                       std::to_string(j) + " of " + std::to_string(limites.of_part(p.morceau, j));
+            next += run.count;
+        }
+        if (next != text.hauteurs.size() || p.parties.size() < 2)
+            return name + " is not shared out whole";
+    }
+    return std::nullopt;
+}
+
 } // namespace detail
 
 inline Verdict paginate_input(std::string_view input) {
@@ -107,7 +157,7 @@ inline Verdict paginate_input(std::string_view input) {
     }
     if (next != lines.size())
         return "lines lost: " + std::to_string(lines.size() - next);
-    return std::nullopt;
+    return detail::shared_lines(lines, config, mesures, limites);
 }
 
 } // namespace ormelis::fuzz

@@ -41,6 +41,12 @@ double Limites::of_chunk(std::size_t index) const {
     return index < abaissements.size() ? base - abaissements[index] : base;
 }
 
+double Limites::of_part(std::size_t chunk, std::size_t part) const {
+    if (part == 0)
+        return of_chunk(chunk);
+    return chunk < abaissements.size() ? other - abaissements[chunk] : other;
+}
+
 Limites limites_de_coupe(const ConfigDecoupe& calibrated, const Mesures& mesures) {
     Limites l{calibrated.first_page_max_height, calibrated.other_pages_max_height,
               calibrated.first_page_has_own_limit, mesures.abaissements};
@@ -155,6 +161,55 @@ paginate_measured(std::span<const donnees::FlatLine> lines, const ConfigDecoupe&
         copies.reserve(chunk.size());
         for (std::size_t i : chunk)
             copies.push_back(lines[i]);
+    }
+    return out;
+}
+
+std::expected<std::vector<ChunkRange>, Obstacle>
+partager(const TexteDeLigne& texte, const std::function<double(std::size_t)>& limite) {
+    const auto& h = texte.hauteurs;
+    std::vector<ChunkRange> parties;
+    for (std::size_t debut = 0; debut < h.size();) {
+        const double place = limite(parties.size());
+        if (parties.empty() && !(place >= texte.autres))
+            return std::unexpected(Obstacle::AutresColonnes);
+        double pris = texte.bords;
+        std::size_t fin = debut;
+        // Equality fits, as in the cut; a NaN never does.
+        while (fin < h.size() && place >= pris + h[fin])
+            pris += h[fin++];
+        // Each sheet takes at least one text line, so the walk ends.
+        if (fin == debut)
+            return std::unexpected(Obstacle::LigneDeTexte);
+        parties.push_back({debut, fin - debut});
+        debut = fin;
+    }
+    return parties;
+}
+
+std::vector<Partage> paginate_parts(std::span<const donnees::FlatLine> lines,
+                                    const ConfigDecoupe& config, const Mesures& mesures,
+                                    std::span<const ChunkRange> morceaux) {
+    std::vector<Partage> out;
+    if (mesures.textes.empty())
+        return out;
+    const ConfigDecoupe calibrated =
+        mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
+    const Limites limites = limites_de_coupe(calibrated, mesures);
+    for (std::size_t k = 0; k < morceaux.size(); ++k) {
+        // The cut gives a line taller than its limit a chunk of its own.
+        if (morceaux[k].count != 1)
+            continue;
+        const std::size_t i = morceaux[k].first;
+        const auto texte = mesures.textes.find(i);
+        if (texte == mesures.textes.end() || i >= lines.size() || lines[i].type == "section")
+            continue;
+        if (limites.of_chunk(k) >= hauteur_ligne(mesures, calibrated, lines[i].id, i))
+            continue;
+        auto parties =
+            partager(texte->second, [&](std::size_t j) { return limites.of_part(k, j); });
+        if (parties && parties->size() > 1)
+            out.push_back({k, i, std::move(*parties)});
     }
     return out;
 }

@@ -3,7 +3,9 @@
 #include "piece_data.hpp"
 
 #include <cstddef>
+#include <expected>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,6 +58,18 @@ struct CalibrageTable {
     bool operator==(const CalibrageTable&) const = default;
 };
 
+// How the page laid out the text of a line taller than a sheet, in its own row: each line of its
+// text (what it reads and how high it is), what the row draws around them (paddings and rules),
+// and how high its other cells are, which only its first sheet shows.
+struct TexteDeLigne {
+    std::vector<std::string> textes;
+    std::vector<double> hauteurs;
+    double bords = 0;
+    double autres = 0;
+
+    bool operator==(const TexteDeLigne&) const = default;
+};
+
 // The calibrated measurements of one measuring pass.
 struct Mesures {
     std::optional<Budget> budget;
@@ -67,6 +81,8 @@ struct Mesures {
     // What each chunk's limit loses, by chunk index: the overflow that the check in the page found
     // on that chunk's sheet, summed over the passes. Carried from pass to pass, never measured.
     std::vector<double> abaissements;
+    // The text of each line taller than a sheet, by line index, when the page laid it out.
+    std::map<std::size_t, TexteDeLigne> textes;
 
     // Exact equality; numbers compare with ==, so a NaN never settles.
     bool operator==(const Mesures&) const = default;
@@ -93,6 +109,10 @@ struct Limites {
 
     // The limit of chunk `index`, given whether it is the first one.
     [[nodiscard]] double of_chunk(std::size_t index) const;
+    // The limit of the sheet that shows part `part` of chunk `chunk`'s one line: the chunk's own
+    // for its first part; the other pages' for the next ones, which continue it, lowered as the
+    // chunk is.
+    [[nodiscard]] double of_part(std::size_t chunk, std::size_t part) const;
 };
 
 Limites limites_de_coupe(const ConfigDecoupe& calibrated, const Mesures& mesures);
@@ -124,5 +144,34 @@ struct ChunkRange {
 std::vector<ChunkRange> paginate_measured_ranges(std::span<const donnees::FlatLine> lines,
                                                  const ConfigDecoupe& config,
                                                  const Mesures& mesures);
+
+// A chunk whose one line is taller than its limit, printed over as many sheets as its text needs:
+// each sheet shows a run of the line's text lines, in order.
+struct Partage {
+    std::size_t morceau = 0;
+    std::size_t ligne = 0;
+    std::vector<ChunkRange> parties; // runs of text lines, one per sheet
+
+    bool operator==(const Partage&) const = default;
+};
+
+// Why a line's text cannot be shared out between sheets.
+enum class Obstacle : unsigned char {
+    LigneDeTexte,   // one line of its text alone is taller than a sheet's room
+    AutresColonnes, // its other cells are taller than its first sheet's room
+};
+
+// The text lines cut into runs, one per sheet, each as long as fits `limite(j)`, the room of
+// sheet j, with the row's paddings and rules; the first sheet also holds the row's other cells.
+[[nodiscard]] std::expected<std::vector<ChunkRange>, Obstacle>
+partager(const TexteDeLigne& texte, const std::function<double(std::size_t)>& limite);
+
+// The chunks of `morceaux` (the cut of `lines`) whose one line is taller than the chunk's limit,
+// is not a heading and has its text in the measurements, each shared out between the sheets it
+// needs. A line whose text cannot be shared out stays whole on its sheet.
+[[nodiscard]] std::vector<Partage> paginate_parts(std::span<const donnees::FlatLine> lines,
+                                                  const ConfigDecoupe& config,
+                                                  const Mesures& mesures,
+                                                  std::span<const ChunkRange> morceaux);
 
 } // namespace ormelis

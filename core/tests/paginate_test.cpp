@@ -1,5 +1,6 @@
 #include "paginate.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -261,6 +262,99 @@ TEST(Pagination, MeasuredLinesOfAPiece) {
     EXPECT_EQ(paginate_measured_ranges(five, config, Mesures{}),
               (std::vector<ChunkRange>{{0, 2}, {2, 2}, {4, 1}}));
     EXPECT_EQ(paginate_measured_ranges({}, config, mesures), (std::vector<ChunkRange>{{0, 0}}));
+}
+
+// A text of `n` lines of `h` px in a row drawing `bords` px around them.
+TexteDeLigne texte(std::size_t n, double h, double bords = 4, double autres = 0) {
+    TexteDeLigne t;
+    for (std::size_t i = 0; i < n; ++i) {
+        t.textes.push_back("ligne " + std::to_string(i) + ' ');
+        t.hauteurs.push_back(h);
+    }
+    t.bords = bords;
+    t.autres = autres;
+    return t;
+}
+
+TEST(Partage, LesLignesDeTexteVontAuxFeuillesQuiLesTiennent) {
+    using Runs = std::vector<ChunkRange>;
+    const auto limites = [](std::vector<double> l) {
+        return [l](std::size_t j) { return l[std::min(j, l.size() - 1)]; };
+    };
+    struct Cas {
+        const char* nom;
+        TexteDeLigne texte;
+        std::vector<double> limites;
+        std::expected<Runs, Obstacle> parties;
+    };
+    const Cas cas[] = {
+        // 4 + 8 × 12 = 100: equality fits, the ninth line goes on.
+        {"equality fits", texte(9, 12), {100}, Runs{{0, 8}, {8, 1}}},
+        {"all on one sheet", texte(3, 12), {100}, Runs{{0, 3}}},
+        // The first sheet has less room than the next ones.
+        {"each sheet its own room", texte(20, 10), {54, 104}, Runs{{0, 5}, {5, 10}, {15, 5}}},
+        // The other cells come on the first sheet only: they fit it, or nothing does.
+        {"other cells that fit", texte(5, 10, 4, 30), {40}, Runs{{0, 3}, {3, 2}}},
+        {"other cells taller than the first sheet",
+         texte(5, 10, 4, 60),
+         {40},
+         std::unexpected(Obstacle::AutresColonnes)},
+        {"one text line taller than a sheet",
+         texte(3, 200),
+         {100},
+         std::unexpected(Obstacle::LigneDeTexte)},
+        {"a NaN room holds nothing",
+         texte(3, 10),
+         {nan},
+         std::unexpected(Obstacle::AutresColonnes)},
+        {"no text at all", texte(0, 10), {100}, Runs{}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(partager(c.texte, limites(c.limites)), c.parties);
+    }
+}
+
+TEST(Partage, SeulLaLignePlusHauteQueSaFeuilleSePartage) {
+    ConfigDecoupe config;
+    config.first_page_max_height = 100;
+    config.other_pages_max_height = 200;
+    config.first_page_has_own_limit = true;
+    const std::vector<donnees::FlatLine> lignes = {
+        flat_line("a", "line"), flat_line("note", "text"), flat_line("b", "line"),
+        flat_line("titre", "section"), flat_line("c", "line")};
+    Mesures m;
+    m.rendues = {{"a", 30}, {"note", 500}, {"b", 30}, {"titre", 300}, {"c", 30}};
+    m.textes[1] = texte(41, 12, 8); // 8 + 41 × 12 = 500
+    m.textes[3] = texte(25, 12);
+    m.textes[4] = texte(2, 11);
+    const auto morceaux = paginate_measured_ranges(lignes, config, m);
+    ASSERT_EQ(morceaux, (std::vector<ChunkRange>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    // The note's chunk is not the first: every sheet of it has the other pages' 200 px, 16 lines
+    // of 12 px and the row's 8.
+    EXPECT_EQ(paginate_parts(lignes, config, m, morceaux),
+              (std::vector<Partage>{{1, 1, {{0, 16}, {16, 16}, {32, 9}}}}));
+
+    // Lowered by the check, the chunk's sheets hold less, the next ones as much as the first.
+    m.abaissements = {0, 50};
+    EXPECT_EQ(paginate_parts(lignes, config, m, morceaux),
+              (std::vector<Partage>{{1, 1, {{0, 11}, {11, 11}, {22, 11}, {33, 8}}}}));
+
+    // A line that fits its sheet, a heading, and a line whose text the page did not give stay
+    // whole; so does a line whose text no sheet can hold.
+    m.abaissements.clear();
+    m.textes.erase(1);
+    EXPECT_TRUE(paginate_parts(lignes, config, m, morceaux).empty());
+    m.textes[1] = texte(2, 300);
+    EXPECT_TRUE(paginate_parts(lignes, config, m, morceaux).empty());
+
+    // On the first chunk, its first sheet has the first page's room, the next ones the others'.
+    const std::vector<donnees::FlatLine> seule = {flat_line("note", "text")};
+    Mesures n;
+    n.rendues = {{"note", 500}};
+    n.textes[0] = texte(41, 12, 8);
+    EXPECT_EQ(paginate_parts(seule, config, n, paginate_measured_ranges(seule, config, n)),
+              (std::vector<Partage>{{0, 0, {{0, 7}, {7, 16}, {23, 16}, {39, 2}}}}));
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // line `const DEMANDE = {...};`. It reads what the sheets on screen actually take, in one layout:
 // the rendered rows, the lines table's typography, and for every sheet that shows lines the room
 // its rows have and whether each of them lies whole inside its box. Lines that no sheet shows are
-// laid all at once in hidden copies of the tables. It returns
-// { rendues, table, feuilles, fantome }.
+// laid all at once in hidden copies of the tables, and so is, whole, each line whose text the
+// sheets share out. A row taller than the least room of a sheet also gives its text line by line,
+// which the press shares out between sheets, and each sheet of a shared line what it reads. It
+// returns { rendues, table, feuilles, fantome, tranches, parties }.
 //
 // Rectangles, not offset sizes: offset sizes are rounded to whole pixels, and a page of rounded
 // rows can end several pixels lower than their sum. The sheets are never transformed under the
@@ -19,12 +21,15 @@ await document.fonts.ready;
 const cellulesTd = (tr) => Array.from(tr.children).filter((c) => c.tagName === 'TD');
 const hauteur = (e) => e.getBoundingClientRect().height;
 
-// Rendered rows, by line id. A line repeated on several pages keeps its largest height.
+// Rendered rows, by line id. A line repeated on several pages keeps its largest height. The rows
+// of a shared line show parts of it: the line is measured whole below.
 const rendues = Object.create(null);
-for (const tr of document.querySelectorAll('.page-preview tr[data-line-id]')) {
+const enPlace = []; // [row, height]
+for (const tr of document.querySelectorAll('.page-preview:not([data-partie]) tr[data-line-id]')) {
   const id = tr.getAttribute('data-line-id');
   const h = hauteur(tr);
   if (id === '' || !(h > 0)) continue;
+  enPlace.push([tr, h]);
   if (!(id in rendues) || rendues[id] < h) rendues[id] = h;
 }
 
@@ -121,12 +126,144 @@ pages.forEach((page, index) => {
   }
   if (tables === 0) return;
   const morceau = page.getAttribute('data-morceau');
+  const partie = page.getAttribute('data-partie');
   feuilles.push({
     feuille: index + 1,
     morceau: morceau === null ? null : Number(morceau),
+    partie: partie === null ? null : Number(partie),
     place,
     depassement,
     ligne,
+  });
+});
+
+// The rows taller than this may need sharing out between sheets: the least room of the sheets
+// measured, or of the cut when the press knows it.
+const seuil = feuilles.reduce((m, f) => (f.place === null ? m : Math.min(m, f.place)),
+  DEMANDE.seuil ?? Infinity);
+
+const plage = document.createRange();
+const hauteurContenu = (e) => {
+  plage.selectNodeContents(e);
+  return plage.getBoundingClientRect().height;
+};
+
+// The lines of a cell's text as laid out: the text of each (a line's text runs up to the first
+// character of the next, so that the text is the lines put end to end) and the top of its first
+// character. Characters without a box of their own (blanks collapsed at a break) stay with the
+// line before them. Each line's end is found by halving, one character box at a time.
+const lignesDe = (td) => {
+  const noeuds = [];
+  let total = 0;
+  const marcheur = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
+  for (let n = marcheur.nextNode(); n; n = marcheur.nextNode()) {
+    noeuds.push([n, total]);
+    total += n.data.length;
+  }
+  const texte = noeuds.map(([n]) => n.data).join('');
+  const boite = (o) => {
+    let bas = 0, haut = noeuds.length - 1;
+    while (bas < haut) {
+      const milieu = (bas + haut + 1) >> 1;
+      if (noeuds[milieu][1] <= o) bas = milieu; else haut = milieu - 1;
+    }
+    const [n, debut] = noeuds[bas];
+    plage.setStart(n, o - debut);
+    plage.setEnd(n, o - debut + 1);
+    const r = plage.getClientRects();
+    return r.length > 0 ? r[0] : null;
+  };
+  // The first character at or after o that has a box, with it; null at the end.
+  const suivant = (o) => {
+    for (; o < total; ++o) {
+      const r = boite(o);
+      if (r) return [o, r];
+    }
+    return null;
+  };
+  const debuts = [];
+  const hauts = [];
+  for (let courant = suivant(0); courant;) {
+    const [o, r] = courant;
+    debuts.push(o);
+    hauts.push(r.top);
+    const dessous = (p) => {
+      const s = suivant(p);
+      return s === null || (s[1].top + s[1].bottom) / 2 > r.bottom;
+    };
+    let bas = o + 1, haut = total;
+    while (bas < haut) {
+      const milieu = (bas + haut) >> 1;
+      if (dessous(milieu)) haut = milieu; else bas = milieu + 1;
+    }
+    courant = suivant(bas);
+  }
+  // Never between the two halves of a character outside the basic plane.
+  for (let k = 1; k < debuts.length; ++k) {
+    const c = texte.charCodeAt(debuts[k]);
+    if (c >= 0xdc00 && c <= 0xdfff) --debuts[k];
+  }
+  const textes = debuts.map((d, k) => texte.slice(k === 0 ? 0 : d, debuts[k + 1] ?? total));
+  return { textes, hauts };
+};
+
+// A row's text line by line, from `td` or else its tallest cell: each line's height is the step
+// to the next line's top (the last one's, the cell's line height, else the step before it), and
+// what the row draws around them is the rest of its height. Its other cells' height too.
+const tranche = (tr, td) => {
+  const cellules = Array.from(tr.cells);
+  if (!td) {
+    let plusHaute = -1;
+    for (const c of cellules) {
+      const h = hauteurContenu(c);
+      if (h > plusHaute) { plusHaute = h; td = c; }
+    }
+  }
+  if (!td) return null;
+  const { textes, hauts } = lignesDe(td);
+  if (textes.length === 0) return null;
+  const h = hauteur(tr);
+  const st = getComputedStyle(td);
+  const interligne = parseFloat(st.lineHeight);
+  const hauteurs = hauts.map((t, k) => (k + 1 < hauts.length ? hauts[k + 1] - t : 0));
+  const derniere = hauteurs.length - 1;
+  if (interligne > 0) hauteurs[derniere] = interligne;
+  else if (derniere > 0) hauteurs[derniere] = hauteurs[derniere - 1];
+  else hauteurs[derniere] = h - nombre(st.paddingTop) - nombre(st.paddingBottom);
+  const bords = Math.max(0, h - hauteurs.reduce((a, b) => a + b, 0));
+  let autres = 0;
+  for (const c of cellules) {
+    if (c === td) continue;
+    const s = getComputedStyle(c);
+    autres = Math.max(autres, hauteurContenu(c) + nombre(s.paddingTop) + nombre(s.paddingBottom) +
+      nombre(s.borderTopWidth) + nombre(s.borderBottomWidth));
+  }
+  return { bords, autres, textes, hauteurs };
+};
+
+const tranches = [];
+for (const [tr, h] of enPlace) {
+  if (!(h > seuil)) continue;
+  const t = tranche(tr, null);
+  if (t) tranches.push({ id: tr.getAttribute('data-line-id'), ligne: null, ...t });
+}
+
+// What each sheet of a shared line reads, in the order of the sheets.
+const corpsDe = (page) => {
+  const t = page.querySelector('[data-testid="RenderLinesTable"] > table');
+  return t && t.tBodies.length > 0 ? t.tBodies[0] : null;
+};
+const parties = [];
+pages.forEach((page, index) => {
+  const partie = page.getAttribute('data-partie');
+  const ligne = page.getAttribute('data-ligne');
+  if (partie === null || ligne === null) return;
+  const corps = corpsDe(page);
+  parties.push({
+    feuille: index + 1,
+    ligne: Number(ligne),
+    partie: Number(partie),
+    texte: corps ? corps.textContent : '',
   });
 });
 
@@ -175,6 +312,7 @@ const copie = (id) => {
 };
 
 const mesurees = []; // [index, row]
+const copiees = []; // [index, row]: the copies of a row on a sheet
 const sansGabarit = [];
 for (const i of absentes) {
   const ligne = DEMANDE.lignes[i];
@@ -189,8 +327,41 @@ for (const i of absentes) {
   td.textContent = td.textContent.replace(c.texte, () => libelle(ligne));
   c.corps.appendChild(tr);
   mesurees.push([i, tr]);
+  copiees.push([i, tr]);
+}
+
+// Each shared line whole, in a copy of the row of its first sheet whose cell of text holds the
+// whole text: the line as it would lie on a sheet of its own, which its parts are cut from.
+const entieres = []; // [request, row, cell, table, where it goes]
+const partagees = DEMANDE.partagees ?? [];
+for (const p of partagees) {
+  const page = document.querySelector(
+    '.page-preview[data-ligne="' + p.ligne + '"][data-partie="0"]');
+  const corps = page ? corpsDe(page) : null;
+  const modele = corps && corps.rows.length > 0 ? corps.rows[0] : null;
+  const k = modele ? Array.from(modele.cells).findIndex((td) => td.textContent === p.debut) : -1;
+  if (k < 0) continue;
+  const t = corps.parentElement;
+  const table = t.cloneNode(false);
+  table.style.position = 'absolute';
+  table.style.visibility = 'hidden';
+  table.style.left = '0';
+  table.style.top = '0';
+  table.style.width = t.getBoundingClientRect().width + 'px';
+  if (t.tHead) table.appendChild(t.tHead.cloneNode(true));
+  const copieCorps = corps.cloneNode(false);
+  const tr = modele.cloneNode(true);
+  tr.removeAttribute('data-line-id');
+  tr.cells[k].textContent = p.texte;
+  copieCorps.appendChild(tr);
+  table.appendChild(copieCorps);
+  entieres.push([p, tr, tr.cells[k], table, t.parentElement]);
 }
 const posees = [];
+for (const [, , , table, parent] of entieres) {
+  parent.appendChild(table);
+  posees.push(table);
+}
 for (const c of copies.values()) {
   if (c === null || c.corps.rows.length === 0) continue;
   c.parent.appendChild(c.table);
@@ -253,6 +424,19 @@ if (sansGabarit.length > 0) {
   posees.push(fantomeTable);
 }
 for (const [i, tr] of mesurees) fantome[i] = hauteur(tr);
+const partagee = new Set(partagees.map((p) => p.ligne));
+for (const [i, tr] of copiees) {
+  if (!(fantome[i] > seuil) || partagee.has(i)) continue;
+  const t = tranche(tr, null);
+  if (t) tranches.push({ id: null, ligne: i, ...t });
+}
+for (const [p, tr, td] of entieres) {
+  const h = hauteur(tr);
+  fantome[p.ligne] = h;
+  if (p.id !== null && (!(p.id in rendues) || rendues[p.id] < h)) rendues[p.id] = h;
+  const t = tranche(tr, td);
+  if (t) tranches.push({ id: null, ligne: p.ligne, ...t });
+}
 for (const t of posees) t.remove();
 
-return { rendues, table, feuilles, fantome };
+return { rendues, table, feuilles, fantome, tranches, parties };

@@ -2,6 +2,7 @@
 // many passes it measures, what it publishes, and in which order.
 #include "essai_presse.hpp"
 #include "essai_ui.hpp"
+#include "plateforme/ecran_impression.hpp"
 #include "presse/limites.hpp"
 #include "presse/rotative.hpp"
 
@@ -170,6 +171,10 @@ TEST_F(Convergence, MesuresQuiAlternentNeConvergentPas) {
     EXPECT_EQ(r["hauteurs"]["b"], 100);
     EXPECT_EQ(r["decoupage"], json_de(R"([["s","a","b","c"],["a"]])"));
     EXPECT_EQ(publications[1], attribut(false));
+    // The report names the line whose height keeps changing, for the print screen to say at once.
+    EXPECT_EQ(r["refus"], std::string(plateforme::pas_converge) +
+                              " La hauteur de la ligne 3 (« Pose ») change encore d'une passe à "
+                              "l'autre (200 px, puis 100 px).");
 }
 
 // The measurements settle, but the check finds a row of the first chunk's sheet cut: one more
@@ -204,6 +209,9 @@ TEST_F(Convergence, DesRangeesCoupeesJusquALaDernierePasse) {
     EXPECT_EQ(r["passes"], 8);
     EXPECT_EQ(r["controle"], json_de(R"([{"depassement":1,"entiere":false,"feuille":2,)"
                                      R"("ligne":"c","morceau":0}])"));
+    EXPECT_EQ(r["refus"], std::string(plateforme::pas_converge) +
+                              " La ligne 4 (« Peinture ») ne tient pas sur sa feuille : elle en "
+                              "dépasse de 1 px.");
     EXPECT_EQ(publications[1], attribut(false));
 }
 
@@ -220,13 +228,23 @@ TEST_F(Convergence, UneRangeeCoupeeSansRemede) {
     EXPECT_EQ(r["converge"], false);
     EXPECT_EQ(r["decoupage"], json_de(R"([["g"]])"));
     EXPECT_EQ(pont.publications().at(1), attribut(false));
+    // The row the check found is not on the piece: the chunk's one line is named, and the page
+    // did not give its text line by line.
+    EXPECT_EQ(r["refus"], std::string(plateforme::pas_converge) +
+                              " La ligne 1 (« G ») ne tient pas sur sa feuille : elle en dépasse "
+                              "de 146 px, et seul son texte se partage entre des feuilles, or "
+                              "c'est une autre de ses colonnes qui la rend si haute.");
 
     pont.scripts.clear();
     renderer.unmount();
     pont.mesures = {coupee(3, std::nullopt)};
     imprimer(modele_avec_table, cinq_lignes);
     EXPECT_EQ(pont.passes_mesurees(), 2u);
-    EXPECT_EQ(rapport_publie(pont.publications().at(0))["converge"], false);
+    r = rapport_publie(pont.publications().at(0));
+    EXPECT_EQ(r["converge"], false);
+    EXPECT_EQ(r["refus"], std::string(plateforme::pas_converge) +
+                              " La ligne 4 (« Peinture ») ne tient pas sur sa feuille : elle en "
+                              "dépasse de 3 px.");
 }
 
 // The first cut comes from the sample sheets: the heading and "a" measured on them, the other
@@ -271,6 +289,203 @@ TEST_F(Convergence, UneEstimationFausseEstCorrigeeParUnePasse) {
             "hauteurs":{"a":100,"b":200,"c":100,"s":30},"passes":2})",
         true));
     EXPECT_EQ(feuilles(), 3u);
+}
+
+// A note of ten text lines of 50 px (504 px with its row's 4) between two priced lines: taller than
+// the 354 px of a sheet, it is shared out between two, seven lines on the first.
+constexpr std::string_view avec_une_longue_note = R"({"lines":[
+  {"id":"a","type":"line","label":"Dépose"},
+  {"id":"n","type":"text","label":"L0 un. L1 deux. L2 trois. L3 quatre. L4 cinq. L5 six. L6 sept. L7 huit. L8 neuf. L9 dix."},
+  {"id":"b","type":"line","label":"Pose"}]})";
+
+// The note's text lines as the page lays them out, each of `hauteur` px.
+json::Value lignes_de_la_note(double hauteur = 50) {
+    const char* textes[] = {"L0 un. ",  "L1 deux. ", "L2 trois. ", "L3 quatre. ", "L4 cinq. ",
+                            "L5 six. ", "L6 sept. ", "L7 huit. ",  "L8 neuf. ",   "L9 dix."};
+    json::Value t{{"bords", 4},
+                  {"autres", 0},
+                  {"textes", json::Value::array()},
+                  {"hauteurs", json::Value::array()}};
+    for (const char* texte : textes) {
+        t["textes"].push_back(texte);
+        t["hauteurs"].push_back(hauteur);
+    }
+    return t;
+}
+
+std::string texte_des_lignes(int de, int a) {
+    const auto t = lignes_de_la_note();
+    std::string out;
+    for (int i = de; i < a; ++i)
+        out += t["textes"][static_cast<std::size_t>(i)].get<std::string>();
+    return out;
+}
+
+json::Value feuille_de(int feuille, int morceau, std::optional<int> partie = std::nullopt,
+                       double depassement = 0, const char* ligne = nullptr) {
+    json::Value f{{"feuille", feuille},
+                  {"morceau", morceau},
+                  {"place", 354},
+                  {"depassement", depassement},
+                  {"ligne", ligne ? json::Value(ligne) : json::Value()}};
+    if (partie)
+        f["partie"] = *partie;
+    return f;
+}
+
+// The sample's sheets: the note and "a" on the first, "b" laid in a copy of "a"'s row. The note's
+// row, taller than the sheet's room, gives its text line by line.
+json::Value echantillon_avec_note(json::Value lignes = lignes_de_la_note()) {
+    auto m = json_de(R"({"rendues":{"n":504,"a":100},"feuilles":[],"fantome":[null,null,100],
+                         "tranches":[]})");
+    m["table"] = json_de(mesures_a)["table"];
+    m["feuilles"].push_back(feuille_de(2, 0));
+    lignes["id"] = "n";
+    m["tranches"].push_back(lignes);
+    return m;
+}
+
+// The sheets of the cut: "a", the note on as many sheets as `parts` says (the runs of its text
+// lines), "b". The note is laid whole in a copy of its first sheet's row.
+json::Value feuilles_avec_note(std::vector<std::pair<int, int>> parts) {
+    auto m =
+        json_de(R"({"rendues":{"n":504,"a":100,"b":100},"feuilles":[],"fantome":[null,null,null],
+                         "tranches":[],"parties":[]})");
+    m["table"] = json_de(mesures_a)["table"];
+    m["feuilles"].push_back(feuille_de(2, 0));
+    int feuille = 3;
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+        m["feuilles"].push_back(feuille_de(feuille, 1, static_cast<int>(j)));
+        m["parties"].push_back({{"feuille", feuille},
+                                {"ligne", 1},
+                                {"partie", j},
+                                {"texte", texte_des_lignes(parts[j].first, parts[j].second)}});
+        ++feuille;
+    }
+    m["feuilles"].push_back(feuille_de(feuille, 2));
+    auto lignes = lignes_de_la_note();
+    lignes["ligne"] = 1;
+    m["tranches"].push_back(lignes);
+    return m;
+}
+
+// A note taller than a sheet goes over two: the first holds as many of its text lines as its room
+// does, the second the rest; every other line stays whole on its sheet. The sheets of the cut
+// show it in parts, the page lays it whole again to measure it, and reads each part back: the
+// parts settle at once, and the report says how many sheets the note takes.
+TEST_F(Convergence, UneNotePlusHauteQueSaFeuilleSePartage) {
+    pont.mesures = {echantillon_avec_note(), feuilles_avec_note({{0, 7}, {7, 10}})};
+    imprimer(modele_avec_table, avec_une_longue_note);
+
+    ASSERT_EQ(pont.passes_mesurees(), 2u);
+    // The second pass has the page lay the note whole, from the text its first sheet shows.
+    EXPECT_NE(pont.scripts[1].find(R"("seuil":354.0,"partagees":[{"ligne":1.0,"id":"n","debut":")" +
+                                   texte_des_lignes(0, 7) + R"(","texte":")" +
+                                   texte_des_lignes(0, 10) + "\"}]"),
+              std::string::npos)
+        << pont.scripts[1].substr(0, 2000);
+    const auto publications = pont.publications();
+    ASSERT_EQ(publications.size(), 2u);
+    const auto r = rapport_publie(publications[0]);
+    EXPECT_EQ(r["converge"], true);
+    EXPECT_EQ(r["passes"], 1);
+    EXPECT_EQ(r["decoupage"], json_de(R"([["a"],["n"],["b"]])"));
+    EXPECT_EQ(r["partages"], json_de(R"([{"feuilles":2,"ligne":"n","morceau":1}])"));
+    EXPECT_EQ(r["controle"][1], json_de(R"({"depassement":0,"entiere":true,"feuille":3,)"
+                                        R"("ligne":null,"morceau":1,"partie":0})"));
+    EXPECT_FALSE(r.contains("refus"));
+    EXPECT_EQ(publications[1], attribut(true));
+
+    // A cover, "a", the note's two sheets, "b": each of the note's sheets says which part of
+    // which line it shows, and shows that part alone.
+    EXPECT_EQ(feuilles(), 5u);
+    std::vector<std::pair<std::string, std::string>> parties;
+    std::vector<std::string> textes;
+    for (auto* e : doc.find_all_tag("div"))
+        if (const auto* partie = e->attr("data-partie")) {
+            parties.emplace_back(*partie, *e->attr("data-ligne"));
+            textes.push_back(e->html);
+        }
+    ASSERT_EQ(parties, (std::vector<std::pair<std::string, std::string>>{{"0", "1"}, {"1", "1"}}));
+    EXPECT_NE(textes[0].find(texte_des_lignes(0, 7)), std::string::npos) << textes[0];
+    EXPECT_EQ(textes[0].find("L7"), std::string::npos) << textes[0];
+    EXPECT_NE(textes[1].find(texte_des_lignes(7, 10)), std::string::npos) << textes[1];
+    EXPECT_EQ(textes[1].find("L6"), std::string::npos) << textes[1];
+    EXPECT_EQ(texte_de("p"), "3 lignes, 4 pages de corps — budgets mesurés dans le navigateur, "
+                             "découpe par le cœur Talvo.");
+}
+
+// How a note taller than its sheet ends when something goes wrong: a part that the check finds
+// cut lowers its chunk's limit and the note is shared out again, in shorter parts; a note whose
+// text the page does not read whole on its sheets, or that cannot be shared at all, is refused,
+// naming it.
+TEST_F(Convergence, UneNotePartageeQuiNeTientPas) {
+    auto coupee = feuilles_avec_note({{0, 7}, {7, 10}});
+    coupee["feuilles"][1]["depassement"] = 60;
+    coupee["feuilles"][1]["ligne"] = "n";
+    auto mal_lue = feuilles_avec_note({{0, 7}, {7, 10}});
+    mal_lue["parties"][1]["texte"] = texte_des_lignes(8, 10);
+    // One line of 400 px: no sheet holds it.
+    json::Value une_seule = lignes_de_la_note();
+    une_seule["textes"] = json_de(R"(["L0 un. L1 deux. L2 trois. L3 quatre. L4 cinq. L5 six. )"
+                                  R"(L6 sept. L7 huit. L8 neuf. L9 dix."])");
+    une_seule["hauteurs"] = json_de("[500]");
+    auto entiere = feuilles_avec_note({});
+    entiere["feuilles"].push_back(feuille_de(3, 1, std::nullopt, 150, "n"));
+    entiere["tranches"][0]["textes"] = une_seule["textes"];
+    entiere["tranches"][0]["hauteurs"] = une_seule["hauteurs"];
+
+    struct Cas {
+        const char* nom;
+        std::deque<PontFactice::Reponse> mesures;
+        std::size_t passes;
+        bool converge;
+        std::optional<std::string> refus;
+        std::optional<std::string_view> partages{};
+    };
+    const std::string note = std::string(plateforme::pas_converge) +
+                             " La ligne 2 (« L0 un. L1 deux. L2 trois. L3 quatre. L4… »)";
+    const Cas cas[] = {
+        // 354 − 60 px hold five lines of the note a sheet.
+        {"a part cut",
+         {echantillon_avec_note(), coupee, feuilles_avec_note({{0, 5}, {5, 10}})},
+         3,
+         true,
+         std::nullopt,
+         R"([{"feuilles":2,"ligne":"n","morceau":1}])"},
+        {"a part that reads otherwise",
+         {echantillon_avec_note(), mal_lue},
+         2,
+         false,
+         note + " ne se lit pas en entier sur les feuilles qui la partagent."},
+        {"a text line taller than a sheet",
+         {echantillon_avec_note(une_seule), entiere},
+         2,
+         false,
+         note + " ne tient pas sur sa feuille : elle en dépasse de 150 px, et une seule ligne de "
+                "son texte est plus haute que la place d'une feuille."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        renderer.unmount();
+        pont.scripts.clear();
+        pont.mesures = c.mesures;
+        imprimer(modele_avec_table, avec_une_longue_note);
+        EXPECT_EQ(pont.passes_mesurees(), c.passes);
+        const auto publications = pont.publications();
+        ASSERT_EQ(publications.size(), 2u);
+        const auto r = rapport_publie(publications[0]);
+        EXPECT_EQ(r["converge"], c.converge);
+        EXPECT_EQ(publications[1], attribut(c.converge));
+        if (c.refus) {
+            EXPECT_EQ(r["refus"], *c.refus);
+        } else {
+            EXPECT_FALSE(r.contains("refus")) << r["refus"];
+        }
+        if (c.partages) {
+            EXPECT_EQ(r["partages"], json_de(*c.partages));
+        }
+    }
 }
 
 // How a print ends, from what the piece is and what the page answers: the passes measured, the

@@ -6,11 +6,13 @@
 #include "essai_chromium.hpp"
 #include "essai_foyer.hpp"
 #include "essai_piece_generee.hpp"
+#include "essai_presse.hpp"
 #include "essai_programme.hpp"
 #include "plateforme/bureau.hpp"
 #include "plateforme/cible_ouverte.hpp"
 #include "plateforme/ecran_impression.hpp"
 #include "presse/limites.hpp"
+#include "presse/refus.hpp"
 #include "racine.hpp"
 #include "vue/pont.hpp"
 
@@ -21,6 +23,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
+#include <sstream>
 
 namespace ormelis {
 namespace {
@@ -35,13 +39,62 @@ using essai::Hasard;
 using essai::piece_generee;
 using essai::texte;
 
-// Its first priced line taller than any page: a designation of some 150 lines.
+// `n` words of the trade, each with `marque` and its rank ("carrelageN0042"): each is found once
+// in the PDF, in order, and none breaks at a hyphen.
+std::vector<std::string> mots_numerotes(char marque, int n) {
+    constexpr std::string_view sans_trait[] = {"dépose",  "fourniture", "pose",    "enduit",
+                                               "plâtre",  "carrelage",  "faïence", "peinture",
+                                               "cloison", "doublage",   "isolant", "mitigeur"};
+    std::vector<std::string> mots;
+    for (int i = 0; i < n; ++i)
+        mots.push_back(
+            fmt::format("{}{}{:04}", sans_trait[static_cast<std::size_t>(i) % 12], marque, i));
+    return mots;
+}
+
+std::string bout_a_bout(const std::vector<std::string>& mots) {
+    std::string t;
+    for (const auto& m : mots)
+        t += (t.empty() ? "" : " ") + m;
+    return t;
+}
+
+// A note of `mots` words after the twentieth line of a 50-line piece, under the lot open there:
+// its mark first ("N-90000"), as the generated notes have.
+json::Value piece_a_la_longue_note(int mots) {
+    auto piece = piece_generee(50, 50);
+    auto& lignes = piece["lines"];
+    lignes.insert(lignes.begin() + 20,
+                  json::Value{{"id", "note-longue"},
+                              {"type", "text"},
+                              {"label", "N-90000 " + bout_a_bout(mots_numerotes('N', mots))},
+                              {"depth", 3}});
+    return piece;
+}
+
+// The words of a note that leaves a little room on its sheet: some 90 % of it.
+constexpr int mots_juste_sous_une_feuille = 640;
+
+// Two lines taller than a sheet: the first priced line's designation of 1,800 words (some 150
+// lines of its column), and a note of 6,000 words further on.
+json::Value piece_aux_lignes_plus_hautes() {
+    auto piece = piece_a_la_longue_note(6000);
+    for (auto& l : piece["lines"])
+        if (l.contains("reference")) {
+            l["label"] = bout_a_bout(mots_numerotes('D', 1800));
+            break;
+        }
+    return piece;
+}
+
+// Its first priced line taller than any page, by its reference (some 150 lines of its narrow
+// column): only a designation's or a note's text breaks between sheets.
 json::Value piece_impossible() {
     auto piece = piece_generee(12, 7);
     Hasard h(11);
     for (auto& l : piece["lines"])
         if (l.contains("reference")) {
-            l["label"] = texte(h, 150, false);
+            l["reference"] = l["reference"].get<std::string>() + ' ' + texte(h, 30, false);
             break;
         }
     return piece;
@@ -58,6 +111,12 @@ json::Value piece_aux_longues_references() {
                              " LONGUE-REFERENCE-FOURNISSEUR ABCDEFGH 0123456789 QRSTUVWXYZ";
     return piece;
 }
+
+// A line shared out between sheets, as a test expects it: its id and its words.
+struct LignePartagee {
+    std::string id;
+    std::vector<std::string> mots;
+};
 
 struct Branchement {
     vue::Pont* pont = nullptr;
@@ -107,6 +166,9 @@ protected:
             ajouter("GEN-" + std::to_string(n), piece_generee(n, static_cast<std::uint64_t>(n)));
         ajouter("IMPOSSIBLE", piece_impossible());
         ajouter("REFERENCES", piece_aux_longues_references());
+        ajouter("NOTE-2500", piece_a_la_longue_note(2500));
+        ajouter("NOTE-JUSTE", piece_a_la_longue_note(mots_juste_sous_une_feuille));
+        ajouter("LIGNES-HAUTES", piece_aux_lignes_plus_hautes());
         std::ofstream(dossier / "foyer.json") << json::write_compact(foyer);
 
         maison = std::make_unique<essai::MaisonLancee>(std::vector<std::string>{
@@ -172,6 +234,9 @@ protected:
         return std::stoi(m[1]);
     }
 
+    void verifier_lignes_partagees(const std::string& id, const json::Value& piece,
+                                   const std::vector<LignePartagee>& partagees);
+
     fs::path telechargements;
     std::unique_ptr<essai::MaisonLancee> maison;
     plateforme::Services services = essai::services_essai();
@@ -186,18 +251,36 @@ struct Marques {
     std::map<std::string, int> feuille;
 };
 
-Marques marques_attendues(const json::Value& piece, const json::Value& decoupage) {
+// The first sheet of each chunk of the report's cut: the cover is sheet 1, and a chunk whose line
+// is shared out takes as many sheets as the report says.
+std::vector<int> premieres_feuilles(const json::Value& rapport) {
+    std::vector<int> feuilles(rapport["decoupage"].size(), 1);
+    if (rapport.contains("partages"))
+        for (const auto& p : rapport["partages"])
+            feuilles.at(p["morceau"].get<std::size_t>()) = p["feuilles"].get<int>();
+    std::vector<int> premieres;
+    int feuille = 2;
+    for (int n : feuilles) {
+        premieres.push_back(feuille);
+        feuille += n;
+    }
+    return premieres;
+}
+
+Marques marques_attendues(const json::Value& piece, const json::Value& decoupage,
+                          std::vector<int> premieres = {}) {
     Marques m;
     std::map<std::string, std::string> marque_de;
     for (const auto& l : piece["lines"]) {
-        const auto marque = l.contains("reference") ? l["reference"].get<std::string>()
+        const auto marque = l.contains("reference") ? l["reference"].get<std::string>().substr(0, 7)
                                                     : l["label"].get<std::string>().substr(0, 7);
         m.dans_l_ordre.push_back(marque);
         marque_de[l["id"].get<std::string>()] = marque;
     }
     for (std::size_t k = 0; k < decoupage.size(); ++k)
         for (const auto& id_ligne : decoupage[k])
-            m.feuille[marque_de.at(id_ligne.get<std::string>())] = static_cast<int>(k) + 2;
+            m.feuille[marque_de.at(id_ligne.get<std::string>())] =
+                premieres.empty() ? static_cast<int>(k) + 2 : premieres.at(k);
     return m;
 }
 
@@ -336,6 +419,158 @@ TEST_F(PresseGeneree, UnePremiereDecoupeFausseEstCorrigee) {
     EXPECT_EQ(marques_vues(pages_du_pdf(pdf, morceaux + 2), attendues), attendues.dans_l_ordre);
 }
 
+// What a print of a piece with lines taller than a sheet must show: settled, every sheet whole, a
+// sheet per chunk and as many more as each shared line takes; every mark once, in order, on the
+// first sheet of its chunk; each shared line's words once in the whole PDF, in order, on its own
+// sheets only, each of which shows the table's head; every word of them inside the lines table's
+// box; the folios of the whole PDF; the closing blocks on the last content sheet only.
+void PresseGeneree::verifier_lignes_partagees(const std::string& id, const json::Value& piece,
+                                              const std::vector<LignePartagee>& partagees) {
+    const auto pdf = telechargements / (id + ".pdf");
+    ASSERT_EQ(imprimer(id), "PDF enregistré : " + pdf.string());
+    const auto rapport = page("return window.__ormelis;");
+    EXPECT_EQ(rapport["converge"], true);
+    EXPECT_FALSE(rapport.contains("refus"));
+    for (const auto& verdict : rapport["controle"])
+        EXPECT_EQ(verdict["entiere"], true) << verdict;
+    ASSERT_TRUE(rapport.contains("partages")) << rapport;
+    ASSERT_EQ(rapport["partages"].size(), partagees.size()) << rapport["partages"];
+
+    const auto premieres = premieres_feuilles(rapport);
+    int feuilles = 2;
+    for (const auto& p : rapport["partages"])
+        feuilles += p["feuilles"].get<int>() - 1;
+    feuilles += static_cast<int>(rapport["decoupage"].size());
+    ASSERT_EQ(pages_de(pdf), feuilles);
+    ASSERT_EQ(page("return document.querySelectorAll('.morvelin-page').length;"), feuilles);
+    EXPECT_EQ(static_cast<int>(rapport["controle"].size()), feuilles - 2);
+
+    const auto pages = pages_du_pdf(pdf, feuilles);
+    const auto attendues = marques_attendues(piece, rapport["decoupage"], premieres);
+    EXPECT_EQ(attendues.feuille.size(), attendues.dans_l_ordre.size());
+    EXPECT_EQ(marques_vues(pages, attendues), attendues.dans_l_ordre);
+
+    // Every word of the PDF, with its sheet, in reading order.
+    std::multimap<std::string, std::pair<int, int>> ou; // word → (sheet, rank)
+    int rang = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        std::istringstream flux(pages[p]);
+        for (std::string mot; flux >> mot;)
+            ou.emplace(mot, std::pair(static_cast<int>(p) + 1, rang++));
+    }
+    for (std::size_t n = 0; n < partagees.size(); ++n) {
+        const auto& attendue = partagees[n];
+        SCOPED_TRACE(attendue.id);
+        const auto& partage = rapport["partages"][n];
+        EXPECT_EQ(partage["ligne"], attendue.id);
+        const int premiere = premieres.at(partage["morceau"].get<std::size_t>());
+        const int derniere = premiere + partage["feuilles"].get<int>() - 1;
+        EXPECT_GE(derniere, premiere + 1) << "not shared out";
+        int avant = -1;
+        std::size_t perdus = 0;
+        for (const auto& mot : attendue.mots) {
+            const auto [debut, fin] = ou.equal_range(mot);
+            if (std::distance(debut, fin) != 1) {
+                if (++perdus <= 5)
+                    ADD_FAILURE() << mot << " found " << std::distance(debut, fin) << " times";
+                continue;
+            }
+            const auto [feuille, r] = debut->second;
+            EXPECT_TRUE(feuille >= premiere && feuille <= derniere) << mot << " on " << feuille;
+            EXPECT_GT(r, avant) << mot << " out of order";
+            avant = r;
+        }
+        EXPECT_EQ(perdus, 0u);
+        for (int f = premiere; f <= derniere; ++f) {
+            const auto& texte = pages[static_cast<std::size_t>(f - 1)];
+            EXPECT_NE(texte.find("Réf. Désignation Qté Unité P.U. HT TVA Montant HT"),
+                      std::string::npos)
+                << "no table head on sheet " << f;
+            EXPECT_NE(texte.find("Suite du détail des travaux"), std::string::npos) << f;
+        }
+    }
+
+    // In the PDF itself, every word of the shared lines lies inside the lines table's box (28 to
+    // 206 mm): nothing drawn past its sheet's edge.
+    std::set<std::string> des_lignes;
+    for (const auto& l : partagees)
+        des_lignes.insert(l.mots.begin(), l.mots.end());
+    const auto boites = sortie_de("pdftotext", {"-bbox", pdf.string(), "-"});
+    const std::regex mot(
+        R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::size_t dans_la_boite = 0;
+    for (std::sregex_iterator it(boites.begin(), boites.end(), mot), fin; it != fin; ++it) {
+        if (!des_lignes.contains((*it)[3].str()))
+            continue;
+        ++dans_la_boite;
+        const double haut = std::stod((*it)[1]) / 72 * 25.4;
+        const double bas = std::stod((*it)[2]) / 72 * 25.4;
+        EXPECT_GE(haut, 28) << (*it)[3];
+        EXPECT_LE(bas, 206) << (*it)[3];
+    }
+    EXPECT_EQ(dans_la_boite, des_lignes.size());
+
+    // The folios count every sheet; the closing blocks close the last content sheet only.
+    for (int p = 1; p <= feuilles; ++p) {
+        const auto& texte = pages[static_cast<std::size_t>(p - 1)];
+        EXPECT_NE(texte.find(fmt::format("{} / {}", p, feuilles)), std::string::npos) << p;
+        if (p > 1) {
+            EXPECT_EQ(texte.find("Montant T.T.C.") != std::string::npos, p == feuilles - 1) << p;
+        }
+    }
+}
+
+// A 50-line quote whose one note of 2,500 words is taller than a sheet: it used to make the whole
+// piece unprintable (its sheet refused by the check, and the print screen waiting out its limit).
+// The note goes on as many sheets as it needs, cut between its text lines, the lines around it
+// whole on theirs.
+TEST_F(PresseGeneree, UneNotePlusHauteQuUneFeuilleSImprimeSurPlusieurs) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    verifier_lignes_partagees("NOTE-2500", piece_a_la_longue_note(2500),
+                              {{"note-longue", mots_numerotes('N', 2500)}});
+}
+
+// A designation of 1,800 words and a note of 6,000, each over several sheets: the designation's
+// reference and amounts on its first sheet, its text going on alone.
+TEST_F(PresseGeneree, DeuxLignesPlusHautesQueLeursFeuilles) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    verifier_lignes_partagees(
+        "LIGNES-HAUTES", piece_aux_lignes_plus_hautes(),
+        {{"l1", mots_numerotes('D', 1800)}, {"note-longue", mots_numerotes('N', 6000)}});
+}
+
+// The same note just under a sheet's room prints as any line does: whole, on one sheet, in the
+// passes of an ordinary piece.
+TEST_F(PresseGeneree, UneNoteJusteSousUneFeuilleSImprimeEntiere) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    const auto pdf = telechargements / "NOTE-JUSTE.pdf";
+    ASSERT_EQ(imprimer("NOTE-JUSTE"), "PDF enregistré : " + pdf.string());
+    const auto rapport = page("return window.__ormelis;");
+    EXPECT_EQ(rapport["converge"], true);
+    EXPECT_LE(rapport["passes"].get<int>(), 2);
+    EXPECT_FALSE(rapport.contains("partages")) << rapport["partages"];
+    // Just under: the note takes most of its sheet's room.
+    const double note = rapport["hauteurs"]["note-longue"].get<double>();
+    const double place = rapport["budget"]["otherPagesMaxHeight"].get<double>();
+    EXPECT_LE(note, place);
+    EXPECT_GE(note, 0.8 * place) << "no longer just under a sheet: make the note longer";
+
+    const auto morceaux = static_cast<int>(rapport["decoupage"].size());
+    ASSERT_EQ(pages_de(pdf), morceaux + 2);
+    const auto pages = pages_du_pdf(pdf, morceaux + 2);
+    const auto piece = piece_a_la_longue_note(mots_juste_sous_une_feuille);
+    const auto attendues = marques_attendues(piece, rapport["decoupage"]);
+    EXPECT_EQ(marques_vues(pages, attendues), attendues.dans_l_ordre);
+    // Its words on one sheet, once, in order.
+    const auto feuille = static_cast<std::size_t>(attendues.feuille.at("N-90000") - 1);
+    std::size_t position = 0;
+    for (const auto& mot : mots_numerotes('N', mots_juste_sous_une_feuille)) {
+        const auto trouve = pages[feuille].find(mot, position);
+        ASSERT_NE(trouve, std::string::npos) << mot;
+        position = trouve + mot.size();
+    }
+}
+
 // Past one of the press's limits (here made small), nothing is printed; the view and the status
 // say why, and nothing of a layout. Within them the same piece prints (above).
 TEST_F(PresseGeneree, UneLimiteAtteinteNImprimeRien) {
@@ -363,14 +598,29 @@ TEST_F(PresseGeneree, UneLimiteAtteinteNImprimeRien) {
     }
 }
 
-// A row taller than a whole page's room: no page can hold it whole, so no PDF is written and the
-// status says so, within the print screen's limit (not "la mise en page ne s'est jamais conclue").
+// A row taller than a whole page's room by a cell that does not break between sheets (a
+// reference): no page can hold it whole, so no PDF is written and the status says so, naming the
+// line and why, within the print screen's limit (not "la mise en page ne s'est jamais conclue").
 TEST_F(PresseGeneree, UneRangeePlusHauteQueLaPageNImprimeRien) {
     ORMELIS_EXIGER_MAISON(*maison);
-    EXPECT_EQ(imprimer("IMPOSSIBLE"), plateforme::pas_converge);
+    const auto statut = imprimer("IMPOSSIBLE");
+    const auto piece = essai::piece_de(json::write_compact(piece_impossible()));
+    const auto l1 = static_cast<std::size_t>(
+        std::ranges::find_if(piece.lines, [](const auto& l) { return l.id == "l1"; }) -
+        piece.lines.begin());
+    // The screen's own sentence first, then the line to mend, as a sentence of its own.
+    auto nom = presse::nom_de_ligne(piece.lines, l1);
+    nom.front() = 'L';
+    EXPECT_TRUE(statut.starts_with(std::string(plateforme::pas_converge) + " " + nom +
+                                   " ne tient pas sur sa feuille : elle en dépasse de "))
+        << statut;
+    EXPECT_TRUE(statut.ends_with(", et seul son texte se partage entre des feuilles, or c'est une "
+                                 "autre de ses colonnes qui la rend si haute."))
+        << statut;
     EXPECT_FALSE(fs::exists(telechargements / "IMPOSSIBLE.pdf"));
     const auto rapport = page("return window.__ormelis;");
     EXPECT_EQ(rapport["converge"], false);
+    EXPECT_EQ(rapport["refus"], statut);
     // The sheet of that line is the one the check found cut.
     bool coupee = false;
     for (const auto& verdict : rapport["controle"])

@@ -178,10 +178,12 @@ protected:
     // The page as the press and the screen share it: the attribute as the press publishes it, for
     // which a look waits, and the print view's failure text as the document shows it then. The
     // screen may look the moment the attribute is there, before anything the press does next.
+    // The report's refusal too, which the screen reads when the view shows no failure.
     void page_partagee() {
         struct Page {
             std::optional<bool> attribut;
             std::optional<std::string> panne;
+            std::optional<std::string> refus;
         };
         auto page = std::make_shared<Page>();
         pont.retenir_autres = [page](const std::string& script) {
@@ -190,16 +192,22 @@ protected:
         pont.autres = [this, page](const std::string& script) -> PontFactice::Reponse {
             if (script == effacement)
                 *page = {};
+            if (script.starts_with("window.__ormelis = ")) {
+                const auto r = essai::rapport_publie(script);
+                if (r.contains("refus"))
+                    page->refus = r["refus"].get<std::string>();
+            }
             for (const bool complet : {true, false}) {
                 if (script == essai::attribut(complet)) {
-                    *page = {complet, panne_affichee()};
+                    page->attribut = complet;
+                    page->panne = panne_affichee();
                     pont.liberer();
                 }
             }
             if (script == lecture && page->attribut)
                 return json::Value(*page->attribut ? "true" : "false");
-            if (script.find("morvelin-panne") != std::string::npos && page->panne)
-                return json::Value(*page->panne);
+            if (script == script_panne() && (page->panne || page->refus))
+                return json::Value(page->panne ? *page->panne : *page->refus);
             return json::Value();
         };
     }
@@ -703,6 +711,84 @@ TEST_F(EcranImpression, UnEchecOuUnRefusNeDitQueSaRaison) {
             EXPECT_EQ(ui::MemoryDocument::text_content(*vue).find(prefixe_panne_rotative),
                       std::string::npos);
         }
+        renderer.unmount();
+        settle();
+    }
+}
+
+// A layout the press refuses for a reason it names ends the print at once: the screen says why,
+// naming the line, and the self-test fails on it without waiting for its limit, which here never
+// comes. The refusal used to be the bare "did not settle" and the self-test waited out its whole
+// limit, idle. The page answers every pass: rows whose heights alternate never settle (nine
+// passes), a line alone on its sheet stays cut (two).
+TEST_F(EcranImpression, UnRefusDeLaMiseEnPageFinitAussitot) {
+    Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
+    const std::string avec_table =
+        R"({"key":"k","type":"t","themeConfig":{"primaryColor":"1",)"
+        R"("secondaryColor":"2","accentColor":"3","textColor":"4","lightBgColor":"5",)"
+        R"("fontFamily":"Barlow","baseFontSize":9,"pageMarginTop":10,"pageMarginBottom":10,)"
+        R"("pageMarginLeft":10,"pageMarginRight":10},"pages":[{"pageType":"content",)"
+        R"("title":"t","enabled":true,"elements":[{"id":"l","type":"linesTable","x":10,"y":20,)"
+        R"("w":190,"h":100}]}]})";
+    const auto trois_lignes = essai::piece_de(
+        R"({"lines":[{"id":"a","type":"line","label":"Dépose"},)"
+        R"({"id":"b","type":"line","label":"Pose"},{"id":"c","type":"line","label":"Peinture"}]})");
+    const auto mesure = [](double b, std::string_view feuilles) {
+        auto m = essai::json_de(R"({"rendues":{"a":20,"c":20},"fantome":[null,null,null]})");
+        m["rendues"]["b"] = b;
+        m["feuilles"] = essai::json_de(feuilles);
+        return m;
+    };
+    constexpr std::string_view une_feuille =
+        R"([{"feuille":1,"morceau":0,"place":354,"depassement":0,"ligne":null}])";
+    constexpr std::string_view b_coupee =
+        R"([{"feuille":1,"morceau":0,"place":354,"depassement":0,"ligne":null},)"
+        R"({"feuille":2,"morceau":1,"place":354,"depassement":146,"ligne":"b"},)"
+        R"({"feuille":3,"morceau":2,"place":354,"depassement":0,"ligne":null}])";
+    std::deque<PontFactice::Reponse> alternees;
+    for (int i = 0; i < 9; ++i)
+        alternees.push_back(mesure(i % 2 == 0 ? 20 : 400, une_feuille));
+
+    struct Cas {
+        const char* nom;
+        std::deque<PontFactice::Reponse> mesures;
+        std::size_t passes;
+        std::string raison;
+    };
+    const Cas cas[] = {
+        {"rows that never settle", alternees, 9,
+         std::string(pas_converge) + " La hauteur de la ligne 2 (« Pose ») change encore d'une "
+                                     "passe à l'autre (400 px, puis 20 px)."},
+        {"a line alone on its sheet and still cut",
+         {mesure(500, b_coupee)},
+         2,
+         std::string(pas_converge) +
+             " La ligne 2 (« Pose ») ne tient pas sur sa feuille : elle en dépasse de 146 px, et "
+             "seul son texte se partage entre des feuilles, or c'est une autre de ses colonnes qui "
+             "la rend si haute."},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        essai::piece_en_memoire().modele = avec_table;
+        essai::piece_en_memoire().donnees = trois_lignes;
+        code_de_fin.reset();
+        limite_preuve = {};
+        pont = PontFactice{};
+        pont.mesures = c.mesures;
+        page_partagee();
+        ::testing::internal::CaptureStderr();
+        monter();
+
+        EXPECT_EQ(pont.passes_mesurees(), c.passes);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "[preuve-impression] ECHEC : " + c.raison + "\n");
+        EXPECT_EQ(code_de_fin, 1);
+        EXPECT_EQ(statut(),
+                  (std::pair<std::string, std::string>{"text-destructive text-sm", c.raison}));
+        EXPECT_TRUE(pont.imprimes.empty());
+        // The self-test's limit was waited on, and never passed.
+        EXPECT_EQ(limite_preuve.attentes, std::vector<std::chrono::milliseconds>{limite_de_test});
+        EXPECT_EQ(limite_preuve.portes.size(), 1u);
         renderer.unmount();
         settle();
     }

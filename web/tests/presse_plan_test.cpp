@@ -242,5 +242,71 @@ TEST(Plan, DonneesDUnePage) {
     EXPECT_FALSE(d.element_content_ranges);
 }
 
+// A chunk whose one line is shared out takes as many sheets as it has parts: each sheet shows its
+// copy of the line, numbered among all the sheets; the closing blocks come after its last part
+// only, and every part after the first continues the table with the line's text alone.
+TEST(Plan, LesFeuillesDUneLignePartagee) {
+    const auto m = modele({page("cover", true, ""), page("content", true, "")});
+    const std::size_t feuilles[] = {1, 3};
+    EXPECT_EQ(plan_avec_decoupe(m, feuilles),
+              (std::vector<PageDuPlan>{{0, LignesDePage::aucune()},
+                                       {1, LignesDePage::du_morceau(0)},
+                                       {1, LignesDePage::du_morceau(1, 0)},
+                                       {1, LignesDePage::du_morceau(1, 1)},
+                                       {1, LignesDePage::du_morceau(1, 2)}}));
+
+    const std::vector<donnees::FlatLine> toutes{ligne_nommee("a"), ligne_nommee("b")};
+    const std::vector<ChunkRange> morceaux{{0, 1}, {1, 1}};
+    LignePartagee b{1, 1, {ligne_nommee("b"), ligne_nommee("b"), ligne_nommee("b")}};
+    for (std::size_t j = 0; j < 3; ++j)
+        b.parties[j].label = "partie " + std::to_string(j);
+    const std::vector<LignePartagee> partagees{b};
+    const auto plan = plan_avec_decoupe(m, feuilles);
+    const auto e = entrees_du_plan(plan, toutes, morceaux, partagees);
+    ASSERT_EQ(e.size(), 5u);
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        EXPECT_EQ(e[k].numero, static_cast<std::int64_t>(k) + 1);
+        EXPECT_EQ(e[k].total, 5);
+    }
+    EXPECT_EQ(e[1].lignes[0].id, "a");
+    EXPECT_EQ(e[1].dernier_morceau, false);
+    EXPECT_FALSE(e[1].suite_de_ligne);
+    for (std::size_t j = 0; j < 3; ++j) {
+        const auto& f = e[2 + j];
+        ASSERT_EQ(f.lignes.size(), 1u);
+        EXPECT_EQ(f.lignes[0].label, "partie " + std::to_string(j));
+        EXPECT_EQ(f.dernier_morceau, j == 2) << j;
+        EXPECT_EQ(f.suite, true);
+        EXPECT_EQ(f.suite_de_ligne, j > 0) << j;
+    }
+}
+
+// The sheets after a shared line's first show its text alone: whatever a column's own format
+// would show for an absent quantity or amount stays off them.
+TEST(Plan, UneSuiteDeLigneNeMontreQueSonTexte) {
+    donnees::BuildParams piece;
+    auto l = ligne_nommee("a");
+    l.reference = "R-1";
+    l.quantity = 2;
+    l.unit_price = 1000;
+    l.amount_ht = 2000;
+    piece.lines = {l};
+    const DonneesDesPages donnees(piece);
+    EntreePage entree;
+    entree.lignes = piece.lines;
+    for (const bool suite : {false, true}) {
+        entree.suite_de_ligne = suite;
+        const auto d = donnees.preparer_donnees_rendu(entree);
+        ASSERT_EQ(d.lines.size(), 1u);
+        ASSERT_EQ(d.lines[0].items.size(), 1u);
+        const auto& item = d.lines[0].items[0];
+        EXPECT_EQ(item.id, "a");
+        EXPECT_EQ(item.designation, "L");
+        EXPECT_EQ(item.ref == "R-1", !suite);
+        EXPECT_EQ(item.qty.has_value(), !suite);
+        EXPECT_EQ(item.ht.has_value(), !suite);
+    }
+}
+
 } // namespace
 } // namespace ormelis::presse

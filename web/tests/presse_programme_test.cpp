@@ -3,13 +3,18 @@
 // the cut the print view reported.
 #include "essai_domicile.hpp"
 #include "essai_foyer.hpp"
+#include "essai_piece_generee.hpp"
+#include "essai_presse.hpp"
 #include "essai_programme.hpp"
+#include "plateforme/ecran_impression.hpp"
+#include "presse/refus.hpp"
 
 #include "json/reader.hpp"
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
@@ -245,6 +250,102 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
     for (const auto& f : fs::directory_iterator(domicile.execution()))
         EXPECT_FALSE(f.path().filename().string().starts_with(vue::prefixe_dossier_navigateur))
             << f.path();
+}
+
+// The demonstration quote as the stand-in serves it, changed by `changer`, in a folder of its own.
+std::filesystem::path donnees_changees(const essai::DomicileTemporaire& domicile,
+                                       const std::string& nom,
+                                       const std::function<void(json::Value&)>& changer) {
+    const auto dossier = domicile.racine() / nom;
+    fs::copy(essai::donnees_de_la_maison(), dossier, fs::copy_options::recursive);
+    auto piece = json::parse(essai::contenu_fichier(dossier / "demo-devis.json")).value();
+    changer(piece);
+    std::ofstream(dossier / "demo-devis.json", std::ios::trunc) << json::write_compact(piece);
+    return dossier;
+}
+
+std::vector<std::string> lignes_de(const std::string& texte) {
+    std::vector<std::string> lignes;
+    std::istringstream flux(texte);
+    for (std::string l; std::getline(flux, l);)
+        lignes.push_back(l);
+    return lignes;
+}
+
+// The demonstration quote with a note of 2,500 words used to end the self-test only at its limit
+// (two minutes and more, idle), since the note, taller than a sheet, made the layout refused:
+// it now prints, the note over several sheets. A line that no sheet can hold (a reference of some
+// hundred lines, which does not break) ends it at once, with the refusal that names the line, not
+// at the limit.
+TEST_F(ProgrammeImpression, LaPreuveDUnDevisALongueNoteOuALigneImpossible) {
+    {
+        const auto dossier = donnees_changees(domicile, "note", [](json::Value& piece) {
+            std::string note = "Note :";
+            essai::Hasard h(5);
+            for (int i = 0; i < 2500; ++i)
+                note += ' ' + std::string(essai::vocabulaire[h.entre(essai::vocabulaire.size())]);
+            auto& lignes = piece["lines"];
+            lignes.insert(lignes.begin() + 10,
+                          json::Value{{"id", "note-longue"}, {"type", "text"}, {"label", note}});
+        });
+        essai::MaisonLancee maison({"--donnees", dossier.string()});
+        ORMELIS_EXIGER_MAISON(maison);
+        const auto r = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {},
+                                                 environnement(maison.origine()));
+        const auto pdf = telechargements / "preuve-impression-native.pdf";
+        ASSERT_EQ(r.code, 0) << r.erreur;
+        const auto lignes = lignes_de(r.erreur);
+        ASSERT_EQ(lignes.size(), 3u) << r.erreur;
+        EXPECT_EQ(lignes[2], "[preuve-impression] OK : " + pdf.string());
+        const auto rapport = json::parse(lignes[0].substr(21));
+        ASSERT_TRUE(rapport) << lignes[0];
+        ASSERT_TRUE(rapport->contains("partages")) << lignes[0];
+        const auto& partage = (*rapport)["partages"][0];
+        EXPECT_EQ(partage["ligne"], "note-longue");
+        EXPECT_GE(partage["feuilles"].get<int>(), 2);
+        // A cover, each chunk's sheet and the note's others, the terms.
+        const int feuilles = static_cast<int>((*rapport)["decoupage"].size()) +
+                             partage["feuilles"].get<int>() - 1 + 2;
+        const auto infos = essai::executer_programme(domicile.racine(), "/usr/bin/pdfinfo",
+                                                     {pdf.string()}, {{"PATH=/usr/bin:/bin"}});
+        EXPECT_NE(infos.sortie.find("Pages:           " + std::to_string(feuilles) + "\n"),
+                  std::string::npos)
+            << infos.sortie;
+        fs::remove(pdf);
+    }
+    {
+        json::Value modifiee;
+        const auto dossier = donnees_changees(domicile, "impossible", [&](json::Value& piece) {
+            essai::Hasard h(11);
+            for (auto& l : piece["lines"])
+                if (l.contains("reference")) {
+                    l["reference"] =
+                        l["reference"].get<std::string>() + ' ' + essai::texte(h, 30, false);
+                    break;
+                }
+            modifiee = piece;
+        });
+        essai::MaisonLancee maison({"--donnees", dossier.string()});
+        ORMELIS_EXIGER_MAISON(maison);
+        const auto r = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {},
+                                                 environnement(maison.origine()));
+        EXPECT_EQ(r.code, 1) << r.erreur;
+        const auto lignes = lignes_de(r.erreur);
+        ASSERT_FALSE(lignes.empty());
+        const auto piece = essai::piece_de(json::write_compact(modifiee));
+        const auto premiere = static_cast<std::size_t>(
+            std::ranges::find_if(piece.lines,
+                                 [](const auto& l) { return l.reference.has_value(); }) -
+            piece.lines.begin());
+        auto nom = presse::nom_de_ligne(piece.lines, premiere);
+        nom.front() = 'L';
+        EXPECT_TRUE(lignes.back().starts_with(
+            "[preuve-impression] ECHEC : " + std::string(plateforme::pas_converge) + " " + nom +
+            " ne tient pas sur sa feuille : "))
+            << r.erreur;
+        EXPECT_EQ(lignes.back().find("délai"), std::string::npos) << lignes.back();
+        EXPECT_FALSE(fs::exists(telechargements / "preuve-impression-native.pdf"));
+    }
 }
 
 // With the household down and no content file in the cache, the self-test used to wait for ever

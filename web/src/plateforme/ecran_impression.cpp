@@ -29,7 +29,9 @@ constexpr std::string_view script_rapport = "return window.__ormelis ?? null;";
 
 constexpr std::string_view lecture_panne =
     "const p = document.querySelector('.morvelin-rotative > .morvelin-panne'); "
-    "return p && !p.closest('.morvelin-page') ? p.textContent : null;";
+    "if (p && !p.closest('.morvelin-page')) return p.textContent; "
+    "const r = window.__ormelis; "
+    "return r && typeof r.refus === 'string' ? r.refus : null;";
 
 constexpr std::string_view environnement = R"(const page = document.querySelector('.morvelin-page');
 const titre = document.querySelector('.morvelin-titre');
@@ -137,8 +139,9 @@ private:
     bool rendu_ = false;
 };
 
-// The failure's own message, when the print view says that the piece did not load or was refused;
-// nothing when it shows none, and nothing in a second level when the reading did not end.
+// The failure's own message, when the print view says that the piece did not load or was refused,
+// or when the press refused its layout and says why in its report (naming the line to blame);
+// nothing when neither does, and nothing in a second level when the reading did not end.
 asio::awaitable<std::optional<std::optional<std::string>>>
 panne_de_la_rotative(vue::Pont* pont, ReglagesImpression reglages) {
     auto lue = co_await lire_dans_le_delai(pont, reglages, std::string(lecture_panne));
@@ -232,7 +235,9 @@ asio::awaitable<void> imprimer_piece(vue::Pont* pont, ReglagesImpression reglage
     }
     if (!*mise_en_page) {
         // A piece that did not load, or that the press refused, was never laid out: saying that
-        // its layout did not settle would contradict the reason the print view shows above.
+        // its layout did not settle would contradict the reason the print view shows above. A
+        // layout the press refused says which line and why. Either is known at once, and the
+        // self-test has nothing left to wait for.
         auto panne = co_await panne_de_la_rotative(pont, reglages);
         if (!panne) {
             hors_du_delai(etat, Etape::Panne, reglages.delai_lecture);

@@ -17,8 +17,8 @@
 // The print screen: the print view full size, a status bar over its bottom edge, and one task
 // that waits until the print view has published its pages, prints the web view to a PDF and says
 // where it went. It also serves the native-print self-test, whose verdict ends the process: after
-// the PDF step, when the piece could not be loaded or was refused, or when the time limit has
-// passed.
+// the PDF step, when the piece could not be loaded or was refused, when the press refused its
+// layout for a reason it names, or when the time limit has passed.
 namespace ormelis::plateforme {
 
 // The status of the print.
@@ -95,8 +95,9 @@ struct ReglagesImpression {
 [[nodiscard]] std::string_view script_environnement();
 
 // The script that reads the print view's failure text, shown in place of its pages when the piece
-// did not load or the press refused it; null when it shows none. Household markup on a sheet may
-// copy its classes: it never stands for it.
+// did not load or the press refused it, else the reason the press gave in its report for refusing
+// the layout; null when there is neither. Household markup on a sheet may copy its classes: it
+// never stands for it.
 [[nodiscard]] std::string_view script_panne();
 
 ui::Node Impression(ui::Scope& scope, const ProprietesImpression& props);

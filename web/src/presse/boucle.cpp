@@ -4,9 +4,11 @@
 #include "presse/plan.hpp"
 #include "presse/publication.hpp"
 #include "presse/rapport.hpp"
+#include "presse/refus.hpp"
 #include "ui/renderer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <ranges>
@@ -21,21 +23,32 @@ namespace {
 // The last pass runs with this count: at most eight passes follow the first.
 constexpr std::uint32_t passes_maximum = 8;
 
-// A cut of the piece's lines, and the measurements it was made from.
+// A cut of the piece's lines, the lines it shares out between sheets, and the measurements it was
+// made from.
 struct Decoupe {
     Mesures mesures;
     std::vector<ChunkRange> morceaux;
+    std::vector<Partage> partages;
 
     bool operator==(const Decoupe&) const = default;
 };
 
+// The cut of `mesures`: its chunks, and the lines it shares out.
+Decoupe couper(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
+               Mesures mesures) {
+    auto morceaux = paginate_measured_ranges(lignes, config, mesures);
+    auto partages = paginate_parts(lignes, config, mesures, morceaux);
+    return {std::move(mesures), std::move(morceaux), std::move(partages)};
+}
+
 // Decided after a pass: publish this report, or measure once more (the sheets of a new cut, or
 // the same sheets again). The sheets measured are settled when they are the cut of what they
 // measured: the same measurements as the pass before, or measurements whose cut is the one on
-// screen. Settled sheets publish only when the check found every sheet whole; a sheet with a row
-// cut lowers its chunk's limit by the overflow for one more pass, unless its chunk holds a single
-// line (nothing can leave it) or the passes are spent: then the report says the layout did not
-// settle, and no PDF is written. A pass over the sample sheets never settles: it gives the
+// screen. Settled sheets publish only when the check found every sheet whole and every shared
+// line read whole on its sheets; a sheet with a row cut lowers its chunk's limit by the overflow
+// for one more pass, unless its chunk holds a single line that is not shared (nothing can leave
+// it) or the passes are spent: then the report says the layout did not settle, and why, naming
+// the line, and no PDF is written. A pass over the sample sheets never settles: it gives the
 // heights the first cut is made from.
 struct Publier {
     RapportPagination rapport;
@@ -47,6 +60,86 @@ using Decision = std::variant<Publier, Continuer>;
 
 // Which sheets a pass measured: the sample's, or those of the cut it was given.
 enum class PagesMesurees : unsigned char { Etalon, Decoupe };
+
+// The height of every line by the cut of `mesures`.
+std::vector<double> hauteurs_de(std::span<const donnees::FlatLine> lignes,
+                                const ConfigDecoupe& config, const Mesures& mesures) {
+    const ConfigDecoupe calibree =
+        mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
+    std::vector<double> h(lignes.size());
+    for (std::size_t i = 0; i < lignes.size(); ++i)
+        h[i] = hauteur_ligne(mesures, calibree, lignes[i].id, i);
+    return h;
+}
+
+// The chunk of each line.
+std::vector<std::size_t> morceau_de_chaque_ligne(std::size_t n,
+                                                 std::span<const ChunkRange> morceaux) {
+    std::vector<std::size_t> k(n, morceaux.size());
+    for (std::size_t m = 0; m < morceaux.size(); ++m)
+        for (std::size_t i = morceaux[m].first; i < morceaux[m].first + morceaux[m].count && i < n;
+             ++i)
+            k[i] = m;
+    return k;
+}
+
+// Why two passes in a row did not settle: the first line whose height changed between them, else
+// the first line their cuts place apart or share out otherwise.
+std::optional<std::string> pourquoi_instable(std::span<const donnees::FlatLine> lignes,
+                                             const ConfigDecoupe& config, const Decoupe& avant,
+                                             const Decoupe& apres) {
+    const auto h_avant = hauteurs_de(lignes, config, avant.mesures);
+    const auto h_apres = hauteurs_de(lignes, config, apres.mesures);
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        // Two NaNs are the same unknown height.
+        const bool memes =
+            h_avant[i] == h_apres[i] || (std::isnan(h_avant[i]) && std::isnan(h_apres[i]));
+        if (!memes)
+            return refus_instable(lignes, i, std::pair(h_avant[i], h_apres[i]));
+    }
+    const auto k_avant = morceau_de_chaque_ligne(lignes.size(), avant.morceaux);
+    const auto k_apres = morceau_de_chaque_ligne(lignes.size(), apres.morceaux);
+    for (std::size_t i = 0; i < lignes.size(); ++i)
+        if (k_avant[i] != k_apres[i])
+            return refus_instable(lignes, i, std::nullopt);
+    for (const auto& p : apres.partages)
+        if (std::ranges::find(avant.partages, p) == avant.partages.end())
+            return refus_instable(lignes, p.ligne, std::nullopt);
+    for (const auto& p : avant.partages)
+        if (std::ranges::find(apres.partages, p) == apres.partages.end())
+            return refus_instable(lignes, p.ligne, std::nullopt);
+    return std::nullopt;
+}
+
+// Why a sheet that the check found cut cannot be mended: the line whose row reaches out of it (by
+// its id, else the chunk's one line) and, for a line alone on its chunk, why no cut can help.
+std::string pourquoi_coupee(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
+                            const Decoupe& decoupe, const VerdictFeuille& f) {
+    std::optional<std::size_t> morceau;
+    if (f.morceau && *f.morceau >= 0 &&
+        static_cast<std::size_t>(*f.morceau) < decoupe.morceaux.size())
+        morceau = static_cast<std::size_t>(*f.morceau);
+    std::optional<std::size_t> ligne;
+    if (f.ligne) {
+        // Within its chunk first: an id may repeat.
+        if (morceau) {
+            const auto& m = decoupe.morceaux[*morceau];
+            for (std::size_t i = m.first; i < m.first + m.count && !ligne; ++i)
+                if (lignes[i].id == f.ligne)
+                    ligne = i;
+        }
+        for (std::size_t i = 0; i < lignes.size() && !ligne; ++i)
+            if (lignes[i].id == f.ligne)
+                ligne = i;
+    }
+    if (!ligne && morceau && decoupe.morceaux[*morceau].count == 1)
+        ligne = decoupe.morceaux[*morceau].first;
+    auto cause = Cause::Aucune;
+    if (ligne && morceau && decoupe.morceaux[*morceau].count == 1 &&
+        decoupe.morceaux[*morceau].first == *ligne)
+        cause = cause_du_refus(lignes, config, decoupe.mesures, *morceau, *ligne);
+    return refus_de_feuille(lignes, ligne, f.feuille, f.depassement, cause);
+}
 
 // `releve` was measured by the pass that ran with count `passe` on `pages`: the sample, or the
 // sheets of `a_l_ecran`, the cut on screen (the sample's sheets come before any measurement: with
@@ -65,47 +158,63 @@ Decision apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigD
             return Publier{rapport(Convergence::Non, passe, lignes, {}, nouvelles)};
         return Continuer{};
     }
-    // The page measures rows, not the lowering the check asked for: that is carried over.
+    // The page measures rows, not the lowering the check asked for: that is carried over. The
+    // text of the rows that may need sharing is known by line once the piece is at hand.
     nouvelles.abaissements = a_l_ecran.mesures.abaissements;
-    auto decoupage = paginate_measured_ranges(lignes, config, nouvelles);
-    const auto suivante = [&] {
-        return Continuer{Decoupe{std::move(nouvelles), std::move(decoupage)}};
+    nouvelles.textes = textes_des_lignes(lignes, releve.tranches);
+    auto coupe = couper(lignes, config, std::move(nouvelles));
+    const auto publier = [&](Convergence c, std::optional<std::string> refus = std::nullopt) {
+        return Publier{rapport(c, passe, lignes, coupe.morceaux, coupe.mesures,
+                               std::move(releve.controle), coupe.partages, std::move(refus))};
     };
     if (pages == PagesMesurees::Etalon) {
         // The sample sheets are not printed: their check says nothing of the pages to come.
         if (passe >= passes_maximum)
-            return Publier{rapport(Convergence::Non, passe, lignes, decoupage, nouvelles)};
-        return suivante();
+            return Publier{rapport(Convergence::Non, passe, lignes, coupe.morceaux, coupe.mesures)};
+        return Continuer{std::move(coupe)};
     }
     // Measurements that cut the lines as they are on screen describe these sheets: measuring
     // them again would find the same.
     const bool stable =
-        memes_mesures(nouvelles, a_l_ecran.mesures) || decoupage == a_l_ecran.morceaux;
+        memes_mesures(coupe.mesures, a_l_ecran.mesures) ||
+        (coupe.morceaux == a_l_ecran.morceaux && coupe.partages == a_l_ecran.partages);
     if (!stable) {
         if (passe >= passes_maximum)
-            return Publier{rapport(Convergence::Non, passe, lignes, decoupage, nouvelles,
-                                   std::move(releve.controle))};
-        return suivante();
+            return publier(Convergence::Non, pourquoi_instable(lignes, config, a_l_ecran, coupe));
+        return Continuer{std::move(coupe)};
     }
 
     // Settled: the sheets on screen are the cut of these measurements, and the check speaks for
-    // them.
+    // them. A shared line must read whole on its sheets, in order.
+    const auto partagees = lignes_partagees(lignes, coupe.mesures, coupe.partages);
+    if (const auto mal_lue = premiere_ligne_mal_lue(partagees, releve.parties))
+        return publier(Convergence::Non, refus_de_partage(lignes, *mal_lue));
     auto coupees =
         releve.controle | std::views::filter([](const VerdictFeuille& f) { return !f.entiere(); });
     if (coupees.empty())
-        return Publier{rapport(Convergence::Oui, passe, lignes, decoupage, nouvelles,
-                               std::move(releve.controle))};
-    const auto sans_remede = [&](const VerdictFeuille& f) {
-        // A sheet that shows no chunk, or a chunk of one line, keeps its row whatever the limit.
-        return !f.morceau || *f.morceau < 0 ||
-               static_cast<std::size_t>(*f.morceau) >= decoupage.size() ||
-               decoupage[static_cast<std::size_t>(*f.morceau)].count <= 1;
+        return publier(Convergence::Oui);
+    const auto partage = [&](std::size_t k) {
+        return std::ranges::any_of(coupe.partages,
+                                   [k](const Partage& p) { return p.morceau == k; });
     };
-    if (passe >= passes_maximum || std::ranges::any_of(coupees, sans_remede))
-        return Publier{rapport(Convergence::Non, passe, lignes, decoupage, nouvelles,
-                               std::move(releve.controle))};
+    const auto sans_remede = [&](const VerdictFeuille& f) {
+        // A sheet that shows no chunk, or a chunk of one line that is not shared out, keeps its
+        // row whatever the limit. A shared line's sheets hold less when its limit is lowered.
+        if (!f.morceau || *f.morceau < 0 ||
+            static_cast<std::size_t>(*f.morceau) >= coupe.morceaux.size())
+            return true;
+        const auto k = static_cast<std::size_t>(*f.morceau);
+        return coupe.morceaux[k].count <= 1 && !partage(k);
+    };
+    const auto sans_remede_vue = std::ranges::find_if(coupees, sans_remede);
+    if (sans_remede_vue != coupees.end() || passe >= passes_maximum) {
+        const auto& f = sans_remede_vue != coupees.end() ? *sans_remede_vue : *coupees.begin();
+        auto refus = pourquoi_coupee(lignes, config, coupe, f);
+        return publier(Convergence::Non, std::move(refus));
+    }
     // A chunk printed on two sheets is lowered by the larger overflow of the two.
-    std::vector<double> de_plus(decoupage.size(), 0.0);
+    Mesures abaissees = coupe.mesures;
+    std::vector<double> de_plus(coupe.morceaux.size(), 0.0);
     for (const auto& f : coupees) {
         auto& d = de_plus[static_cast<std::size_t>(*f.morceau)];
         d = std::max(d, f.depassement);
@@ -113,21 +222,23 @@ Decision apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigD
     for (std::size_t k = 0; k < de_plus.size(); ++k) {
         if (de_plus[k] == 0)
             continue;
-        if (nouvelles.abaissements.size() <= k)
-            nouvelles.abaissements.resize(k + 1, 0.0);
-        nouvelles.abaissements[k] += de_plus[k];
+        if (abaissees.abaissements.size() <= k)
+            abaissees.abaissements.resize(k + 1, 0.0);
+        abaissees.abaissements[k] += de_plus[k];
     }
     // Lower limits make another cut: the next pass measures its sheets.
-    auto abaissee = paginate_measured_ranges(lignes, config, nouvelles);
-    return Continuer{Decoupe{std::move(nouvelles), std::move(abaissee)}};
+    return Continuer{couper(lignes, config, std::move(abaissees))};
 }
 
 // The script of a pass over the sheets on screen: the sample's (`etalon`), or those cut from
-// `mesures`, whose calibration the request carries. The page measures the lines these sheets
-// show by their id where they are, and lays every other in a copy of a shown row.
+// `decoupe`, whose calibration the request carries. The page measures the lines these sheets
+// show by their id where they are, lays every other in a copy of a shown row, and each shared line
+// whole in a copy of its first sheet's row.
 std::string script_de_la_passe(const PieceChargee& piece, const ConfigDecoupe& config,
-                               const Mesures& mesures, const Etalon* etalon) {
+                               const Decoupe& decoupe, const Etalon* etalon,
+                               std::span<const LignePartagee> partagees) {
     const auto& lignes = piece.donnees.lines;
+    const auto& mesures = decoupe.mesures;
     std::vector<bool> montrees(lignes.size(), false);
     if (etalon != nullptr) {
         std::set<std::string> ids;
@@ -141,10 +252,20 @@ std::string script_de_la_passe(const PieceChargee& piece, const ConfigDecoupe& c
     }
     const ConfigDecoupe calibree =
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
-    const auto texte =
-        texte_demande(demande(calibree, piece.modele.theme_config.page_margin_bottom, lignes,
-                              [&montrees](std::size_t i) { return montrees[i]; }));
-    return script_de_mesure(texte);
+    auto d = demande(calibree, piece.modele.theme_config.page_margin_bottom, lignes,
+                     [&montrees](std::size_t i) { return montrees[i]; });
+    // A room that is not a number is no threshold: the page's own least room is.
+    const auto limites = limites_de_coupe(calibree, mesures);
+    if (const double seuil = std::min(limites.first, limites.other); std::isfinite(seuil))
+        d.seuil = seuil;
+    for (const auto& p : partagees) {
+        std::string texte;
+        for (const auto& partie : p.parties)
+            texte += *partie.label;
+        d.partagees.push_back(
+            {p.ligne, lignes[p.ligne].id, *p.parties.front().label, std::move(texte)});
+    }
+    return script_de_mesure(texte_demande(d));
 }
 
 } // namespace
@@ -189,14 +310,15 @@ asio::awaitable<void> tourner(BranchementPresse b) {
         etalon = std::make_shared<const Etalon>(std::move(*e));
     Decoupe decoupe;
     if (!etalon)
-        decoupe.morceaux = paginate_measured_ranges(lignes, *config, decoupe.mesures);
-    b.etat.set(EtatRotative::feuilles(piece, etalon, decoupe.morceaux));
+        decoupe = couper(lignes, *config, {});
+    auto partagees = std::make_shared<const std::vector<LignePartagee>>();
+    b.etat.set(EtatRotative::feuilles(piece, etalon, decoupe.morceaux, partagees));
     co_await ui::after_render();
 
     // The last pass publishes whatever it measured (`apres_la_passe`): the loop ends.
     for (std::uint32_t passe = 0;; ++passe) {
         // Measure the sheets on screen.
-        auto script = script_de_la_passe(*piece, *config, decoupe.mesures, etalon.get());
+        auto script = script_de_la_passe(*piece, *config, decoupe, etalon.get(), *partagees);
         auto reponse = co_await b.pont->evaluer(std::move(script));
         // The page has laid these sheets out to measure them: the memory they take is held now.
         if (const auto occupee = b.pont->memoire()) {
@@ -227,7 +349,9 @@ asio::awaitable<void> tourner(BranchementPresse b) {
             continue;
         etalon.reset();
         decoupe = std::move(*suivante);
-        b.etat.set(EtatRotative::feuilles(piece, nullptr, decoupe.morceaux));
+        partagees = std::make_shared<const std::vector<LignePartagee>>(
+            lignes_partagees(lignes, decoupe.mesures, decoupe.partages));
+        b.etat.set(EtatRotative::feuilles(piece, nullptr, decoupe.morceaux, partagees));
         co_await ui::after_render();
     }
 }

@@ -5,6 +5,7 @@
 #include "presse/chargement.hpp"
 #include "presse/etalon.hpp"
 #include "presse/limites.hpp"
+#include "presse/partage.hpp"
 #include "ui/signal.hpp"
 #include "vue/pont.hpp"
 
@@ -28,17 +29,22 @@ struct EtatRotative {
     std::string message;                       // Panne: why, after the press's own prefix
     std::shared_ptr<const PieceChargee> piece; // SansDecoupe, Feuilles
     // Feuilles: the sample's sheets while they stand; without them, the chunks of the cut, runs
-    // of the piece's lines.
+    // of the piece's lines, and the lines that the cut shares out between sheets.
     std::shared_ptr<const Etalon> etalon;
     std::vector<ChunkRange> morceaux;
+    std::shared_ptr<const std::vector<LignePartagee>> partagees;
 
-    static EtatRotative panne(std::string m) { return {Genre::Panne, std::move(m), {}, {}, {}}; }
+    static EtatRotative panne(std::string m) {
+        return {Genre::Panne, std::move(m), {}, {}, {}, {}};
+    }
     static EtatRotative sans_decoupe(std::shared_ptr<const PieceChargee> p) {
-        return {Genre::SansDecoupe, {}, std::move(p), {}, {}};
+        return {Genre::SansDecoupe, {}, std::move(p), {}, {}, {}};
     }
     static EtatRotative feuilles(std::shared_ptr<const PieceChargee> p,
-                                 std::shared_ptr<const Etalon> e, std::vector<ChunkRange> m) {
-        return {Genre::Feuilles, {}, std::move(p), std::move(e), std::move(m)};
+                                 std::shared_ptr<const Etalon> e, std::vector<ChunkRange> m,
+                                 std::shared_ptr<const std::vector<LignePartagee>> partagees = {}) {
+        return {Genre::Feuilles, {},           std::move(p),
+                std::move(e),    std::move(m), std::move(partagees)};
     }
 };
 

@@ -102,7 +102,9 @@ std::optional<Budget> budget(std::span<const FeuilleBrute> feuilles) {
     for (const auto& f : feuilles) {
         if (!f.morceau || !f.place)
             continue;
-        garder(*f.morceau == 0 ? premiere : suivantes, *f.place);
+        // The sheets after the first of a shared line continue it, as the next chunks do.
+        const bool premiere_feuille = *f.morceau == 0 && f.partie.value_or(0) == 0;
+        garder(premiere_feuille ? premiere : suivantes, *f.place);
     }
     if (!premiere && !suivantes)
         return std::nullopt;
@@ -207,6 +209,27 @@ std::string texte_demande(const Demande& d) {
         w.string(texte);
     }
     w.end_object();
+    if (d.seuil)
+        nombre("seuil", *d.seuil);
+    if (!d.partagees.empty()) {
+        w.key("partagees");
+        w.begin_array();
+        for (const auto& p : d.partagees) {
+            w.begin_object();
+            nombre("ligne", static_cast<double>(p.ligne));
+            w.key("id");
+            if (p.id)
+                w.string(*p.id);
+            else
+                w.null();
+            w.key("debut");
+            w.string(p.debut);
+            w.key("texte");
+            w.string(p.texte);
+            w.end_object();
+        }
+        w.end_array();
+    }
     w.end_object();
     return out;
 }
@@ -242,6 +265,7 @@ const RecordDesc& FeuilleBrute::json_record() {
     static constexpr FieldDesc fields[] = {
         field_or_default<&S::feuille>("feuille"),
         field<&S::morceau>("morceau"),
+        field<&S::partie>("partie"),
         field<&S::place>("place"),
         field_or_default<&S::depassement>("depassement"),
         field<&S::ligne>("ligne"),
@@ -250,13 +274,38 @@ const RecordDesc& FeuilleBrute::json_record() {
     return desc;
 }
 
+const RecordDesc& TrancheBrute::json_record() {
+    using S = TrancheBrute;
+    static constexpr FieldDesc fields[] = {
+        field<&S::id>("id"),
+        field<&S::ligne>("ligne"),
+        field_or_default<&S::bords>("bords"),
+        field_or_default<&S::autres>("autres"),
+        field_or_default<&S::textes>("textes"),
+        field_or_default<&S::hauteurs>("hauteurs"),
+    };
+    static constexpr RecordDesc desc{"TrancheBrute", fields};
+    return desc;
+}
+
+const RecordDesc& PartieBrute::json_record() {
+    using S = PartieBrute;
+    static constexpr FieldDesc fields[] = {
+        field_or_default<&S::feuille>("feuille"),
+        field_or_default<&S::ligne>("ligne"),
+        field_or_default<&S::partie>("partie"),
+        field_or_default<&S::texte>("texte"),
+    };
+    static constexpr RecordDesc desc{"PartieBrute", fields};
+    return desc;
+}
+
 const RecordDesc& MesuresBrutes::json_record() {
     using S = MesuresBrutes;
     static constexpr FieldDesc fields[] = {
-        field_or_default<&S::rendues>("rendues"),
-        field<&S::table>("table"),
-        field_or_default<&S::feuilles>("feuilles"),
-        field_or_default<&S::fantome>("fantome"),
+        field_or_default<&S::rendues>("rendues"),   field<&S::table>("table"),
+        field_or_default<&S::feuilles>("feuilles"), field_or_default<&S::fantome>("fantome"),
+        field_or_default<&S::tranches>("tranches"), field_or_default<&S::parties>("parties"),
     };
     static constexpr RecordDesc desc{"MesuresBrutes", fields, json::ArrayForm::Yes};
     return desc;
@@ -288,7 +337,10 @@ Releve calibrer(const MesuresBrutes& brut) {
     m.rendues = {brut.rendues.begin(), brut.rendues.end()};
     r.controle.reserve(brut.feuilles.size());
     for (const auto& f : brut.feuilles)
-        r.controle.push_back({f.feuille, f.morceau, std::max(0.0, f.depassement), f.ligne});
+        r.controle.push_back(
+            {f.feuille, f.morceau, std::max(0.0, f.depassement), f.ligne, f.partie});
+    r.tranches = brut.tranches;
+    r.parties = brut.parties;
     return r;
 }
 

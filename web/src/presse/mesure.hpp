@@ -37,12 +37,27 @@ struct LigneDemande {
     bool operator==(const LigneDemande&) const = default;
 };
 
+// A line whose text the sheets on screen share out: the page lays it whole again, in a copy of
+// the row of its first sheet, whose cell shows `debut`, the start of the text.
+struct PartageDemande {
+    std::size_t ligne = 0;
+    std::optional<std::string> id;
+    std::string debut;
+    std::string texte;
+
+    bool operator==(const PartageDemande&) const = default;
+};
+
 struct Demande {
     ConfigDecoupe config;      // calibrated; its row height and budgets are not sent
     double marge_basse_mm = 0; // the theme's bottom page margin, which rows stay above
     std::vector<LigneDemande> lignes;
     // The label of each shown line that others copy the row of: the text the copy replaces.
     std::map<std::string, std::string> gabarits;
+    // The least room a sheet of the cut has, when it is known: the page lays out the text lines
+    // of every row taller than it (or than the least room it measures), which may need sharing.
+    std::optional<double> seuil{};
+    std::vector<PartageDemande> partagees{};
 };
 
 [[nodiscard]] LigneDemande ligne_demande(const donnees::FlatLine& ligne);
@@ -54,7 +69,8 @@ struct Demande {
 
 // The request as compact JSON: `config` (its eight members in order), `marge_basse_mm`,
 // `lignes`, each `{"id","section","cellules"}` and its `gabarit` when it has one, or `{"id"}`
-// alone for a line sent by its id, then `gabarits`.
+// alone for a line sent by its id, then `gabarits`, then `seuil` when it is known and
+// `partagees` (`{"ligne","id","debut","texte"}`) when there are some.
 [[nodiscard]] std::string texte_demande(const Demande& demande);
 
 // "const DEMANDE = " + the request + ";" and a line feed, then the measuring script.
@@ -76,13 +92,39 @@ struct TableBrute {
 
 // One sheet that shows lines, as the page laid it out.
 struct FeuilleBrute {
-    std::int64_t feuille = 0;            // its place among the sheets, from 1
-    std::optional<std::int64_t> morceau; // the chunk it shows, when it shows one
-    std::optional<double> place;         // the room its lines tables leave to rows, px
-    double depassement = 0;              // how far its worst row reaches out of its box, px
-    std::optional<std::string> ligne;    // the id of its first row that does
+    std::int64_t feuille = 0;             // its place among the sheets, from 1
+    std::optional<std::int64_t> morceau;  // the chunk it shows, when it shows one
+    std::optional<double> place;          // the room its lines tables leave to rows, px
+    double depassement = 0;               // how far its worst row reaches out of its box, px
+    std::optional<std::string> ligne;     // the id of its first row that does
+    std::optional<std::int64_t> partie{}; // which part of its chunk's one line, when it is shared
 
     static const json::RecordDesc& json_record();
+};
+
+// The text of a row taller than the least room of a sheet, as the page laid it out in its
+// tallest cell: a row on a sheet (by its line's id), or a copy of one (by its line's index).
+struct TrancheBrute {
+    std::optional<std::string> id;
+    std::optional<std::int64_t> ligne;
+    double bords = 0;  // what the row draws above and below its text lines
+    double autres = 0; // the height its other cells need
+    std::vector<std::string> textes;
+    std::vector<double> hauteurs;
+
+    static const json::RecordDesc& json_record();
+    bool operator==(const TrancheBrute&) const = default;
+};
+
+// A sheet that shows one part of a shared line: the text its row reads.
+struct PartieBrute {
+    std::int64_t feuille = 0;
+    std::int64_t ligne = 0;
+    std::int64_t partie = 0;
+    std::string texte;
+
+    static const json::RecordDesc& json_record();
+    bool operator==(const PartieBrute&) const = default;
 };
 
 struct MesuresBrutes {
@@ -90,6 +132,8 @@ struct MesuresBrutes {
     std::optional<TableBrute> table;
     std::vector<FeuilleBrute> feuilles;
     std::vector<std::optional<double>> fantome;
+    std::vector<TrancheBrute> tranches;
+    std::vector<PartieBrute> parties;
 
     static const json::RecordDesc& json_record();
 };
@@ -101,6 +145,7 @@ struct VerdictFeuille {
     std::optional<std::int64_t> morceau;
     double depassement = 0; // 0 when whole
     std::optional<std::string> ligne;
+    std::optional<std::int64_t> partie{}; // of a shared line's sheet
 
     [[nodiscard]] bool entiere() const { return !(depassement > 0); }
     bool operator==(const VerdictFeuille&) const = default;
@@ -111,6 +156,11 @@ struct VerdictFeuille {
 struct Releve {
     Mesures mesures;
     std::vector<VerdictFeuille> controle;
+    // The text of the rows that may need sharing, as read: their lines are known from the piece
+    // (`textes_des_lignes`), not here.
+    std::vector<TrancheBrute> tranches;
+    // What the sheets of shared lines read, in the order of the sheets.
+    std::vector<PartieBrute> parties;
 
     bool operator==(const Releve&) const = default;
 };

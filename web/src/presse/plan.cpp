@@ -102,14 +102,23 @@ colonnes_visibles(std::span<const kinds::LinesTableColumn> colonnes) {
 }
 
 std::vector<PageDuPlan> plan_avec_decoupe(const kinds::Template& modele, std::size_t morceaux) {
+    const std::vector<std::size_t> une(std::max<std::size_t>(morceaux, 1), 1);
+    return plan_avec_decoupe(modele, une);
+}
+
+std::vector<PageDuPlan> plan_avec_decoupe(const kinds::Template& modele,
+                                          std::span<const std::size_t> feuilles) {
     std::vector<PageDuPlan> plan;
     for (std::size_t i = 0; i < modele.pages.size(); ++i) {
         const auto& p = modele.pages[i];
         if (!p.enabled)
             continue;
         if (p.page_type == "content") {
-            for (std::size_t k = 0; k < std::max<std::size_t>(morceaux, 1); ++k)
-                plan.push_back({i, LignesDePage::du_morceau(k)});
+            if (feuilles.empty())
+                plan.push_back({i, LignesDePage::du_morceau(0)});
+            for (std::size_t k = 0; k < feuilles.size(); ++k)
+                for (std::size_t j = 0; j < std::max<std::size_t>(feuilles[k], 1); ++j)
+                    plan.push_back({i, LignesDePage::du_morceau(k, j)});
         } else if (p.page_type == "cover") {
             plan.push_back({i, LignesDePage::aucune()});
         } else {
@@ -142,12 +151,25 @@ donnees::RenderData DonneesDesPages::preparer_donnees_rendu(const EntreePage& en
     auto data = donnees::build_render_data(p);
     data.is_last_chunk = entree.dernier_morceau;
     data.is_continuation = entree.suite;
+    if (entree.suite_de_ligne) {
+        // Its reference, quantity and amounts were shown on the line's first sheet: a column's
+        // own format would show an absent quantity as 0 here.
+        for (auto& section : data.lines)
+            for (auto& item : section.items) {
+                donnees::LineRenderData texte_seul;
+                texte_seul.id = std::move(item.id);
+                texte_seul.is_text = item.is_text;
+                texte_seul.designation = std::move(item.designation);
+                item = std::move(texte_seul);
+            }
+    }
     return data;
 }
 
 std::vector<EntreePage> entrees_du_plan(std::span<const PageDuPlan> plan,
                                         std::span<const donnees::FlatLine> toutes,
-                                        std::span<const ChunkRange> morceaux) {
+                                        std::span<const ChunkRange> morceaux,
+                                        std::span<const LignePartagee> partagees) {
     std::vector<EntreePage> entrees;
     entrees.reserve(plan.size());
     const auto total = static_cast<std::int64_t>(plan.size());
@@ -169,6 +191,16 @@ std::vector<EntreePage> entrees_du_plan(std::span<const PageDuPlan> plan,
                 // after the first say that they continue it.
                 e.dernier_morceau = l.morceau + 1 == morceaux.size();
                 e.suite = l.morceau > 0;
+                const auto partagee = std::ranges::find_if(
+                    partagees, [&](const LignePartagee& p) { return p.morceau == l.morceau; });
+                if (partagee != partagees.end() && l.partie < partagee->parties.size()) {
+                    // Of a shared line, each sheet its copy; the closing blocks after its last.
+                    const bool derniere = l.partie + 1 == partagee->parties.size();
+                    e.lignes = std::span(partagee->parties).subspan(l.partie, 1);
+                    e.dernier_morceau = *e.dernier_morceau && derniere;
+                    e.suite = l.morceau > 0 || l.partie > 0;
+                    e.suite_de_ligne = l.partie > 0;
+                }
             }
             break;
         }

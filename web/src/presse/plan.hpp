@@ -4,6 +4,7 @@
 #include "kinds/template.hpp"
 #include "paginate.hpp"
 #include "piece_data.hpp"
+#include "presse/partage.hpp"
 #include "render_data.hpp"
 
 #include <cstddef>
@@ -41,10 +42,13 @@ struct LignesDePage {
 
     Genre genre = Genre::Aucune;
     std::size_t morceau = 0; // Morceau: the chunk's index
+    std::size_t partie = 0;  // Morceau: which sheet of the chunk, when its one line is shared
 
-    static LignesDePage aucune() { return {Genre::Aucune, 0}; }
-    static LignesDePage du_morceau(std::size_t k) { return {Genre::Morceau, k}; }
-    static LignesDePage toutes() { return {Genre::Toutes, 0}; }
+    static LignesDePage aucune() { return {Genre::Aucune, 0, 0}; }
+    static LignesDePage du_morceau(std::size_t k, std::size_t partie = 0) {
+        return {Genre::Morceau, k, partie};
+    }
+    static LignesDePage toutes() { return {Genre::Toutes, 0, 0}; }
 
     bool operator==(const LignesDePage&) const = default;
 };
@@ -61,6 +65,10 @@ struct PageDuPlan {
 // once), a "cover" page without lines, any other page with all the lines.
 [[nodiscard]] std::vector<PageDuPlan> plan_avec_decoupe(const kinds::Template& modele,
                                                         std::size_t morceaux);
+// The same, a "content" page once per sheet of each chunk: `feuilles[k]` sheets for chunk k,
+// whose one line is shared out between them when there are several.
+[[nodiscard]] std::vector<PageDuPlan> plan_avec_decoupe(const kinds::Template& modele,
+                                                        std::span<const std::size_t> feuilles);
 // Without one: every enabled page once, with all the lines.
 [[nodiscard]] std::vector<PageDuPlan> plan_sans_decoupe(const kinds::Template& modele);
 
@@ -72,6 +80,8 @@ struct EntreePage {
     // A page that shows chunk k of n: k is the last one; k > 0.
     std::optional<bool> dernier_morceau;
     std::optional<bool> suite;
+    // A sheet that goes on with a shared line: its row shows the line's text alone.
+    bool suite_de_ligne = false;
 };
 
 // The piece's data made ready for one page: its lines replaced by the page's, the whole piece's
@@ -87,9 +97,12 @@ private:
 };
 
 // The entry of each planned page: the k-th (from 1) gets page number k of the plan's length; its
-// lines are none, its chunk's (a run of `toutes`, with the chunk facts) or all of them.
-[[nodiscard]] std::vector<EntreePage> entrees_du_plan(std::span<const PageDuPlan> plan,
-                                                      std::span<const donnees::FlatLine> toutes,
-                                                      std::span<const ChunkRange> morceaux);
+// lines are none, its chunk's (a run of `toutes`, with the chunk facts) or all of them. A sheet of
+// a shared line shows that line's copy for it, from `partagees`: the chunk facts are then those
+// of its sheet, the last of the last chunk closing the piece.
+[[nodiscard]] std::vector<EntreePage>
+entrees_du_plan(std::span<const PageDuPlan> plan, std::span<const donnees::FlatLine> toutes,
+                std::span<const ChunkRange> morceaux,
+                std::span<const LignePartagee> partagees = {});
 
 } // namespace ormelis::presse

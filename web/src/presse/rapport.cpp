@@ -7,13 +7,20 @@ namespace ormelis::presse {
 RapportPagination rapport(Convergence convergence, std::uint32_t passes,
                           std::span<const donnees::FlatLine> lignes,
                           std::span<const ChunkRange> morceaux, const Mesures& mesures,
-                          std::vector<VerdictFeuille> controle) {
+                          std::vector<VerdictFeuille> controle, std::span<const Partage> partages,
+                          std::optional<std::string> refus) {
     RapportPagination r{convergence == Convergence::Oui,
                         passes,
                         {},
                         {mesures.rendues.begin(), mesures.rendues.end()},
                         mesures.budget,
-                        std::move(controle)};
+                        std::move(controle),
+                        {},
+                        std::move(refus)};
+    for (const auto& p : partages)
+        r.partages.push_back({p.morceau,
+                              p.ligne < lignes.size() ? lignes[p.ligne].id : std::nullopt,
+                              p.parties.size()});
     r.decoupage.reserve(morceaux.size());
     for (const auto& morceau : morceaux) {
         auto& ids = r.decoupage.emplace_back();
@@ -42,6 +49,8 @@ std::string texte_rapport(const RapportPagination& r) {
         c["feuille"] = f.feuille;
         c["ligne"] = f.ligne ? json::Value(*f.ligne) : json::Value();
         c["morceau"] = f.morceau ? json::Value(*f.morceau) : json::Value();
+        if (f.partie)
+            c["partie"] = *f.partie;
         controle.push_back(std::move(c));
     }
     v["controle"] = std::move(controle);
@@ -54,7 +63,20 @@ std::string texte_rapport(const RapportPagination& r) {
     for (const auto& [id, h] : r.hauteurs)
         hauteurs[id] = h;
     v["hauteurs"] = std::move(hauteurs);
+    if (!r.partages.empty()) {
+        json::Value partages = json::Value::array();
+        for (const auto& p : r.partages) {
+            json::Value c = json::Value::object();
+            c["feuilles"] = p.feuilles;
+            c["ligne"] = p.ligne ? json::Value(*p.ligne) : json::Value();
+            c["morceau"] = p.morceau;
+            partages.push_back(std::move(c));
+        }
+        v["partages"] = std::move(partages);
+    }
     v["passes"] = r.passes;
+    if (r.refus)
+        v["refus"] = *r.refus;
     // The value tree keeps its members in byte order of their names.
     return json::write_compact(v);
 }

@@ -29,11 +29,23 @@ ui::Node panne(std::string_view message) {
                      .text(std::string(plateforme::prefixe_panne_rotative) + std::string(message)));
 }
 
-// A sheet that shows a chunk says which, for the check in the page.
-ui::Node feuille(std::shared_ptr<const std::string> html, std::optional<std::size_t> morceau) {
+// Which chunk a sheet shows, and of a shared line which part and of which line.
+struct SurLaFeuille {
+    std::optional<std::size_t> morceau;
+    std::optional<std::size_t> partie;
+    std::size_t ligne = 0;
+};
+
+// A sheet that shows a chunk says which, for the check in the page; a sheet of a shared line
+// also says which part of which line, for the page to read it and to lay the line whole.
+ui::Node feuille(std::shared_ptr<const std::string> html, const SurLaFeuille& sur) {
     auto div = ui::el("div").cls("morvelin-page page-preview");
-    if (morceau)
-        div = std::move(div).attr("data-morceau", std::to_string(*morceau));
+    if (sur.morceau)
+        div = std::move(div).attr("data-morceau", std::to_string(*sur.morceau));
+    if (sur.partie)
+        div = std::move(div)
+                  .attr("data-partie", std::to_string(*sur.partie))
+                  .attr("data-ligne", std::to_string(sur.ligne));
     return std::move(div).inner_html(std::move(html));
 }
 
@@ -47,6 +59,9 @@ struct CleFeuille {
     std::int64_t total = 0;
     std::optional<bool> dernier_morceau;
     std::optional<bool> suite;
+    // A sheet of a shared line: which part, and the text it shows.
+    std::optional<std::size_t> partie;
+    std::string texte;
 
     auto operator<=>(const CleFeuille&) const = default;
 };
@@ -58,26 +73,36 @@ struct FeuillesRendues {
     std::map<CleFeuille, std::shared_ptr<const std::string>> html;
 };
 
-// `toutes`: the lines the chunks are runs of, the piece's or its sample's.
-std::vector<ui::Node> rendre_pages(const PieceChargee& piece,
-                                   std::span<const donnees::FlatLine> toutes,
-                                   std::span<const PageDuPlan> plan,
-                                   std::span<const ChunkRange> morceaux, FeuillesRendues& rendues) {
-    const auto entrees = entrees_du_plan(plan, toutes, morceaux);
+// `toutes`: the lines the chunks are runs of, the piece's or its sample's; `partagees`: the
+// copies of the shared lines that their sheets show.
+std::vector<ui::Node>
+rendre_pages(const PieceChargee& piece, std::span<const donnees::FlatLine> toutes,
+             std::span<const PageDuPlan> plan, std::span<const ChunkRange> morceaux,
+             std::span<const LignePartagee> partagees, FeuillesRendues& rendues) {
+    const auto entrees = entrees_du_plan(plan, toutes, morceaux, partagees);
     std::optional<DonneesDesPages> donnees;
     FeuillesRendues suivantes;
     std::vector<ui::Node> pages;
     pages.reserve(plan.size());
     for (std::size_t k = 0; k < plan.size(); ++k) {
         const auto& e = entrees[k];
-        const CleFeuille cle{
-            plan[k].page,
-            e.lignes.empty() ? 0 : static_cast<std::size_t>(e.lignes.data() - toutes.data()),
-            e.lignes.size(),
-            e.numero,
-            e.total,
-            e.dernier_morceau,
-            e.suite};
+        const auto& l = plan[k].lignes;
+        const auto partagee = std::ranges::find_if(partagees, [&](const LignePartagee& p) {
+            return l.genre == LignesDePage::Genre::Morceau && p.morceau == l.morceau;
+        });
+        const bool partie = partagee != partagees.end() && !e.lignes.empty();
+        // A shared line's copy is not one of `toutes`: its sheet is known by its part.
+        const CleFeuille cle{plan[k].page,
+                             e.lignes.empty() || partie
+                                 ? 0
+                                 : static_cast<std::size_t>(e.lignes.data() - toutes.data()),
+                             e.lignes.size(),
+                             e.numero,
+                             e.total,
+                             e.dernier_morceau,
+                             e.suite,
+                             partie ? std::optional(l.partie) : std::nullopt,
+                             partie ? *e.lignes.front().label : std::string()};
         auto html = suivantes.html.find(cle);
         if (html == suivantes.html.end()) {
             if (auto deja = rendues.html.find(cle); deja != rendues.html.end()) {
@@ -94,9 +119,10 @@ std::vector<ui::Node> rendre_pages(const PieceChargee& piece,
                            .first;
             }
         }
-        const auto& l = plan[k].lignes;
         const bool morceau = l.genre == LignesDePage::Genre::Morceau && !e.lignes.empty();
-        pages.push_back(feuille(html->second, morceau ? std::optional(l.morceau) : std::nullopt));
+        pages.push_back(feuille(html->second, {morceau ? std::optional(l.morceau) : std::nullopt,
+                                               partie ? std::optional(l.partie) : std::nullopt,
+                                               partie ? partagee->ligne : 0}));
     }
     rendues = std::move(suivantes);
     return pages;
@@ -104,7 +130,7 @@ std::vector<ui::Node> rendre_pages(const PieceChargee& piece,
 
 ui::Node vue_sans_decoupe(const PieceChargee& piece, FeuillesRendues& rendues) {
     const auto plan = plan_sans_decoupe(piece.modele);
-    auto pages = rendre_pages(piece, piece.donnees.lines, plan, {}, rendues);
+    auto pages = rendre_pages(piece, piece.donnees.lines, plan, {}, {}, rendues);
     std::vector<ui::Node> enfants;
     enfants.reserve(pages.size() + 2);
     enfants.push_back(ui::el("h1").cls("morvelin-titre").text("La rotative imprime la pièce"));
@@ -128,11 +154,20 @@ ui::Node vue_des_feuilles(const EtatRotative& e, FeuillesRendues& rendues) {
         FeuillesRendues echantillon;
         corps = e.etalon->morceaux.size();
         const auto plan = plan_avec_decoupe(piece.modele, corps);
-        pages = rendre_pages(piece, e.etalon->lignes, plan, e.etalon->morceaux, echantillon);
+        pages = rendre_pages(piece, e.etalon->lignes, plan, e.etalon->morceaux, {}, echantillon);
     } else {
-        corps = e.morceaux.size();
-        const auto plan = plan_avec_decoupe(piece.modele, corps);
-        pages = rendre_pages(piece, lignes, plan, e.morceaux, rendues);
+        // A chunk takes one sheet, or as many as its shared line has parts.
+        const std::span<const LignePartagee> partagees =
+            e.partagees ? std::span<const LignePartagee>(*e.partagees)
+                        : std::span<const LignePartagee>();
+        std::vector<std::size_t> feuilles(e.morceaux.size(), 1);
+        for (const auto& p : partagees)
+            if (p.morceau < feuilles.size())
+                feuilles[p.morceau] = p.parties.size();
+        for (auto n : feuilles)
+            corps += n;
+        const auto plan = plan_avec_decoupe(piece.modele, feuilles);
+        pages = rendre_pages(piece, lignes, plan, e.morceaux, partagees, rendues);
     }
     std::string sous_titre = std::to_string(lignes.size());
     sous_titre += " lignes, ";

@@ -1,0 +1,130 @@
+// The lines taller than a sheet, on the program's side: which rows' text the press takes for a
+// line's, the copies each sheet of a shared line shows, the proof that the sheets read the whole
+// text in order, and how a refusal names its line.
+#include "presse/partage.hpp"
+#include "presse/refus.hpp"
+
+#include "json/reader.hpp"
+#include <gtest/gtest.h>
+
+namespace ormelis::presse {
+namespace {
+
+donnees::FlatLine ligne_lue(std::string_view json_ligne) {
+    auto l = json::from_text<donnees::FlatLine>(json_ligne);
+    EXPECT_TRUE(l) << l.error().to_string();
+    return l ? *l : donnees::FlatLine{};
+}
+
+TrancheBrute tranche_lue(std::optional<std::string> id, std::optional<std::int64_t> index,
+                         std::vector<std::string> textes) {
+    std::vector<double> hauteurs(textes.size(), 12);
+    return {std::move(id), index, 4, 0, std::move(textes), std::move(hauteurs)};
+}
+
+// A row's text is the line's only when it reads the line's label exactly, once the page has made
+// every line end a line feed.
+TEST(Partage, LeTexteDUneRangeeEstCeluiDeSaLigne) {
+    const std::vector<donnees::FlatLine> lignes = {
+        ligne_lue(R"({"id":"n","type":"text","label":"un deux\r\ntrois\rquatre"})"),
+        ligne_lue(R"({"id":"d","type":"line","reference":"R-1","label":"Pose"})"),
+        ligne_lue(R"({"id":"s","type":"section","label":"Lot"})"),
+        ligne_lue(R"({"type":"text","label":"sans id"})"),
+        ligne_lue(R"({"id":"d","type":"line","label":"Autre"})")};
+    EXPECT_EQ(texte_lu(lignes[0]), "un deux\ntrois\nquatre");
+    const std::vector<TrancheBrute> tranches = {
+        tranche_lue("n", std::nullopt, {"un deux\n", "trois\n", "quatre"}),
+        // The tallest cell of "d" is its reference: not its text.
+        tranche_lue("d", std::nullopt, {"R-", "1"}),
+        tranche_lue("s", std::nullopt, {"Lot"}),
+        tranche_lue(std::nullopt, 3, {"sans ", "id"}),
+        tranche_lue(std::nullopt, 4, {"Aut", "re"}),
+        tranche_lue(std::nullopt, 9, {"hors"}),
+    };
+    const auto textes = textes_des_lignes(lignes, tranches);
+    ASSERT_EQ(textes.size(), 3u);
+    EXPECT_EQ(textes.at(0).textes, (std::vector<std::string>{"un deux\n", "trois\n", "quatre"}));
+    EXPECT_EQ(textes.at(0).bords, 4);
+    EXPECT_TRUE(textes.contains(3));
+    EXPECT_TRUE(textes.contains(4));
+
+    // By its id, a row stands for every line of that id whose label it reads.
+    EXPECT_EQ(textes_des_lignes(lignes, std::vector{tranche_lue("d", std::nullopt, {"Po", "se"})})
+                  .begin()
+                  ->first,
+              1u);
+}
+
+// Each sheet of a shared line shows its copy: the first with every cell, the next ones with their
+// text alone; the sheets as the page read them must show the parts in order, each its own text.
+TEST(Partage, LesFeuillesDUneLignePartagee) {
+    const std::vector<donnees::FlatLine> lignes = {
+        ligne_lue(R"({"id":"a","type":"line","label":"A"})"),
+        ligne_lue(
+            R"({"id":"d","type":"line","reference":"R-1","label":"un deux trois","quantity":2,)"
+            R"("unitPrice":100,"amountHt":200,"depth":2})")};
+    Mesures m;
+    m.textes[1] = TexteDeLigne{{"un ", "deux ", "trois"}, {12, 12, 12}, 4, 0};
+    const std::vector<Partage> partages = {{1, 1, {{0, 2}, {2, 1}}}};
+    const auto partagees = lignes_partagees(lignes, m, partages);
+    ASSERT_EQ(partagees.size(), 1u);
+    const auto& p = partagees[0].parties;
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].label, "un deux ");
+    EXPECT_EQ(p[0].reference, "R-1");
+    EXPECT_EQ(p[0].quantity, 2);
+    EXPECT_EQ(p[1].label, "trois");
+    EXPECT_EQ(p[1].id, "d");
+    EXPECT_EQ(p[1].depth, 2);
+    EXPECT_FALSE(p[1].reference);
+    EXPECT_FALSE(p[1].quantity);
+    EXPECT_FALSE(p[1].amount_ht);
+
+    struct Cas {
+        const char* nom;
+        std::vector<PartieBrute> lues;
+        bool entiere;
+    };
+    const Cas cas[] = {
+        {"in order", {{3, 1, 0, "R-1un deux 2"}, {4, 1, 1, "trois"}}, true},
+        // A piece printed on two content pages shows its parts again on the second.
+        {"twice over",
+         {{3, 1, 0, "R-1un deux 2"},
+          {4, 1, 1, "trois"},
+          {8, 1, 0, "R-1un deux "},
+          {9, 1, 1, "trois"}},
+         true},
+        {"a part missing", {{3, 1, 0, "R-1un deux 2"}}, false},
+        {"out of order", {{3, 1, 1, "trois"}, {4, 1, 0, "R-1un deux 2"}}, false},
+        {"a part that reads otherwise",
+         {{3, 1, 0, "R-1un deux 2"}, {4, 1, 1, "trois quatre"}},
+         false},
+        {"a sheet that cut the first part", {{3, 1, 0, "R-1un 2"}, {4, 1, 1, "trois"}}, false},
+        {"nothing read", {}, false},
+    };
+    for (const auto& c : cas)
+        EXPECT_EQ(premiere_ligne_mal_lue(partagees, c.lues),
+                  c.entiere ? std::nullopt : std::optional<std::size_t>(1))
+            << c.nom;
+}
+
+TEST(Refus, LeNomDUneLigne) {
+    const std::vector<donnees::FlatLine> lignes = {
+        ligne_lue(R"({"type":"line","label":"  Pose   de\ncarrelage  "})"),
+        ligne_lue(
+            R"({"type":"line","label":"Fourniture et pose d'un mitigeur thermostatique à cartouche céramique"})"),
+        ligne_lue(
+            R"({"type":"line","label":"Imperméabilisationhydrofugeanticondensationmultiprocédé et plus"})"),
+        ligne_lue(R"({"type":"line","reference":"R-7"})"), ligne_lue(R"({"type":"line"})")};
+    EXPECT_EQ(nom_de_ligne(lignes, 0), "la ligne 1 (« Pose de carrelage »)");
+    // Some forty characters, cut at a word's end.
+    EXPECT_EQ(nom_de_ligne(lignes, 1), "la ligne 2 (« Fourniture et pose d'un mitigeur… »)");
+    // A single word longer than that is cut where it must.
+    EXPECT_EQ(nom_de_ligne(lignes, 2),
+              "la ligne 3 (« Imperméabilisationhydrofugeanticondensat… »)");
+    EXPECT_EQ(nom_de_ligne(lignes, 3), "la ligne 4 (« R-7 »)");
+    EXPECT_EQ(nom_de_ligne(lignes, 4), "la ligne 5");
+}
+
+} // namespace
+} // namespace ormelis::presse
