@@ -272,23 +272,35 @@ TEST_F(EtabliChromium, LePanneauEcritCeQuOnTapeDansLeBrouillon) {
     ASSERT_TRUE(tourner_jusqu_a([&] { return largeur_du_brouillon() == 5; })) << etat();
     ASSERT_TRUE(attendre_la_page(
         "return document.querySelector('[data-testid=\"position-w\"]').value === '5';"))
-        << page(R"(const a = document.activeElement;
-                   return [document.querySelector('[data-testid="position-w"]').value,
-                           a.outerHTML.slice(0, 300)];)");
+        << etat();
 
     // The size select shows the stored 9 as its option "9"; two steps down choose "12".
+    auto taille_du_brouillon = [&] {
+        auto e = texte_du_brouillon();
+        return e ? designer::lire_config(*e, "fontSize") : std::nullopt;
+    };
+    auto etat_taille = [&] {
+        const auto taille = taille_du_brouillon();
+        return fmt::format("select and focus {}, draft's size {}",
+                           page(R"(const a = document.activeElement;
+                    return [document.querySelector('[data-testid="champ-fontSize"]')?.value ?? null,
+                            a ? (a.dataset.testid || a.id || a.tagName) : null];)")
+                               .dump(),
+                           taille ? taille->dump() : std::string("(none)"));
+    };
     ASSERT_TRUE(attendre_la_page(
-        "return document.querySelector('[data-testid=\"champ-fontSize\"]')?.value === '9';"));
+        "return document.querySelector('[data-testid=\"champ-fontSize\"]')?.value === '9';"))
+        << etat_taille();
     page("document.querySelector('[data-testid=\"champ-fontSize\"]').focus(); return true;");
     touche("ArrowDown");
     touche("ArrowDown");
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        auto e = texte_du_brouillon();
-        auto taille = e ? designer::lire_config(*e, "fontSize") : std::nullopt;
+        auto taille = taille_du_brouillon();
         return taille && taille->is_number() && taille->get<double>() == 12;
-    }));
+    })) << etat_taille();
     ASSERT_TRUE(attendre_la_page(
-        "return document.querySelector('[data-testid=\"champ-fontSize\"]').value === '12';"));
+        "return document.querySelector('[data-testid=\"champ-fontSize\"]').value === '12';"))
+        << etat_taille();
 }
 
 // A text field cleared with the keyboard and the variables' "Réinitialiser aux défauts" clicked:
@@ -411,9 +423,30 @@ TEST_F(EtabliChromium, TroisCtrlZDepuisUnChampDuPanneauDefontTroisEtapes) {
     touche("z", {.ctrl = true});
     ASSERT_TRUE(tourner_jusqu_a([&] { return prefixe_ville() == "Vi"; })) << prefixe_ville();
     EXPECT_TRUE(attendre_la_page(sur_la_toile)) << page(ou).dump();
+    // Two keystrokes left to undo, three to redo: "Annuler" and "Rétablir" both offered.
+    const std::string boutons =
+        "[document.querySelector('[data-testid=\"annuler\"]').disabled, "
+        "document.querySelector('[data-testid=\"retablir\"]').disabled]";
+    EXPECT_TRUE(attendre_la_page("const [a, r] = " + boutons + "; return !a && !r;"))
+        << page("return " + boutons + ";").dump();
     // Redo goes on from the canvas as well.
     touche("y", {.ctrl = true});
     ASSERT_TRUE(tourner_jusqu_a([&] { return prefixe_ville() == "Vil"; })) << prefixe_ville();
+    // Three more presses undo the three keystrokes left, the first "V" included: back to the
+    // template as opened, whose draft goes.
+    for (const char* attendu : {"Vi", "V", "(aucun)"}) {
+        touche("z", {.ctrl = true});
+        ASSERT_TRUE(tourner_jusqu_a([&] { return prefixe_ville() == attendu; }))
+            << attendu << " / " << prefixe_ville();
+    }
+    // The press that selected the block left a step of its own, as any press on a box does:
+    // "Annuler" is still offered, and one more Control+Z undoes it; then it no longer is.
+    EXPECT_TRUE(attendre_la_page("const [a, r] = " + boutons + "; return !a && !r;"))
+        << page("return " + boutons + ";").dump();
+    touche("z", {.ctrl = true});
+    EXPECT_TRUE(attendre_la_page("const [a, r] = " + boutons + "; return a && !r;"))
+        << page("return " + boutons + ";").dump();
+    EXPECT_EQ(prefixe_ville(), "(aucun)");
 }
 
 // Every prefix field of the variables' list lies inside its bordered box, short of its right
