@@ -424,9 +424,8 @@ TEST_F(EtabliChromium, TroisCtrlZDepuisUnChampDuPanneauDefontTroisEtapes) {
     ASSERT_TRUE(tourner_jusqu_a([&] { return prefixe_ville() == "Vi"; })) << prefixe_ville();
     EXPECT_TRUE(attendre_la_page(sur_la_toile)) << page(ou).dump();
     // Two keystrokes left to undo, three to redo: "Annuler" and "Rétablir" both offered.
-    const std::string boutons =
-        "[document.querySelector('[data-testid=\"annuler\"]').disabled, "
-        "document.querySelector('[data-testid=\"retablir\"]').disabled]";
+    const std::string boutons = "[document.querySelector('[data-testid=\"annuler\"]').disabled, "
+                                "document.querySelector('[data-testid=\"retablir\"]').disabled]";
     EXPECT_TRUE(attendre_la_page("const [a, r] = " + boutons + "; return !a && !r;"))
         << page("return " + boutons + ";").dump();
     // Redo goes on from the canvas as well.

@@ -16,12 +16,12 @@ namespace ormelis::systeme {
 [[nodiscard]] std::string cause_errno(int code);
 
 // A libcurl result code (CURLcode), with libcurl's own text for it (its error buffer, or
-// curl_easy_strerror): "connexion refusée par la maison"; an unknown code "erreur du client HTTP
+// curl_easy_strerror): "connexion refusée ou impossible"; an unknown code "erreur du client HTTP
 // (<that text>)".
 [[nodiscard]] std::string cause_curl(int code, std::string_view texte_curl);
 
 // A libcurl URL parser's code (CURLUcode), with its own text, the same way: "adresse sans nom
-// d'hôte"; an unknown one "adresse non valable (<that text>)".
+// de machine"; an unknown one "adresse non valable (<that text>)".
 [[nodiscard]] std::string cause_adresse_curl(int code, std::string_view texte_curl);
 
 // The French name of an HTTP status ("Introuvable" for 404); nothing for a code without one.
