@@ -6,7 +6,8 @@
 
   const nodes = new Map([[0, document.getElementById('main')]]);
   const ids = new WeakMap(); // node -> id, to forget a removed subtree
-  // element -> Map(event -> {h, flags, rules, capture, focus}), as the listener declared them
+  // element -> Map(event -> {h, flags, rules, capture, focus, focusAfter, focusIfLost}), as the
+  // listener declared them
   const listening = new WeakMap();
   // The sequence number of the last input event sent from an element. While it is newer than
   // the batch's ack, the program has not seen that typing yet: writing its older value back
@@ -27,6 +28,9 @@
   const moves = new Map();
   // The field to focus once the program has answered the event that asked for it: {id, s}.
   let focusWhenAnswered = null;
+  // The element to focus once the program has answered the event that asked for it, if that
+  // answer took the focus away: {id, s}.
+  let focusIfLost = null;
   let seq = 0;
   let ack = 0;
 
@@ -160,6 +164,9 @@
       }
       focusWhenAnswered = {id: info.focusAfter, s: payload.s};
     }
+    if (info.focusIfLost !== null) {
+      focusIfLost = {id: info.focusIfLost, s: payload.s};
+    }
     send(payload);
   }
 
@@ -175,6 +182,20 @@
       if (typeof f.select === 'function') {
         f.select();
       }
+    }
+  }
+
+  // The answer has landed: if it removed the element that had the focus, which leaves the focus
+  // on the body, the element the event named takes it, so that the next keys reach the program.
+  function refocusIfLost() {
+    if (focusIfLost === null || focusIfLost.s > ack) {
+      return;
+    }
+    const id = focusIfLost.id;
+    focusIfLost = null;
+    const active = document.activeElement;
+    if (active === null || active === document.body) {
+      document.getElementById(id)?.focus({preventScroll: true});
     }
   }
 
@@ -249,11 +270,24 @@
     editing.delete(n);
     showPendingValue(n);
   }
-  document.addEventListener('input', (event) => editing.add(event.target), true);
-  // After the event's own listeners, which read the value the user gave.
+  // Per field, how many inputs it has had: the count a typing ended at.
+  const inputs = new WeakMap();
+  document.addEventListener('input', (event) => {
+    editing.add(event.target);
+    inputs.set(event.target, (inputs.get(event.target) ?? 0) + 1);
+  }, true);
+  // After the event's own listeners, which read the value the user gave. That task may come late
+  // on a loaded machine, the browser running the keys first: the user may be back in the field
+  // and typing again by then. That new typing is not over, and what the program wrote before it
+  // must not replace it (nor reset what the field's next change is measured from).
   const typingOver = (event) => {
     const n = event.target;
-    setTimeout(() => endEditing(n), 0);
+    const at = inputs.get(n);
+    setTimeout(() => {
+      if (inputs.get(n) === at) {
+        endEditing(n);
+      }
+    }, 0);
   };
   document.addEventListener('change', typingOver, true);
   document.addEventListener('focusout', typingOver, true);
@@ -346,7 +380,8 @@
 
   // `more` holds what few listeners declare: k, key rules [key, Control or Meta held, prevent];
   // c, the id of the element that captures the pointer; f, the id of the element to focus; w,
-  // the id of the field to focus once the event is answered.
+  // the id of the field to focus once the event is answered; r, the id of the element to focus
+  // once it is answered if the answer took the focus away.
   function listen(n, type, h, flags, more) {
     let table = listening.get(n);
     if (!table) {
@@ -365,7 +400,8 @@
       moves.delete(old.h);
     }
     table.set(type, {h, flags, rules: more?.k ?? null, capture: more?.c ?? null,
-                     focus: more?.f ?? null, focusAfter: more?.w ?? null});
+                     focus: more?.f ?? null, focusAfter: more?.w ?? null,
+                     focusIfLost: more?.r ?? null});
   }
 
   function unlisten(n, type) {
@@ -433,6 +469,7 @@
       showPendingValue(n);
     }
     focusAnsweredField();
+    refocusIfLost();
     // The moves this batch answers let the newest held ones go.
     sendHeldMoves(true);
     if (fault) {

@@ -56,6 +56,13 @@ void MemoryDocument::apply(EditBatch batch) {
             focus(*f);
         }
     }
+    if (focus_if_lost_ && focus_if_lost_->first <= ack_) {
+        Element* f = focused_ == nullptr ? find_id(focus_if_lost_->second) : nullptr;
+        focus_if_lost_.reset();
+        if (f != nullptr) {
+            focus(*f);
+        }
+    }
     batches_.push_back(std::move(batch));
     // As the page does when a batch lands: the moves it answers let the newest held ones go.
     send_held_moves(HeldMoves::Answered);
@@ -378,6 +385,9 @@ MemoryDocument::Dispatched MemoryDocument::dispatch(Element& origin, Event event
                 blur();
             }
             focus_when_answered_.emplace(seq_, opts.focus_when_answered);
+        }
+        if (!opts.focus_if_lost.empty()) {
+            focus_if_lost_.emplace(seq_, opts.focus_if_lost);
         }
         if (opts.stop_propagation) {
             break;

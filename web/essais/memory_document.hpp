@@ -23,7 +23,8 @@ namespace ormelis::ui {
 //
 // It follows the page's rules for what listeners declare (ListenerOptions): key rules, pointer
 // capture (later events of the pointer go to the capturing element; pointerup or pointercancel
-// ends it with "lostpointercapture"), focus (at once, or once the event is answered), and
+// ends it with "lostpointercapture"), focus (at once, or once the event is answered, or then only
+// if the answer removed the focused element), and
 // coalesced pointer moves (a move of a handler
 // whose last move is unanswered waits, only the newest kept, until a batch acknowledges it). A
 // value the program writes into the focused field while the user is typing there waits until
@@ -143,6 +144,9 @@ private:
     std::map<std::int64_t, std::uint32_t> captures_; // pointer id -> element id
     // The field to focus once the event of that sequence number is answered.
     std::optional<std::pair<std::uint64_t, std::string>> focus_when_answered_;
+    // The element to focus once the event of that sequence number is answered, if the answer
+    // left nothing focused.
+    std::optional<std::pair<std::uint64_t, std::string>> focus_if_lost_;
     std::map<std::uint32_t, Move> moves_; // by handler
     std::set<std::uint32_t> pending_;     // fields whose written value waits
 };

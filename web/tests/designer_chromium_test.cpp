@@ -252,34 +252,55 @@ TEST_F(EtabliChromium, LePanneauEcritCeQuOnTapeDansLeBrouillon) {
         for (char c : chiffres)
             touche(std::string(1, c));
     };
+    // What the field and the focus show and what the draft holds, for a failure.
+    auto etat = [&] {
+        return fmt::format("field and focus {}, draft's width {}",
+                           page(R"(const a = document.activeElement;
+                    return [document.querySelector('[data-testid="position-w"]').value,
+                            a ? (a.dataset.testid || a.id || a.tagName) : null];)")
+                               .dump(),
+                           largeur_du_brouillon());
+    };
     taper_largeur("25");
     // "2" is below the minimum of 5 and held back; "25" goes out whole.
-    ASSERT_TRUE(tourner_jusqu_a([&] { return largeur_du_brouillon() == 25; }));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return largeur_du_brouillon() == 25; })) << etat();
     EXPECT_EQ(page("return document.querySelector('[data-testid=\"position-w\"]').value;"),
               json::Value("25"));
     touche("Tab");
     taper_largeur("1");
     touche("Tab");
-    ASSERT_TRUE(tourner_jusqu_a([&] { return largeur_du_brouillon() == 5; }));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return largeur_du_brouillon() == 5; })) << etat();
     ASSERT_TRUE(attendre_la_page(
         "return document.querySelector('[data-testid=\"position-w\"]').value === '5';"))
-        << page(R"(const a = document.activeElement;
-                   return [document.querySelector('[data-testid="position-w"]').value,
-                           a.outerHTML.slice(0, 300)];)");
+        << etat();
 
     // The size select shows the stored 9 as its option "9"; two steps down choose "12".
+    auto taille_du_brouillon = [&] {
+        auto e = texte_du_brouillon();
+        return e ? designer::lire_config(*e, "fontSize") : std::nullopt;
+    };
+    auto etat_taille = [&] {
+        const auto taille = taille_du_brouillon();
+        return fmt::format("select and focus {}, draft's size {}",
+                           page(R"(const a = document.activeElement;
+                    return [document.querySelector('[data-testid="champ-fontSize"]')?.value ?? null,
+                            a ? (a.dataset.testid || a.id || a.tagName) : null];)")
+                               .dump(),
+                           taille ? taille->dump() : std::string("(none)"));
+    };
     ASSERT_TRUE(attendre_la_page(
-        "return document.querySelector('[data-testid=\"champ-fontSize\"]')?.value === '9';"));
+        "return document.querySelector('[data-testid=\"champ-fontSize\"]')?.value === '9';"))
+        << etat_taille();
     page("document.querySelector('[data-testid=\"champ-fontSize\"]').focus(); return true;");
     touche("ArrowDown");
     touche("ArrowDown");
     ASSERT_TRUE(tourner_jusqu_a([&] {
-        auto e = texte_du_brouillon();
-        auto taille = e ? designer::lire_config(*e, "fontSize") : std::nullopt;
+        auto taille = taille_du_brouillon();
         return taille && taille->is_number() && taille->get<double>() == 12;
-    }));
+    })) << etat_taille();
     ASSERT_TRUE(attendre_la_page(
-        "return document.querySelector('[data-testid=\"champ-fontSize\"]').value === '12';"));
+        "return document.querySelector('[data-testid=\"champ-fontSize\"]').value === '12';"))
+        << etat_taille();
 }
 
 // A text field cleared with the keyboard and the variables' "Réinitialiser aux défauts" clicked:
@@ -345,6 +366,130 @@ TEST_F(EtabliChromium, LePanneauRetireUneCleVideeEtRemetLesVariablesAZero) {
     ASSERT_TRUE(attendre_la_page(R"(
         return document.querySelector('[data-testid="variables-reset"]').disabled &&
                document.querySelector('[data-testid="variable-phone"]').checked;)"));
+}
+
+// Control+Z pressed three times from a prefix field of the client's panel, with real keys at
+// 1,024 × 768: three keystrokes undone. The first closes the panel, as an undo clears the
+// selection, and the canvas takes the focus its field had, so that the next presses go on
+// undoing there; Control+Y then redoes. Regression: the focus fell on the page's body and the
+// next presses reached nothing.
+TEST_F(EtabliChromium, TroisCtrlZDepuisUnChampDuPanneauDefontTroisEtapes) {
+    fenetre(1024, 768);
+    monter();
+    ouvrir(atelier);
+    // The city's prefix in the client block of the last draft; "(aucun)" when it has none.
+    auto prefixe_ville = [] {
+        const auto brouillon = essai::brouillon_stocke(id_atelier);
+        if (brouillon && !brouillon->pages.empty())
+            for (const auto& e : brouillon->pages[0].elements)
+                if (designer::lire_config_texte(e, "id") == "client-atelier") {
+                    auto m = designer::lire_config(e, "variableMappings");
+                    const auto* ville = m ? json::member(*m, "city") : nullptr;
+                    const auto* libelle = ville ? json::member(*ville, "label") : nullptr;
+                    if (libelle && libelle->is_string())
+                        return libelle->get<std::string>();
+                }
+        return std::string("(aucun)");
+    };
+    auto cliquer_sur = [&](const std::string& selecteur) {
+        const auto [x, y] =
+            centre_de("document.querySelector(" + json::write_compact(json::Value(selecteur)) + ")",
+                      essai::Defilement::AuMilieu);
+        appuyer(x, y);
+        relacher(x, y);
+    };
+    // Where the focus is, and whether the panel is shown, for the failures.
+    const std::string ou = R"(const a = document.activeElement;
+        return [a ? (a.id || a.dataset.testid || a.tagName) : null,
+                !!document.querySelector('[data-testid="panneau-element"]')];)";
+    const std::string sur_la_toile =
+        "return document.activeElement?.id === 'etabli-canvas-bloc' && "
+        "!document.querySelector('[data-testid=\"panneau-element\"]');";
+
+    const std::string client = R"([data-testid="boite-element"][data-element-id="client-atelier"])";
+    cliquer_sur(client);
+    ASSERT_TRUE(attendre_la_page(
+        "return !!document.querySelector('[data-testid=\"variable-label-city\"]');"));
+    cliquer_sur("[data-testid=\"variable-label-city\"]");
+    for (const char* c : {"V", "i", "l", "l", "e"})
+        touche(c);
+    ASSERT_TRUE(tourner_jusqu_a([&] { return prefixe_ville() == "Ville"; })) << prefixe_ville();
+
+    touche("z", {.ctrl = true});
+    ASSERT_TRUE(tourner_jusqu_a([&] { return prefixe_ville() == "Vill"; })) << prefixe_ville();
+    ASSERT_TRUE(attendre_la_page(sur_la_toile)) << page(ou).dump();
+    touche("z", {.ctrl = true});
+    ASSERT_TRUE(tourner_jusqu_a([&] { return prefixe_ville() == "Vil"; })) << prefixe_ville();
+    touche("z", {.ctrl = true});
+    ASSERT_TRUE(tourner_jusqu_a([&] { return prefixe_ville() == "Vi"; })) << prefixe_ville();
+    EXPECT_TRUE(attendre_la_page(sur_la_toile)) << page(ou).dump();
+    // Two keystrokes left to undo, three to redo: "Annuler" and "Rétablir" both offered.
+    const std::string boutons = "[document.querySelector('[data-testid=\"annuler\"]').disabled, "
+                                "document.querySelector('[data-testid=\"retablir\"]').disabled]";
+    EXPECT_TRUE(attendre_la_page("const [a, r] = " + boutons + "; return !a && !r;"))
+        << page("return " + boutons + ";").dump();
+    // Redo goes on from the canvas as well.
+    touche("y", {.ctrl = true});
+    ASSERT_TRUE(tourner_jusqu_a([&] { return prefixe_ville() == "Vil"; })) << prefixe_ville();
+    // Three more presses undo the three keystrokes left, the first "V" included: back to the
+    // template as opened, whose draft goes.
+    for (const char* attendu : {"Vi", "V", "(aucun)"}) {
+        touche("z", {.ctrl = true});
+        ASSERT_TRUE(tourner_jusqu_a([&] { return prefixe_ville() == attendu; }))
+            << attendu << " / " << prefixe_ville();
+    }
+    // The press that selected the block left a step of its own, as any press on a box does:
+    // "Annuler" is still offered, and one more Control+Z undoes it; then it no longer is.
+    EXPECT_TRUE(attendre_la_page("const [a, r] = " + boutons + "; return !a && !r;"))
+        << page("return " + boutons + ";").dump();
+    touche("z", {.ctrl = true});
+    EXPECT_TRUE(attendre_la_page("const [a, r] = " + boutons + "; return a && !r;"))
+        << page("return " + boutons + ";").dump();
+    EXPECT_EQ(prefixe_ville(), "(aucun)");
+}
+
+// Every prefix field of the variables' list lies inside its bordered box, short of its right
+// padding, at the window's two widths. Regression: each ran 1 px past it (998 vs 997 px at
+// 1,024), its own width of 20 characters stopping it from shrinking into its row.
+TEST_F(EtabliChromium, LesChampsDesVariablesTiennentDansLeurCadre) {
+    monter();
+    ouvrir(atelier);
+    // The fields that go past the content edge of their box, with their edges and the box's.
+    const std::string debordes = R"(
+const f = [];
+for (const c of document.querySelectorAll('[data-testid="panneau-element"] input[data-testid^="variable-label-"]')) {
+  const cadre = c.closest('[data-testid^="champ-"]');
+  const s = getComputedStyle(cadre);
+  const b = cadre.getBoundingClientRect();
+  const r = c.getBoundingClientRect();
+  const gauche = b.left + parseFloat(s.borderLeftWidth) + parseFloat(s.paddingLeft);
+  const droite = b.right - parseFloat(s.borderRightWidth) - parseFloat(s.paddingRight);
+  if (r.left < gauche - 0.01 || r.right > droite + 0.01)
+    f.push(`${c.dataset.testid}: ${r.left}..${r.right} in ${gauche}..${droite}`);
+}
+return [document.querySelectorAll('[data-testid^="variable-label-"]').length, f];)";
+    for (const int largeur : {1024, 1280}) {
+        SCOPED_TRACE(largeur);
+        fenetre(largeur, 768);
+        for (const char* element : {"client-atelier", "entreprise-atelier"}) {
+            const auto [x, y] = centre_de(fmt::format(R"(document.querySelector(
+                    '[data-testid="boite-element"][data-element-id="{}"]'))",
+                                                      element),
+                                          essai::Defilement::AuMilieu);
+            appuyer(x, y);
+            relacher(x, y);
+            ASSERT_TRUE(attendre_la_page(fmt::format(
+                R"(return document.querySelector('[data-testid="panneau-element"]')
+                       ?.querySelector('[data-testid="champ-variableMappings"]') !== null &&
+                   document.querySelector(
+                       '[data-element-id="{}"] [data-testid="poignee-se"]') !== null;)",
+                element)));
+            const json::Value vu = page(debordes);
+            ASSERT_TRUE(vu.is_array() && vu.size() == 2) << vu.dump();
+            EXPECT_GT(vu[0].get<int>(), 0) << element;
+            EXPECT_EQ(vu[1], json::Value::array()) << element << ": " << vu.dump();
+        }
+    }
 }
 
 // In the page: every field key of the element's panel (the names of a block's variables, a

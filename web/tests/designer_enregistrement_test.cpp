@@ -14,9 +14,11 @@
 #include "essai_ui.hpp"
 #include "kinds/element_writer.hpp"
 #include "plateforme/bureau.hpp"
+#include "systeme/appels.hpp"
 #include "systeme/fichier.hpp"
 #include "systeme/texte.hpp"
 
+#include <algorithm>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
@@ -261,8 +263,8 @@ TEST_F(EnregistrerPageMaison, TableDesStatuts) {
         {"", std::string(statut_page_enregistree), true},
         {put + "statut=204", std::string(statut_page_enregistree), true}, // no body at all
         {put + "corps=", std::string(statut_page_enregistree), true},     // an empty body
-        {put + "statut=500", "HTTP 500 Internal Server Error", true},
-        {put + "statut=404", "HTTP 404 Not Found", true},
+        {put + "statut=500", "HTTP 500 Erreur interne du serveur", true},
+        {put + "statut=404", "HTTP 404 Introuvable", true},
         {put + "statut=401", std::string(statut_sans_session), false},
         {put + "statut=403", std::string(statut_sans_session), false},
     };
@@ -487,10 +489,10 @@ TEST_F(BrouillonApresEnregistrer, ModificationPendantLEnvoiGardeLeBrouillon) {
 
 TEST_F(BrouillonApresEnregistrer, UnEchecGardeLeBrouillon) {
     editer(avec_texte(chargee_, 1));
-    maison_.reponse = std::unexpected(ErreurRequete::texte("HTTP 500 Internal Server Error"));
+    maison_.reponse = std::unexpected(ErreurRequete::texte("HTTP 500 Erreur interne du serveur"));
     EXPECT_EQ(cliquer_enregistrer(sorties_factices(maison_, Cible::document("DEV-42")), modele_, 1,
                                   suivi_),
-              "HTTP 500 Internal Server Error");
+              "HTTP 500 Erreur interne du serveur");
     EXPECT_TRUE(brouillon());
 }
 
@@ -749,7 +751,7 @@ TEST_F(ExporterFichier, EchecDEcritureGardeLExportPrecedent) {
 
     ASSERT_TRUE(statut.peek());
     EXPECT_EQ(*statut.peek(),
-              "Export impossible : " + fichier.string() + " : write: " + std::strerror(EFBIG));
+              "Export impossible : " + fichier.string() + " : fichier trop volumineux");
     EXPECT_EQ(essai::contenu_fichier(fichier), precedent);
     // No temporary file left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(dossier()), fs::directory_iterator()), 1);
@@ -769,8 +771,7 @@ TEST_F(ExporterFichier, DossierEnLectureSeule) {
     courant.set(change);
     exporter_modele(courant, statut);
     fs::permissions(dossier(), fs::perms::owner_all);
-    EXPECT_EQ(statut.peek(),
-              "Export impossible : " + fichier.string() + " : open: " + std::strerror(EACCES));
+    EXPECT_EQ(statut.peek(), "Export impossible : " + fichier.string() + " : accès refusé");
     EXPECT_EQ(essai::contenu_fichier(fichier), precedent);
 }
 
@@ -875,6 +876,29 @@ TEST_F(EnteteEtabli, CatalogueExporteEtLeDit) {
     EXPECT_TRUE(fs::exists(fichier));
 }
 
+// A full disk, the system's writes refused with ENOSPC whoever runs the test: the status line
+// says so in French, after the file's path, and no file is left behind.
+TEST_F(EnteteEtabli, ExportSurUnDisquePleinLeDitEnFrancais) {
+    monter();
+    {
+        const systeme::AppelsBruts avant = systeme::appels_bruts();
+        systeme::appels_bruts().write = [](int, const void*, std::size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        cliquer("exporter");
+        systeme::appels_bruts() = avant;
+    }
+    const auto fichier = domicile_.profil() / "devis-simple.json";
+    EXPECT_EQ(statut(),
+              "Export impossible : " + fichier.string() + " : plus de place sur le disque");
+    // Nor its temporary file.
+    EXPECT_TRUE(std::ranges::none_of(
+        fs::directory_iterator(domicile_.profil()), [](const fs::directory_entry& e) {
+            return e.path().filename().string().find("devis-simple") != std::string::npos;
+        }));
+}
+
 TEST_F(EnteteEtabli, EnregistrerEnCoursPuisEnregistree) {
     entete_factice().cible = Cible::document("DEV-42");
     entete_factice().piece = std::string(DEVIS_42);
@@ -964,7 +988,7 @@ TEST_F(EnteteEtabli, DeuxEnregistrementsLeDernierDemandeFaitLeStatut) {
     auto seconde = std::make_shared<asio::steady_timer>(io, asio::steady_timer::time_point::max());
     entete_factice().reponses = {
         {premiere, std::string()},
-        {seconde, std::unexpected(ErreurRequete::texte("HTTP 500 Internal Server Error"))}};
+        {seconde, std::unexpected(ErreurRequete::texte("HTTP 500 Erreur interne du serveur"))}};
     monter();
     // Clicked before the workbench answers the first: every click counts.
     doc.click(by_testid("enregistrer"));
@@ -982,11 +1006,11 @@ TEST_F(EnteteEtabli, DeuxEnregistrementsLeDernierDemandeFaitLeStatut) {
 
     seconde->cancel();
     settle();
-    EXPECT_EQ(statut(), "HTTP 500 Internal Server Error");
+    EXPECT_EQ(statut(), "HTTP 500 Erreur interne du serveur");
     EXPECT_TRUE(by_testid("enregistrer").disabled);
     premiere->cancel();
     settle();
-    EXPECT_EQ(statut(), "HTTP 500 Internal Server Error");
+    EXPECT_EQ(statut(), "HTTP 500 Erreur interne du serveur");
     EXPECT_FALSE(by_testid("enregistrer").disabled);
 }
 

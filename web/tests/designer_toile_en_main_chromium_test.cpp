@@ -465,6 +465,32 @@ TEST_F(ToileEnMain, UnElementAjouteEstMontreEtSupprimeAuClavier) {
     }));
 }
 
+// Delete with Control held, or Control and Shift, deletes the selected element as Delete alone
+// does, with real keys at 1,024 × 768: the canvas takes a named key whatever the modifiers held.
+TEST_F(ToileEnMain, ControlEtSupprimerSupprimentAussi) {
+    fenetre(1024, 768);
+    monter(EtabliEtVersion);
+    for (const essai::Modificateurs m :
+         {essai::Modificateurs{.ctrl = true}, essai::Modificateurs{.ctrl = true, .shift = true}}) {
+        SCOPED_TRACE(m.shift ? "Ctrl+Shift+Delete" : "Ctrl+Delete");
+        cliquer_testid("palette-text");
+        ASSERT_TRUE(tourner_jusqu_a([&] { return nombre_de_boites() == 41; }));
+        const std::string nouveau = boite_choisie();
+        ASSERT_NE(nouveau, "");
+        ASSERT_EQ(focus(), designer::ID_BLOC_CANVAS);
+        touche("Delete", m);
+        ASSERT_TRUE(tourner_jusqu_a([&] { return nombre_de_boites() == 40; }))
+            << nombre_de_boites();
+        EXPECT_FALSE(boite_existe(nouveau));
+        EXPECT_EQ(boite_choisie(), "");
+        EXPECT_EQ(focus(), designer::ID_BLOC_CANVAS);
+    }
+    EXPECT_TRUE(tourner_jusqu_a([&] {
+        auto b = designer::charger_brouillon(essai::id_toile);
+        return !b || b->modele.pages[0].elements.size() == 40;
+    }));
+}
+
 // The workbench's columns, px: the pages bar, the canvas's and the panel's, the window; and the
 // room inside the canvas's column (its padding and scroll bar left out).
 struct Colonnes {

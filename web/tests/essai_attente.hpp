@@ -4,7 +4,11 @@
 // process, the browser): look, do something between two looks, give up at a limit. The limit
 // only ends a test that would otherwise hang; no test checks how long anything took.
 
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -13,8 +17,20 @@ namespace ormelis::essai {
 using namespace std::chrono_literals;
 
 // What a loaded machine can take to start a browser or a program, under the sanitizers too: the
-// default limit.
-inline constexpr std::chrono::milliseconds limite_par_defaut = 60s;
+// default limit. ORMELIS_ESSAI_LIMITE_S gives another, in seconds, for the runs that load one core
+// with many copies of a test on purpose, to find what a slow machine reorders.
+inline const std::chrono::milliseconds limite_par_defaut = [] {
+    const char* texte = std::getenv("ORMELIS_ESSAI_LIMITE_S");
+    int secondes = 0;
+    if (texte != nullptr) {
+        const std::string_view v(texte);
+        auto [fin, e] = std::from_chars(v.data(), v.data() + v.size(), secondes);
+        if (e != std::errc() || fin != v.data() + v.size() || secondes <= 0)
+            secondes = 0;
+    }
+    return secondes > 0 ? std::chrono::milliseconds(std::chrono::seconds(secondes))
+                        : std::chrono::milliseconds(60s);
+}();
 
 // A short sleep, between two looks at something no loop of ours drives.
 inline void petite_pause() {

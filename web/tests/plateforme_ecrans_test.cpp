@@ -396,7 +396,7 @@ TEST_F(Ecrans, OublierQuiEchoueResteSurLaBibliothequeEtDitPourquoi) {
     const std::string fichier =
         (domicile.dossier_donnees() / "session" / "laissez-passer").string();
     const std::string pourquoi = "Cet appareil n'a pas pu être oublié : son laissez-passer, " +
-                                 fichier + ", n'a pas pu être supprimé (Operation not permitted).";
+                                 fichier + ", n'a pas pu être supprimé (opération non permise).";
     stocker_passe();
     renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
     ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
@@ -478,8 +478,8 @@ TEST_F(Ecrans, EtageresVidesEnEchecOuIllisibles) {
          "Aucun document pour l'instant."},
         {{"chemin=/api/document&statut=500"},
          "Devis de rénovation",
-         "HTTP 500 Internal Server Error"},
-        {{"chemin=/api/modele&statut=404"}, "HTTP 404 Not Found", devis},
+         "HTTP 500 Erreur interne du serveur"},
+        {{"chemin=/api/modele&statut=404"}, "HTTP 404 Introuvable", devis},
         {{"chemin=/api/modele&corps={\"modeles\":[{\"id\":\"a\",\"name\":\"A\"}]}"},
          "réponse illisible : missing field `type` at line 1 column 33",
          devis},
@@ -503,6 +503,34 @@ TEST_F(Ecrans, EtageresVidesEnEchecOuIllisibles) {
         EXPECT_THAT(etagere("Vos documents"), StartsWith(c.documents)) << c.regles[0];
         renderer.unmount();
     }
+}
+
+// What the shelves say when the household's answer cannot be read, fails or never comes: the
+// cause in French, where libcurl and HTTP give English ("Illegal or missing hexadecimal sequence
+// in chunked-encoding", "Internal Server Error", "Couldn't connect to server").
+TEST_F(Ecrans, LesEtageresDisentLaCauseEnFrancais) {
+    essai::ServeurBrut brut([](const std::string& requete) -> std::string {
+        if (requete.starts_with("GET /api/modele "))
+            return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nZZ\r\nrien\r\n0\r\n\r\n";
+        return "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+    });
+    ::setenv("ORMELIS_ORIGINE", brut.origine().c_str(), 1);
+    stocker_passe();
+    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
+    EXPECT_EQ(etagere("Vos modèles"), "réponse interrompue ou malformée");
+    EXPECT_EQ(etagere("Vos documents"), "HTTP 500 Erreur interne du serveur");
+    renderer.unmount();
+
+    ::setenv("ORMELIS_ORIGINE", ("http://127.0.0.1:" + std::to_string(essai::port_ferme())).c_str(),
+             1);
+    renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
+    const std::string injoignable = "La maison ne répond pas : cet appareil est bien appairé, "
+                                    "c'est la connexion qui manque. (connexion refusée ou "
+                                    "impossible)";
+    EXPECT_EQ(etagere("Vos modèles"), injoignable);
+    EXPECT_EQ(etagere("Vos documents"), injoignable);
 }
 
 TEST_F(Ecrans, SessionExpireeSur401SansPasseOuMaisonInjoignable) {

@@ -611,19 +611,20 @@ TEST_F(EcranImpression, LaPreuveEchoueQuandLaPieceNeSeChargePas) {
     const auto lecture_seule = pont.autres;
     pont.autres = [lecture_seule](const std::string& script) -> PontFactice::Reponse {
         if (script.find("morvelin-panne") != std::string::npos)
-            return json::Value("La rotative ne répond pas : La maison ne répond pas : Couldn't "
-                               "connect to server");
+            return json::Value("La rotative ne répond pas : La maison ne répond pas : connexion "
+                               "refusée ou impossible");
         return lecture_seule(script);
     };
     ::testing::internal::CaptureStderr();
     monter();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "[preuve-impression] ECHEC : La maison ne répond pas : Couldn't connect to server\n");
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStderr(),
+        "[preuve-impression] ECHEC : La maison ne répond pas : connexion refusée ou impossible\n");
     EXPECT_EQ(code_de_fin, 1);
     // The screen says the same, and nothing of a layout.
     EXPECT_EQ(statut(), (std::pair<std::string, std::string>{
                             "text-destructive text-sm",
-                            "La maison ne répond pas : Couldn't connect to server"}));
+                            "La maison ne répond pas : connexion refusée ou impossible"}));
     EXPECT_TRUE(pont.imprimes.empty());
 }
 
@@ -633,7 +634,7 @@ presse::SourcesPiece sources_introuvables() {
     sources.lire_cible = [] { return std::optional(Cible::document("DEV-2025-0404")); };
     sources.charger_cible =
         [](Cible) -> asio::awaitable<std::expected<std::string, ErreurRequete>> {
-        co_return std::unexpected(ErreurRequete::texte("HTTP 404 Not Found"));
+        co_return std::unexpected(ErreurRequete::texte("HTTP 404 Introuvable"));
     };
     return sources;
 }
@@ -671,7 +672,7 @@ TEST_F(EcranImpression, UnEchecOuUnRefusNeDitQueSaRaison) {
          .donnees = trop_de_lignes,
          .raison = "cette pièce compte 5\u202f001 lignes, titres et notes compris : la rotative "
                    "en met au plus 5\u202f000 en page"},
-        {.nom = "answered 404", .sources = &introuvables, .raison = "HTTP 404 Not Found"},
+        {.nom = "answered 404", .sources = &introuvables, .raison = "HTTP 404 Introuvable"},
         {.nom = "beyond the memory after a pass",
          .modele = avec_table,
          .donnees = trois_lignes,

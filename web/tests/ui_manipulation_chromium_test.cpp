@@ -51,6 +51,9 @@ Node Plan(Scope& s, const PlanProps& p) {
     auto drag = use_signal(s, std::optional<Drag>{});
     auto number = use_signal(s, 12.0);
     auto text = use_signal(s, std::string());
+    // The edits typed into the panel's field, which its Control+Z undoes as the designer's undo
+    // does, taking the panel away with its field; none once it is gone.
+    auto edits = use_signal(s, std::optional<int>(0));
     auto* j = p.journal;
 
     auto down = [j, pos, drag](const Event& e) {
@@ -124,7 +127,26 @@ Node Plan(Scope& s, const PlanProps& p) {
             .attr("type", "text")
             .attr("value", text.get())
             .on("input", [text](const Event& e) { text.set(e.value.value_or("")); }),
-        el("p").testid("modele-texte").text(text.get()));
+        el("p").testid("modele-texte").text(text.get()),
+        edits.get() ? el("div")
+                          .testid("panneau")
+                          .on("keydown",
+                              [edits](const Event&) {
+                                  if (edits.peek().value_or(0) > 0) {
+                                      edits.set(std::nullopt);
+                                  }
+                              },
+                              {.key_rules = {{"z", KeyRule::Held::ControlOrMeta,
+                                              KeyRule::Default::Prevent}},
+                               .focus_if_lost = "bloc"})
+                          .child(el("input")
+                                     .testid("champ-panneau")
+                                     .attr("type", "text")
+                                     .on("input",
+                                         [edits](const Event&) {
+                                             edits.update([](std::optional<int>& n) { ++*n; });
+                                         }))
+                    : fragment({}));
 }
 
 class ManipulationChromium : public essai::ChromiumSansTete<> {
@@ -244,6 +266,27 @@ TEST_F(ManipulationChromium, KeyRulesPreventTheArrowsLetTabLeaveAndDeleteThrough
                                      ["Backspace", false], ["z", true], ["y", false]])"));
     touche("Tab");
     EXPECT_EQ(active(), "apres");
+}
+
+// Control+Z in a field that the program's answer takes away, within a panel that names the block
+// to take a lost focus: the block takes it, and the keys that follow reach it rather than the
+// page's body. A press the program answers with nothing leaves the focus in the field.
+TEST_F(ManipulationChromium, AFocusLostWithItsFieldGoesWhereTheListenerSaid) {
+    auto [x, y] = centre("champ-panneau");
+    cliquer(x, y);
+    ASSERT_EQ(active(), "champ-panneau");
+    touche("z", {.ctrl = true});
+    touche("a");
+    round_trip();
+    EXPECT_EQ(active(), "champ-panneau");
+    EXPECT_EQ(value_of("champ-panneau"), "a");
+
+    touche("z", {.ctrl = true});
+    ASSERT_TRUE(attendre_la_page("return !document.querySelector('[data-testid=\"panneau\"]');"));
+    EXPECT_EQ(active(), "bloc");
+    touche("z", {.ctrl = true});
+    round_trip();
+    EXPECT_THAT(journal.keys, ElementsAre("z"));
 }
 
 TEST_F(ManipulationChromium, AFocusedNumberFieldCanBeEmptiedAndShowsTheModelOnceLeft) {
@@ -371,6 +414,37 @@ await later();
 await later();
 return [during, answered, n.value];)"),
               json::Value({"1", "5", "5"}));
+}
+
+// A field left and typed into again at once, before the page has seen to the end of its first
+// typing (a loaded machine runs the keys before that task): the value the program wrote for the
+// first typing never replaces the new one. It did, and the change of the new typing was then
+// never sent (the field held what the program had written): "1" typed into a width of 25 and
+// Tab left the width at 25.
+TEST_F(ApplierChromium, ALateEndOfTypingNeverCoversTheNextTyping) {
+    EXPECT_EQ(page(std::string(field) + R"(
+n.focus();
+typed('2');
+typed('25');
+A.appliquer([sent[1], [['p', 1, 'value', '25']]]);
+n.dispatchEvent(new Event('change', {bubbles: true}));
+n.blur();
+n.focus();
+typed('2');
+A.appliquer([sent[3], [['p', 1, 'value', '25']]]);
+typed('');
+typed('1');
+A.appliquer([sent[5], [['p', 1, 'value', '25']]]);
+await later();
+await later();
+const typing = n.value;
+n.dispatchEvent(new Event('change', {bubbles: true}));
+n.blur();
+A.appliquer([sent[6], [['p', 1, 'value', '5']]]);
+await later();
+await later();
+return [typing, n.value];)"),
+              json::Value({"1", "5"}));
 }
 
 // A value the program wrote before it saw the typing shows once that typing is answered, even by

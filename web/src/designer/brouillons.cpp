@@ -81,6 +81,12 @@ constexpr json::FieldDesc champ_empreinte() {
     return champ;
 }
 
+// Why a draft file could not be written or deleted, in French, with the call that failed: the
+// same line goes to the screen and to standard error, where the call tells which step it was.
+std::string cause_et_appel(const systeme::ErreurSysteme& e) {
+    return e.cause() + " (" + e.appel + ")";
+}
+
 // Writes the draft text (with its folder when missing); the path and the system's message when
 // it cannot.
 std::expected<void, std::string> ecrire_fichier(std::string_view id, std::string_view texte) {
@@ -88,7 +94,7 @@ std::expected<void, std::string> ecrire_fichier(std::string_view id, std::string
     if (!chemin)
         return std::unexpected("pas de fichier de brouillon pour « " + std::string(id) + " »");
     auto echec = [&](const systeme::ErreurSysteme& e) {
-        return std::unexpected(chemin->string() + " : " + e.texte());
+        return std::unexpected(chemin->string() + " : " + cause_et_appel(e));
     };
     if (auto dossier = systeme::creer_dossiers_manquants(chemin->parent_path(), 0700); !dossier)
         return echec(dossier.error());
@@ -103,7 +109,7 @@ std::expected<void, std::string> effacer_brouillon(std::string_view id) {
     if (!chemin)
         return {};
     if (auto supprime = systeme::supprimer_fichier(*chemin); !supprime)
-        return std::unexpected(chemin->string() + " : " + supprime.error().texte());
+        return std::unexpected(chemin->string() + " : " + cause_et_appel(supprime.error()));
     return {};
 }
 

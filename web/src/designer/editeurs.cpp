@@ -572,8 +572,10 @@ ui::Node ChampVariables(ui::Scope&, const ProprietesVariables& p) {
                           ui::el("input")
                               .attr("type", "text")
                               .testid("variable-label-" + variable.key)
-                              .cls("h-6 flex-1 rounded border border-border bg-background px-1.5 "
-                                   "text-[11px]")
+                              // min-w-0: a field's own width (its size of 20 characters)
+                              // would stop it short of shrinking into the row.
+                              .cls("h-6 min-w-0 flex-1 rounded border border-border bg-background "
+                                   "px-1.5 text-[11px]")
                               .attr("placeholder", variable.default_label.empty()
                                                        ? std::string("Sans préfixe")
                                                        : variable.default_label)

@@ -72,7 +72,9 @@ ui::Node sous_titre_du_genre(std::string_view genre, std::string_view titre) {
 // Control+Z and Control+Y (or Control+Shift+Z) in the panel are the workbench's undo and redo, as
 // on the canvas: every edit made here is one of its steps, and the browser's own undo of a field
 // whose text the program rewrites would only make one more. A panel shown outside the workbench
-// leaves them to the browser.
+// leaves them to the browser. A step undone or redone clears the selection, and the panel goes
+// with the field that had the focus: the canvas takes it then, so that the next presses go on
+// undoing there (a press that undoes nothing leaves the focus in its field).
 void touche_panneau(const std::optional<EtatEtabli>& etat, const ui::Event& e) {
     if (!etat || (!e.ctrl && !e.meta))
         return;
@@ -83,11 +85,13 @@ void touche_panneau(const std::optional<EtatEtabli>& etat, const ui::Event& e) {
         bouton_annuler(etat->modele, etat->historique, etat->selection);
 }
 
-ui::ListenerOptions touches_du_panneau() {
+ui::ListenerOptions touches_du_panneau(bool dans_l_etabli) {
     ui::ListenerOptions o;
     for (const char* lettre : {"z", "Z", "y", "Y"})
         o.key_rules.push_back(
             {lettre, ui::KeyRule::Held::ControlOrMeta, ui::KeyRule::Default::Prevent});
+    if (dans_l_etabli)
+        o.focus_if_lost = std::string(ID_BLOC_CANVAS);
     return o;
 }
 
@@ -317,12 +321,13 @@ ui::Node PanneauElement(ui::Scope& s, const ProprietesPanneau& p) {
                             "text-destructive text-xs hover:bg-destructive/10")
                        .on("click", [supprimer = p.supprimer](const ui::Event&) { supprimer(); })
                        .text("Supprimer l'élément")));
+    const bool dans_l_etabli = etat.has_value();
     auto sur_touche = [etat = std::move(etat)](const ui::Event& e) { touche_panneau(etat, e); };
     return ui::el("aside")
         .cls("flex w-80 shrink-0 flex-col overflow-y-auto border-border border-l bg-background")
         .testid("panneau-element")
         .attr("aria-label", "Propriétés de l'élément")
-        .on("keydown", std::move(sur_touche), touches_du_panneau())
+        .on("keydown", std::move(sur_touche), touches_du_panneau(dans_l_etabli))
         .children(std::move(enfants));
 }
 

@@ -1,5 +1,6 @@
 #include "plateforme/client_curl.hpp"
 
+#include "systeme/causes.hpp"
 #include "systeme/texte.hpp"
 
 #include <algorithm>
@@ -42,12 +43,23 @@ struct LiberePoignee {
 // the pool, it is never lost.
 using Poignee = std::unique_ptr<CURL, LiberePoignee>;
 
+// libcurl's failures, said in French for the screens; its own text stays for a code the table
+// does not know.
+std::string en_francais(CURLcode rc, const char* texte_curl = nullptr) {
+    return systeme::cause_curl(
+        rc, texte_curl != nullptr && texte_curl[0] != '\0' ? texte_curl : curl_easy_strerror(rc));
+}
+
+std::string en_francais(CURLUcode rc) {
+    return systeme::cause_adresse_curl(rc, curl_url_strerror(rc));
+}
+
 std::expected<Url, std::string> analyser(const std::string& texte) {
     Url url(curl_url());
     if (!url)
-        return std::unexpected(std::string(curl_url_strerror(CURLUE_OUT_OF_MEMORY)));
+        return std::unexpected(en_francais(CURLUE_OUT_OF_MEMORY));
     if (auto rc = curl_url_set(url.get(), CURLUPART_URL, texte.c_str(), 0); rc != CURLUE_OK)
-        return std::unexpected(std::string(curl_url_strerror(rc)));
+        return std::unexpected(en_francais(rc));
     return url;
 }
 
@@ -227,15 +239,15 @@ ClientCurl::Etat::un_echange(const RequeteHttp& requete,
             nom.find(':') != std::string::npos)
             return envoi("en-tête non valable : " + (valeur_permise(nom) ? nom : std::string()));
         if (!ajouter(std::string(nom).append(": ").append(valeur)))
-            return envoi(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+            return envoi(en_francais(CURLE_OUT_OF_MEMORY));
     }
     // A body is sent at once, without waiting for a 100 Continue that some servers never send.
     if (requete.corps && !ajouter("Expect:"))
-        return envoi(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        return envoi(en_francais(CURLE_OUT_OF_MEMORY));
 
     Poignee poignee = prendre();
     if (!poignee)
-        return envoi(curl_easy_strerror(CURLE_FAILED_INIT));
+        return envoi(en_francais(CURLE_FAILED_INIT));
     CURL* const h = poignee.get();
 
     char erreur[CURL_ERROR_SIZE] = {};
@@ -288,8 +300,8 @@ ClientCurl::Etat::un_echange(const RequeteHttp& requete,
                                               texte_corps_trop_grand(reglages.corps_max),
                                               collecte.statut});
     } else if (rc == CURLE_WRITE_ERROR && collecte.memoire_epuisee) {
-        resultat = std::unexpected(ErreurHttp{
-            ErreurHttp::Etape::Corps, curl_easy_strerror(CURLE_OUT_OF_MEMORY), collecte.statut});
+        resultat = std::unexpected(ErreurHttp{ErreurHttp::Etape::Corps,
+                                              en_francais(CURLE_OUT_OF_MEMORY), collecte.statut});
     } else if (rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && collecte.abandon)) {
         long statut = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &statut);
@@ -303,7 +315,7 @@ ClientCurl::Etat::un_echange(const RequeteHttp& requete,
             e.redirection = redirection;
         resultat = std::move(e);
     } else {
-        std::string texte = erreur[0] != '\0' ? std::string(erreur) : curl_easy_strerror(rc);
+        std::string texte = en_francais(rc, erreur);
         // Out of time is the connection failing, whether or not the head had come: a household
         // that trickles its body is as unreachable as one that never answers.
         const bool corps = collecte.tete_finale && rc != CURLE_OPERATION_TIMEDOUT;
@@ -325,7 +337,7 @@ std::expected<std::unique_ptr<ClientCurl>, std::string> ClientCurl::creer(Reglag
     static CURLcode initialisation = CURLE_OK;
     std::call_once(une_fois, [] { initialisation = curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (initialisation != CURLE_OK)
-        return std::unexpected(std::string(curl_easy_strerror(initialisation)));
+        return std::unexpected(en_francais(initialisation));
     auto etat = std::make_unique<Etat>();
     etat->reglages = reglages;
     return std::unique_ptr<ClientCurl>(new ClientCurl(std::move(etat)));

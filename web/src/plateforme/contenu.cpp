@@ -3,7 +3,7 @@
 #include "plateforme/dossier_donnees.hpp"
 #include "plateforme/origines.hpp"
 #include "plateforme/ouvriers.hpp"
-#include "plateforme/statut_http.hpp"
+#include "systeme/causes.hpp"
 #include "systeme/fichier.hpp"
 #include "text/unicode.hpp"
 
@@ -44,7 +44,7 @@ std::expected<std::string, std::string> telecharger_contenu_bloquant(const Servi
     if (!reponse)
         return repli_copie_locale(nom, cache, reponse.error().texte);
     if (reponse->statut < 200 || reponse->statut > 299)
-        return repli_copie_locale(nom, cache, texte_statut(reponse->statut));
+        return repli_copie_locale(nom, cache, systeme::texte_statut_http(reponse->statut));
 
     std::string texte = text::utf8_with_replacement(reponse->corps);
     // Only a whole 2xx body replaces the copy, and through a rename: a failed or cut download

@@ -73,10 +73,10 @@ std::chrono::milliseconds reste_avant(horloge::time_point fin) {
 std::expected<Ecouteur, std::string> Ecouteur::ouvrir() {
     auto fd = systeme::ecouter_bouclage();
     if (!fd)
-        return std::unexpected("Aucun port libre sur cette machine : " + fd.error().texte());
+        return std::unexpected("Aucun port libre sur cette machine : " + fd.error().cause());
     auto port = systeme::port_local(fd->get());
     if (!port)
-        return std::unexpected(port.error().texte());
+        return std::unexpected(port.error().cause());
     return Ecouteur(std::move(*fd), *port);
 }
 
@@ -343,7 +343,7 @@ std::expected<std::string, std::string> attendre_code_autorisation(Ecouteur ecou
         }
         auto pret = systeme::attendre_l_un(veilles, attente);
         if (!pret)
-            return std::unexpected(pret.error().texte());
+            return std::unexpected(pret.error().cause());
 
         for (std::size_t v = 1; v < veilles.size(); ++v)
             if (veilles[v].pret)
@@ -355,7 +355,7 @@ std::expected<std::string, std::string> attendre_code_autorisation(Ecouteur ecou
             for (;;) {
                 auto connexion = systeme::accepter(ecouteur.fd());
                 if (!connexion)
-                    return std::unexpected(connexion.error().texte());
+                    return std::unexpected(connexion.error().cause());
                 if (!*connexion)
                     break;
                 // The oldest goes first, it has had the longest to say anything; never one whose

@@ -36,7 +36,8 @@ struct ErreurHttp {
         Taille, // the body is larger than the client takes (its text names the bound)
     };
     Etape etape = Etape::Envoi;
-    std::string texte; // the client's error text; never anything of the request's headers
+    std::string texte; // why, in French (the client's own text only for a failure it does not
+                       // name); never anything of the request's headers
     int statut = 0;    // Corps and Taille: the status of the head that came
 };
 

@@ -3,7 +3,7 @@
 #include "plateforme/bureau.hpp"
 #include "plateforme/origines.hpp"
 #include "plateforme/ouvriers.hpp"
-#include "plateforme/statut_http.hpp"
+#include "systeme/causes.hpp"
 #include "systeme/texte.hpp"
 #include "text/unicode.hpp"
 
@@ -73,7 +73,8 @@ requete_authentifiee(Services services, std::string chemin, std::optional<std::s
         co_return std::unexpected(ErreurRequete::sans_session());
     }
     if (reponse->statut < 200 || reponse->statut > 299)
-        co_return std::unexpected(ErreurRequete::texte(texte_statut(reponse->statut)));
+        co_return std::unexpected(
+            ErreurRequete::texte(systeme::texte_statut_http(reponse->statut)));
     co_return text::utf8_with_replacement(reponse->corps);
 }
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
-
-extern char** environ;
+// environ, as the C library declares it: a declaration of our own would clash with its own in a
+// unity group where another file includes this header.
+#include <unistd.h>
 
 namespace ormelis::systeme {
 

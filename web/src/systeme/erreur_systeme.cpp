@@ -1,5 +1,7 @@
 #include "systeme/erreur_systeme.hpp"
 
+#include "systeme/causes.hpp"
+
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +12,10 @@ std::string ErreurSysteme::texte() const {
     char tampon[256];
     const char* message = ::strerror_r(code, tampon, sizeof tampon);
     return appel + ": " + message;
+}
+
+std::string ErreurSysteme::cause() const {
+    return cause_errno(code);
 }
 
 ErreurSysteme erreur_errno(std::string appel) {

@@ -36,7 +36,7 @@ unsigned listener_flags(const ListenerOptions& o) {
 
 // What few listeners declare, as an object that only holds what is declared: key rules as
 // [key, Control or Meta held, prevent], the capturing element's id, the id to focus, the id to
-// focus once the event is answered.
+// focus once the event is answered, the id to focus once it is answered if the focus was lost.
 nlohmann::json listener_extras(const ListenerOptions& o) {
     auto more = nlohmann::json::object();
     if (!o.key_rules.empty()) {
@@ -55,6 +55,9 @@ nlohmann::json listener_extras(const ListenerOptions& o) {
     }
     if (!o.focus_when_answered.empty()) {
         more["w"] = o.focus_when_answered;
+    }
+    if (!o.focus_if_lost.empty()) {
+        more["r"] = o.focus_if_lost;
     }
     return more;
 }

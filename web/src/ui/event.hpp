@@ -97,6 +97,11 @@ struct ListenerOptions {
     // keys that follow. Meanwhile the element the event came from gives the focus up, so that no
     // key meant for that field acts on it (a space would press the button again).
     std::string focus_when_answered{};
+    // The id of an element the page focuses once the program has answered this event, only if
+    // the answer took the focus away (the focused field went with the part of the page that held
+    // it): the focus then lands there rather than on the page's body, where no key reaches the
+    // program. A focus that stayed where it was is left there.
+    std::string focus_if_lost{};
 
     bool operator==(const ListenerOptions&) const = default;
 };

@@ -107,7 +107,7 @@ asio::awaitable<std::expected<std::string, std::string>> imprimer_pdf(Navigateur
     navigateur.envoyer("IO.close", c);
 
     if (auto ecrit = systeme::remplacer_fichier(chemin, pdf); !ecrit)
-        co_return std::unexpected(echec(ecrit.error().texte()));
+        co_return std::unexpected(echec(ecrit.error().cause()));
     co_return chemin.string();
 }
 
