@@ -337,8 +337,11 @@ TEST(FenetreFactice, LaFermetureDuNavigateurSeJugeQuandIlEstParti) {
          arret + "code de sortie 21)\n", arret + "code de sortie 21)" + avant},
         {"fermée, reste", fermeture, Ensuite::Reste, 0, std::nullopt, "", fermee},
         {"détachée, reste", detache, Ensuite::Reste, 0, std::nullopt,
-         "[ormelis] la page du navigateur s'est détachée (Render process gone.)\n",
-         "[ormelis] la page du navigateur s'est détachée (Render process gone.)" + avant},
+         "[ormelis] la page du navigateur s'est détachée (le processus qui affichait la page "
+         "s'est arrêté)\n",
+         "[ormelis] la page du navigateur s'est détachée (le processus qui affichait la page "
+         "s'est arrêté)" +
+             avant},
         {"détachée, un arrêt pendant l'attente", detache, Ensuite::Arret, 0, std::nullopt, "", ""},
     };
     for (const auto& c : cas) {

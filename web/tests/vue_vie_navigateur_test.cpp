@@ -79,12 +79,22 @@ TEST(VieNavigateur, LaFinSeJugeSurCeQueLeNavigateurAFait) {
          .editeur = echec(arrete + "code de sortie 21)"),
          .preuve = arrete + "code de sortie 21)"},
         // Detached, and the browser kept running until we stopped it: the page is no longer
-        // ours, and nobody closed it. A reason on several lines keeps the line one.
+        // ours, and nobody closed it. The reason in French; one the program does not know keeps
+        // its own words, on one line.
         {.nom = "détachée, le navigateur reste",
+         .messages = detache("Render process gone."),
+         .part = false,
+         .editeur = echec("la page du navigateur s'est détachée (le processus qui affichait la "
+                          "page s'est arrêté)"),
+         .preuve = "la page du navigateur s'est détachée (le processus qui affichait la page "
+                   "s'est arrêté)"},
+        {.nom = "détachée pour une raison inconnue, le navigateur reste",
          .messages = detache("Render process gone.\\nencore"),
          .part = false,
-         .editeur = echec("la page du navigateur s'est détachée (Render process gone. encore)"),
-         .preuve = "la page du navigateur s'est détachée (Render process gone. encore)"},
+         .editeur = echec("la page du navigateur s'est détachée (raison donnée par le "
+                          "navigateur : Render process gone. encore)"),
+         .preuve = "la page du navigateur s'est détachée (raison donnée par le navigateur : "
+                   "Render process gone. encore)"},
         {.nom = "la page détruite, le navigateur reste",
          .messages = {R"({"method":"Target.targetDestroyed","params":{"targetId":"T1"}})"},
          .part = false,

@@ -153,7 +153,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     // The window's page went (closed, or detached from us): the Navigateur is over; how the
     // browser ends next tells whether the window was closed.
     void page_partie();
-    void page_tombee();
+    void page_tombee(std::string_view statut = {});
     // The window is closed or the browser is gone: every waiting call fails, once.
     void terminer(std::string_view raison);
     // The browser's pipe closed on our side; the reader let go first.

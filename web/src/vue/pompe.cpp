@@ -143,7 +143,7 @@ void Navigateur::Noyau::evenement(const std::string& methode, const json::Value&
         // A page that runs out of memory dies with its calls unanswered: they fail now
         // instead of waiting for ever.
         if (!cible.empty() && messages::texte(p, "targetId") == cible)
-            page_tombee();
+            page_tombee(messages::texte(p, "status"));
     } else if (de.empty() || de != session) {
         return;
     } else if (methode == "Runtime.bindingCalled") {
@@ -227,9 +227,9 @@ void Navigateur::Noyau::page_partie() {
     terminer("la page est partie");
 }
 
-void Navigateur::Noyau::page_tombee() {
+void Navigateur::Noyau::page_tombee(std::string_view statut) {
     if (!ferme)
-        vie.page_plantee();
+        vie.page_plantee(statut);
     terminer("la page s'est arrêtée");
 }
 

@@ -1,5 +1,7 @@
 #include "vue/vie_navigateur.hpp"
 
+#include "systeme/causes.hpp"
+
 #include <csignal>
 #include <cstring>
 
@@ -20,9 +22,14 @@ void VieNavigateur::page_detachee(std::string raison) {
         page_detachee_ = std::move(raison);
 }
 
-void VieNavigateur::page_plantee() {
+void VieNavigateur::page_plantee(std::string_view statut) {
+    // Without a word of the browser's, the likeliest cause, as a guess.
     if (!panne_)
-        panne_ = "la page du navigateur s'est arrêtée (mémoire épuisée ?)";
+        panne_ =
+            "la page du navigateur s'est arrêtée (" +
+            (statut.empty() ? std::string("mémoire épuisée ?")
+                            : texte_du_navigateur(systeme::cause_plantage_navigateur(statut))) +
+            ")";
 }
 
 void VieNavigateur::canal_ferme(Canal par) {
@@ -64,8 +71,10 @@ Verdict VieNavigateur::juger(FinAttendue attendue) const {
     if (page_fermee_)
         return fermee("la fenêtre s'est fermée");
     if (page_detachee_)
-        return {Sorte::Echec, "la page du navigateur s'est détachée (" +
-                                  texte_du_navigateur(*page_detachee_) + ")"};
+        return {Sorte::Echec,
+                "la page du navigateur s'est détachée (" +
+                    texte_du_navigateur(systeme::cause_detachement_navigateur(*page_detachee_)) +
+                    ")"};
     return {Sorte::EnVie, {}};
 }
 

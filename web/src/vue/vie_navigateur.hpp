@@ -69,8 +69,9 @@ public:
     void page_fermee() { page_fermee_ = true; }
     // The window's page was detached from us (Inspector.detached), with the browser's reason.
     void page_detachee(std::string raison);
-    // The window's page crashed (Target.targetCrashed, Inspector.targetCrashed).
-    void page_plantee();
+    // The window's page crashed (Target.targetCrashed, Inspector.targetCrashed), with how its
+    // process ended when the browser says (Target.targetCrashed's status).
+    void page_plantee(std::string_view statut = {});
     // A failure the navigator saw itself (no answer within the limit, no start again), in a
     // French sentence; it replaces an earlier one, which it says more fully.
     void panne(std::string raison) { panne_ = std::move(raison); }
