@@ -263,8 +263,8 @@ TEST_F(EnregistrerPageMaison, TableDesStatuts) {
         {"", std::string(statut_page_enregistree), true},
         {put + "statut=204", std::string(statut_page_enregistree), true}, // no body at all
         {put + "corps=", std::string(statut_page_enregistree), true},     // an empty body
-        {put + "statut=500", "HTTP 500 Erreur interne du serveur", true},
-        {put + "statut=404", "HTTP 404 Introuvable", true},
+        {put + "statut=500", "HTTP 500 Internal Server Error", true},
+        {put + "statut=404", "HTTP 404 Not Found", true},
         {put + "statut=401", std::string(statut_sans_session), false},
         {put + "statut=403", std::string(statut_sans_session), false},
     };
@@ -489,10 +489,10 @@ TEST_F(BrouillonApresEnregistrer, ModificationPendantLEnvoiGardeLeBrouillon) {
 
 TEST_F(BrouillonApresEnregistrer, UnEchecGardeLeBrouillon) {
     editer(avec_texte(chargee_, 1));
-    maison_.reponse = std::unexpected(ErreurRequete::texte("HTTP 500 Erreur interne du serveur"));
+    maison_.reponse = std::unexpected(ErreurRequete::texte("HTTP 500 Internal Server Error"));
     EXPECT_EQ(cliquer_enregistrer(sorties_factices(maison_, Cible::document("DEV-42")), modele_, 1,
                                   suivi_),
-              "HTTP 500 Erreur interne du serveur");
+              "HTTP 500 Internal Server Error");
     EXPECT_TRUE(brouillon());
 }
 
@@ -751,7 +751,7 @@ TEST_F(ExporterFichier, EchecDEcritureGardeLExportPrecedent) {
 
     ASSERT_TRUE(statut.peek());
     EXPECT_EQ(*statut.peek(),
-              "Export impossible : " + fichier.string() + " : fichier trop volumineux");
+              "Export impossible : " + fichier.string() + " : write: " + std::strerror(EFBIG));
     EXPECT_EQ(essai::contenu_fichier(fichier), precedent);
     // No temporary file left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(dossier()), fs::directory_iterator()), 1);
@@ -771,7 +771,8 @@ TEST_F(ExporterFichier, DossierEnLectureSeule) {
     courant.set(change);
     exporter_modele(courant, statut);
     fs::permissions(dossier(), fs::perms::owner_all);
-    EXPECT_EQ(statut.peek(), "Export impossible : " + fichier.string() + " : accès refusé");
+    EXPECT_EQ(statut.peek(),
+              "Export impossible : " + fichier.string() + " : open: " + std::strerror(EACCES));
     EXPECT_EQ(essai::contenu_fichier(fichier), precedent);
 }
 
@@ -877,8 +878,8 @@ TEST_F(EnteteEtabli, CatalogueExporteEtLeDit) {
 }
 
 // A full disk, the system's writes refused with ENOSPC whoever runs the test: the status line
-// says so in French, after the file's path, and no file is left behind.
-TEST_F(EnteteEtabli, ExportSurUnDisquePleinLeDitEnFrancais) {
+// says so in the system's words, after the file's path, and no file is left behind.
+TEST_F(EnteteEtabli, ExportSurUnDisquePleinLeDit) {
     monter();
     {
         const systeme::AppelsBruts avant = systeme::appels_bruts();
@@ -891,7 +892,7 @@ TEST_F(EnteteEtabli, ExportSurUnDisquePleinLeDitEnFrancais) {
     }
     const auto fichier = domicile_.profil() / "devis-simple.json";
     EXPECT_EQ(statut(),
-              "Export impossible : " + fichier.string() + " : plus de place sur le disque");
+              "Export impossible : " + fichier.string() + " : write: " + std::strerror(ENOSPC));
     // Nor its temporary file.
     EXPECT_TRUE(std::ranges::none_of(
         fs::directory_iterator(domicile_.profil()), [](const fs::directory_entry& e) {
@@ -988,7 +989,7 @@ TEST_F(EnteteEtabli, DeuxEnregistrementsLeDernierDemandeFaitLeStatut) {
     auto seconde = std::make_shared<asio::steady_timer>(io, asio::steady_timer::time_point::max());
     entete_factice().reponses = {
         {premiere, std::string()},
-        {seconde, std::unexpected(ErreurRequete::texte("HTTP 500 Erreur interne du serveur"))}};
+        {seconde, std::unexpected(ErreurRequete::texte("HTTP 500 Internal Server Error"))}};
     monter();
     // Clicked before the workbench answers the first: every click counts.
     doc.click(by_testid("enregistrer"));
@@ -1006,11 +1007,11 @@ TEST_F(EnteteEtabli, DeuxEnregistrementsLeDernierDemandeFaitLeStatut) {
 
     seconde->cancel();
     settle();
-    EXPECT_EQ(statut(), "HTTP 500 Erreur interne du serveur");
+    EXPECT_EQ(statut(), "HTTP 500 Internal Server Error");
     EXPECT_TRUE(by_testid("enregistrer").disabled);
     premiere->cancel();
     settle();
-    EXPECT_EQ(statut(), "HTTP 500 Erreur interne du serveur");
+    EXPECT_EQ(statut(), "HTTP 500 Internal Server Error");
     EXPECT_FALSE(by_testid("enregistrer").disabled);
 }
 

@@ -396,7 +396,7 @@ TEST_F(Ecrans, OublierQuiEchoueResteSurLaBibliothequeEtDitPourquoi) {
     const std::string fichier =
         (domicile.dossier_donnees() / "session" / "laissez-passer").string();
     const std::string pourquoi = "Cet appareil n'a pas pu être oublié : son laissez-passer, " +
-                                 fichier + ", n'a pas pu être supprimé (opération non permise).";
+                                 fichier + ", n'a pas pu être supprimé (Operation not permitted).";
     stocker_passe();
     renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
     ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
@@ -478,8 +478,8 @@ TEST_F(Ecrans, EtageresVidesEnEchecOuIllisibles) {
          "Aucun document pour l'instant."},
         {{"chemin=/api/document&statut=500"},
          "Devis de rénovation",
-         "HTTP 500 Erreur interne du serveur"},
-        {{"chemin=/api/modele&statut=404"}, "HTTP 404 Introuvable", devis},
+         "HTTP 500 Internal Server Error"},
+        {{"chemin=/api/modele&statut=404"}, "HTTP 404 Not Found", devis},
         {{"chemin=/api/modele&corps={\"modeles\":[{\"id\":\"a\",\"name\":\"A\"}]}"},
          "réponse illisible : missing field `type` at line 1 column 33",
          devis},
@@ -519,7 +519,7 @@ TEST_F(Ecrans, LesEtageresDisentLaCauseEnFrancais) {
     renderer.mount(ui::component(HoteBibliotheque, ProprietesHote{montre, &appels, &services}));
     ASSERT_TRUE(tourner_jusqu_a([&] { return etagere("Vos documents") != "Chargement…"; }));
     EXPECT_EQ(etagere("Vos modèles"), "réponse interrompue ou malformée");
-    EXPECT_EQ(etagere("Vos documents"), "HTTP 500 Erreur interne du serveur");
+    EXPECT_EQ(etagere("Vos documents"), "HTTP 500 Internal Server Error");
     renderer.unmount();
 
     ::setenv("ORMELIS_ORIGINE", ("http://127.0.0.1:" + std::to_string(essai::port_ferme())).c_str(),

@@ -1,4 +1,4 @@
-// The HTTP layer on its own: status names, where a token may go, and libcurl's
+// The HTTP layer on its own: status phrases, where a token may go, and libcurl's
 // client against a bare loopback server (bodies cut short, redirects, time-outs, proxies).
 
 #include "essai_foyer.hpp"
@@ -16,14 +16,14 @@ using essai::ServeurBrut;
 TEST(StatutHttp, PhrasesStandardEtInconnues) {
     const std::pair<int, std::string_view> cas[] = {
         {200, "HTTP 200 OK"},
-        {302, "HTTP 302 Trouvé ailleurs"},
-        {401, "HTTP 401 Authentification requise"},
-        {404, "HTTP 404 Introuvable"},
-        {418, "HTTP 418 (statut inconnu)"},
-        {500, "HTTP 500 Erreur interne du serveur"},
-        {503, "HTTP 503 Service indisponible"},
-        {599, "HTTP 599 (statut inconnu)"},
-        {999, "HTTP 999 (statut inconnu)"},
+        {302, "HTTP 302 Found"},
+        {401, "HTTP 401 Unauthorized"},
+        {404, "HTTP 404 Not Found"},
+        {418, "HTTP 418 <unknown status code>"},
+        {500, "HTTP 500 Internal Server Error"},
+        {503, "HTTP 503 Service Unavailable"},
+        {599, "HTTP 599 <unknown status code>"},
+        {999, "HTTP 999 <unknown status code>"},
     };
     for (const auto& [statut, texte] : cas)
         EXPECT_EQ(systeme::texte_statut_http(statut), texte) << statut;

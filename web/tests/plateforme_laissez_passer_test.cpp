@@ -179,7 +179,7 @@ TEST_F(LaissezPasserTest, OublierQuiEchoueLeDitAuxDeux) {
     ASSERT_FALSE(oublie);
     EXPECT_EQ(oublie.error(), "Cet appareil n'a pas pu être oublié : son laissez-passer, " +
                                   fichier().string() +
-                                  ", n'a pas pu être supprimé (c'est un dossier, pas un fichier).");
+                                  ", n'a pas pu être supprimé (Is a directory).");
     EXPECT_TRUE(fs::exists(fichier() / "dedans"));
 }
 
@@ -201,7 +201,7 @@ TEST_F(LaissezPasserTest, EcritureImpossibleDonneLeTexteDuSysteme) {
     fs::create_directories(fichier() / "dedans");
     auto r = enregistrer_laissez_passer({"j", "f"});
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), "c'est un dossier, pas un fichier");
+    EXPECT_EQ(r.error(), "Is a directory");
     EXPECT_EQ(std::distance(fs::directory_iterator(fichier().parent_path()), {}), 1);
 }
 

@@ -102,11 +102,11 @@ TEST_F(MaisonTest, TableDesEchecs) {
     const Cas cas[] = {
         {"chemin=/api/modele&statut=401", "/api/modele", std::nullopt, false},
         {"chemin=/api/modele&statut=403", "/api/modele", std::nullopt, false},
-        {"chemin=/api/modele&statut=404", "/api/modele", "HTTP 404 Introuvable", true},
-        {"chemin=/api/document&statut=500", "/api/document", "HTTP 500 Erreur interne du serveur",
+        {"chemin=/api/modele&statut=404", "/api/modele", "HTTP 404 Not Found", true},
+        {"chemin=/api/document&statut=500", "/api/document", "HTTP 500 Internal Server Error",
          true},
-        {"chemin=/api/document&statut=503", "/api/document", "HTTP 503 Service indisponible", true},
-        {"chemin=/api/modele&statut=418", "/api/modele", "HTTP 418 (statut inconnu)", true},
+        {"chemin=/api/document&statut=503", "/api/document", "HTTP 503 Service Unavailable", true},
+        {"chemin=/api/modele&statut=418", "/api/modele", "HTTP 418 <unknown status code>", true},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.regle + " " + c.chemin);
@@ -343,7 +343,7 @@ TEST_F(MaisonTest, PieceOuverteDepuisLaMaison) {
     ASSERT_TRUE(devis.has_value()) << devis.error().message;
     EXPECT_TRUE(json::parse(*devis)->contains("data"));
     auto inconnu = attendre(charger_cible(services, Cible::modele("inconnu")));
-    EXPECT_EQ(inconnu.error(), ErreurRequete::texte("HTTP 404 Introuvable"));
+    EXPECT_EQ(inconnu.error(), ErreurRequete::texte("HTTP 404 Not Found"));
 }
 
 TEST_F(MaisonTest, TacheRepriseSurSonFil) {
@@ -478,7 +478,7 @@ TEST_F(MaisonTest, SansCopieLEchecEstDit) {
     maison_->regle("chemin=/api/contenu/config-schema.json&statut=404");
     auto r = attendre(telecharger_contenu(services, "config-schema.json"));
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), "config-schema.json: HTTP 404 Introuvable (aucune copie locale)");
+    EXPECT_EQ(r.error(), "config-schema.json: HTTP 404 Not Found (aucune copie locale)");
 
     maison_->arreter();
     auto tombe = attendre(telecharger_contenu(services, "config-schema.json"));
@@ -497,7 +497,7 @@ TEST_F(MaisonTest, CopieQuiNEstPasDuTexteIgnoree) {
     auto r = attendre(telecharger_contenu(services, "config-schema.json"));
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error(),
-              "config-schema.json: HTTP 500 Erreur interne du serveur (aucune copie locale)");
+              "config-schema.json: HTTP 500 Internal Server Error (aucune copie locale)");
 }
 
 TEST_F(MaisonTest, OrigineVideServieDeLaCopie) {

@@ -39,8 +39,8 @@ TEST_F(Chargement, DevisDeDemonstration) {
         EXPECT_EQ(e.piece->donnees.document_code, "DEV-2025-0142");
     }
     // Only a template of that exact name is the demonstration.
-    EXPECT_EQ(message(charger_cible(Cible::modele("Impression"))), "HTTP 404 Introuvable");
-    EXPECT_EQ(message(charger_cible(Cible::document("impression"))), "HTTP 404 Introuvable");
+    EXPECT_EQ(message(charger_cible(Cible::modele("Impression"))), "HTTP 404 Not Found");
+    EXPECT_EQ(message(charger_cible(Cible::document("impression"))), "HTTP 404 Not Found");
 }
 
 TEST_F(Chargement, ModelesEtDocuments) {
@@ -85,7 +85,7 @@ TEST_F(Chargement, MessagesDesEchecs) {
     EXPECT_NE(m.find("key"), std::string::npos) << m;
 
     maison().regle("chemin=/api/modele/PANNE&statut=500");
-    EXPECT_EQ(message(charger_cible(Cible::modele("PANNE"))), "HTTP 500 Erreur interne du serveur");
+    EXPECT_EQ(message(charger_cible(Cible::modele("PANNE"))), "HTTP 500 Internal Server Error");
 
     // A refused pass is forgotten, and the piece is the household's to print.
     maison().regle("chemin=/api/document/DEV-2025-0142&statut=401&fois=1");

@@ -96,9 +96,9 @@ TEST_F(DeuxImpressions, UnEchecOuUnRefusNeDitQueSaRaison) {
 
     maison().regle("chemin=/api/document/AV-2025-0021&statut=404");
     bouton_de_la_ligne(avoir, "PDF");
-    EXPECT_EQ(statut_final(), "HTTP 404 Introuvable");
-    EXPECT_EQ(texte_de_l_ecran(), "La rotative ne répond pas : HTTP 404 Introuvable"
-                                  "HTTP 404 Introuvable← Bibliothèque");
+    EXPECT_EQ(statut_final(), "HTTP 404 Not Found");
+    EXPECT_EQ(texte_de_l_ecran(), "La rotative ne répond pas : HTTP 404 Not Found"
+                                  "HTTP 404 Not Found← Bibliothèque");
 
     std::string lignes;
     for (int i = 0; i < 5'001; ++i)

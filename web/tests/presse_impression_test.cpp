@@ -634,7 +634,7 @@ presse::SourcesPiece sources_introuvables() {
     sources.lire_cible = [] { return std::optional(Cible::document("DEV-2025-0404")); };
     sources.charger_cible =
         [](Cible) -> asio::awaitable<std::expected<std::string, ErreurRequete>> {
-        co_return std::unexpected(ErreurRequete::texte("HTTP 404 Introuvable"));
+        co_return std::unexpected(ErreurRequete::texte("HTTP 404 Not Found"));
     };
     return sources;
 }
@@ -672,7 +672,7 @@ TEST_F(EcranImpression, UnEchecOuUnRefusNeDitQueSaRaison) {
          .donnees = trop_de_lignes,
          .raison = "cette pièce compte 5\u202f001 lignes, titres et notes compris : la rotative "
                    "en met au plus 5\u202f000 en page"},
-        {.nom = "answered 404", .sources = &introuvables, .raison = "HTTP 404 Introuvable"},
+        {.nom = "answered 404", .sources = &introuvables, .raison = "HTTP 404 Not Found"},
         {.nom = "beyond the memory after a pass",
          .modele = avec_table,
          .donnees = trois_lignes,

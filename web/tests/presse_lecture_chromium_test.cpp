@@ -54,8 +54,8 @@ TEST_F(LectureChromium, LaPanneEstCelleDeLaVue) {
         return page(std::string(script_panne()));
     };
     EXPECT_EQ(montrer(R"(<main class="morvelin-rotative"><p class="morvelin-panne">)"
-                      R"(La rotative ne répond pas : HTTP 404 Introuvable</p></main>)"),
-              "La rotative ne répond pas : HTTP 404 Introuvable");
+                      R"(La rotative ne répond pas : HTTP 404 Not Found</p></main>)"),
+              "La rotative ne répond pas : HTTP 404 Not Found");
     // A sheet whose household text copies the failure view, in a view that has no failure.
     EXPECT_TRUE(
         montrer(R"(<main class="morvelin-rotative"><div class="morvelin-page page-preview">)"

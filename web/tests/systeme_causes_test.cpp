@@ -1,6 +1,6 @@
 // The causes a screen gives for a failure, said in French: the system's errno values, libcurl's
-// codes, the household's HTTP statuses and the browser's reasons for losing its page. What the
-// table does not know keeps its own text after a French sentence.
+// codes and the browser's reasons for losing its page; the household's HTTP statuses keep their
+// standard reason phrase. What the table does not know keeps its own text after a French sentence.
 #include "systeme/causes.hpp"
 #include "systeme/erreur_systeme.hpp"
 
@@ -96,18 +96,18 @@ TEST(CausesEnFrancais, ErrnoCurlStatutsEtNavigateur) {
         {Source::AdresseCurl, CURLUE_LACKS_IDN, "libcurl lacks IDN support",
          "adresse non valable (libcurl lacks IDN support)"},
 
-        {Source::Http, 400, "", "HTTP 400 Requête incorrecte"},
-        {Source::Http, 404, "", "HTTP 404 Introuvable"},
-        {Source::Http, 409, "", "HTTP 409 Conflit"},
-        {Source::Http, 413, "", "HTTP 413 Contenu trop volumineux"},
-        {Source::Http, 429, "", "HTTP 429 Trop de requêtes"},
-        {Source::Http, 500, "", "HTTP 500 Erreur interne du serveur"},
-        {Source::Http, 502, "", "HTTP 502 Mauvaise passerelle"},
-        {Source::Http, 503, "", "HTTP 503 Service indisponible"},
-        {Source::Http, 504, "", "HTTP 504 Délai de la passerelle dépassé"},
-        {Source::Http, 302, "", "HTTP 302 Trouvé ailleurs"},
-        {Source::Http, 499, "", "HTTP 499 (statut inconnu)"},
-        {Source::Http, 0, "", "HTTP 0 (statut inconnu)"},
+        {Source::Http, 400, "", "HTTP 400 Bad Request"},
+        {Source::Http, 404, "", "HTTP 404 Not Found"},
+        {Source::Http, 409, "", "HTTP 409 Conflict"},
+        {Source::Http, 413, "", "HTTP 413 Content Too Large"},
+        {Source::Http, 429, "", "HTTP 429 Too Many Requests"},
+        {Source::Http, 500, "", "HTTP 500 Internal Server Error"},
+        {Source::Http, 502, "", "HTTP 502 Bad Gateway"},
+        {Source::Http, 503, "", "HTTP 503 Service Unavailable"},
+        {Source::Http, 504, "", "HTTP 504 Gateway Timeout"},
+        {Source::Http, 302, "", "HTTP 302 Found"},
+        {Source::Http, 499, "", "HTTP 499 <unknown status code>"},
+        {Source::Http, 0, "", "HTTP 0 <unknown status code>"},
 
         {Source::Detachement, 0, "Render process gone.",
          "le processus qui affichait la page s'est arrêté"},

@@ -29,7 +29,7 @@ ecrire_export(const std::filesystem::path& dossier, std::string_view cle, std::s
         return std::unexpected("la clé du modèle ne peut pas servir de nom de fichier");
     auto chemin = dossier / nom;
     if (auto ecrit = systeme::remplacer_fichier(chemin, texte); !ecrit)
-        return std::unexpected(chemin.string() + " : " + ecrit.error().cause());
+        return std::unexpected(chemin.string() + " : " + ecrit.error().texte());
     return chemin;
 }
 

@@ -74,13 +74,12 @@ std::expected<void, std::string> oublier_laissez_passer() {
     auto supprime = systeme::supprimer_fichier(*chemin);
     if (supprime)
         return {};
-    // Standard error keeps the system's own text; the screen says it in French.
-    const std::string ligne = "[appairage] laissez-passer non supprimé (" + chemin->string() +
-                              ") : " + texte_systeme(supprime.error().code) + "\n";
+    const std::string raison = texte_systeme(supprime.error().code);
+    const std::string ligne =
+        "[appairage] laissez-passer non supprimé (" + chemin->string() + ") : " + raison + "\n";
     std::fputs(ligne.c_str(), stderr);
     return std::unexpected("Cet appareil n'a pas pu être oublié : son laissez-passer, " +
-                           chemin->string() + ", n'a pas pu être supprimé (" +
-                           supprime.error().cause() + ").");
+                           chemin->string() + ", n'a pas pu être supprimé (" + raison + ").");
 }
 
 std::expected<void, std::string> enregistrer_laissez_passer(const LaissezPasser& passe) {
@@ -96,7 +95,7 @@ std::expected<void, std::string> enregistrer_laissez_passer(const LaissezPasser&
     if (!protege)
         return std::unexpected(std::string("chiffrement du laissez-passer impossible"));
     if (auto ecrit = systeme::remplacer_fichier(*chemin, *protege, 0600); !ecrit)
-        return std::unexpected(ecrit.error().cause());
+        return std::unexpected(texte_systeme(ecrit.error().code));
     return {};
 }
 

@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Why something failed, in French, for the messages a screen shows: what the system, libcurl, the
-// household's HTTP status and the browser give are English texts or bare codes. Each cause is a
+// Why something failed, in French, for the messages a screen shows: what the system, libcurl and
+// the browser give are English texts or bare codes. The household's HTTP statuses keep their
+// standard reason phrase, which its papers and the earlier screens show as it is. Each cause is a
 // short noun phrase that fits inside a sentence ("… (accès refusé)"). What the table does not know
 // keeps its own text after a French sentence, so that nothing is lost. Standard error may keep
 // the raw texts.
@@ -24,11 +25,12 @@ namespace ormelis::systeme {
 // de machine"; an unknown one "adresse non valable (<that text>)".
 [[nodiscard]] std::string cause_adresse_curl(int code, std::string_view texte_curl);
 
-// The French name of an HTTP status ("Introuvable" for 404); nothing for a code without one.
+// The standard reason phrase of an HTTP status ("Not Found" for 404); nothing for a code without
+// one.
 [[nodiscard]] std::optional<std::string_view> nom_statut_http(int statut);
 
-// How a failure status reads in the messages: "HTTP 404 Introuvable"; a code without a name
-// "HTTP 599 (statut inconnu)".
+// How a failure status reads in the messages: "HTTP 404 Not Found"; a code without a phrase
+// "HTTP 599 <unknown status code>".
 [[nodiscard]] std::string texte_statut_http(int statut);
 
 // Why the browser let the page go (the reason of DevTools' Inspector.detached, such as
