@@ -7,6 +7,7 @@
 #include "designer/chargement.hpp"
 #include "designer/element.hpp"
 #include "designer/entete.hpp"
+#include "designer/feuille.hpp"
 #include "designer/pages.hpp"
 #include "designer/palette.hpp"
 #include "designer/panneaux.hpp"
@@ -132,6 +133,11 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
                                                               rappels.ajouter_element_palette}),
                 ui::el("div")
                     .cls("flex-1 overflow-auto bg-muted/40 p-4")
+                    // A click around the sheet gives the canvas the keys, as a press on the sheet
+                    // does: the arrows and Control+Z go on acting there, on the selection as it
+                    // was.
+                    .on(
+                        "click", [](const ui::Event&) {}, focus_au_canvas())
                     .child(ui::component(Canvas, etat))));
     travail.push_back(colonne_panneau(etat, rappels, modele));
     return ui::el("main")
@@ -154,9 +160,15 @@ ui::Node Etabli(ui::Scope& s) {
     if (std::holds_alternative<EtatChargement::EnPreparation>(chargement.etat))
         return ecran_d_attente(
             ui::el("p").cls("text-muted-foreground").text("L'établi se prépare…"));
+    // The load is not tried again: the way back to the library is the way on.
     if (const auto* echec = std::get_if<EtatChargement::Echec>(&chargement.etat))
         return ecran_d_attente(
-            ui::el("p").cls("text-destructive").text("L'établi ne répond pas : " + echec->message));
+            ui::el("div")
+                .cls("flex flex-col items-center gap-3")
+                .children(ui::el("p")
+                              .cls("text-destructive")
+                              .text("L'établi ne répond pas : " + echec->message),
+                          lien_accueil()));
     return etabli_pret(etat, r, std::get<EtatChargement::Pret>(chargement.etat).catalogue, suivi,
                        commandes);
 }
