@@ -53,9 +53,9 @@ TEST_F(FenetreSurLEcran, LaFenetreTientSurLEcranEtYPrendSaTaille) {
         std::optional<essai::GestionnaireFenetres> gestionnaire;
         if (c.gestionnaire) {
             gestionnaire.emplace(domicile.racine(), affichage.nom());
-            ASSERT_TRUE(
-                essai::attendre_que([&] { return essai::gestionnaire_present(affichage.nom()); }))
-                << gestionnaire->erreur();
+            ASSERT_TRUE(essai::attendre_que([&] {
+                return essai::gestionnaire_present(affichage.nom());
+            })) << gestionnaire->erreur();
         }
         asio::io_context contexte;
         auto ouvert = affichage.ouvrir(contexte);
@@ -83,8 +83,8 @@ TEST_F(FenetreSurLEcran, LaFenetreTientSurLEcranEtYPrendSaTaille) {
         std::optional<essai::PlaceFenetre> place;
         json::Value bornes;
         const bool posee = essai::attendre_que([&] {
-            auto b = essai::executer(contexte, navigateur->appeler("Browser.getWindowForTarget",
-                                                                   {{"targetId", cible}}));
+            auto b = essai::executer(
+                contexte, navigateur->appeler("Browser.getWindowForTarget", {{"targetId", cible}}));
             place = essai::place_fenetre(affichage.nom(), *fenetre);
             if (!b || !place)
                 return false;
@@ -107,9 +107,9 @@ TEST_F(FenetreSurLEcran, LaFenetreTientSurLEcranEtYPrendSaTaille) {
         } else {
             // Room enough: the page has its configured size.
             const json::Value voulue{configuration.largeur, configuration.hauteur};
-            EXPECT_TRUE(essai::attendre_que(
-                [&] { return page("return [innerWidth, innerHeight];") == voulue; }))
-                << page("return [innerWidth, innerHeight];").dump();
+            EXPECT_TRUE(essai::attendre_que([&] {
+                return page("return [innerWidth, innerHeight];") == voulue;
+            })) << page("return [innerWidth, innerHeight];").dump();
         }
     }
 }

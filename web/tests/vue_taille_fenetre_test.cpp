@@ -30,6 +30,7 @@ TEST(TailleFenetre, LaMesureDeLaPage) {
          MesureFenetre{1280, 860, 1280, 860, Ecran{0, 0, 0, 0, 1920, 1080}}},
         {"five numbers", "[1,2,3,4,5]", std::nullopt},
         {"a text among them", R"([1280,860,1280,"860"])", std::nullopt},
+        {"out of any screen's reach", "[1280,860,1280,860,1e300,0,0,0,1920,1080]", std::nullopt},
         {"not a list", R"({"innerWidth":1280})", std::nullopt},
         {"an empty work area", "[1280,860,1280,860,0,0,0,0,0,768]", std::nullopt},
     };
@@ -57,13 +58,16 @@ TEST(TailleFenetre, LaTailleVouluePartoutOuLEcranLaTient) {
         {"headless: the configured size, whatever the screen",
          {1280, 717, 1280, 860, std::nullopt},
          BornesFenetre{1280, 1003, std::nullopt, std::nullopt}},
-        {"1,920 × 1,080, placed in the middle", {1280, 804, 1280, 860, Ecran{320, 110, 0, 0, 1920, 1080}},
+        {"1,920 × 1,080, placed in the middle",
+         {1280, 804, 1280, 860, Ecran{320, 110, 0, 0, 1920, 1080}},
          BornesFenetre{1280, 916, std::nullopt, std::nullopt}},
-        {"1,920 × 1,080, already right", {1280, 860, 1280, 916, Ecran{320, 110, 0, 0, 1920, 1080}},
+        {"1,920 × 1,080, already right",
+         {1280, 860, 1280, 916, Ecran{320, 110, 0, 0, 1920, 1080}},
          std::nullopt},
         // openbox fitted the window at 1,024 × 768 with its frame (1 px sides, a 20 px title bar,
         // a 5 px foot): it stays so, the frame's buttons on the screen.
-        {"fitted by its window manager", {1022, 687, 1022, 743, Ecran{1, 20, 0, 0, 1024, 768}},
+        {"fitted by its window manager",
+         {1022, 687, 1022, 743, Ecran{1, 20, 0, 0, 1024, 768}},
          std::nullopt},
         // No window manager: the window as it asked, past the screen's right and bottom.
         {"larger than the screen, no window manager",
@@ -73,7 +77,8 @@ TEST(TailleFenetre, LaTailleVouluePartoutOuLEcranLaTient) {
          {1280, 860, 1280, 860, Ecran{-128, 0, 0, 0, 1024, 768}},
          BornesFenetre{1024, 768, 0, std::nullopt}},
         // A 32 px panel at the top of 1,366 × 768; the window centred across, under a 20 px title.
-        {"a panel takes its share", {1280, 860, 1280, 860, Ecran{43, 52, 0, 32, 1366, 736}},
+        {"a panel takes its share",
+         {1280, 860, 1280, 860, Ecran{43, 52, 0, 32, 1366, 736}},
          BornesFenetre{1280, 696, std::nullopt, std::nullopt}},
         {"on a second screen, past its right edge",
          {1280, 860, 1280, 860, Ecran{2100, 20, 1920, 0, 1366, 768}},

@@ -39,6 +39,9 @@ std::pair<std::int64_t, std::int64_t> cadre_sur_un_axe(std::int64_t avant, std::
     return {cote(avant, apres), cote(apres, avant)};
 }
 
+// Past this, a number is out of any screen's reach: the answer is not a window's.
+constexpr double mesure_max = 1e7;
+
 struct Cotes {
     std::int64_t gauche = 0;
     std::int64_t droite = 0;
@@ -48,10 +51,10 @@ struct Cotes {
 
 Cotes cadre_du_gestionnaire(const MesureFenetre& m) {
     const auto& e = *m.ecran;
-    const auto [gauche, droite] = cadre_sur_un_axe(
-        e.x - e.zone_x, e.zone_x + e.zone_largeur - (e.x + m.largeur_exterieure));
-    const auto [haut, bas] = cadre_sur_un_axe(
-        e.y - e.zone_y, e.zone_y + e.zone_hauteur - (e.y + m.hauteur_exterieure));
+    const auto [gauche, droite] =
+        cadre_sur_un_axe(e.x - e.zone_x, e.zone_x + e.zone_largeur - (e.x + m.largeur_exterieure));
+    const auto [haut, bas] =
+        cadre_sur_un_axe(e.y - e.zone_y, e.zone_y + e.zone_hauteur - (e.y + m.hauteur_exterieure));
     return {gauche, droite, haut, bas};
 }
 
@@ -68,7 +71,7 @@ std::int64_t place_sur_la_zone(std::int64_t place, std::int64_t longueur, std::i
 std::optional<MesureFenetre> lire_mesure_fenetre(const json::Value& valeur) {
     if (!valeur.is_array() || (valeur.size() != 4 && valeur.size() != 10) ||
         !std::ranges::all_of(valeur, [](const json::Value& x) {
-            return x.is_number() && std::isfinite(x.get<double>());
+            return x.is_number() && std::abs(x.get<double>()) < mesure_max;
         }))
         return std::nullopt;
     const auto v = [&](std::size_t i) {
@@ -117,9 +120,9 @@ std::optional<BornesFenetre> bornes_fenetre(const MesureFenetre& m, std::int64_t
     return b;
 }
 
-// Chromium's --window-size is the outer size, and the screen may be smaller than the window: measure
-// the window once it is settled, then set its bounds. A window closed meanwhile (the opening fails
-// on its next call) is no anomaly to report: its end says how it went.
+// Chromium's --window-size is the outer size, and the screen may be smaller than the window:
+// measure the window once it is settled, then set its bounds. A window closed meanwhile (the
+// opening fails on its next call) is no anomaly to report: its end says how it went.
 asio::awaitable<void> Navigateur::Noyau::ajuster_fenetre(std::shared_ptr<Noyau> n) {
     std::optional<MesureFenetre> mesure;
     asio::steady_timer minuterie(n->executeur);
@@ -143,8 +146,7 @@ asio::awaitable<void> Navigateur::Noyau::ajuster_fenetre(std::shared_ptr<Noyau> 
             spdlog::warn("[navigateur] taille de la fenêtre inconnue");
         co_return;
     }
-    const auto bornes =
-        bornes_fenetre(*mesure, n->configuration.largeur, n->configuration.hauteur);
+    const auto bornes = bornes_fenetre(*mesure, n->configuration.largeur, n->configuration.hauteur);
     if (!bornes)
         co_return;
     json::Value c = json::Value::object();

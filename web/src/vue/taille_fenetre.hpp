@@ -56,8 +56,8 @@ inline constexpr std::string_view script_mesure_fenetre =
     "[screenX, screenY, screen.availLeft, screen.availTop, screen.availWidth, "
     "screen.availHeight])";
 
-// The page's answer read; nothing when it is not four or ten numbers, or when the work area it
-// gives is empty.
+// The page's answer read; nothing when it is not four or ten numbers within a screen's reach, or
+// when the work area it gives is empty.
 [[nodiscard]] std::optional<MesureFenetre> lire_mesure_fenetre(const json::Value& valeur);
 
 // Whether the window is settled, so that its measure tells its frame: shown, and its viewport
