@@ -121,6 +121,9 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
     const auto& modele = etat.modele.get();
     auto entrees = entrees_palette(etat.defauts.get());
     ordre_palette(entrees);
+    // A click around the sheet gives the canvas the keys, as a press on the sheet does: the page
+    // focuses it, and the arrows and Control+Z go on acting there, on the selection as it was.
+    auto autour_de_la_feuille = [](const ui::Event&) {};
     std::vector<ui::Node> travail;
     travail.push_back(ui::component(
         BarrePages, ProprietesBarrePages{resume_pages(modele), etat.page_courante, etat.selection,
@@ -133,11 +136,7 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
                                                               rappels.ajouter_element_palette}),
                 ui::el("div")
                     .cls("flex-1 overflow-auto bg-muted/40 p-4")
-                    // A click around the sheet gives the canvas the keys, as a press on the sheet
-                    // does: the arrows and Control+Z go on acting there, on the selection as it
-                    // was.
-                    .on(
-                        "click", [](const ui::Event&) {}, focus_au_canvas())
+                    .on("click", autour_de_la_feuille, focus_au_canvas())
                     .child(ui::component(Canvas, etat))));
     travail.push_back(colonne_panneau(etat, rappels, modele));
     return ui::el("main")
