@@ -618,7 +618,7 @@ while IFS= read -r -d '' m <&3; do
   Runtime.evaluate)
     case $m in
     *'"location.href ==='*) repondre "$id" '{"result":{"type":"boolean","value":true}}' ;;
-    *'"[innerWidth, innerHeight, outerWidth, outerHeight]"'*)
+    *'"[innerWidth, innerHeight, outerWidth, outerHeight]'*)
       repondre "$id" '{"result":{"type":"object","value":[1280,860,1280,860]}}' ;;
     *'__ormelisApplier.appliquer('*)
       : > "$d/ouverte"

@@ -182,6 +182,35 @@ TEST_F(EtabliChromium, LaPieceOuvreQuandLeCatalogueRepond500) {
     EXPECT_TRUE(essai::brouillon_stocke("DEV-2025-0142").has_value());
 }
 
+// A load that fails keeps a way back: "← Accueil", clicked with the mouse, leads back to the
+// library. The failure screen used to hold its sentence alone, a dead end but for closing the
+// window.
+TEST_F(EtabliChromium, UnChargementEnEchecRameneALaBibliotheque) {
+    maison().regle("chemin=/api/modele/" + std::string(id_atelier) + "&statut=500");
+    monter();
+    const auto [ox, oy] =
+        centre_de("[...document.querySelectorAll('li')].find(e => e.textContent.startsWith(" +
+                  json::write_compact(json::Value(atelier)) + "))?.querySelector('button')");
+    appuyer(ox, oy);
+    relacher(ox, oy);
+    ASSERT_TRUE(attendre_la_page("return !!document.querySelector('main p.text-destructive');"))
+        << page("return document.body.textContent;");
+    EXPECT_EQ(page("return document.querySelector('main p.text-destructive').textContent;"),
+              json::Value("L'établi ne répond pas : HTTP 500 Internal Server Error"));
+    EXPECT_EQ(page("return document.querySelector('[data-testid=\"retour-bibliotheque\"]')"
+                   ".textContent;"),
+              json::Value("← Accueil"));
+
+    const auto [ax, ay] = centre("retour-bibliotheque");
+    appuyer(ax, ay);
+    relacher(ax, ay);
+    ASSERT_TRUE(attendre_la_page(
+        "return [...document.querySelectorAll('li')].some(e => e.textContent.startsWith(" +
+        json::write_compact(json::Value(atelier)) + "));"));
+    EXPECT_EQ(page("return !!document.querySelector('main p.text-destructive');"),
+              json::Value(false));
+}
+
 // The crash: a child runs the same workbench, adds a text and is killed the moment its draft is
 // on disk. The draft must read whole, and the next opening must edit it.
 TEST_F(EtabliChromium, UnArretBrutalApresUneModificationLaisseUnBrouillonEntierQuiGagne) {

@@ -359,6 +359,11 @@ TEST_F(EtabliTest, ChargementsEnEchec) {
         monter();
         EXPECT_EQ(MemoryDocument::text_content(*doc.find_tag("p")), c.attendu) << c.quoi;
         EXPECT_EQ(doc.find_tag("header"), nullptr) << c.quoi;
+        // The way back stays: "← Accueil", the header's own.
+        EXPECT_EQ(texte("retour-bibliotheque"), "← Accueil") << c.quoi;
+        const auto avant = plateforme::compteur_accueil.peek();
+        cliquer("retour-bibliotheque");
+        EXPECT_EQ(plateforme::compteur_accueil.peek(), avant + 1) << c.quoi;
         renderer.unmount();
     }
 }

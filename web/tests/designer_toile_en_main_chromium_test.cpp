@@ -887,5 +887,57 @@ return r;)");
     rien_de_la_machine("a lines table selected");
 }
 
+// After "Annuler" or "Rétablir" in the header, and after a click on the grey area around the
+// sheet, the canvas has the keys: Control+Z, Control+Y and the arrows go on from there, the
+// selection that the undo cleared staying cleared. They used to stop at the button (or the page's
+// body): x 12 → 14 by two arrows, "Annuler" → 13, then Control+Z → 13.
+TEST_F(ToileEnMain, ApresAnnulerLesTouchesRestentALaToile) {
+    monter(EtabliEtVersion);
+    const Geometrie e00 = boite("e00");
+    ASSERT_EQ(e00.x, 12);
+    const auto a = [&](double x, double y) { return Geometrie{x, y, e00.w, e00.h}; };
+    const auto devient = [&](const Geometrie& attendu) {
+        return tourner_jusqu_a([&] { return boite("e00") == attendu; });
+    };
+    cliquer_sur("e00");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boite_choisie() == "e00"; }));
+    touche("ArrowRight");
+    ASSERT_TRUE(devient(a(13, e00.y)));
+    touche("ArrowRight");
+    ASSERT_TRUE(devient(a(14, e00.y)));
+
+    cliquer_testid("annuler");
+    ASSERT_TRUE(devient(a(13, e00.y)));
+    EXPECT_EQ(focus(), designer::ID_BLOC_CANVAS);
+    EXPECT_EQ(boite_choisie(), "");
+    touche("z", {.ctrl = true});
+    ASSERT_TRUE(devient(e00));
+    touche("y", {.ctrl = true});
+    ASSERT_TRUE(devient(a(13, e00.y)));
+
+    cliquer_testid("retablir");
+    ASSERT_TRUE(devient(a(14, e00.y)));
+    EXPECT_EQ(focus(), designer::ID_BLOC_CANVAS);
+    touche("z", {.ctrl = true});
+    ASSERT_TRUE(devient(a(13, e00.y)));
+    EXPECT_TRUE(brouillon_tient(0, "e00", a(13, e00.y)));
+
+    // The focus taken away by a click on the header's title, then a click on the grey area left
+    // of the sheet: the element selected before stays so, and the arrows move it.
+    cliquer_sur("e00");
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boite_choisie() == "e00"; }));
+    cliquer_au_centre("document.querySelector('header h1')");
+    ASSERT_NE(focus(), designer::ID_BLOC_CANVAS);
+    const Cadre autour = cadre("document.getElementById('" + std::string(designer::ID_BLOC_CANVAS) +
+                               "').parentElement");
+    ASSERT_LT(autour.x + 8, feuille.x);
+    cliquer(autour.x + 4, feuille.y + feuille.hauteur / 4);
+    EXPECT_EQ(focus(), designer::ID_BLOC_CANVAS);
+    EXPECT_EQ(boite_choisie(), "e00");
+    touche("ArrowDown");
+    ASSERT_TRUE(devient(a(13, e00.y + 1)));
+    EXPECT_TRUE(brouillon_tient(0, "e00", a(13, e00.y + 1)));
+}
+
 } // namespace
 } // namespace ormelis

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ormelis::essai {
 
@@ -53,9 +54,11 @@ private:
 // browser, so that it removes its lock file.
 class AffichageVirtuel {
 public:
-    explicit AffichageVirtuel(const std::filesystem::path& racine)
+    // `ecran`: the screen's size, as Xvfb takes it ("1024x768").
+    explicit AffichageVirtuel(const std::filesystem::path& racine,
+                              const std::string& ecran = "1600x1000")
         : xvfb_(dossier(racine), "/usr/bin/Xvfb",
-                {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-nolisten",
+                {"-displayfd", "1", "-screen", "0", ecran + "x24", "-nolisten", "tcp", "-nolisten",
                  "unix", "-noreset"}) {
         std::string numero;
         if (attendre_que([&] {
@@ -94,11 +97,54 @@ private:
     std::string nom_;
 };
 
+// A window manager on a display: openbox, which frames each window with its title bar and its
+// buttons, fits a new window to the screen, but leaves a window as large as it asks afterwards,
+// past the screen's edges. Ready once it has announced itself on the root window.
+class GestionnaireFenetres {
+public:
+    GestionnaireFenetres(const std::filesystem::path& racine, const std::string& affichage)
+        : openbox_(racine, "/usr/bin/openbox", {"--sm-disable"}, environnement(affichage)) {}
+    ~GestionnaireFenetres() { (void)openbox_.arreter(SIGTERM); }
+    GestionnaireFenetres(const GestionnaireFenetres&) = delete;
+    GestionnaireFenetres& operator=(const GestionnaireFenetres&) = delete;
+
+    [[nodiscard]] std::string erreur() const { return openbox_.erreur(); }
+
+private:
+    static std::vector<std::string> environnement(const std::string& affichage) {
+        std::vector<std::string> e;
+        for (char** v = environ; *v != nullptr; ++v)
+            if (!std::string_view(*v).starts_with("DISPLAY="))
+                e.emplace_back(*v);
+        e.push_back("DISPLAY=" + affichage);
+        return e;
+    }
+
+    Programme openbox_;
+};
+
 // The test's own X client on a display, doing what a window manager does. Xlib stays in its own
 // file (essai_x11.cpp): its macros (None, Status, Bool…) would meet the tests' names.
 // The top-level window shown whose title (_NET_WM_NAME) is `titre`; nothing when there is none.
 [[nodiscard]] std::optional<unsigned long> fenetre_nommee(const std::string& affichage,
                                                           std::string_view titre);
+// A rectangle of the screen, in its pixels.
+struct RectangleEcran {
+    long x = 0;
+    long y = 0;
+    long largeur = 0;
+    long hauteur = 0;
+};
+// Where a window lies on the screen: itself, and with its frame (the window manager's, when one
+// draws it; the window itself otherwise).
+struct PlaceFenetre {
+    RectangleEcran fenetre;
+    RectangleEcran cadre;
+};
+[[nodiscard]] std::optional<PlaceFenetre> place_fenetre(const std::string& affichage,
+                                                        unsigned long fenetre);
+// Whether a window manager runs on the display.
+[[nodiscard]] bool gestionnaire_present(const std::string& affichage);
 // Asks the window to close as a window manager's close button does: a WM_DELETE_WINDOW client
 // message. Whether it was sent.
 bool demander_la_fermeture(const std::string& affichage, unsigned long fenetre);

@@ -5,8 +5,10 @@
 // the loopback listener); and plain HTTP requests to the listener.
 
 #include "essai_foyer.hpp"
+#include "systeme/appels.hpp"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,21 @@
 #include <vector>
 
 namespace ormelis::essai {
+
+// Every file deletion refused by the system, for as long as the object lives, as for a pass that
+// cannot be deleted.
+struct SuppressionRefusee {
+    int (*ancien)(const char*) = systeme::appels_bruts().unlink;
+    SuppressionRefusee() {
+        systeme::appels_bruts().unlink = [](const char*) {
+            errno = EPERM;
+            return -1;
+        };
+    }
+    ~SuppressionRefusee() { systeme::appels_bruts().unlink = ancien; }
+    SuppressionRefusee(const SuppressionRefusee&) = delete;
+    SuppressionRefusee& operator=(const SuppressionRefusee&) = delete;
+};
 
 class NavigateurFactice {
 public:

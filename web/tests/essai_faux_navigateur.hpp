@@ -7,6 +7,7 @@
 
 #include "vue/navigateur.hpp"
 #include "vue/processus_navigateur.hpp"
+#include "vue/taille_fenetre.hpp"
 #include "vue/transport.hpp"
 
 #include "json/reader.hpp"
@@ -89,7 +90,7 @@ struct FauxNavigateur {
         if (methode == "Browser.getWindowForTarget")
             return json::parse(R"({"windowId":7,"bounds":{"width":1280,"height":860}})").value();
         if (methode == "Runtime.evaluate" &&
-            m["params"]["expression"] == "[innerWidth, innerHeight, outerWidth, outerHeight]")
+            m["params"]["expression"] == vue::script_mesure_fenetre)
             return json::Value{{"result", {{"type", "object"}, {"value", tailles}}}};
         if (methode == "Runtime.evaluate" &&
             m["params"]["expression"].get<std::string>().starts_with("location.href === "))

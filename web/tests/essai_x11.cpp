@@ -47,28 +47,96 @@ Connexion ouvrir(const std::string& affichage) {
     return Connexion(XOpenDisplay(affichage.c_str()));
 }
 
+// The shown window of that title among `fenetre`'s children, or theirs: a window manager that
+// frames windows makes each client the child of its frame.
+std::optional<unsigned long> chercher(Display* d, Window fenetre, std::string_view titre,
+                                      int profondeur) {
+    Window racine = 0;
+    Window parent = 0;
+    Window* enfants = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(d, fenetre, &racine, &parent, &enfants, &n) == 0)
+        return std::nullopt;
+    std::optional<unsigned long> trouvee;
+    for (unsigned int i = 0; i < n && !trouvee; ++i) {
+        XWindowAttributes attributs{};
+        if (XGetWindowAttributes(d, enfants[i], &attributs) == 0 ||
+            attributs.map_state != IsViewable)
+            continue;
+        if (titre_de(d, enfants[i]) == titre)
+            trouvee = enfants[i];
+        else if (profondeur > 1)
+            trouvee = chercher(d, enfants[i], titre, profondeur - 1);
+    }
+    if (enfants != nullptr)
+        XFree(enfants);
+    return trouvee;
+}
+
 } // namespace
 
 std::optional<unsigned long> fenetre_nommee(const std::string& affichage, std::string_view titre) {
     const Connexion d = ouvrir(affichage);
     if (!d)
         return std::nullopt;
-    Window racine = 0;
-    Window parent = 0;
-    Window* enfants = nullptr;
-    unsigned int n = 0;
-    if (XQueryTree(d.get(), DefaultRootWindow(d.get()), &racine, &parent, &enfants, &n) == 0)
+    return chercher(d.get(), DefaultRootWindow(d.get()), titre, 2);
+}
+
+std::optional<PlaceFenetre> place_fenetre(const std::string& affichage, unsigned long fenetre) {
+    const Connexion d = ouvrir(affichage);
+    if (!d)
         return std::nullopt;
-    std::optional<unsigned long> trouvee;
-    for (unsigned int i = 0; i < n && !trouvee; ++i) {
-        XWindowAttributes attributs{};
-        if (XGetWindowAttributes(d.get(), enfants[i], &attributs) != 0 &&
-            attributs.map_state == IsViewable && titre_de(d.get(), enfants[i]) == titre)
-            trouvee = enfants[i];
+    const Window racine = DefaultRootWindow(d.get());
+    // The window itself, in the screen's coordinates.
+    XWindowAttributes attributs{};
+    int x = 0;
+    int y = 0;
+    Window enfant = 0;
+    if (XGetWindowAttributes(d.get(), fenetre, &attributs) == 0 ||
+        XTranslateCoordinates(d.get(), fenetre, racine, 0, 0, &x, &y, &enfant) == 0)
+        return std::nullopt;
+    PlaceFenetre place;
+    place.fenetre = {x, y, attributs.width, attributs.height};
+    // Its ancestor among the root's children: the frame, under a window manager that draws one.
+    Window haut = fenetre;
+    for (;;) {
+        Window r = 0;
+        Window parent = 0;
+        Window* enfants = nullptr;
+        unsigned int n = 0;
+        if (XQueryTree(d.get(), haut, &r, &parent, &enfants, &n) == 0)
+            return std::nullopt;
+        if (enfants != nullptr)
+            XFree(enfants);
+        if (parent == racine || parent == 0)
+            break;
+        haut = parent;
     }
-    if (enfants != nullptr)
-        XFree(enfants);
-    return trouvee;
+    XWindowAttributes cadre{};
+    if (XGetWindowAttributes(d.get(), haut, &cadre) == 0)
+        return std::nullopt;
+    place.cadre = {cadre.x, cadre.y, cadre.width + 2 * cadre.border_width,
+                   cadre.height + 2 * cadre.border_width};
+    return place;
+}
+
+bool gestionnaire_present(const std::string& affichage) {
+    const Connexion d = ouvrir(affichage);
+    if (!d)
+        return false;
+    const Atom verification = XInternAtom(d.get(), "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0;
+    unsigned long reste = 0;
+    unsigned char* valeur = nullptr;
+    const bool present =
+        XGetWindowProperty(d.get(), DefaultRootWindow(d.get()), verification, 0, 1, False,
+                           XA_WINDOW, &type, &format, &n, &reste, &valeur) == Success &&
+        n == 1;
+    if (valeur != nullptr)
+        XFree(valeur);
+    return present;
 }
 
 bool demander_la_fermeture(const std::string& affichage, unsigned long fenetre) {

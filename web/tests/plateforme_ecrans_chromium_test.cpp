@@ -139,5 +139,39 @@ TEST_F(EcransChromium, UnPasseRefuseOffreDAppairerDeNouveau) {
               json::Value("Les ormelis MorvelinFoyer : Maison Rivaud"));
 }
 
+// On a 1,024 × 768 screen, "Oublier cet appareil" pressed at the foot of the window, with the pass
+// that cannot be deleted: the message that says why comes below the button, and is brought into
+// view whole. It used to land below the fold, its first line alone in view.
+TEST_F(EcransChromium, LeMessageDUnOubliQuiEchoueVientEnVue) {
+    // What such a screen leaves the page under openbox's title bar and the browser's own bar.
+    fenetre(1024, 687);
+    ASSERT_EQ(foyer.controle("POST", "/controle/jeton", "valeur=jeton-essai").statut, 200);
+    ASSERT_TRUE(plateforme::enregistrer_laissez_passer({"jeton-essai", "Maison Rivaud"}));
+    renderer->mount(ui::component(essai::AvecServices,
+                                  essai::ProprietesAvecServices{&services, Racine, pont.get()}));
+    ASSERT_TRUE(attendre_la_page("return [...document.querySelectorAll('li')].some(l => "
+                                 "l.textContent.includes('AV-2025-0021'));"));
+    const std::string bouton =
+        "[...document.querySelectorAll('footer button')].find(b => b.textContent === "
+        "'Oublier cet appareil')";
+    // The button at the window's bottom edge, as the user finds it after scrolling down.
+    page(bouton + ".scrollIntoView({block: 'end'}); return null;");
+    const auto [x, y] = centre_de(bouton);
+    {
+        const essai::SuppressionRefusee refus;
+        cliquer(x, y);
+        ASSERT_TRUE(attendre_la_page(
+            "return !!document.querySelector('[data-testid=\"oubli-impossible\"]');"));
+    }
+    const std::string en_vue =
+        R"(const r = document.querySelector('[data-testid="oubli-impossible"]')
+  .getBoundingClientRect();
+return r.top >= 0 && r.bottom <= innerHeight;)";
+    EXPECT_TRUE(attendre_la_page(en_vue))
+        << page("return [document.querySelector('[data-testid=\"oubli-impossible\"]')"
+                ".getBoundingClientRect().bottom, innerHeight];");
+    EXPECT_TRUE(plateforme::lire_laissez_passer());
+}
+
 } // namespace
 } // namespace ormelis

@@ -378,18 +378,7 @@ TEST_F(Ecrans, BibliothequeDeuxEtageresEtLeFoyer) {
 // The pass cannot be deleted (the system refuses, whoever runs the test): the device is not
 // forgotten, so the screen stays and says why, whichever button tried. Once the deletion goes
 // through, the screen leaves.
-struct SuppressionRefusee {
-    int (*ancien)(const char*) = systeme::appels_bruts().unlink;
-    SuppressionRefusee() {
-        systeme::appels_bruts().unlink = [](const char*) {
-            errno = EPERM;
-            return -1;
-        };
-    }
-    ~SuppressionRefusee() { systeme::appels_bruts().unlink = ancien; }
-    SuppressionRefusee(const SuppressionRefusee&) = delete;
-    SuppressionRefusee& operator=(const SuppressionRefusee&) = delete;
-};
+using essai::SuppressionRefusee;
 
 TEST_F(Ecrans, OublierQuiEchoueResteSurLaBibliothequeEtDitPourquoi) {
     ORMELIS_EXIGER_MAISON(maison);

@@ -7,6 +7,7 @@
 #include "designer/chargement.hpp"
 #include "designer/element.hpp"
 #include "designer/entete.hpp"
+#include "designer/feuille.hpp"
 #include "designer/pages.hpp"
 #include "designer/palette.hpp"
 #include "designer/panneaux.hpp"
@@ -120,6 +121,9 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
     const auto& modele = etat.modele.get();
     auto entrees = entrees_palette(etat.defauts.get());
     ordre_palette(entrees);
+    // A click around the sheet gives the canvas the keys, as a press on the sheet does: the page
+    // focuses it, and the arrows and Control+Z go on acting there, on the selection as it was.
+    auto autour_de_la_feuille = [](const ui::Event&) {};
     std::vector<ui::Node> travail;
     travail.push_back(ui::component(
         BarrePages, ProprietesBarrePages{resume_pages(modele), etat.page_courante, etat.selection,
@@ -132,6 +136,7 @@ ui::Node etabli_pret(const EtatEtabli& etat, const RappelsEtabli& rappels,
                                                               rappels.ajouter_element_palette}),
                 ui::el("div")
                     .cls("flex-1 overflow-auto bg-muted/40 p-4")
+                    .on("click", autour_de_la_feuille, focus_au_canvas())
                     .child(ui::component(Canvas, etat))));
     travail.push_back(colonne_panneau(etat, rappels, modele));
     return ui::el("main")
@@ -154,9 +159,15 @@ ui::Node Etabli(ui::Scope& s) {
     if (std::holds_alternative<EtatChargement::EnPreparation>(chargement.etat))
         return ecran_d_attente(
             ui::el("p").cls("text-muted-foreground").text("L'établi se prépare…"));
+    // The load is not tried again: the way back to the library is the way on.
     if (const auto* echec = std::get_if<EtatChargement::Echec>(&chargement.etat))
         return ecran_d_attente(
-            ui::el("p").cls("text-destructive").text("L'établi ne répond pas : " + echec->message));
+            ui::el("div")
+                .cls("flex flex-col items-center gap-3")
+                .children(ui::el("p")
+                              .cls("text-destructive")
+                              .text("L'établi ne répond pas : " + echec->message),
+                          lien_accueil()));
     return etabli_pret(etat, r, std::get<EtatChargement::Pret>(chargement.etat).catalogue, suivi,
                        commandes);
 }

@@ -3,6 +3,7 @@
 #include "designer/chargement.hpp"
 #include "designer/enregistrement.hpp"
 #include "designer/export.hpp"
+#include "designer/feuille.hpp"
 #include "designer/historique.hpp"
 #include "plateforme/ecrans.hpp"
 #include "plateforme/services.hpp"
@@ -152,13 +153,27 @@ ui::Node ligne_messages(const EtatEtabli& etat, const Modele& modele) {
 
 } // namespace
 
-ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& catalogue,
-                const std::shared_ptr<SuiviBrouillons>& suivi, const CommandesEntete& commandes) {
+ui::Node lien_accueil() {
     auto retour_accueil = [](const ui::Event&) {
         // The draft stays on disk: the next load of this template starts from it.
         plateforme::compteur_accueil.update([](std::uint32_t& n) { ++n; });
     };
+    return ui::el("a")
+        .cls("shrink-0 rounded-md px-1 py-1 text-muted-foreground underline-offset-2 "
+             "hover:text-foreground hover:underline")
+        .testid("retour-bibliotheque")
+        .attr("href", "/")
+        .attr("title", "Votre brouillon reste enregistré")
+        .on("click", std::move(retour_accueil), sans_navigation())
+        .text("← Accueil");
+}
+
+ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& catalogue,
+                const std::shared_ptr<SuiviBrouillons>& suivi, const CommandesEntete& commandes) {
     const auto& historique = etat.historique.get();
+    // Undo and redo hand the keys to the canvas before the step is taken: the next Control+Z,
+    // Control+Y or arrow goes on from there, not to the button (which the last step may disable,
+    // leaving the focus nowhere).
     auto annuler = [etat](const ui::Event&) {
         bouton_annuler(etat.modele, etat.historique, etat.selection);
     };
@@ -177,14 +192,7 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
                 ui::el("nav")
                     .cls("flex min-w-0 items-center gap-2 text-sm")
                     .attr("aria-label", "Fil d'Ariane")
-                    .children(ui::el("a")
-                                  .cls("shrink-0 rounded-md px-1 py-1 text-muted-foreground "
-                                       "underline-offset-2 hover:text-foreground hover:underline")
-                                  .testid("retour-bibliotheque")
-                                  .attr("href", "/")
-                                  .attr("title", "Votre brouillon reste enregistré")
-                                  .on("click", std::move(retour_accueil), sans_navigation())
-                                  .text("← Accueil"),
+                    .children(lien_accueil(),
                               ui::el("span")
                                   .cls("text-muted-foreground")
                                   .attr("aria-hidden", "true")
@@ -201,14 +209,14 @@ ui::Node entete(const EtatEtabli& etat, const Modele& modele, const Catalogue& c
                                     .testid("annuler")
                                     .cls(classes_bouton_historique)
                                     .attr("disabled", historique.annulations.empty())
-                                    .on("click", std::move(annuler))
+                                    .on("click", std::move(annuler), focus_au_canvas())
                                     .text("Annuler"),
                                 ui::el("button")
                                     .attr("type", "button")
                                     .testid("retablir")
                                     .cls(classes_bouton_historique)
                                     .attr("disabled", historique.retablissements.empty())
-                                    .on("click", std::move(retablir))
+                                    .on("click", std::move(retablir), focus_au_canvas())
                                     .text("Rétablir"),
                                 ui::el("button")
                                     .attr("type", "button")

@@ -27,6 +27,10 @@ struct CommandesEntete {
 [[nodiscard]] CommandesEntete commandes_entete(ui::Scope& scope, const EtatEtabli& etat,
                                                const std::shared_ptr<SuiviBrouillons>& suivi);
 
+// "← Accueil": back to the library (or to pairing, without a pass), the draft left on disk. The
+// header holds it, and so does the failure screen of a load, which would otherwise be a dead end.
+[[nodiscard]] ui::Node lien_accueil();
+
 // The header over the workbench's state; `catalogue` fills the template select.
 [[nodiscard]] ui::Node entete(const EtatEtabli& etat,
                               const std::optional<kinds::TemplateEntree>& modele,

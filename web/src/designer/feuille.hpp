@@ -1,7 +1,9 @@
 #pragma once
 
 #include "render/html.hpp"
+#include "ui/event.hpp"
 
+#include <string>
 #include <string_view>
 
 // The A4 sheet the designer lays elements on: its size, the renderer's, and the margin that the
@@ -26,5 +28,13 @@ inline constexpr double HAUTEUR_PAGE_PX = 1122.51968503937;
 // focus back after a press, a menu action or a palette addition.
 inline constexpr std::string_view ID_FEUILLE = "etabli-canvas";
 inline constexpr std::string_view ID_BLOC_CANVAS = "etabli-canvas-bloc";
+
+// What a click declares that gives the canvas block the keys: the page focuses it before the
+// event reaches the program, so that the next key, however quick, lands there.
+inline ui::ListenerOptions focus_au_canvas() {
+    ui::ListenerOptions options;
+    options.focus = std::string(ID_BLOC_CANVAS);
+    return options;
+}
 
 } // namespace ormelis::designer

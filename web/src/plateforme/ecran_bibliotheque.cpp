@@ -4,6 +4,7 @@
 #include "plateforme/requetes.hpp"
 #include "systeme/texte.hpp"
 #include "text/unicode.hpp"
+#include "vue/pont.hpp"
 
 #include <functional>
 #include <string>
@@ -55,6 +56,19 @@ ui::Node echec_de_l_oubli(const std::string& echec) {
         .attr("role", "alert")
         .cls("mt-3 text-destructive text-sm")
         .text(echec);
+}
+
+// The message of a forget that failed comes under the button that was pressed, at the foot of the
+// shelves, below the fold of a small window: brought into view whole once it is drawn, each time
+// the button fails again.
+void use_montrer_l_echec(ui::Scope& s, ui::Signal<std::string> echec) {
+    vue::Pont& pont = vue::use_pont(s);
+    ui::use_effect(s, [echec, &pont] {
+        if (echec.get().empty())
+            return;
+        pont.executer("document.querySelector('[data-testid=\"oubli-impossible\"]')"
+                      "?.scrollIntoView({block: 'nearest'});");
+    });
 }
 
 // The household no longer takes this device's pass (or there is none left): pairing again is the
@@ -201,6 +215,7 @@ ui::Node Bibliotheque(ui::Scope& s, const ProprietesBibliotheque& p) {
     ui::use_effect(s, [&s, modeles, documents] {
         ui::spawn(s, charger_bibliotheque(use_services(s), modeles, documents));
     });
+    use_montrer_l_echec(s, echec_oubli);
 
     auto entete =
         ui::el("header")

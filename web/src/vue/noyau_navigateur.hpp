@@ -2,8 +2,8 @@
 
 // The Navigateur's insides, shared by the files that make it: navigateur.cpp (its calls and its
 // public face), pompe.cpp (what the browser says, the limit of its first answers, its end),
-// ouverture.cpp (the opening of its page and shell), relance.cpp (its restart). Main thread only,
-// but for what the pipe's reader posts.
+// ouverture.cpp (the opening of its page and shell), taille_fenetre.cpp (its window's size),
+// relance.cpp (its restart). Main thread only, but for what the pipe's reader posts.
 
 #include "vue/configuration_fenetre.hpp"
 #include "vue/contingent.hpp"

@@ -62,47 +62,6 @@ asio::awaitable<void> Navigateur::Noyau::relayer(std::shared_ptr<Noyau> n) {
         n->rappel_rechargement();
 }
 
-// Chromium's --window-size is the outer size: measure what the frame takes (and an infobar, when
-// there is one) and resize so the page itself gets the configured size. A window closed meanwhile
-// (the opening fails on its next call) is no anomaly to report: its end says how it went.
-asio::awaitable<void> Navigateur::Noyau::ajuster_fenetre(std::shared_ptr<Noyau> n) {
-    json::Value e = json::Value::object();
-    e["expression"] = "[innerWidth, innerHeight, outerWidth, outerHeight]";
-    e["returnByValue"] = true;
-    auto tailles = co_await appeler(n, "Runtime.evaluate", std::move(e), Destinataire::Page);
-    const auto* resultat = tailles ? membre(*tailles, "result") : nullptr;
-    const auto* t = resultat != nullptr ? membre(*resultat, "value") : nullptr;
-    if (t == nullptr || !t->is_array() || t->size() != 4 ||
-        !std::ranges::all_of(*t, [](const json::Value& x) { return x.is_number(); })) {
-        if (!n->ferme)
-            spdlog::warn("[navigateur] taille de la fenêtre inconnue");
-        co_return;
-    }
-    const auto v = [&](std::size_t i) { return static_cast<std::int64_t>((*t)[i].get<double>()); };
-    if (v(0) == n->configuration.largeur && v(1) == n->configuration.hauteur)
-        co_return;
-    json::Value c = json::Value::object();
-    c["targetId"] = n->cible;
-    auto fenetre =
-        co_await appeler(n, "Browser.getWindowForTarget", std::move(c), Destinataire::Navigateur);
-    const auto* id = fenetre ? membre(*fenetre, "windowId") : nullptr;
-    if (id == nullptr) {
-        if (!n->ferme)
-            spdlog::warn("[navigateur] fenêtre introuvable");
-        co_return;
-    }
-    json::Value bornes = json::Value::object();
-    bornes["width"] = n->configuration.largeur + v(2) - v(0);
-    bornes["height"] = n->configuration.hauteur + v(3) - v(1);
-    json::Value p = json::Value::object();
-    p["windowId"] = *id;
-    p["bounds"] = std::move(bornes);
-    if (auto r =
-            co_await appeler(n, "Browser.setWindowBounds", std::move(p), Destinataire::Navigateur);
-        !r && !n->ferme)
-        spdlog::warn("[navigateur] fenêtre non redimensionnée : {}", r.error().texte);
-}
-
 // An app window opens first and navigates to its document afterwards: a shell laid before that
 // document is there would be wiped by its arrival. So wait for it, briefly polling.
 asio::awaitable<void> Navigateur::Noyau::attendre_page_de_depart(std::shared_ptr<Noyau> n) {
