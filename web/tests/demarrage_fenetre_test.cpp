@@ -959,10 +959,6 @@ TEST_F(OuvertureSansFin, UnMessageSansFinEstArreteASaLimite) {
     };
     const Cas cas[] = {{"pendant l'ouverture", {"sans-fin"}},
                        {"la fenêtre ouverte", {"lier", "sans-fin-ouverte"}}};
-    // What the program's stop takes besides (the reads in flight, the line, the browser's end):
-    // a few of the pipe's reads, rounded up.
-    constexpr long marge_ko = 4 * 1024;
-    constexpr long limite_ko = static_cast<long>(vue::taille_message_max / 1024);
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         std::filesystem::remove_all(marques);
@@ -984,7 +980,14 @@ TEST_F(OuvertureSansFin, UnMessageSansFinEstArreteASaLimite) {
         const long pic = *programme->memoire_max_ko();
         std::cout << c.nom << " : " << avant << " Kio avant le message, " << pic
                   << " Kio au plus haut, " << (pic - std::stol(avant)) << " Kio pour lui\n";
+        // The sanitizers' allocator keeps what is freed a while, and pads what it gives.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // What the program's stop takes besides (the reads in flight, the line, the browser's
+        // end): a few of the pipe's reads, rounded up.
+        constexpr long marge_ko = 4 * 1024;
+        constexpr long limite_ko = static_cast<long>(vue::taille_message_max / 1024);
         EXPECT_LT(pic - std::stol(avant), limite_ko + marge_ko);
+#endif
         verifier_que_rien_ne_reste();
     }
 }
