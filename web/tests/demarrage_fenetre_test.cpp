@@ -11,6 +11,7 @@
 #include "systeme/fichier.hpp"
 #include "ui/runtime.hpp"
 #include "vue/chromium.hpp"
+#include "vue/decoupeur.hpp"
 #include "vue/pont.hpp"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -176,7 +178,9 @@ TEST(FenetreFactice, UnSecondArretPendantLArretNeChangeRien) {
 // The browser goes away on its own while the window opens, at each message of the opening: with
 // exit code 0, its window was closed, and the program ends as a closed window does; killed or
 // with another code, the window cannot open, which the program says in one line and its exit
-// code. It said the line and ended with 0, as if nothing had failed.
+// code. It said the line and ended with 0, as if nothing had failed. A browser gone before it
+// announced its page (at the first call) had no window to close: whatever its code, the window
+// could not open. It ended with 0 and not a word too.
 TEST(FenetreFactice, LeNavigateurQuiPartPendantLOuvertureEstUnEchecSaufFenetreFermee) {
     std::size_t messages = 0;
     (void)executer_fenetre([&](essai::FauxNavigateur& faux, Fenetre& fenetre) {
@@ -204,7 +208,7 @@ TEST(FenetreFactice, LeNavigateurQuiPartPendantLOuvertureEstUnEchecSaufFenetreFe
             });
             EXPECT_EQ(issue.lots, 0U);
             EXPECT_GE(issue.arrets, 1);
-            if (code == 0) {
+            if (code == 0 && rang > 0) {
                 EXPECT_EQ(issue.code, 0);
                 EXPECT_EQ(issue.erreur, "");
                 // Nor a word in the log: a window closed is no anomaly of the opening. It warned
@@ -214,6 +218,10 @@ TEST(FenetreFactice, LeNavigateurQuiPartPendantLOuvertureEstUnEchecSaufFenetreFe
                 EXPECT_EQ(issue.code, code_echec_ouverture);
                 EXPECT_TRUE(issue.erreur.starts_with("[ormelis] ")) << issue.erreur;
                 EXPECT_EQ(std::ranges::count(issue.erreur, '\n'), 1) << issue.erreur;
+            }
+            if (code == 0 && rang == 0) {
+                EXPECT_EQ(issue.erreur, "[ormelis] le navigateur s'est arrêté pendant l'ouverture "
+                                        "de la fenêtre (code de sortie 0)\n");
             }
         }
     }
@@ -258,10 +266,31 @@ TEST(FenetreFactice, LaFinDuNavigateurFenetreOuverte) {
              faux.mourir();
          },
          "", "[ormelis] la fenêtre s'est fermée" + avant},
+        // The page's crash, its cause said next (Chromium 156): it used to be said "mémoire
+        // épuisée ?", the cause dropped.
+        {"page tombée (Chromium 156)",
+         [](Faux& faux) {
+             for (const auto& m : essai::pour_le_faux(essai::plantage_chromium_156))
+                 faux.recepteur.message(m);
+         },
+         "[ormelis] la page du navigateur s'est arrêtée (le processus de la page a planté, signal "
+         "SIGTRAP)\n",
+         "[ormelis] la page du navigateur s'est arrêtée (le processus de la page a planté, signal "
+         "SIGTRAP)" +
+             avant},
+        // Without a word of how, once the wait for it is over, the guess.
         {"page tombée",
          [](Faux& faux) { faux.evenement("Inspector.targetCrashed", json::Value::object()); },
          "[ormelis] la page du navigateur s'est arrêtée (mémoire épuisée ?)\n",
          "[ormelis] la page du navigateur s'est arrêtée (mémoire épuisée ?)" + avant},
+        // The pipe's reader met a message past its limit: it read no more, then let go.
+        {"message trop long",
+         [](Faux& faux) {
+             faux.recepteur.trop_long(vue::taille_message_max);
+             faux.mourir();
+         },
+         "[ormelis] un message du navigateur dépasse 64 Mo : il n'est pas lu\n",
+         "[ormelis] un message du navigateur dépasse 64 Mo : il n'est pas lu" + avant},
     };
     for (const auto& c : cas) {
         for (const auto usage : {Usage::Editeur, Usage::Preuve}) {
@@ -275,7 +304,12 @@ TEST(FenetreFactice, LaFinDuNavigateurFenetreOuverte) {
                         return false;
                     };
                 },
-                {.usage = usage});
+                // A wait for what the browser has still to say is over at once.
+                {.usage = usage,
+                 .attente_depart = {std::chrono::hours(1), [](auto, std::function<void()> echue) {
+                                        echue();
+                                        return std::make_shared<int>(0);
+                                    }}});
             const std::string& attendu = preuve ? c.preuve : c.editeur;
             EXPECT_EQ(issue.erreur, attendu);
             EXPECT_EQ(issue.code, attendu.empty() ? 0 : code_echec_navigateur);
@@ -574,7 +608,10 @@ TEST(FenetreFactice, UnArretAvantLOuvertureNeLanceAucunNavigateur) {
 // user closes; "muet" answers nothing; "charabia" answers its first message with 400 unreadable
 // ones, then nothing; "deluge" reads its first message, notes it ("inonde"), then floods its
 // pipe with well-formed messages as fast as it takes them until the pipe is closed, each slower
-// to read than to write (arrays a hundred deep).
+// to read than to write (arrays a hundred deep); "sans-fin" reads its first message, notes the
+// program's peak memory so far ("avant", in KiB, from its parent's VmHWM), then writes one message
+// that never ends, as fast as its pipe takes it, reading what it is sent until its pipe is closed;
+// "sans-fin-ouverte" does the same once the window is open, at the first edit batch (with "lier").
 class OuvertureSansFin : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -590,6 +627,18 @@ if [ -e "$d/deluge" ]; then
   yes "{\"method\":\"Essai.deluge\",\"params\":{\"p\":$p}}" | tr '\n' '\0' >&4
   : > "$d/ferme"
   exit 0
+fi
+sans_fin() {
+  grep VmHWM "/proc/$PPID/status" | tr -dc 0-9 > "$d/avant"
+  printf '{"method":"Essai.sansFin","params":{"v":"' >&4
+  tr '\000' a < /dev/zero >&4 &
+  while IFS= read -r -d '' m <&3; do :; done
+  : > "$d/ferme"
+  exit 0
+}
+if [ -e "$d/sans-fin" ]; then
+  IFS= read -r -d '' m <&3
+  sans_fin
 fi
 if [ -e "$d/muet" ] || [ -e "$d/charabia" ]; then
   premier=1
@@ -622,6 +671,7 @@ while IFS= read -r -d '' m <&3; do
       repondre "$id" '{"result":{"type":"object","value":[1280,860,1280,860]}}' ;;
     *'__ormelisApplier.appliquer('*)
       : > "$d/ouverte"
+      [ -e "$d/sans-fin-ouverte" ] && sans_fin
       if [ -e "$d/fermer" ]; then
         printf '{"method":"Target.targetDestroyed","params":{"targetId":"T1"}}\0' >&4
         exit 0
@@ -897,10 +947,56 @@ TEST_F(OuvertureSansFin, UnDelugeAvantLaFenetreNeRetientNiLaLimiteNiLArret) {
     verifier_que_rien_ne_reste();
 }
 
+// A browser that writes one message without end, while the window opens or once it is open: past
+// the limit of a message, the program reads no more of it, stops the browser and ends with exit
+// code 1 and one line, having held no more of the message than the limit, whatever the limit of
+// the opening (an hour here). It held all of it: 787 MB to 1 GB within a 3 s limit of the
+// opening, past 4 GB at 7 s, and once the window was open nothing stopped it.
+TEST_F(OuvertureSansFin, UnMessageSansFinEstArreteASaLimite) {
+    struct Cas {
+        const char* nom;
+        std::vector<const char*> marques;
+    };
+    const Cas cas[] = {{"pendant l'ouverture", {"sans-fin"}},
+                       {"la fenêtre ouverte", {"lier", "sans-fin-ouverte"}}};
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::filesystem::remove_all(marques);
+        std::filesystem::create_directories(marques);
+        for (const char* m : c.marques)
+            marquer(m);
+        const auto fin = executer({std::string(variable_limite_ouverture) + "=3600000"});
+        EXPECT_EQ(fin.code, code_echec_navigateur) << fin.erreur;
+        EXPECT_EQ(lignes_ormelis(fin.erreur),
+                  std::vector<std::string>{
+                      "[ormelis] un message du navigateur dépasse 64 Mo : il n'est pas lu"})
+            << fin.erreur;
+        // Its pipe closed, it quit.
+        EXPECT_TRUE(std::filesystem::exists(marques / "ferme"));
+        // The program's peak, from before the message to its end: the message, up to the limit.
+        const auto avant = essai::contenu_fichier(marques / "avant");
+        ASSERT_FALSE(avant.empty());
+        ASSERT_TRUE(programme->memoire_max_ko());
+        const long pic = *programme->memoire_max_ko();
+        std::cout << c.nom << " : " << avant << " Kio avant le message, " << pic
+                  << " Kio au plus haut, " << (pic - std::stol(avant)) << " Kio pour lui\n";
+        // The sanitizers' allocator keeps what is freed a while, and pads what it gives.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // What the program's stop takes besides (the reads in flight, the line, the browser's
+        // end): a few of the pipe's reads, rounded up.
+        constexpr long marge_ko = 4 * 1024;
+        constexpr long limite_ko = static_cast<long>(vue::taille_message_max / 1024);
+        EXPECT_LT(pic - std::stol(avant), limite_ko + marge_ko);
+#endif
+        verifier_que_rien_ne_reste();
+    }
+}
+
 // The real program with a browser that cannot start: one that is not there, one that quits at
 // once (as Chromium does when the path of its sockets is too long). It says why in one line and
-// ends with a non-zero code; it used to end with 0 after its line. In the editor, one that quits
-// at once with exit code 0 is a window closed while it opened. In the bridge and print
+// ends with a non-zero code; it used to end with 0 after its line. One that quits at once with
+// exit code 0, before it announced a page, had no window that a user could close: the editor
+// ended with 0 and not a word, as for a window closed while it opened. In the bridge and print
 // self-tests, it is a proof that was never given: they used to end with 0, "proved", without a
 // line or a PDF.
 TEST(NavigateurQuiNeDemarrePas, UneLigneEtUnCodeNonNul) {
@@ -924,8 +1020,8 @@ TEST(NavigateurQuiNeDemarrePas, UneLigneEtUnCodeNonNul) {
     const Cas cas[] = {
         {nullptr, absent, code_echec_ouverture, absent_ligne},
         {nullptr, "/bin/false", code_echec_ouverture, arret + "1)\n"},
-        {nullptr, sans_erreur, 0, ""},
-        {nullptr, "/bin/true", 0, ""},
+        {nullptr, sans_erreur, code_echec_ouverture, arret + "0)\n"},
+        {nullptr, "/bin/true", code_echec_ouverture, arret + "0)\n"},
         {"ORMELIS_PREUVE_IMPRESSION", absent, code_echec_ouverture, absent_ligne},
         {"ORMELIS_PREUVE_IMPRESSION", "/bin/false", code_echec_ouverture, arret + "1)\n"},
         {"ORMELIS_PREUVE_IMPRESSION", "/bin/true", code_echec_ouverture, arret + "0)\n"},

@@ -20,8 +20,11 @@
 #include <charconv>
 #include <condition_variable>
 #include <csignal>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -184,6 +187,40 @@ struct Fin {
     std::string erreur;
 };
 
+// The renderers among these processes (the page's, and a spare one at times).
+std::vector<pid_t> rendus(const std::vector<essai::Vu>& processus) {
+    std::vector<pid_t> r;
+    for (const auto& p : processus) {
+        std::ifstream f("/proc/" + std::to_string(p.pid) + "/cmdline");
+        const std::string ligne((std::istreambuf_iterator<char>(f)), {});
+        if (!essai::disparu(p) && ligne.find("--type=renderer") != std::string::npos)
+            r.push_back(p.pid);
+    }
+    return r;
+}
+
+// What a folder of the user's holds, every entry by its path under it, but what the program
+// itself keeps there: its own folders ("Zorvane"), the scheme's desktop entry and its default
+// (`.local/share/applications`, `mimeapps.list`), and the test's user-dirs.dirs.
+std::vector<std::string> etranger_au_programme(const std::filesystem::path& dossier) {
+    std::vector<std::string> r;
+    std::error_code erreur;
+    for (auto it = std::filesystem::recursive_directory_iterator(dossier, erreur);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(erreur)) {
+        const auto chemin = std::filesystem::relative(it->path(), dossier).string();
+        const auto nom = it->path().filename().string();
+        if (nom == "Zorvane" || nom == "applications") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (nom == "mimeapps.list" || nom == "user-dirs.dirs" || chemin == ".config" ||
+            chemin == ".local" || chemin == ".local/share")
+            continue;
+        r.push_back(chemin);
+    }
+    return r;
+}
+
 class FermetureReelle : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -286,6 +323,12 @@ TEST_F(FermetureReelle, LaFenetreFermeeParLUtilisateurFinitAvecLeCode0) {
         EXPECT_EQ(fin.code, 0);
         EXPECT_EQ(fin.erreur, "");
         verifier_que_rien_ne_reste();
+        // Nothing of the browser's in the user's folders: its crash reports went into the
+        // configuration folder (chromium/Crash Reports), dconf's and mesa's caches into the
+        // cache.
+        for (const auto& d :
+             {domicile.profil(), domicile.config(), domicile.cache(), domicile.donnees()})
+            EXPECT_EQ(etranger_au_programme(d), std::vector<std::string>{}) << d;
     }
 }
 
@@ -305,6 +348,31 @@ TEST_F(FermetureReelle, LaMortDuNavigateurFinitAvecLeCode1AvantEtApresUneRelance
     EXPECT_EQ(apres.code, code_echec_navigateur);
     EXPECT_EQ(apres.erreur, "[ormelis] le navigateur s'est arrêté (signal SIGSEGV)\n");
     verifier_que_rien_ne_reste();
+}
+
+// The page's renderer killed by SIGSEGV (a crash) or by SIGKILL: exit code 1 and the line that
+// says how its process ended, as the browser says it after the crash. Every such crash was said
+// "mémoire épuisée ?": Chromium 156 says the crash first, without its cause, and the cause was
+// dropped.
+TEST_F(FermetureReelle, LePlantageDeLaPageDitSaCause) {
+    const std::pair<int, const char*> cas[] = {
+        {SIGSEGV, "[ormelis] la page du navigateur s'est arrêtée (le processus de la page a "
+                  "planté, signal SIGSEGV)\n"},
+        {SIGKILL, "[ormelis] la page du navigateur s'est arrêtée (le processus de la page a été "
+                  "tué, signal SIGKILL)\n"},
+    };
+    for (const auto& [signal, ligne] : cas) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        const auto fin = executer([&, signal = signal](Espion&) {
+            const auto pids = rendus(navigateur);
+            ASSERT_FALSE(pids.empty());
+            for (const pid_t p : pids)
+                ::kill(p, signal);
+        });
+        EXPECT_EQ(fin.code, code_echec_navigateur);
+        EXPECT_EQ(fin.erreur, ligne);
+        verifier_que_rien_ne_reste();
+    }
 }
 
 #ifdef ORMELIS_BINARY
@@ -332,6 +400,47 @@ TEST_F(FermetureReelle, LeProgrammeDontLaFenetreEstFermeeFinitAvecLeCode0) {
     const auto fin = programme.attendre(essai::limite_par_defaut);
     EXPECT_EQ(fin.code, 0);
     EXPECT_EQ(fin.erreur, "");
+    verifier_que_rien_ne_reste();
+}
+
+// A new user's session: a home and nothing else of the XDG folders. Its window closed, the editor
+// leaves nothing of its browser's in the home. It left `.config/chromium` (the crash reports'
+// folder) and `.cache/dconf`.
+TEST_F(FermetureReelle, LeDomicileNeGardeRienDuNavigateur) {
+    const auto maison = domicile.racine() / "nouvel-utilisateur";
+    std::filesystem::create_directories(maison);
+    const std::vector<std::string> environnement{
+        "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+        "HOME=" + maison.string(), "TMPDIR=" + domicile.temporaires().string(),
+        "DISPLAY=" + affichage->nom()};
+    essai::Programme programme(domicile.racine(), ORMELIS_BINARY, {}, environnement);
+    std::optional<unsigned long> fenetre;
+    ASSERT_TRUE(essai::attendre_que([&] {
+        fenetre = essai::fenetre_nommee(affichage->nom(), vue::configuration_fenetre().titre);
+        return fenetre.has_value();
+    })) << programme.erreur();
+    navigateur = essai::vus(essai::descendants(programme.pid()));
+    navigateur.erase(navigateur.begin());
+    EXPECT_TRUE(essai::demander_la_fermeture(affichage->nom(), *fenetre));
+    const auto fin = programme.attendre(essai::limite_par_defaut);
+    EXPECT_EQ(fin.code, 0);
+    EXPECT_EQ(fin.erreur, "");
+    verifier_que_rien_ne_reste();
+    EXPECT_EQ(etranger_au_programme(maison), std::vector<std::string>{});
+}
+
+// A browser that quits at once with exit code 0, with a display there: it announced no page, so
+// no window was closed, and none opened. It ended the editor with 0 and not a word, no window.
+TEST_F(FermetureReelle, UnNavigateurQuiQuitteSansRepondreEstUnEchec) {
+    auto environnement = domicile.environnement();
+    environnement.push_back("PATH=/usr/bin:/bin");
+    environnement.push_back("DISPLAY=" + affichage->nom());
+    environnement.emplace_back("ORMELIS_CHROMIUM=/bin/true");
+    const auto fin = essai::executer_programme(domicile.racine(), ORMELIS_BINARY, {}, environnement,
+                                               essai::limite_par_defaut);
+    EXPECT_EQ(fin.code, code_echec_ouverture);
+    EXPECT_EQ(fin.erreur, "[ormelis] le navigateur s'est arrêté pendant l'ouverture de la fenêtre "
+                          "(code de sortie 0)\n");
     verifier_que_rien_ne_reste();
 }
 #endif

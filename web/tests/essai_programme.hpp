@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -116,14 +117,20 @@ public:
         if (pid_ <= 0)
             return true;
         int etat = 0;
-        const pid_t r = ::waitpid(pid_, &etat, WNOHANG);
+        rusage usage{};
+        const pid_t r = ::wait4(pid_, &etat, WNOHANG, &usage);
         if (r == 0)
             return false;
-        if (r == pid_)
+        if (r == pid_) {
             code_ = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
+            memoire_max_ko_ = usage.ru_maxrss;
+        }
         pid_ = -1;
         return true;
     }
+
+    // Once reaped: the most memory it held at once (its peak resident size, VmHWM), in KiB.
+    [[nodiscard]] std::optional<long> memoire_max_ko() const { return memoire_max_ko_; }
 
 private:
     void tuer() {
@@ -141,6 +148,7 @@ private:
     std::filesystem::path erreur_;
     pid_t pid_ = -1;
     std::optional<int> code_;
+    std::optional<long> memoire_max_ko_;
 };
 
 // Runs a program to its end (killed after `limite`): what it wrote and its exit code.

@@ -5,8 +5,10 @@
 #include "systeme/erreur_systeme.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,7 +37,9 @@ std::string en_francais(const Cas& c) {
     case Source::Detachement:
         return cause_detachement_navigateur(c.brut);
     case Source::Plantage:
-        return cause_plantage_navigateur(c.brut);
+        // The code is the errorCode that comes with the status, when there is one.
+        return cause_plantage_navigateur(c.brut,
+                                         c.code != 0 ? std::optional<int>(c.code) : std::nullopt);
     }
     return {};
 }
@@ -123,6 +127,16 @@ TEST(CausesEnFrancais, ErrnoCurlStatutsEtNavigateur) {
         {Source::Plantage, 0, "failed to launch", "le processus de la page n'a pas pu démarrer"},
         {Source::Plantage, 0, "", "état donné par le navigateur : "},
         {Source::Plantage, 0, "Crashed", "état donné par le navigateur : Crashed"},
+        // With the errorCode: the signal that ended the process, or its exit code, by the status;
+        // no code for a status that does not say what it means.
+        {Source::Plantage, SIGSEGV, "crashed", "le processus de la page a planté, signal SIGSEGV"},
+        {Source::Plantage, SIGTRAP, "crashed", "le processus de la page a planté, signal SIGTRAP"},
+        {Source::Plantage, SIGKILL, "killed", "le processus de la page a été tué, signal SIGKILL"},
+        {Source::Plantage, 99, "crashed", "le processus de la page a planté, signal 99"},
+        {Source::Plantage, 3, "abnormal",
+         "le processus de la page s'est terminé anormalement, code de sortie 3"},
+        {Source::Plantage, 133, "oom", "mémoire épuisée"},
+        {Source::Plantage, SIGSEGV, "Crashed", "état donné par le navigateur : Crashed"},
     };
     for (const Cas& c : cas)
         EXPECT_EQ(en_francais(c), c.attendu)

@@ -13,15 +13,20 @@
 #include "systeme/memoire.hpp"
 #include "systeme/repertoire_temporaire.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <malloc.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -517,6 +522,60 @@ TEST(DossiersConnus, UnDossierInconnuVideOuManquantNestPasDonne) {
     std::ofstream(ailleurs / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/DL\"\n";
     ::setenv("XDG_CONFIG_HOME", ailleurs.c_str(), 1);
     EXPECT_EQ(systeme::dossier_telechargements(), domicile.profil() / "DL");
+}
+
+// A temporary folder that cannot be removed (a file in it that may not be deleted: immutable
+// for root, in a folder without write access for anyone else) is said once on standard error,
+// with why, and the folder is let go. The error was dropped without a word.
+TEST(RepertoireTemporaire, UnDossierQuiResteEstDitUneFois) {
+    auto dossier = systeme::RepertoireTemporaire::creer("ormelis-reste-").value();
+    const fs::path chemin = dossier.chemin();
+    const fs::path sous = chemin / "garde";
+    fs::create_directories(sous);
+    std::ofstream(sous / "fichier") << "x";
+    // What keeps the file, and what lets it go again.
+    std::function<void()> relacher;
+    if (::geteuid() == 0) {
+        const int fd = ::open((sous / "fichier").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        int attributs = 0;
+        bool pose = ::ioctl(fd, FS_IOC_GETFLAGS, &attributs) == 0;
+        if (pose) {
+            attributs |= FS_IMMUTABLE_FL;
+            pose = ::ioctl(fd, FS_IOC_SETFLAGS, &attributs) == 0;
+        }
+        ::close(fd);
+        if (!pose) {
+            fs::remove_all(chemin);
+            GTEST_SKIP() << "no immutable file on this file system: " << std::strerror(errno);
+        }
+        relacher = [f = sous / "fichier"] {
+            const int d = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+            int a = 0;
+            if (::ioctl(d, FS_IOC_GETFLAGS, &a) == 0) {
+                a &= ~FS_IMMUTABLE_FL;
+                (void)::ioctl(d, FS_IOC_SETFLAGS, &a);
+            }
+            ::close(d);
+        };
+    } else {
+        fs::permissions(sous, fs::perms::owner_read | fs::perms::owner_exec);
+        relacher = [sous] { fs::permissions(sous, fs::perms::owner_all); };
+    }
+
+    ::testing::internal::CaptureStderr();
+    { const auto parti = std::move(dossier); }
+    const auto erreur = ::testing::internal::GetCapturedStderr();
+    relacher();
+    EXPECT_TRUE(fs::exists(chemin));
+    fs::remove_all(chemin);
+    const std::string debut =
+        "[ormelis] le dossier temporaire " + chemin.string() + " n'a pas pu être supprimé (";
+    EXPECT_TRUE(erreur.starts_with(debut)) << erreur;
+    EXPECT_TRUE(
+        erreur.ends_with(::geteuid() == 0 ? "Operation not permitted)\n" : "Permission denied)\n"))
+        << erreur;
+    EXPECT_EQ(std::ranges::count(erreur, '\n'), 1) << erreur;
 }
 
 // A zorv:// link is never handed to this program itself: whatever way the registry names it, a

@@ -1,3 +1,4 @@
+#include "essai_attente.hpp"
 #include "systeme/appels.hpp"
 #include "vue/contingent.hpp"
 #include "vue/decoupeur.hpp"
@@ -48,6 +49,99 @@ TEST(Decoupeur, RendLesMessagesEntiersQuelleQueSoitLaCoupe) {
         EXPECT_EQ(recus, c.attendus) << c.nom;
         EXPECT_EQ(d.en_attente(), c.reste) << c.nom;
     }
+}
+
+// A message longer than the limit is not kept: the messages before it come out, none after it,
+// and what waits of it never passes the limit. A browser that wrote one message without end made
+// the program hold all of it: gigabytes within seconds.
+TEST(Decoupeur, UnMessagePlusLongQueLaLimiteNEstPasGarde) {
+    struct Cas {
+        const char* nom;
+        std::vector<std::string> lectures;
+        std::vector<std::string> attendus;
+        bool depasse;
+    };
+    const std::vector<Cas> cas{
+        {"juste à la limite, en une lecture", {"12345678\0"s}, {"12345678"}, false},
+        {"juste à la limite, en trois", {"123", "45678", "\0a\0"s}, {"12345678", "a"}, false},
+        {"un octet de trop, en une lecture",
+         {"a\0"
+          "123456789\0b\0"s},
+         {"a"},
+         true},
+        {"un octet de trop, le NUL à venir",
+         {"a\0"
+          "1234"s,
+          "56789", "\0b\0"s},
+         {"a"},
+         true},
+        {"sans fin", std::vector<std::string>(100, "xxx"), {}, true},
+    };
+    for (const auto& c : cas) {
+        Decoupeur d(8);
+        std::vector<std::string> recus;
+        for (const auto& l : c.lectures) {
+            for (auto& m : d.ajouter(l))
+                recus.push_back(std::move(m));
+            EXPECT_LE(d.en_attente(), 8U) << c.nom;
+        }
+        EXPECT_EQ(recus, c.attendus) << c.nom;
+        EXPECT_EQ(d.depasse(), c.depasse) << c.nom;
+        if (c.depasse) {
+            EXPECT_EQ(d.en_attente(), 0U) << c.nom;
+        }
+    }
+}
+
+// The pipe's reader meets a message without end: it says so once, before its end, hands over
+// the messages that came before it, reads no more, and the browser still writing learns it at
+// once, its write failing.
+TEST(Decoupeur, UnMessageSansFinArreteLaLectureDuTube) {
+    constexpr std::size_t limite = 1'000'000;
+    auto vers = systeme::tube();
+    auto depuis = systeme::tube();
+    ASSERT_TRUE(vers && depuis);
+    std::thread navigateur([fd = std::move(depuis->ecriture)] {
+        (void)systeme::ecrire_tout(fd.get(), R"({"id":1,"result":{}})"s + '\0' +
+                                                 R"({"method":"x","params":{"v":")");
+        const std::string octets(std::size_t{64} * 1024, 'a');
+        // Until the program closes its end: the write fails then (SIGPIPE is ignored).
+        while (systeme::ecrire_tout(fd.get(), octets)) {
+        }
+    });
+    std::mutex mutex;
+    std::condition_variable arrive;
+    std::vector<std::string> evenements;
+    bool fini = false;
+    {
+        vue::TransportTube transport(std::move(vers->ecriture), std::move(depuis->lecture), limite);
+        transport.demarrer(vue::Recepteur{
+            .message =
+                [&](std::string m) {
+                    std::lock_guard verrou(mutex);
+                    evenements.push_back(std::move(m));
+                },
+            .fin =
+                [&] {
+                    std::lock_guard verrou(mutex);
+                    evenements.emplace_back("fin");
+                    fini = true;
+                    arrive.notify_one();
+                },
+            .trop_long =
+                [&](std::size_t l) {
+                    std::lock_guard verrou(mutex);
+                    evenements.push_back("trop long : " + std::to_string(l));
+                },
+        });
+        std::unique_lock verrou(mutex);
+        ASSERT_TRUE(
+            arrive.wait_for(verrou, ormelis::essai::limite_par_defaut, [&] { return fini; }));
+    }
+    // The browser's write failed: it is done.
+    navigateur.join();
+    EXPECT_EQ(evenements,
+              (std::vector<std::string>{R"({"id":1,"result":{}})", "trop long : 1000000", "fin"}));
 }
 
 // A browser that writes well-formed messages as fast as its pipe takes them, to a program that

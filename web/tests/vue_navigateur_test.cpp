@@ -2,6 +2,7 @@
 // browser, reloads, bindings, and the two bridge calls on top of it.
 #include "essai_domicile.hpp"
 #include "essai_faux_navigateur.hpp"
+#include "essai_fins_chromium.hpp"
 #include "essai_navigateur.hpp"
 #include "systeme/appels.hpp"
 #include "vue/contingent.hpp"
@@ -367,7 +368,7 @@ TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
         EXPECT_EQ(fermetures, 1) << c.nom;
         EXPECT_TRUE(navigateur->ferme()) << c.nom;
         if (c.termine) {
-            EXPECT_EQ(navigateur->fenetre_fermee(), c.fenetre_fermee) << c.nom;
+            EXPECT_EQ(navigateur->vie().page_partie(), c.fenetre_fermee) << c.nom;
             EXPECT_EQ(navigateur->panne(), c.panne) << c.nom;
             // The browser then quit on its own with exit code 0: a closed window, but for a
             // crash.
@@ -387,6 +388,93 @@ TEST_F(NavigateurFactice, FermerLaFenetreTermineLeNavigateur) {
         tourner();
         EXPECT_EQ(fermetures, c.termine ? 1 : 0) << c.nom;
         EXPECT_EQ(navigateur->ferme(), c.termine) << c.nom;
+    }
+}
+
+// Chromium 156 says a page's crash first without a word of how (Inspector.targetCrashed), then
+// how its process ended (Target.targetCrashed): the first ended the navigator, and the second was
+// dropped, so that every crash was said "mémoire épuisée ?". The cause now comes after the end, and
+// the owner hears of it (sur_fait) while it waits for it (attend_la_suite). After a close, a crash
+// said changes nothing.
+TEST_F(NavigateurFactice, LePlantageDitSaCauseApresLaFin) {
+    struct Cas {
+        const char* nom;
+        std::vector<std::string> messages;
+        std::optional<std::string> panne;
+        int faits;
+        // What is still to come: how the page ended, or, after a close, how the browser goes.
+        bool attend;
+    };
+    const auto plantage = essai::pour_le_faux(essai::plantage_chromium_156);
+    const auto cible = [](const char* params) {
+        return R"({"method":"Target.targetCrashed","params":{"targetId":"T1")" +
+               std::string(params) + "}}";
+    };
+    const Cas cas[] = {
+        {"Chromium 156 (Page.crash)", plantage,
+         "la page du navigateur s'est arrêtée (le processus de la page a planté, signal SIGTRAP)",
+         1, false},
+        {"SIGSEGV",
+         {plantage[0], plantage[1], cible(R"(,"status":"crashed","errorCode":11)")},
+         "la page du navigateur s'est arrêtée (le processus de la page a planté, signal SIGSEGV)",
+         1,
+         false},
+        {"SIGKILL",
+         {plantage[0], cible(R"(,"status":"killed","errorCode":9)")},
+         "la page du navigateur s'est arrêtée (le processus de la page a été tué, signal SIGKILL)",
+         1,
+         false},
+        {"faute de mémoire",
+         {plantage[0], cible(R"(,"status":"oom","errorCode":133)")},
+         "la page du navigateur s'est arrêtée (mémoire épuisée)",
+         1,
+         false},
+        {"sortie anormale",
+         {plantage[0], cible(R"(,"status":"abnormal","errorCode":3)")},
+         "la page du navigateur s'est arrêtée (le processus de la page s'est terminé "
+         "anormalement, code de sortie 3)",
+         1,
+         false},
+        {"la cause d'abord, puis l'inspecteur",
+         {cible(R"(,"status":"killed","errorCode":9)"), plantage[0]},
+         "la page du navigateur s'est arrêtée (le processus de la page a été tué, signal SIGKILL)",
+         0,
+         false},
+        {"deux causes : la première compte",
+         {plantage[0], cible(R"(,"status":"killed","errorCode":9)"),
+          cible(R"(,"status":"crashed","errorCode":11)")},
+         "la page du navigateur s'est arrêtée (le processus de la page a été tué, signal SIGKILL)",
+         1,
+         false},
+        {"sans un mot de comment",
+         {plantage[0], plantage[1]},
+         "la page du navigateur s'est arrêtée (mémoire épuisée ?)",
+         0,
+         true},
+        {"fermée, puis plantée",
+         {R"({"method":"Target.targetDestroyed","params":{"targetId":"T1"}})", plantage[0],
+          plantage[2]},
+         std::nullopt,
+         0,
+         true},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        SetUp();
+        int fermetures = 0;
+        int faits = 0;
+        navigateur->sur_fermeture([&] { ++fermetures; });
+        navigateur->sur_fait([&] { ++faits; });
+        faux->recepteur.message(c.messages.front());
+        tourner();
+        EXPECT_EQ(fermetures, 1);
+        for (auto it = c.messages.begin() + 1; it != c.messages.end(); ++it)
+            faux->recepteur.message(*it);
+        tourner();
+        EXPECT_EQ(fermetures, 1);
+        EXPECT_EQ(faits, c.faits);
+        EXPECT_EQ(navigateur->panne(), c.panne);
+        EXPECT_EQ(navigateur->vie().attend_la_suite(), c.attend);
     }
 }
 
@@ -431,7 +519,7 @@ TEST_F(NavigateurFactice, LaLimiteDesPremieresReponses) {
     EXPECT_EQ(fermetures, 1);
     EXPECT_EQ(navigateur->panne(),
               "le navigateur ne répond pas (Runtime.addBinding : aucune réponse en 500 ms)");
-    EXPECT_FALSE(navigateur->fenetre_fermee());
+    EXPECT_FALSE(navigateur->vie().page_partie());
 
     // Lifted: a long print waits.
     ouvrir_avec_limite();

@@ -9,6 +9,7 @@
 
 #include <asio/io_context.hpp>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -47,7 +48,14 @@ TEST(VieNavigateur, LaFinSeJugeSurCeQueLeNavigateurAFait) {
     const vue::Verdict fermee{Sorte::Fermee, {}};
     const std::string fenetre_fermee = "la fenêtre s'est fermée";
     const std::string arrete = "le navigateur s'est arrêté (";
-    const std::string tombee = "la page du navigateur s'est arrêtée (mémoire épuisée ?)";
+    // The page's crash, with its cause as Chromium 156 gives it after Inspector.targetCrashed
+    // (Page.crash: status "crashed", errorCode 5). Every crash used to be said "mémoire épuisée ?".
+    const std::string tombee =
+        "la page du navigateur s'est arrêtée (le processus de la page a planté, signal SIGTRAP)";
+    // Without a word of how, the guess.
+    const std::string devinee = "la page du navigateur s'est arrêtée (mémoire épuisée ?)";
+    const auto plantage = essai::pour_le_faux(essai::plantage_chromium_156);
+    const std::vector<std::string> plantage_sans_cause(plantage.begin(), plantage.end() - 1);
     const auto detache = [](const char* raison) {
         return std::vector<std::string>{R"({"method":"Inspector.detached","params":{"reason":")" +
                                         std::string(raison) + R"("},"sessionId":"S1"})"};
@@ -132,14 +140,35 @@ TEST(VieNavigateur, LaFinSeJugeSurCeQueLeNavigateurAFait) {
          .preuve = arrete + "fin sans code de sortie)"},
         // The page crashed: the browser keeps running, the crash shown in its window.
         {.nom = "page plantée (Chromium 156)",
-         .messages = essai::pour_le_faux(essai::plantage_chromium_156),
+         .messages = plantage,
          .part = false,
          .editeur = echec(tombee),
          .preuve = tombee},
         {.nom = "page plantée, puis quitte avec 0",
-         .messages = essai::pour_le_faux(essai::plantage_chromium_156),
+         .messages = plantage,
          .editeur = echec(tombee),
          .preuve = tombee},
+        {.nom = "page plantée sans un mot de comment",
+         .messages = plantage_sans_cause,
+         .part = false,
+         .editeur = echec(devinee),
+         .preuve = devinee},
+        {.nom = "page tuée",
+         .messages = {plantage[0],
+                      R"({"method":"Target.targetCrashed","params":{"targetId":"T1","status":)"
+                      R"("killed","errorCode":9}})"},
+         .part = false,
+         .editeur = echec("la page du navigateur s'est arrêtée (le processus de la page a été "
+                          "tué, signal SIGKILL)"),
+         .preuve = "la page du navigateur s'est arrêtée (le processus de la page a été tué, "
+                   "signal SIGKILL)"},
+        {.nom = "page à court de mémoire",
+         .messages = {plantage[0],
+                      R"({"method":"Target.targetCrashed","params":{"targetId":"T1","status":)"
+                      R"("oom","errorCode":133}})"},
+         .part = false,
+         .editeur = echec("la page du navigateur s'est arrêtée (mémoire épuisée)"),
+         .preuve = "la page du navigateur s'est arrêtée (mémoire épuisée)"},
         {.nom = "parti pendant l'ouverture",
          .ouverte = false,
          .code = 1,
@@ -179,7 +208,7 @@ TEST(VieNavigateur, LaFinSeJugeSurCeQueLeNavigateurAFait) {
          .preuve = fenetre_fermee},
         {.nom = "relancé, puis sa page plantée",
          .relance = true,
-         .messages = essai::pour_le_faux(essai::plantage_chromium_156),
+         .messages = plantage,
          .part = false,
          .editeur = echec(tombee),
          .preuve = tombee},
@@ -221,8 +250,148 @@ TEST(VieNavigateur, LaFinSeJugeSurCeQueLeNavigateurAFait) {
             vie.arret_demande();
         EXPECT_EQ(vie.juger(vue::FinAttendue::Fermeture), v.editeur);
         const auto preuve = vie.juger(vue::FinAttendue::Verdict);
-        EXPECT_EQ(preuve.ligne, v.preuve);
+        // A self-test whose window was open says it went before the proof.
+        EXPECT_EQ(preuve.ligne, v.preuve.empty() || !v.ouverte
+                                    ? v.preuve
+                                    : v.preuve + " avant la fin de la preuve");
         EXPECT_EQ(preuve.sorte, v.preuve.empty() ? v.editeur.sorte : Sorte::Echec);
+    }
+}
+
+// The ends the window and the self-test bring: a stop asked, then a self-test's verdict, come
+// before anything the browser did; the opening's failure is said when the browser's end says
+// nothing. A browser that quits before it announced its page had no window for a user to close:
+// with any exit code, the window could not open. `ORMELIS_CHROMIUM=/bin/true` ended the editor
+// with 0 and not a word.
+TEST(VieNavigateur, LesFaitsDeLaFenetreEtDeLaPreuve) {
+    struct Cas {
+        const char* nom;
+        std::function<void(vue::VieNavigateur&)> faits;
+        vue::Verdict editeur;
+        vue::Verdict preuve;
+    };
+    const auto parti = [](std::optional<int> code, std::optional<int> signal) {
+        return [code, signal](vue::VieNavigateur& v) {
+            v.canal_ferme(vue::Canal::FermeParLeNavigateur);
+            v.processus_fini({code, signal});
+        };
+    };
+    const auto et = [](auto a, auto b) {
+        return [a, b](vue::VieNavigateur& v) {
+            a(v);
+            b(v);
+        };
+    };
+    const auto annoncee = [](vue::VieNavigateur& v) { v.page_annoncee(); };
+    const auto ouverte = [](vue::VieNavigateur& v) { v.fenetre_ouverte(); };
+    const auto arret = [](vue::VieNavigateur& v) { v.arret_demande(); };
+    const auto rendu = [](int code) {
+        return [code](vue::VieNavigateur& v) { v.verdict_rendu(code); };
+    };
+    const auto ouverture = [](vue::VieNavigateur& v) {
+        v.ouverture_echouee("le navigateur ne répond pas (Page.enable : le navigateur est fermé)");
+    };
+    const std::string pendant =
+        "le navigateur s'est arrêté pendant l'ouverture de la fenêtre (code de sortie 0)";
+    const vue::Verdict arretee{Sorte::Arretee, {}};
+    const Cas cas[] = {
+        {"quitte avec 0 avant d'annoncer sa page", parti(0, std::nullopt), echec(pendant),
+         echec(pendant)},
+        {"SIGTERM avant d'annoncer sa page", parti(std::nullopt, SIGTERM),
+         echec("le navigateur s'est arrêté pendant l'ouverture de la fenêtre (signal SIGTERM)"),
+         echec("le navigateur s'est arrêté pendant l'ouverture de la fenêtre (signal SIGTERM)")},
+        {"quitte avec 0 sa page annoncée",
+         et(annoncee, parti(0, std::nullopt)),
+         {Sorte::Fermee, {}},
+         echec(pendant)},
+        {"quitte avec 0 avant d'annoncer sa page, l'ouverture échouée",
+         et(ouverture, parti(0, std::nullopt)), echec(pendant), echec(pendant)},
+        {"l'ouverture échouée, rien du navigateur", ouverture,
+         echec("le navigateur ne répond pas (Page.enable : le navigateur est fermé)"),
+         echec("le navigateur ne répond pas (Page.enable : le navigateur est fermé)")},
+        {"un arrêt", et(arret, parti(std::nullopt, SIGSEGV)), arretee, arretee},
+        {"un arrêt, l'ouverture échouée", et(arret, ouverture), arretee, arretee},
+        {"un arrêt avant tout navigateur", arret, arretee, arretee},
+        {"le verdict de la preuve, puis planté",
+         et(et(ouverte, rendu(0)), parti(std::nullopt, SIGKILL)),
+         {Sorte::Rendu, {}, 0},
+         {Sorte::Rendu, {}, 0}},
+        {"le verdict d'échec de la preuve",
+         et(ouverte, rendu(1)),
+         {Sorte::Rendu, {}, 1},
+         {Sorte::Rendu, {}, 1}},
+        {"fenêtre ouverte, planté", et(ouverte, parti(std::nullopt, SIGSEGV)),
+         echec("le navigateur s'est arrêté (signal SIGSEGV)"),
+         echec("le navigateur s'est arrêté (signal SIGSEGV) avant la fin de la preuve")},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        vue::VieNavigateur vie;
+        c.faits(vie);
+        const auto editeur = vie.juger(vue::FinAttendue::Fermeture);
+        EXPECT_EQ(editeur, c.editeur);
+        EXPECT_EQ(vie.juger(vue::FinAttendue::Verdict), c.preuve);
+        EXPECT_EQ(editeur.code_de_sortie(), c.editeur.sorte == Sorte::Echec   ? 1
+                                            : c.editeur.sorte == Sorte::Rendu ? c.editeur.code_rendu
+                                                                              : 0);
+    }
+}
+
+// What the browser still has to say, while it holds its pipe: how it goes, once its page went;
+// how its page ended, once the page crashed (Chromium 156 says it after the crash). Nothing once
+// it said it, once its pipe is closed, or once a stop is asked.
+TEST(VieNavigateur, CeQueLeNavigateurADireEncore) {
+    struct Cas {
+        const char* nom;
+        std::function<void(vue::VieNavigateur&)> faits;
+        bool attend;
+    };
+    const Cas cas[] = {
+        {"rien", [](vue::VieNavigateur&) {}, false},
+        {"page fermée", [](vue::VieNavigateur& v) { v.page_fermee(); }, true},
+        {"page détachée", [](vue::VieNavigateur& v) { v.page_detachee("x"); }, true},
+        {"page fermée, puis un arrêt",
+         [](vue::VieNavigateur& v) {
+             v.page_fermee();
+             v.arret_demande();
+         },
+         false},
+        {"page fermée, le canal fermé",
+         [](vue::VieNavigateur& v) {
+             v.page_fermee();
+             v.canal_ferme(vue::Canal::FermeParNous);
+         },
+         false},
+        {"page fermée, une panne",
+         [](vue::VieNavigateur& v) {
+             v.page_fermee();
+             v.panne("x");
+         },
+         false},
+        {"page plantée", [](vue::VieNavigateur& v) { v.page_plantee(); }, true},
+        {"page plantée, sa cause dite",
+         [](vue::VieNavigateur& v) {
+             v.page_plantee();
+             v.fin_de_la_page({"crashed", 11});
+         },
+         false},
+        {"page plantée, dite sans cause",
+         [](vue::VieNavigateur& v) {
+             v.page_plantee();
+             v.fin_de_la_page({});
+         },
+         false},
+        {"page plantée, le canal fermé",
+         [](vue::VieNavigateur& v) {
+             v.page_plantee();
+             v.canal_ferme(vue::Canal::FermeParLeNavigateur);
+         },
+         false},
+    };
+    for (const auto& c : cas) {
+        vue::VieNavigateur vie;
+        c.faits(vie);
+        EXPECT_EQ(vie.attend_la_suite(), c.attend) << c.nom;
     }
 }
 

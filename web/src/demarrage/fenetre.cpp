@@ -81,11 +81,14 @@ struct Fenetre::Etat {
     std::unique_ptr<vue::WebViewBackend> backend;
     std::unique_ptr<ui::Renderer> renderer;
     bool ouverture_finie = false;
+    // A stop was asked (a stop signal): the end is the stop's.
     bool arret_demande = false;
+    // The loop ended while the window was still opening: the opening goes no further.
+    bool ouverture_abandonnee = false;
     // The window is over on the browser's side (its page went, the browser went, the opening
     // failed): the loop ends as soon as nothing more is to be learnt of the browser's end.
     bool fin_en_vue = false;
-    // The count of the time a browser whose page went has to go on its own; dropped, it stops.
+    // The count of the time a browser whose end is not told yet has to tell it; dropped, it stops.
     std::shared_ptr<void> attente_depart;
     // Why the opening failed, said when nothing the browser did says more.
     std::optional<std::string> raison_ouverture;
@@ -98,17 +101,15 @@ struct Fenetre::Etat {
         runtime.stop();
     }
 
-    void echouer(const std::string& raison, int code_echec) {
-        ligne_ormelis(raison);
-        code = code_echec;
-    }
+    // The opening goes no further: a stop was asked, or the loop has ended.
+    [[nodiscard]] bool abandon() const { return arret_demande || ouverture_abandonnee; }
 
-    // The window is over on the browser's side. A browser whose page went and that still holds
-    // its pipe is let go on its own a while first: it quits within a second or two when its
-    // window is closed, and how it quits tells whether that was a close (vue::VieNavigateur).
+    // The window is over on the browser's side. A browser that still holds its pipe and has more
+    // to tell (its page went: how it quits says whether that was a close; its page crashed: how
+    // comes next) is let go on a while first (vue::VieNavigateur::attend_la_suite).
     void conclure() {
         fin_en_vue = true;
-        if (!arret_demande && navigateur && navigateur->vie().attend_le_depart()) {
+        if (!arret_demande && navigateur && navigateur->vie().attend_la_suite()) {
             if (!attente_depart)
                 attente_depart =
                     vue::armer_delai(options.attente_depart, runtime.main_executor(),
@@ -120,6 +121,13 @@ struct Fenetre::Etat {
         runtime.stop();
     }
 
+    // The browser told more of its end: once the window is over, the loop ends when nothing more
+    // is to come.
+    void revoir() {
+        if (fin_en_vue && !(navigateur && navigateur->vie().attend_la_suite()))
+            runtime.stop();
+    }
+
     // The window cannot open: the browser did not start, or it went away, refused a call or did
     // not answer in time during the opening. How it is said is decided once the browser is
     // stopped (juger).
@@ -128,42 +136,29 @@ struct Fenetre::Etat {
         conclure();
     }
 
-    // The loop has ended and the browser is stopped. Asked to stop, or given a self-test's verdict,
-    // the program ends as asked. Otherwise the browser's life says how it ended
-    // (vue::VieNavigateur): closed by the user, the editor ends well; failed, one line says how.
-    // A self-test fails whenever the browser goes before the verdict. Without a word of the
-    // browser's own, the opening's failure is said.
-    void juger(const vue::VieNavigateur& vie) {
-        if (arret_demande || code_demande)
-            return;
-        const bool preuve = options.usage == Usage::Preuve;
-        const auto verdict =
-            vie.juger(preuve ? vue::FinAttendue::Verdict : vue::FinAttendue::Fermeture);
-        switch (verdict.sorte) {
-        case vue::Verdict::Sorte::Fermee:
-        case vue::Verdict::Sorte::Arretee:
-            return;
-        case vue::Verdict::Sorte::Echec:
-            if (vie.ouverte())
-                echouer(preuve ? verdict.ligne + " avant la fin de la preuve" : verdict.ligne,
-                        code_echec_navigateur);
-            else
-                echouer(verdict.ligne, code_echec_ouverture);
-            return;
-        case vue::Verdict::Sorte::EnVie:
-            break;
-        }
+    // The loop has ended and the browser is stopped: the window and the self-test add what they
+    // know to the browser's life, which makes the end (vue::VieNavigateur::juger); a failure is
+    // said in one line.
+    void juger(vue::VieNavigateur vie) {
+        if (arret_demande)
+            vie.arret_demande();
+        if (code_demande)
+            vie.verdict_rendu(*code_demande);
         if (raison_ouverture)
-            echouer(*raison_ouverture, code_echec_ouverture);
-        else if (preuve && fin_en_vue)
-            echouer("la fenêtre s'est fermée avant la fin de la preuve", code_echec_navigateur);
+            vie.ouverture_echouee(*raison_ouverture);
+        const auto verdict =
+            vie.juger(options.usage == Usage::Preuve ? vue::FinAttendue::Verdict
+                                                     : vue::FinAttendue::Fermeture);
+        if (!verdict.ligne.empty())
+            ligne_ormelis(verdict.ligne);
+        code = verdict.code_de_sortie();
     }
 
     // Each wait may end after a stop was asked: the opening then goes no further, and what it
     // made so far stays here for the teardown to release in order.
     static asio::awaitable<void> mettre_en_place(Etat& e) {
         // Asked before the opening began: no browser is started at all.
-        if (e.arret_demande)
+        if (e.abandon())
             co_return;
         e.navigateur =
             vue::Navigateur::creer(e.runtime.main_executor(), std::move(e.processus),
@@ -174,15 +169,13 @@ struct Fenetre::Etat {
             if (e.ouverture_finie)
                 e.conclure();
         });
-        e.navigateur->sur_depart([&e] {
-            if (e.fin_en_vue)
-                e.runtime.stop();
-        });
+        e.navigateur->sur_depart([&e] { e.revoir(); });
+        e.navigateur->sur_fait([&e] { e.revoir(); });
         if (auto demarre = co_await e.navigateur->demarrer(); !demarre) {
             e.echec(demarre.error());
             co_return;
         }
-        if (e.arret_demande)
+        if (e.abandon())
             co_return;
         auto attache = co_await vue::WebViewBackend::attach(*e.navigateur);
         if (!attache) {
@@ -191,7 +184,7 @@ struct Fenetre::Etat {
             co_return;
         }
         e.backend = std::move(*attache);
-        if (e.arret_demande)
+        if (e.abandon())
             co_return;
         e.pont = std::make_unique<vue::PontNavigateur>(*e.navigateur);
         e.renderer = std::make_unique<ui::Renderer>(e.runtime.main_executor(), *e.backend);
@@ -217,7 +210,7 @@ struct Fenetre::Etat {
     void demonter() {
         if (!ouverture_finie) {
             // Whatever ended the loop, the window is over: the opening goes no further.
-            arret_demande = true;
+            ouverture_abandonnee = true;
             if (navigateur)
                 navigateur->fermer();
             auto& principal = runtime.main_context();
@@ -273,7 +266,6 @@ int Fenetre::executer() {
 }
 
 void Fenetre::terminer(int code) {
-    etat_->code = code;
     etat_->code_demande = code;
     etat_->runtime.stop();
 }

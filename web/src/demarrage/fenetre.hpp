@@ -3,6 +3,7 @@
 #include "ui/node.hpp"
 #include "ui/scope.hpp"
 #include "vue/navigateur.hpp"
+#include "vue/vie_navigateur.hpp"
 
 #include <chrono>
 #include <memory>
@@ -22,10 +23,11 @@ namespace ormelis::demarrage {
 using ComposantRacine = ui::Node (*)(ui::Scope&);
 
 // The exit code of a program whose window could not open.
-inline constexpr int code_echec_ouverture = 1;
+inline constexpr int code_echec_ouverture = vue::code_echec;
 // The exit code of a program whose browser failed it once the window was open: it died (a signal,
-// an exit code other than 0), its page crashed, or it did not start again.
-inline constexpr int code_echec_navigateur = 1;
+// an exit code other than 0), its page crashed, it did not start again, or it sent a message past
+// its limit.
+inline constexpr int code_echec_navigateur = vue::code_echec;
 
 // What the browser's own end means.
 enum class Usage : unsigned char {
@@ -40,7 +42,8 @@ enum class Usage : unsigned char {
 // How long the browser may take to give its first answers, from its start to the window open.
 inline constexpr std::chrono::milliseconds limite_ouverture_par_defaut = std::chrono::minutes(1);
 // How long a browser whose page went is let go on its own before it is stopped: it quits within a
-// second or two once its window is closed, and how it quits tells whether it was a close.
+// second or two once its window is closed, and how it quits tells whether it was a close. A
+// browser whose page crashed has as long to say how (it says so at once).
 inline constexpr std::chrono::milliseconds attente_depart_par_defaut = std::chrono::seconds(10);
 // The variable that sets another limit, in milliseconds (the tests make it short).
 inline constexpr std::string_view variable_limite_ouverture = "ORMELIS_LIMITE_OUVERTURE_MS";
@@ -77,15 +80,17 @@ public:
     void demander_arret();
 
     // Runs it all on this thread, the runtime's main thread: 0 when the window is closed (its
-    // browser quits with exit code 0, at any moment, the opening included; a browser whose page
-    // went is let go on its own a while, options.attente_depart, so that how it quits tells) or
-    // a stop was asked;
-    // a self-test's own code (terminer_fenetre); otherwise, with one "[ormelis]" line on standard
-    // error, code_echec_ouverture when the window cannot open (the browser does not start, goes
-    // away, refuses a call or gives no answer within the limit before the window is open), and
-    // code_echec_navigateur when the browser fails the open window (it dies by a signal or ends
-    // with another exit code, its page crashes, it does not start again). A self-test
-    // (Usage::Preuve) whose browser ends before the verdict, whatever its code, fails so too.
+    // browser quits with exit code 0, at any moment, the opening included once it announced its
+    // page; a browser whose page went is let go on its own a while, options.attente_depart, so
+    // that how it quits tells, and one whose page crashed, so that it tells how) or a stop was
+    // asked; a self-test's own code (terminer_fenetre); otherwise, with one "[ormelis]" line on
+    // standard error, code_echec_ouverture when the window cannot open (the browser does not
+    // start, goes away, refuses a call or gives no answer within the limit before the window is
+    // open, or quits, whatever its code, before it announced its page), and code_echec_navigateur
+    // when the browser fails the open window (it dies by a signal or ends with another exit code,
+    // its page crashes, it does not start again); a message past its limit fails either, at any
+    // moment. A self-test (Usage::Preuve) whose browser ends before the verdict, whatever its
+    // code, fails so too. The end is judged in vue::VieNavigateur.
     // Once the loop has ended, the browser is stopped and its profile removed before this
     // returns, and nothing the opening still uses is released before the opening has ended.
     // Called once.

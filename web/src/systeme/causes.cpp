@@ -195,18 +195,30 @@ constexpr CauseNommee detachements[] = {
     {"canceled_by_user", "le contrôle de la page a été annulé depuis le navigateur"},
 };
 
+// What Target.targetCrashed's errorCode is, by its status: the process's exit status as the
+// browser read it, a signal for a process that a signal ended, an exit code for one that exited.
+enum class CodeDeFin : unsigned char { Aucun, Signal, Sortie };
+
+struct Plantage {
+    std::string_view nom;
+    std::string_view texte;
+    CodeDeFin code;
+};
+
 // Target.targetCrashed's statuses: how the page's process ended.
-constexpr CauseNommee plantages[] = {
-    {"crashed", "le processus de la page a planté"},
-    {"killed", "le processus de la page a été tué"},
-    {"abnormal", "le processus de la page s'est terminé anormalement"},
-    {"oom", "mémoire épuisée"},
-    {"killed by oom", "mémoire épuisée"},
-    {"evicted for memory", "le processus de la page a été arrêté pour libérer de la mémoire"},
-    {"failed to launch", "le processus de la page n'a pas pu démarrer"},
-    {"integrity failure", "le processus de la page a échoué à un contrôle d'intégrité"},
-    {"still running", "le processus de la page tourne encore"},
-    {"normal", "le processus de la page s'est terminé"},
+constexpr Plantage plantages[] = {
+    {"crashed", "le processus de la page a planté", CodeDeFin::Signal},
+    {"killed", "le processus de la page a été tué", CodeDeFin::Signal},
+    {"abnormal", "le processus de la page s'est terminé anormalement", CodeDeFin::Sortie},
+    {"oom", "mémoire épuisée", CodeDeFin::Aucun},
+    {"killed by oom", "mémoire épuisée", CodeDeFin::Aucun},
+    {"evicted for memory", "le processus de la page a été arrêté pour libérer de la mémoire",
+     CodeDeFin::Aucun},
+    {"failed to launch", "le processus de la page n'a pas pu démarrer", CodeDeFin::Aucun},
+    {"integrity failure", "le processus de la page a échoué à un contrôle d'intégrité",
+     CodeDeFin::Aucun},
+    {"still running", "le processus de la page tourne encore", CodeDeFin::Aucun},
+    {"normal", "le processus de la page s'est terminé", CodeDeFin::Aucun},
 };
 
 template <class Entree, class Cle, std::size_t N>
@@ -260,10 +272,21 @@ std::string cause_detachement_navigateur(std::string_view raison) {
     return "raison donnée par le navigateur : " + std::string(raison);
 }
 
-std::string cause_plantage_navigateur(std::string_view statut) {
-    if (auto texte = chercher(plantages, &CauseNommee::nom, statut))
-        return std::string(*texte);
-    return "état donné par le navigateur : " + std::string(statut);
+std::string nom_signal(int signal) {
+    const char* nom = ::sigabbrev_np(signal);
+    return nom != nullptr ? "SIG" + std::string(nom) : std::to_string(signal);
+}
+
+std::string cause_plantage_navigateur(std::string_view statut, std::optional<int> code) {
+    const auto* it = std::ranges::find(plantages, statut, &Plantage::nom);
+    if (it == std::end(plantages))
+        return "état donné par le navigateur : " + std::string(statut);
+    std::string cause(it->texte);
+    if (code && it->code == CodeDeFin::Signal)
+        cause += ", signal " + nom_signal(*code);
+    else if (code && it->code == CodeDeFin::Sortie)
+        cause += ", code de sortie " + std::to_string(*code);
+    return cause;
 }
 
 } // namespace ormelis::systeme

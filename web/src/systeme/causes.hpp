@@ -39,8 +39,15 @@ namespace ormelis::systeme {
 [[nodiscard]] std::string cause_detachement_navigateur(std::string_view raison);
 
 // How the page's process ended when it crashed (the status of DevTools' Target.targetCrashed,
-// such as "crashed" or "oom"): "mémoire épuisée"; an unknown one "état donné par le navigateur :
-// <that status>".
-[[nodiscard]] std::string cause_plantage_navigateur(std::string_view statut);
+// such as "crashed" or "oom"), with the errorCode that comes with it when the browser gives one:
+// for a process a signal ended ("crashed", "killed") the signal, "le processus de la page a
+// planté, signal SIGSEGV"; for one that exited ("abnormal") its exit code; only "oom" and
+// "killed by oom" give "mémoire épuisée". An unknown status "état donné par le navigateur :
+// <that status>", its code left out: nothing says what it means.
+[[nodiscard]] std::string cause_plantage_navigateur(std::string_view statut,
+                                                    std::optional<int> code = std::nullopt);
+
+// A signal as the program's lines name it: "SIGSEGV"; one without a name, its number.
+[[nodiscard]] std::string nom_signal(int signal);
 
 } // namespace ormelis::systeme

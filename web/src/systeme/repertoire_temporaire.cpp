@@ -3,6 +3,7 @@
 #include "systeme/abandons.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -68,13 +69,23 @@ void RepertoireTemporaire::supprimer() {
         return;
     // What worked in it may still write into it for a moment as it goes (a browser's helper):
     // what it adds meanwhile is removed on the next try.
-    std::error_code ignoree;
-    for (int essai = 0; essai < 50; ++essai) {
-        std::filesystem::remove_all(chemin_, ignoree);
-        if (!std::filesystem::exists(chemin_, ignoree))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::error_code erreur;
+    bool reste = true;
+    for (int essai = 0; essai < 50 && reste; ++essai) {
+        if (essai > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        erreur.clear();
+        std::filesystem::remove_all(chemin_, erreur);
+        std::error_code ignoree;
+        reste = std::filesystem::exists(chemin_, ignoree) || ignoree;
     }
+    // Nobody else will remove it: the user must hear of it, once.
+    if (reste)
+        std::fputs(("[ormelis] le dossier temporaire " + chemin_.string() +
+                    " n'a pas pu être supprimé (" +
+                    (erreur ? erreur.message() : std::string("il se remplit encore")) + ")\n")
+                       .c_str(),
+                   stderr);
     chemin_.clear();
     verrou_.fermer();
 }

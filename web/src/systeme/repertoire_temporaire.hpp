@@ -16,7 +16,7 @@ enum class Vie : unsigned char { Libre, Verrouillee };
 
 // A folder made fresh with mkdtemp (mode 0700), under $TMPDIR or /tmp unless told, removed with its
 // contents when the object goes (tried again for half a second while something still writes into
-// it).
+// it); one that cannot be removed is said in one line on standard error, with why.
 class RepertoireTemporaire {
 public:
     [[nodiscard]] static std::expected<RepertoireTemporaire, ErreurSysteme>

@@ -126,7 +126,9 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
                                dossier.error().texte() + ")");
     const auto profil = dossier->chemin() / "profil";
     const auto temporaire = dossier->chemin() / "tmp";
-    for (const auto& d : {profil, temporaire})
+    const auto configuration = dossier->chemin() / "config";
+    const auto cache = dossier->chemin() / "cache";
+    for (const auto& d : {profil, temporaire, configuration, cache})
         if (auto cree = systeme::creer_dossiers_manquants(d, 0700); !cree)
             return std::unexpected("profil du navigateur impossible à créer (" +
                                    cree.error().texte() + ")");
@@ -149,8 +151,14 @@ std::expected<std::unique_ptr<Transport>, std::string> Chromium::lancer() {
                                   systeme::Redirection{depuis->ecriture.get(), 4}};
     const auto programme = programme_chromium();
     // In a group of its own, so that its helpers can be stopped with it.
-    // What it keeps in its temporary folder goes with ours, even when it has to be killed.
-    const std::array variables{"TMPDIR=" + temporaire.string()};
+    // What it keeps in its temporary folder goes with ours, even when it has to be killed; so do
+    // the folders it would make in the user's home whatever its profile: its crash reports' (under
+    // its own configuration folder, ~/.config/chromium, which --crash-dumps-dir does not move) and
+    // the caches of its libraries (dconf's, mesa's shaders, fontconfig's). The user's own
+    // configuration (XDG_CONFIG_HOME: the desktop's settings, its fonts') stays what it reads.
+    const std::array variables{"TMPDIR=" + temporaire.string(),
+                               "CHROME_CONFIG_HOME=" + configuration.string(),
+                               "XDG_CACHE_HOME=" + cache.string()};
     auto enfant = systeme::lancer_enfant(programme, arguments, redirections,
                                          systeme::Groupe::Propre, variables);
     if (!enfant)

@@ -40,9 +40,11 @@ enum class Compte : unsigned char { Ordinaire, Root };
                                                           const std::filesystem::path& profil,
                                                           Affichage affichage, Compte compte);
 
-// The temporary folder of a browser run: its private profile ("profil") and its own temporary
-// folder ("tmp", its TMPDIR, where it keeps the sockets of its single-instance check), under a
-// lock that lives as long as the run (systeme/abandons.hpp).
+// The temporary folder of a browser run: its private profile ("profil"), its own temporary folder
+// ("tmp", its TMPDIR, where it keeps the sockets of its single-instance check), and the folders
+// it would otherwise make in the user's home ("config", its CHROME_CONFIG_HOME, where its crash
+// reports go; "cache", its XDG_CACHE_HOME), under a lock that lives as long as the run
+// (systeme/abandons.hpp).
 inline constexpr std::string_view prefixe_dossier_navigateur = "ormelis-chromium-";
 
 // Where a run's folder may go, best first: the temporary folder `temporaire`, the user's runtime
@@ -60,7 +62,7 @@ void supprimer_dossiers_navigateur_abandonnes();
 
 // Debian's Chromium, driven over --remote-debugging-pipe (never a port: no other local process
 // can reach it), with a private profile made fresh for each run and removed at the end, and
-// nothing of its own left in our temporary folder.
+// nothing of its own left in our temporary folder or in the user's home.
 class Chromium final : public ProcessusNavigateur {
 public:
     explicit Chromium(OptionsChromium options = {}) : options_(options) {}

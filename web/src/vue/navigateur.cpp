@@ -111,6 +111,7 @@ void Navigateur::fermer() {
     // The owner is the one closing: it needs no word of it.
     noyau_->rappel_fermeture = nullptr;
     noyau_->rappel_depart = nullptr;
+    noyau_->rappel_fait = nullptr;
     noyau_->terminer("fermeture demandée");
     noyau_->arreter_navigateur();
 }
@@ -163,6 +164,10 @@ void Navigateur::sur_depart(std::function<void()> rappel) {
         asio::post(noyau_->executeur, [r = noyau_->rappel_depart] { r(); });
 }
 
+void Navigateur::sur_fait(std::function<void()> rappel) {
+    noyau_->rappel_fait = std::move(rappel);
+}
+
 void Navigateur::liberer_la_memoire(std::function<void()> rendre) {
     asio::post(noyau_->executeur,
                [faible = std::weak_ptr<Noyau>(noyau_), rendre = std::move(rendre)]() mutable {
@@ -202,12 +207,8 @@ bool Navigateur::ferme() const {
     return noyau_->ferme;
 }
 
-const std::optional<std::string>& Navigateur::panne() const {
+std::optional<std::string> Navigateur::panne() const {
     return noyau_->vie.panne();
-}
-
-bool Navigateur::fenetre_fermee() const {
-    return noyau_->vie.page_partie();
 }
 
 const VieNavigateur& Navigateur::vie() const {

@@ -107,6 +107,10 @@ public:
     // for the browser's departure), how the browser then ends tells whether its window was
     // closed.
     void sur_depart(std::function<void()> rappel);
+    // Called each time the browser's life gets another fact once the Navigateur is closed and
+    // the browser still holds its pipe: how its page crashed (Chromium 156 says it after the
+    // crash), a message past its limit. vie().attend_la_suite() then says whether more may come.
+    void sur_fait(std::function<void()> rappel);
 
     [[nodiscard]] bool ferme() const;
 
@@ -121,12 +125,10 @@ public:
     [[nodiscard]] const VieNavigateur& vie() const;
 
     // Once closed: why, when the browser failed as the navigator saw it (its page crashed, it did
-    // not answer within the limit, it did not start again), in a French sentence; nothing
-    // otherwise (the process's end then tells how it went: vie().juger()).
-    [[nodiscard]] const std::optional<std::string>& panne() const;
-    // Once closed: whether its page went first (closed, or detached from us), as when the user
-    // closes the window; whether the browser then quit tells whether it was a close.
-    [[nodiscard]] bool fenetre_fermee() const;
+    // not answer within the limit, it did not start again, it sent a message past its limit), in
+    // a French sentence; nothing otherwise (the process's end then tells how it went:
+    // vie().juger()).
+    [[nodiscard]] std::optional<std::string> panne() const;
 
     // The owner's first calls are answered (its window is open): the limit of ouvrir() ends, and
     // every later call waits as long as it takes (a long print, say).

@@ -76,6 +76,7 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     std::function<void()> rappel_rechargement;
     std::function<void()> rappel_fermeture;
     std::function<void()> rappel_depart;
+    std::function<void()> rappel_fait;
 
     bool ferme = false;
     // The facts of the life of the browser of this generation, from its start.
@@ -153,7 +154,14 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     // The window's page went (closed, or detached from us): the Navigateur is over; how the
     // browser ends next tells whether the window was closed.
     void page_partie();
-    void page_tombee(std::string_view statut = {});
+    // The window's page crashed (Inspector.targetCrashed: nothing said of how), or ended as `fin`
+    // says (Target.targetCrashed).
+    void page_tombee(std::optional<FinPage> fin);
+    // The browser sent a message past the transport's limit: it is read no more, and is to be
+    // stopped.
+    void message_trop_long(std::size_t limite_octets);
+    // Tells the owner that the browser's life got a fact after the Navigateur closed.
+    void signaler_un_fait();
     // The window is closed or the browser is gone: every waiting call fails, once.
     void terminer(std::string_view raison);
     // The browser's pipe closed on our side; the reader let go first.

@@ -1,6 +1,7 @@
 // The message pump: what the browser says, handled on the main thread as fast as it comes and no
 // faster than it is handled; the unreadable messages it counts; the limit on its first answers;
 // and its end, noted in the facts of its life (vie_navigateur.hpp).
+#include "vue/decoupeur.hpp"
 #include "vue/messages.hpp"
 #include "vue/noyau_navigateur.hpp"
 
@@ -64,6 +65,13 @@ std::expected<void, std::string> Navigateur::Noyau::lancer(const std::shared_ptr
                 });
             },
         .attendre_place = [contingent] { contingent->attendre_place(); },
+        .trop_long =
+            [executeur, faible, generation](std::size_t limite) {
+                asio::post(executeur, [faible, generation, limite] {
+                    if (auto noyau = faible.lock(); noyau && noyau->generation == generation)
+                        noyau->message_trop_long(limite);
+                });
+            },
     });
     return {};
 }
@@ -112,6 +120,7 @@ void Navigateur::Noyau::evenement(const std::string& methode, const json::Value&
         if (info != nullptr && messages::texte(*info, "type") == "page") {
             if (page_trouvee.empty()) {
                 page_trouvee = messages::texte(*info, "targetId");
+                vie.page_annoncee();
                 for (auto& a : std::exchange(attentes_page, {}))
                     a(true);
             } else {
@@ -142,8 +151,13 @@ void Navigateur::Noyau::evenement(const std::string& methode, const json::Value&
     } else if (methode == "Target.targetCrashed") {
         // A page that runs out of memory dies with its calls unanswered: they fail now
         // instead of waiting for ever.
-        if (!cible.empty() && messages::texte(p, "targetId") == cible)
-            page_tombee(messages::texte(p, "status"));
+        if (!cible.empty() && messages::texte(p, "targetId") == cible) {
+            const auto* code = membre(p, "errorCode");
+            page_tombee(
+                FinPage{messages::texte(p, "status"), code != nullptr && code->is_number_integer()
+                                                          ? std::optional<int>(code->get<int>())
+                                                          : std::nullopt});
+        }
     } else if (de.empty() || de != session) {
         return;
     } else if (methode == "Runtime.bindingCalled") {
@@ -166,7 +180,7 @@ void Navigateur::Noyau::evenement(const std::string& methode, const json::Value&
             asio::co_spawn(executeur, relayer(shared_from_this()), asio::detached);
         }
     } else if (methode == "Inspector.targetCrashed") {
-        page_tombee();
+        page_tombee(std::nullopt);
     } else if (methode == "Inspector.detached") {
         // The page is no longer ours, whatever the reason the browser gives: Chromium 156 says
         // "Render process gone." when its window is closed as much as when something went
@@ -227,10 +241,36 @@ void Navigateur::Noyau::page_partie() {
     terminer("la page est partie");
 }
 
-void Navigateur::Noyau::page_tombee(std::string_view statut) {
-    if (!ferme)
-        vie.page_plantee(statut);
-    terminer("la page s'est arrêtée");
+void Navigateur::Noyau::page_tombee(std::optional<FinPage> fin) {
+    // Chromium 156 says a crash twice: Inspector.targetCrashed first, without a word of how, then
+    // Target.targetCrashed with how the page's process ended. The crash ends the Navigateur at
+    // the first; the second, which comes after, still tells its cause.
+    if (!ferme) {
+        vie.page_plantee();
+        if (fin)
+            vie.fin_de_la_page(std::move(*fin));
+        terminer("la page s'est arrêtée");
+    } else if (fin && vie.cause_attendue()) {
+        vie.fin_de_la_page(std::move(*fin));
+        signaler_un_fait();
+    }
+}
+
+void Navigateur::Noyau::message_trop_long(std::size_t limite_octets) {
+    // We stop reading the browser: whatever it does next is no word of its own. The first failure
+    // seen is the one to say.
+    vie.canal_ferme(Canal::FermeParNous);
+    if (!vie.panne())
+        vie.panne("un message du navigateur dépasse " + texte_taille(limite_octets) +
+                  " : il n'est pas lu");
+    if (ferme)
+        signaler_un_fait();
+    terminer("message trop long");
+}
+
+void Navigateur::Noyau::signaler_un_fait() {
+    if (rappel_fait)
+        asio::post(executeur, [r = rappel_fait] { r(); });
 }
 
 void Navigateur::Noyau::terminer(std::string_view raison) {

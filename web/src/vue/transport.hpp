@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -7,7 +8,7 @@
 namespace ormelis::vue {
 
 // What the browser sends, delivered from the transport's own thread: each message, then the end
-// once (the browser closed its side, or the transport was closed).
+// once (the browser closed its side, the transport was closed, or it stopped reading).
 struct Recepteur {
     std::function<void(std::string message)> message;
     std::function<void()> fin;
@@ -16,6 +17,9 @@ struct Recepteur {
     // the receiver handles what it was given. A transport that hands its messages over on the
     // receiver's own thread never calls it.
     std::function<void()> attendre_place = {};
+    // Called once, before `fin`, when the browser sent a message longer than the transport takes
+    // (its limit, in bytes): the transport reads nothing more, and the browser is to be stopped.
+    std::function<void(std::size_t limite)> trop_long = {};
 };
 
 // Carries DevTools messages, one JSON text each, between us and the browser. Only the

@@ -10,8 +10,9 @@
 namespace ormelis::vue {
 
 TransportTube::TransportTube(systeme::Descripteur vers_navigateur,
-                             systeme::Descripteur depuis_navigateur)
-    : ecriture_(std::move(vers_navigateur)), lecture_(std::move(depuis_navigateur)) {
+                             systeme::Descripteur depuis_navigateur, std::size_t limite)
+    : limite_(limite), ecriture_(std::move(vers_navigateur)),
+      lecture_(std::move(depuis_navigateur)) {
     if (auto arret = systeme::tube()) {
         arret_lecture_ = std::move(arret->lecture);
         arret_ecriture_ = std::move(arret->ecriture);
@@ -53,7 +54,7 @@ void TransportTube::fermer() {
 }
 
 void TransportTube::lire_en_boucle(const Recepteur& recepteur) {
-    Decoupeur decoupeur;
+    Decoupeur decoupeur(limite_);
     std::array<char, std::size_t{64} * 1024> tampon{};
     for (;;) {
         std::array<pollfd, 2> attente{pollfd{lecture_.get(), POLLIN, 0},
@@ -72,6 +73,13 @@ void TransportTube::lire_en_boucle(const Recepteur& recepteur) {
             if (ferme_)
                 break;
             recepteur.message(std::move(message));
+        }
+        if (decoupeur.depasse() && !ferme_) {
+            spdlog::debug("[navigateur] message de plus de {} octets : plus rien n'est lu",
+                          limite_);
+            if (recepteur.trop_long)
+                recepteur.trop_long(limite_);
+            break;
         }
     }
     // Nothing more is read: a browser still writing learns it at once (its write fails) instead

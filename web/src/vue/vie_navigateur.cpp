@@ -3,7 +3,6 @@
 #include "systeme/causes.hpp"
 
 #include <csignal>
-#include <cstring>
 
 namespace ormelis::vue {
 
@@ -22,14 +21,16 @@ void VieNavigateur::page_detachee(std::string raison) {
         page_detachee_ = std::move(raison);
 }
 
-void VieNavigateur::page_plantee(std::string_view statut) {
-    // Without a word of the browser's, the likeliest cause, as a guess.
-    if (!panne_)
-        panne_ =
-            "la page du navigateur s'est arrêtée (" +
-            (statut.empty() ? std::string("mémoire épuisée ?")
-                            : texte_du_navigateur(systeme::cause_plantage_navigateur(statut))) +
-            ")";
+void VieNavigateur::page_plantee() {
+    if (!plantage_)
+        plantage_ = FinPage{};
+}
+
+void VieNavigateur::fin_de_la_page(FinPage fin) {
+    if (cause_dite_)
+        return;
+    cause_dite_ = true;
+    plantage_ = std::move(fin);
 }
 
 void VieNavigateur::canal_ferme(Canal par) {
@@ -37,14 +38,44 @@ void VieNavigateur::canal_ferme(Canal par) {
         canal_ = par;
 }
 
-bool VieNavigateur::attend_le_depart() const {
-    return canal_ == Canal::Ouvert && page_partie() && !panne_ && !arret_demande_;
+std::optional<std::string> VieNavigateur::panne() const {
+    if (panne_)
+        return panne_;
+    if (!plantage_)
+        return std::nullopt;
+    // Without a word of the browser's on how it ended, the likeliest cause, as a guess.
+    return "la page du navigateur s'est arrêtée (" +
+           (plantage_->statut.empty() ? std::string("mémoire épuisée ?")
+                                      : texte_du_navigateur(systeme::cause_plantage_navigateur(
+                                            plantage_->statut, plantage_->code))) +
+           ")";
+}
+
+bool VieNavigateur::attend_la_suite() const {
+    if (canal_ != Canal::Ouvert || arret_demande_)
+        return false;
+    if (plantage_)
+        return !cause_dite_;
+    return page_partie() && !panne_;
 }
 
 Verdict VieNavigateur::juger(FinAttendue attendue) const {
     using Sorte = Verdict::Sorte;
     if (arret_demande_)
         return {Sorte::Arretee, {}};
+    if (verdict_rendu_)
+        return {Sorte::Rendu, {}, *verdict_rendu_};
+    auto verdict = juger_le_navigateur(attendue);
+    if (verdict.sorte == Sorte::EnVie && ouverture_echouee_)
+        return {Sorte::Echec, *ouverture_echouee_};
+    // A self-test's window went before the proof was given.
+    if (verdict.sorte == Sorte::Echec && attendue == FinAttendue::Verdict && fenetre_ouverte_)
+        verdict.ligne += " avant la fin de la preuve";
+    return verdict;
+}
+
+Verdict VieNavigateur::juger_le_navigateur(FinAttendue attendue) const {
+    using Sorte = Verdict::Sorte;
     const auto arret = [this](const FinProcessus& fin) {
         return std::string(fenetre_ouverte_
                                ? "le navigateur s'est arrêté ("
@@ -63,8 +94,11 @@ Verdict VieNavigateur::juger(FinAttendue attendue) const {
     const bool quitte = fin.code == 0 || (!fin.code && fin.signal && signal_d_arret(*fin.signal));
     if (parti && !quitte)
         return {Sorte::Echec, arret(fin)};
-    if (panne_)
-        return {Sorte::Echec, *panne_};
+    if (auto p = panne())
+        return {Sorte::Echec, std::move(*p)};
+    // Quit before it announced its page: there was no window to close, and none opened.
+    if (parti && !fenetre_ouverte_ && !page_annoncee_)
+        return {Sorte::Echec, arret(fin)};
     if (parti)
         return fermee(page_partie() ? "la fenêtre s'est fermée" : arret(fin));
     // It stayed until we closed its pipe (or still runs): only what it said of its page counts.
@@ -90,11 +124,8 @@ std::string texte_du_navigateur(std::string_view texte) {
 std::string fin_en_mots(const FinProcessus& fin) {
     if (fin.code)
         return "code de sortie " + std::to_string(*fin.code);
-    if (fin.signal) {
-        const char* nom = ::sigabbrev_np(*fin.signal);
-        return nom != nullptr ? "signal SIG" + std::string(nom)
-                              : "signal " + std::to_string(*fin.signal);
-    }
+    if (fin.signal)
+        return "signal " + systeme::nom_signal(*fin.signal);
     return "fin sans code de sortie";
 }
 
