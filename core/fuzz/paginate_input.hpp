@@ -13,6 +13,7 @@
 #include "verdict.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -71,7 +72,8 @@ inline std::vector<donnees::FlatLine> lines(Bytes& in, Mesures& mesures) {
 
 // The lines taller than their chunk's limit, given a text of lines as high as the calibrated
 // line height (or 12 px), are shared out: every text line once, in order, each part within the
-// room of its sheet, and only lines alone on their chunk.
+// room of its sheet, and only lines alone on their chunk or after the headings that go with them,
+// whose room they leave on its first sheet.
 inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
                             const ConfigDecoupe& config, Mesures mesures, const Limites& limites) {
     const ConfigDecoupe calibrated =
@@ -94,21 +96,31 @@ inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
     const auto ranges = paginate_measured_ranges(lines, config, mesures);
     for (const Partage& p : paginate_parts(lines, config, mesures, ranges)) {
         const std::string name = "the shared line " + std::to_string(p.ligne);
-        if (p.morceau >= ranges.size() || ranges[p.morceau].count != 1 ||
-            ranges[p.morceau].first != p.ligne)
-            return name + " is not alone on its chunk";
+        if (p.morceau >= ranges.size() ||
+            ranges[p.morceau].first + ranges[p.morceau].count != p.ligne + 1 ||
+            ranges[p.morceau].first + p.titres != p.ligne)
+            return name + " does not end its chunk, after its headings";
+        // The headings above it take their room on its first sheet.
+        double headings = 0;
+        for (std::size_t t = ranges[p.morceau].first; t < p.ligne; ++t) {
+            if (lines[t].type != "section")
+                return name + " follows a line that is not a heading on its chunk";
+            headings += hauteur_ligne(mesures, calibrated, lines[t].id, t);
+        }
         const TexteDeLigne& text = mesures.textes.at(p.ligne);
         std::size_t next = 0;
         for (std::size_t j = 0; j < p.parties.size(); ++j) {
             const ChunkRange& run = p.parties[j];
             if (run.first != next || run.count == 0)
                 return name + " loses or repeats text lines at part " + std::to_string(j);
-            double used = text.bords;
+            double used = j == 0 ? headings + text.bords : text.bords;
             for (std::size_t k = run.first; k < run.first + run.count; ++k)
                 used += text.hauteurs[k];
-            if (!(used <= limites.of_part(p.morceau, j)))
+            // Within a rounding of the sum taken in another order.
+            const double room = limites.of_part(p.morceau, j);
+            if (!(used <= room + 1e-6 * std::max(1.0, std::abs(room))))
                 return name + " takes " + std::to_string(used) + " px on its sheet " +
-                       std::to_string(j) + " of " + std::to_string(limites.of_part(p.morceau, j));
+                       std::to_string(j) + " of " + std::to_string(room);
             next += run.count;
         }
         if (next != text.hauteurs.size() || p.parties.size() < 2)
