@@ -870,8 +870,9 @@ TEST_F(PresseGeneree, ChaqueMotSurLePapierUneFoisEtDansSaCase) {
             const auto id = l["id"].get<std::string>();
             if (id == "l-001" || id == "l-002" || id == "l-012" || id == "note-mot-long")
                 continue;
-            if (l.contains("reference"))
+            if (l.contains("reference")) {
                 EXPECT_GE(occurrences(texte, l["reference"].get<std::string>()), 1u) << id;
+            }
             EXPECT_GE(occurrences(texte, sans_blancs(l["label"].get<std::string>())), 1u) << id;
         }
         // INS-01's reference and amounts stand beside its link, over none of it (below).

@@ -289,9 +289,19 @@ std::string script_de_la_passe(const PieceChargee& piece, const ConfigDecoupe& c
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
     auto d = demande(calibree, piece.modele.theme_config.page_margin_bottom, lignes,
                      [&montrees](std::size_t i) { return montrees[i]; });
-    // A room that is not a number is no threshold: the page's own least room is.
+    // A room that is not a number is no threshold: the page's own least room is. A line under a
+    // run of headings may go on over the next sheets from the room they leave it: the threshold
+    // is lowered by the tallest run, so that the page reads such a line's text too.
     const auto limites = limites_de_coupe(calibree, mesures);
-    if (const double seuil = std::min(limites.first, limites.other); std::isfinite(seuil))
+    double titres = 0;
+    double run = 0;
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        run = lignes[i].type == "section" ? run + hauteur_ligne(mesures, calibree, lignes[i].id, i)
+                                          : 0;
+        titres = std::max(titres, run);
+    }
+    if (const double seuil = std::min(limites.first, limites.other) - titres;
+        std::isfinite(seuil))
         d.seuil = seuil;
     for (const auto& p : partagees) {
         std::string texte;
