@@ -164,8 +164,7 @@ std::vector<std::vector<std::size_t>> chunks_of(std::span<const donnees::FlatLin
         const auto texte = mesures.textes.find(i);
         if (texte == mesures.textes.end() || est_titre(lines[i]))
             return false;
-        const auto parties =
-            partager(texte->second, places_de_partage(limites, k, room));
+        const auto parties = partager(texte->second, places_de_partage(limites, k, room));
         return parties && parties->size() > 1;
     };
     return decouper(

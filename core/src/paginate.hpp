@@ -193,8 +193,8 @@ partager(const TexteDeLigne& texte, const std::function<double(std::size_t)>& li
 // The room of each sheet of a line laid at the foot of chunk `k` with `premiere` px left on its
 // first sheet (its chunk's limit less the headings above it), then the rooms of the sheets that
 // continue it. Keeps a reference to `limites`.
-[[nodiscard]] std::function<double(std::size_t)>
-places_de_partage(const Limites& limites, std::size_t k, double premiere);
+[[nodiscard]] std::function<double(std::size_t)> places_de_partage(const Limites& limites,
+                                                                   std::size_t k, double premiere);
 
 // The chunks of `morceaux` (the cut of `lines`) whose last line, after headings only, is taller
 // than the room the chunk's limit leaves it, is not a heading and has its text in the

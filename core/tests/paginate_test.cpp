@@ -151,11 +151,7 @@ TEST(Pagination, AHeadingGoesWithTheFirstPartOfALineSharedOut) {
          {false, true, true, false},
          {{0}, {1, 2, 3}},
          {{3, 1, 75}}},
-        {"a heading at the top of the piece",
-         {10, 150},
-         {true, false},
-         {{0, 1}},
-         {{1, 0, 90}}},
+        {"a heading at the top of the piece", {10, 150}, {true, false}, {{0, 1}}, {{1, 0, 90}}},
         {"a line that fits a sheet alone but not under its heading",
          {50, 10, 95},
          {false, true, false},
@@ -189,8 +185,12 @@ TEST(Pagination, AHeadingGoesWithTheFirstPartOfALineSharedOut) {
     // A line that cannot go on over the next sheets (its text unknown, or too tall for the room
     // the heading leaves it): the heading is closed alone, as before.
     const auto alone = decouper(
-        3, limits(100, 100, false), [](std::size_t i) { return std::vector{20.0, 10.0, 150.0}[i]; },
-        [](std::size_t i) { return i == 1; }, [](std::size_t, std::size_t, double) { return false; });
+        3, limits(100, 100, false),
+        [](std::size_t i) {
+            return std::vector{20.0, 10.0, 150.0}[i];
+        },
+        [](std::size_t i) { return i == 1; },
+        [](std::size_t, std::size_t, double) { return false; });
     EXPECT_EQ(alone, (std::vector<std::vector<std::size_t>>{{0}, {1}, {2}}));
 }
 
@@ -461,9 +461,15 @@ TEST(Partage, CeQuiEmpecheDePartagerEstDitAvecSesChiffres) {
         Empechement empechement;
     };
     const Cas cas[] = {
-        {"a text line taller than a sheet", texte(3, 200), {100}, {Obstacle::LigneDeTexte, 0, 100, 200}},
+        {"a text line taller than a sheet",
+         texte(3, 200),
+         {100},
+         {Obstacle::LigneDeTexte, 0, 100, 200}},
         {"the paddings leave no room", texte(3, 12, 95), {100}, {Obstacle::Bords, 0, 100, 12}},
-        {"the next sheet has less room", texte(10, 12), {100, 10}, {Obstacle::LigneDeTexte, 1, 10, 12}},
+        {"the next sheet has less room",
+         texte(10, 12),
+         {100, 10},
+         {Obstacle::LigneDeTexte, 1, 10, 12}},
         {"other cells too tall", texte(5, 10, 4, 60), {40}, {Obstacle::AutresColonnes, 0, 40, 60}},
     };
     for (const auto& c : cas) {
@@ -471,8 +477,7 @@ TEST(Partage, CeQuiEmpecheDePartagerEstDitAvecSesChiffres) {
         const auto detail = partager_en_detail(c.texte, limites(c.limites));
         ASSERT_FALSE(detail.has_value());
         EXPECT_EQ(detail.error(), c.empechement);
-        EXPECT_EQ(partager(c.texte, limites(c.limites)),
-                  std::unexpected(c.empechement.obstacle));
+        EXPECT_EQ(partager(c.texte, limites(c.limites)), std::unexpected(c.empechement.obstacle));
     }
 }
 

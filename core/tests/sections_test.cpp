@@ -262,8 +262,9 @@ TEST(Sections, APageThatGoesOnWithASectionKeepsItsLevel) {
     FlatLine note;
     note.type = "text";
     note.label = "Suite";
-    const std::vector<FlatLine> lines = {note, priced(10, 12), heading("d", "Sous-lot", 3),
-                                         priced(5, 6), heading("e", "Lot", 1), priced(1, 1)};
+    const std::vector<FlatLine> lines = {
+        note,         priced(10, 12),         heading("d", "Sous-lot", 3),
+        priced(5, 6), heading("e", "Lot", 1), priced(1, 1)};
     const auto sections = build_sections(lines, nullptr, {}, {}, 2);
     ASSERT_EQ(sections.size(), 3u);
     EXPECT_EQ(sections[0].section, "");

@@ -131,7 +131,8 @@ std::optional<std::size_t> ligne_nommee(std::span<const donnees::FlatLine> ligne
     return std::nullopt;
 }
 
-std::optional<std::size_t> morceau_de(const VerdictFeuille& f, std::span<const ChunkRange> morceaux) {
+std::optional<std::size_t> morceau_de(const VerdictFeuille& f,
+                                      std::span<const ChunkRange> morceaux) {
     if (f.morceau && *f.morceau >= 0 && static_cast<std::size_t>(*f.morceau) < morceaux.size())
         return static_cast<std::size_t>(*f.morceau);
     return std::nullopt;
@@ -154,8 +155,7 @@ std::string pourquoi_coupee(std::span<const donnees::FlatLine> lignes, const Con
         for (std::size_t t = m.first; t < *ligne && apres_des_titres; ++t)
             apres_des_titres = lignes[t].type == "section";
         if (apres_des_titres)
-            pourquoi =
-                cause_du_refus(lignes, config, decoupe.mesures, *morceau, m.first, *ligne);
+            pourquoi = cause_du_refus(lignes, config, decoupe.mesures, *morceau, m.first, *ligne);
     }
     return refus_de_feuille(lignes, ligne, f.feuille, f.depassement, pourquoi);
 }
@@ -300,8 +300,7 @@ std::string script_de_la_passe(const PieceChargee& piece, const ConfigDecoupe& c
                                           : 0;
         titres = std::max(titres, run);
     }
-    if (const double seuil = std::min(limites.first, limites.other) - titres;
-        std::isfinite(seuil))
+    if (const double seuil = std::min(limites.first, limites.other) - titres; std::isfinite(seuil))
         d.seuil = seuil;
     for (const auto& p : partagees) {
         std::string texte;

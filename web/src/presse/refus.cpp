@@ -108,7 +108,7 @@ Pourquoi cause_du_refus(std::span<const donnees::FlatLine> lignes, const ConfigD
     else if (e.obstacle == Obstacle::LigneDeTexte)
         // Taller than a whole sheet's room, or only than what this sheet has left.
         p.cause = e.besoin > std::max(limites.first, limites.other) ? Cause::LigneDeTexte
-                                                                     : Cause::PlaceReduite;
+                                                                    : Cause::PlaceReduite;
     return p;
 }
 
@@ -116,7 +116,8 @@ namespace {
 
 // Which of a line's sheets: "sa première feuille", "la 3e de ses feuilles".
 std::string sa_feuille(std::size_t j) {
-    return j == 0 ? std::string("sa première feuille") : fmt::format("la {}e de ses feuilles", j + 1);
+    return j == 0 ? std::string("sa première feuille")
+                  : fmt::format("la {}e de ses feuilles", j + 1);
 }
 
 std::string pourquoi_de(const Pourquoi& p) {
@@ -136,8 +137,9 @@ std::string pourquoi_de(const Pourquoi& p) {
             return fmt::format(", et les titres au-dessus d'elle ne laissent sur sa première "
                                "feuille que {} px, moins qu'une ligne de son texte ({} px)",
                                pixels(e.place), pixels(e.besoin));
-        return fmt::format(", et {} n'a que {} px de place, moins qu'une ligne de son texte ({} px)",
-                           sa_feuille(e.feuille), pixels(e.place), pixels(e.besoin));
+        return fmt::format(
+            ", et {} n'a que {} px de place, moins qu'une ligne de son texte ({} px)",
+            sa_feuille(e.feuille), pixels(e.place), pixels(e.besoin));
     case Cause::Bords:
         return fmt::format(", et sur {} ({} px de place), ses marges et ses filets ({} px) ne "
                            "laissent pas la place d'une ligne de son texte ({} px)",
@@ -174,18 +176,16 @@ std::string refus_de_feuille(std::span<const donnees::FlatLine> lignes,
 std::string refus_de_largeur(std::span<const donnees::FlatLine> lignes,
                              std::optional<std::size_t> ligne, std::int64_t feuille,
                              const Debord& debord) {
-    std::string colonne =
-        debord.toutes ? std::string("la largeur du tableau")
-        : debord.colonne && !debord.colonne->empty()
-            ? fmt::format("la largeur de sa colonne « {} »", *debord.colonne)
-            : std::string("la largeur de sa colonne");
+    std::string colonne = debord.toutes ? std::string("la largeur du tableau")
+                          : debord.colonne && !debord.colonne->empty()
+                              ? fmt::format("la largeur de sa colonne « {} »", *debord.colonne)
+                              : std::string("la largeur de sa colonne");
     if (!ligne || debord.donnees)
-        return refus(fmt::format("sur la feuille {}, une case {} ne tient pas dans {} : son "
-                                 "contenu en dépasse de {} px{}",
-                                 feuille,
-                                 debord.donnees ? "du tableau de données" : "du tableau des lignes",
-                                 colonne, pixels(debord.depassement),
-                                 raison_de_largeur(debord.raison)));
+        return refus(
+            fmt::format("sur la feuille {}, une case {} ne tient pas dans {} : son "
+                        "contenu en dépasse de {} px{}",
+                        feuille, debord.donnees ? "du tableau de données" : "du tableau des lignes",
+                        colonne, pixels(debord.depassement), raison_de_largeur(debord.raison)));
     return refus(fmt::format("{} ne tient pas dans {} : son texte en dépasse de {} px{}",
                              nom_de_ligne(lignes, *ligne), colonne, pixels(debord.depassement),
                              raison_de_largeur(debord.raison)));
