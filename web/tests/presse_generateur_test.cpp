@@ -185,19 +185,31 @@ json::Value piece_au_titre_sur_la_note() {
     return piece;
 }
 
-// Nine lines: a heading of the second level, four priced lines, a note of 152 words, three
-// priced lines. The note's indent once changed with the sheet it landed on, and its height with
-// it: the cut never settled.
+// Nine lines: a heading of the second level, four priced lines whose designations take nine and
+// ten lines of their column, a note of 152 words, three priced lines. The designations bring the
+// note to the foot of the first sheet of lines, where under its heading's indent (23 px) it is one
+// line of text taller than it is without it (160 px, 148 px): when a sheet that went on with a
+// section lost its level's indent, the note fitted there once moved on, came back, no longer
+// fitted, and the cut never settled ("change encore d'une passe à l'autre (148 px, puis 160
+// px)"). Its designations' words are numbered on from one line to the next, so that each is
+// found once.
+constexpr int mots_des_designations[] = {52, 52, 48, 48};
+
 json::Value devis_de_neuf_lignes() {
     auto piece = devis_de_demonstration();
     json::Value lignes = json::Value::array();
     lignes.push_back(
         {{"id", "s-neuf"}, {"type", "section"}, {"label", "T-00001 Salle d'eau"}, {"depth", 2}});
-    const auto prix = [&](int n) {
+    const auto designations = mots_numerotes('D', 200);
+    std::size_t suivant = 0;
+    const auto prix = [&](int n, int mots) {
+        std::string designation = "Fourniture et pose d'un receveur de douche extra-plat";
+        for (int k = 0; k < mots; ++k)
+            designation += ' ' + designations.at(suivant++);
         lignes.push_back({{"id", fmt::format("p{}", n)},
                           {"type", "line"},
                           {"reference", fmt::format("R-0000{}", n)},
-                          {"label", "Fourniture et pose d'un receveur de douche extra-plat"},
+                          {"label", designation},
                           {"depth", 3},
                           {"unit", {{"label", "u"}}},
                           {"quantity", n},
@@ -207,13 +219,13 @@ json::Value devis_de_neuf_lignes() {
                           {"amountInclTaxes", 49500 * n}});
     };
     for (int n = 1; n <= 4; ++n)
-        prix(n);
+        prix(n, mots_des_designations[n - 1]);
     lignes.push_back({{"id", "note-neuf"},
                       {"type", "text"},
                       {"label", "N-00001 " + bout_a_bout(mots_numerotes('W', 152))},
                       {"depth", 3}});
     for (int n = 5; n <= 7; ++n)
-        prix(n);
+        prix(n, 0);
     piece["lines"] = std::move(lignes);
     return piece;
 }
@@ -902,17 +914,29 @@ TEST_F(PresseGeneree, ChaqueMotSurLePapierUneFoisEtDansSaCase) {
         SCOPED_TRACE("NEUF-LIGNES");
         const auto pdf = telechargements / "NEUF-LIGNES.pdf";
         ASSERT_EQ(imprimer("NEUF-LIGNES"), "PDF enregistré : " + pdf.string());
-        EXPECT_EQ(page("return window.__ormelis.converge;"), true);
+        const auto rapport = page("return window.__ormelis;");
+        EXPECT_EQ(rapport["converge"], true);
+        // The note starts the second sheet of lines: the piece still puts it where its indent
+        // decides between the two.
+        EXPECT_EQ(rapport["decoupage"],
+                  json::parse(R"([["s-neuf","p1","p2","p3","p4"],["note-neuf","p5","p6","p7"]])")
+                      .value());
         const auto texte = sortie_de("pdftotext", {"-raw", pdf.string(), "-"});
         std::istringstream flux(texte);
         std::vector<std::string> vus;
         for (std::string mot; flux >> mot;)
-            if (std::regex_search(mot, std::regex("W\\d{4}$")) || mot.starts_with("R-0000") ||
+            if (std::regex_search(mot, std::regex("[DW]\\d{4}$")) || mot.starts_with("R-0000") ||
                 mot.starts_with("T-0000") || mot.starts_with("N-0000"))
                 vus.push_back(mot);
         std::vector<std::string> attendus = {"T-00001"};
-        for (int n = 1; n <= 4; ++n)
+        const auto designations = mots_numerotes('D', 200);
+        auto designation = designations.begin();
+        for (int n = 1; n <= 4; ++n) {
             attendus.push_back(fmt::format("R-0000{}", n));
+            attendus.insert(attendus.end(), designation,
+                            designation + mots_des_designations[n - 1]);
+            designation += mots_des_designations[n - 1];
+        }
         attendus.emplace_back("N-00001");
         for (auto& mot : mots_numerotes('W', 152))
             attendus.push_back(mot);
