@@ -13,6 +13,7 @@
 #include "verdict.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -69,20 +70,30 @@ inline std::vector<donnees::FlatLine> lines(Bytes& in, Mesures& mesures) {
     return out;
 }
 
-// The lines taller than their chunk's limit, given a text of lines as high as the calibrated
-// line height (or 12 px), are shared out: every text line once, in order, each part within the
-// room of its sheet, and only lines alone on their chunk.
+// The lines taller than a sheet's room, or than what the headings just above them leave of it,
+// given a text of lines as high as the calibrated line height (or 12 px), are shared out: every
+// text line once, in order, each part within the room of its sheet, and only lines alone on their
+// chunk or after the headings that go with them, whose room they leave on its first sheet. Every
+// other chunk of several lines keeps within its limit, and a chunk of headings alone is never
+// followed by a line that could have gone on under them.
 inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
                             const ConfigDecoupe& config, Mesures mesures, const Limites& limites) {
     const ConfigDecoupe calibrated =
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
     const double pitch = calibrated.line_height_px >= 1 ? calibrated.line_height_px : 12;
     const double least = std::min(limites.first, limites.other);
+    const auto height = [&](std::size_t i) {
+        return hauteur_ligne(mesures, calibrated, lines[i].id, i);
+    };
+    const auto is_heading = [&](std::size_t i) { return lines[i].type == "section"; };
+    double headings_above = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const double h = hauteur_ligne(mesures, calibrated, lines[i].id, i);
-        // Only a line taller than a sheet may be shared out; a few hundred text lines at most,
-        // so that each input stays quick.
-        if (!(h > pitch) || !(h > least) || h / pitch > 512)
+        const double h = height(i);
+        const double above = headings_above;
+        headings_above = is_heading(i) ? headings_above + h : 0;
+        // Only a line taller than a sheet, or than what the headings above it leave, may be
+        // shared out; a few hundred text lines at most, so that each input stays quick.
+        if (!(h > pitch) || !(h > least - above) || h / pitch > 512)
             continue;
         TexteDeLigne text;
         text.bords = calibrated.padding_v >= 0 ? 2 * calibrated.padding_v : 0;
@@ -92,23 +103,66 @@ inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
         mesures.textes[i] = std::move(text);
     }
     const auto ranges = paginate_measured_ranges(lines, config, mesures);
-    for (const Partage& p : paginate_parts(lines, config, mesures, ranges)) {
+    const auto parts = paginate_parts(lines, config, mesures, ranges);
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        const ChunkRange& r = ranges[k];
+        if (r.count == 0 || (k > 0 && r.first != ranges[k - 1].first + ranges[k - 1].count))
+            return "with texts, chunk " + std::to_string(k) + " is empty or out of order";
+        double used = 0;
+        bool headings_only = true;
+        for (std::size_t i = r.first; i < r.first + r.count; ++i) {
+            used += height(i);
+            headings_only = headings_only && is_heading(i);
+        }
+        const bool shared =
+            std::ranges::any_of(parts, [k](const Partage& p) { return p.morceau == k; });
+        if (r.count > 1 && !shared && !(used <= limites.of_chunk(k)))
+            return "with texts, chunk " + std::to_string(k) + " takes " + std::to_string(used) +
+                   " px over its limit of " + std::to_string(limites.of_chunk(k));
+        // Headings alone on their sheet: the line after them could not go on under them.
+        const std::size_t next = r.first + r.count;
+        if (!headings_only || next >= lines.size() || is_heading(next))
+            continue;
+        const auto text = mesures.textes.find(next);
+        if (text == mesures.textes.end())
+            continue;
+        // A little less room than the cut had, whose sums went in another order: a line that goes
+        // on from less would have gone on from what the cut gave it.
+        const double room = limites.of_chunk(k) - used;
+        const auto could =
+            partager(text->second,
+                     places_de_partage(limites, k, room - 1e-6 * std::max(1.0, std::abs(room))));
+        if (could && could->size() > 1)
+            return "the headings of chunk " + std::to_string(k) + " stand alone above line " +
+                   std::to_string(next) + ", which could go on under them";
+    }
+    for (const Partage& p : parts) {
         const std::string name = "the shared line " + std::to_string(p.ligne);
-        if (p.morceau >= ranges.size() || ranges[p.morceau].count != 1 ||
-            ranges[p.morceau].first != p.ligne)
-            return name + " is not alone on its chunk";
+        if (p.morceau >= ranges.size() ||
+            ranges[p.morceau].first + ranges[p.morceau].count != p.ligne + 1 ||
+            ranges[p.morceau].first + p.titres != p.ligne)
+            return name + " does not end its chunk, after its headings";
+        // The headings above it take their room on its first sheet.
+        double headings = 0;
+        for (std::size_t t = ranges[p.morceau].first; t < p.ligne; ++t) {
+            if (lines[t].type != "section")
+                return name + " follows a line that is not a heading on its chunk";
+            headings += hauteur_ligne(mesures, calibrated, lines[t].id, t);
+        }
         const TexteDeLigne& text = mesures.textes.at(p.ligne);
         std::size_t next = 0;
         for (std::size_t j = 0; j < p.parties.size(); ++j) {
             const ChunkRange& run = p.parties[j];
             if (run.first != next || run.count == 0)
                 return name + " loses or repeats text lines at part " + std::to_string(j);
-            double used = text.bords;
+            double used = j == 0 ? headings + text.bords : text.bords;
             for (std::size_t k = run.first; k < run.first + run.count; ++k)
                 used += text.hauteurs[k];
-            if (!(used <= limites.of_part(p.morceau, j)))
+            // Within a rounding of the sum taken in another order.
+            const double room = limites.of_part(p.morceau, j);
+            if (!(used <= room + 1e-6 * std::max(1.0, std::abs(room))))
                 return name + " takes " + std::to_string(used) + " px on its sheet " +
-                       std::to_string(j) + " of " + std::to_string(limites.of_part(p.morceau, j));
+                       std::to_string(j) + " of " + std::to_string(room);
             next += run.count;
         }
         if (next != text.hauteurs.size() || p.parties.size() < 2)

@@ -274,7 +274,8 @@ RenderData build_render_data(const BuildParams& params) {
             ProjectRenderData{p.code, p.name, p.manager, p.address, p.postal_code, p.city};
     }
     data.budget_category_id = params.budget_category_id;
-    data.lines = build_sections(params.lines, columns ? &*columns : nullptr, numbers, subtotals);
+    data.lines = build_sections(params.lines, columns ? &*columns : nullptr, numbers, subtotals,
+                                params.continued_section_level);
     if (params.vat_bands) {
         data.vat_bands.reserve(params.vat_bands->size());
         for (const VatBandInput& band : *params.vat_bands)

@@ -3,6 +3,7 @@
 #include "util.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace ormelis {
 
@@ -59,7 +60,8 @@ Limites limites_de_coupe(const ConfigDecoupe& calibrated, const Mesures& mesures
 
 std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites& limites,
                                                const std::function<double(std::size_t)>& height,
-                                               const std::function<bool(std::size_t)>& is_section) {
+                                               const std::function<bool(std::size_t)>& is_section,
+                                               const Partageable& shareable) {
     std::vector<std::vector<std::size_t>> closed;
     if (count == 0) {
         closed.emplace_back();
@@ -121,6 +123,15 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
             carry(run);
             continue;
         }
+        // A chunk of headings only, and a line that goes on over the next sheets: the headings
+        // stand above its first part, not alone at the foot of a sheet.
+        if (headings == open.size() && !is_section(i) && shareable &&
+            shareable(i, closed.size(), limites.of_chunk(closed.size()) - (used - h))) {
+            open.push_back(i++);
+            close();
+            used = 0;
+            continue;
+        }
         // A chunk of headings only: the last one still goes with its line.
         if (headings >= 2) {
             carry(1);
@@ -137,15 +148,29 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
 
 namespace {
 
+bool est_titre(const donnees::FlatLine& line) {
+    return line.type == "section";
+}
+
 std::vector<std::vector<std::size_t>> chunks_of(std::span<const donnees::FlatLine> lines,
                                                 const ConfigDecoupe& config,
                                                 const Mesures& mesures) {
     const ConfigDecoupe calibrated =
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
+    const Limites limites = limites_de_coupe(calibrated, mesures);
+    // A line can go on over the next sheets when the page gave its text and that text goes to
+    // more than one sheet from the room it has.
+    const auto shareable = [&](std::size_t i, std::size_t k, double room) {
+        const auto texte = mesures.textes.find(i);
+        if (texte == mesures.textes.end() || est_titre(lines[i]))
+            return false;
+        const auto parties = partager(texte->second, places_de_partage(limites, k, room));
+        return parties && parties->size() > 1;
+    };
     return decouper(
-        lines.size(), limites_de_coupe(calibrated, mesures),
+        lines.size(), limites,
         [&](std::size_t i) { return hauteur_ligne(mesures, calibrated, lines[i].id, i); },
-        [&](std::size_t i) { return lines[i].type == "section"; });
+        [&](std::size_t i) { return est_titre(lines[i]); }, shareable);
 }
 
 } // namespace
@@ -165,26 +190,47 @@ paginate_measured(std::span<const donnees::FlatLine> lines, const ConfigDecoupe&
     return out;
 }
 
-std::expected<std::vector<ChunkRange>, Obstacle>
-partager(const TexteDeLigne& texte, const std::function<double(std::size_t)>& limite) {
+std::expected<std::vector<ChunkRange>, Empechement>
+partager_en_detail(const TexteDeLigne& texte, const std::function<double(std::size_t)>& limite) {
     const auto& h = texte.hauteurs;
     std::vector<ChunkRange> parties;
     for (std::size_t debut = 0; debut < h.size();) {
-        const double place = limite(parties.size());
-        if (parties.empty() && !(place >= texte.autres))
-            return std::unexpected(Obstacle::AutresColonnes);
+        const std::size_t feuille = parties.size();
+        const double place = limite(feuille);
+        if (feuille == 0 && !(place >= texte.autres))
+            return std::unexpected(
+                Empechement{Obstacle::AutresColonnes, feuille, place, texte.autres});
         double pris = texte.bords;
         std::size_t fin = debut;
         // Equality fits, as in the cut; a NaN never does.
         while (fin < h.size() && place >= pris + h[fin])
             pris += h[fin++];
-        // Each sheet takes at least one text line, so the walk ends.
-        if (fin == debut)
-            return std::unexpected(Obstacle::LigneDeTexte);
+        // Each sheet takes at least one text line, so the walk ends. A line that would fit alone
+        // is kept out by the row's paddings and rules, not by its own height.
+        if (fin == debut) {
+            if (place >= h[debut])
+                return std::unexpected(Empechement{Obstacle::Bords, feuille, place, h[debut]});
+            return std::unexpected(Empechement{Obstacle::LigneDeTexte, feuille, place, h[debut]});
+        }
         parties.push_back({debut, fin - debut});
         debut = fin;
     }
     return parties;
+}
+
+std::expected<std::vector<ChunkRange>, Obstacle>
+partager(const TexteDeLigne& texte, const std::function<double(std::size_t)>& limite) {
+    auto parties = partager_en_detail(texte, limite);
+    if (!parties)
+        return std::unexpected(parties.error().obstacle);
+    return std::move(*parties);
+}
+
+std::function<double(std::size_t)> places_de_partage(const Limites& limites, std::size_t k,
+                                                     double premiere) {
+    return [&limites, k, premiere](std::size_t j) {
+        return j == 0 ? premiere : limites.of_part(k, j);
+    };
 }
 
 std::vector<Partage> paginate_parts(std::span<const donnees::FlatLine> lines,
@@ -196,20 +242,30 @@ std::vector<Partage> paginate_parts(std::span<const donnees::FlatLine> lines,
     const ConfigDecoupe calibrated =
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
     const Limites limites = limites_de_coupe(calibrated, mesures);
+    const auto hauteur = [&](std::size_t i) {
+        return hauteur_ligne(mesures, calibrated, lines[i].id, i);
+    };
     for (std::size_t k = 0; k < morceaux.size(); ++k) {
-        // The cut gives a line taller than its limit a chunk of its own.
-        if (morceaux[k].count != 1)
+        // The cut gives a line taller than its limit a chunk of its own, or one after the
+        // headings that go with it.
+        if (morceaux[k].count == 0 || morceaux[k].first + morceaux[k].count > lines.size())
             continue;
-        const std::size_t i = morceaux[k].first;
+        const std::size_t i = morceaux[k].first + morceaux[k].count - 1;
         const auto texte = mesures.textes.find(i);
-        if (texte == mesures.textes.end() || i >= lines.size() || lines[i].type == "section")
+        if (texte == mesures.textes.end() || est_titre(lines[i]))
             continue;
-        if (limites.of_chunk(k) >= hauteur_ligne(mesures, calibrated, lines[i].id, i))
+        double titres = 0;
+        bool que_des_titres = true;
+        for (std::size_t t = morceaux[k].first; t < i && que_des_titres; ++t) {
+            que_des_titres = est_titre(lines[t]);
+            titres += hauteur(t);
+        }
+        if (!que_des_titres || limites.of_chunk(k) >= titres + hauteur(i))
             continue;
         auto parties =
-            partager(texte->second, [&](std::size_t j) { return limites.of_part(k, j); });
+            partager(texte->second, places_de_partage(limites, k, limites.of_chunk(k) - titres));
         if (parties && parties->size() > 1)
-            out.push_back({k, i, std::move(*parties)});
+            out.push_back({k, i, std::move(*parties), i - morceaux[k].first});
     }
     return out;
 }

@@ -117,13 +117,20 @@ struct Limites {
 
 Limites limites_de_coupe(const ConfigDecoupe& calibrated, const Mesures& mesures);
 
+// Whether line `i`, laid at the foot of chunk `k` with `room` px left on its sheet by the headings
+// ahead of it, can go on over the sheets after it.
+using Partageable = std::function<bool(std::size_t i, std::size_t k, double room)>;
+
 // The cut itself, on line indices: `height(i)` is asked once per attempt, `is_section(i)` says
 // whether line i is a section heading. Always at least one chunk; every index in exactly one.
 // A chunk that holds something else never ends with headings: the whole run of headings at its
-// end moves on with the line that did not fit.
+// end moves on with the line that did not fit. A chunk of headings alone takes that line too
+// when `shareable` says it can go on over the next sheets: the headings then stand above its
+// first part, never alone at the foot of a sheet.
 std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites& limites,
                                                const std::function<double(std::size_t)>& height,
-                                               const std::function<bool(std::size_t)>& is_section);
+                                               const std::function<bool(std::size_t)>& is_section,
+                                               const Partageable& shareable = {});
 
 // The piece's lines cut into one chunk per output page: the calibrated configuration when the
 // measurements carry a calibration, each line's height by `hauteur_ligne`, and a line whose type
@@ -145,12 +152,14 @@ std::vector<ChunkRange> paginate_measured_ranges(std::span<const donnees::FlatLi
                                                  const ConfigDecoupe& config,
                                                  const Mesures& mesures);
 
-// A chunk whose one line is taller than its limit, printed over as many sheets as its text needs:
-// each sheet shows a run of the line's text lines, in order.
+// A chunk whose last line is taller than the room its limit leaves it, printed over as many
+// sheets as its text needs: each sheet shows a run of the line's text lines, in order. The lines
+// of the chunk before it are headings, which its first sheet shows above it.
 struct Partage {
     std::size_t morceau = 0;
     std::size_t ligne = 0;
     std::vector<ChunkRange> parties; // runs of text lines, one per sheet
+    std::size_t titres = 0;          // the headings just before it, on its first sheet
 
     bool operator==(const Partage&) const = default;
 };
@@ -158,17 +167,39 @@ struct Partage {
 // Why a line's text cannot be shared out between sheets.
 enum class Obstacle : unsigned char {
     LigneDeTexte,   // one line of its text alone is taller than a sheet's room
+    Bords,          // a line of its text fits a sheet's room, but not with the row's paddings
     AutresColonnes, // its other cells are taller than its first sheet's room
+};
+
+// The obstacle, the sheet of the line where it stands (0 for the first) and the figures: that
+// sheet's room and the height that did not fit it (the text line's, or the other cells').
+struct Empechement {
+    Obstacle obstacle = Obstacle::LigneDeTexte;
+    std::size_t feuille = 0;
+    double place = 0;
+    double besoin = 0;
+
+    bool operator==(const Empechement&) const = default;
 };
 
 // The text lines cut into runs, one per sheet, each as long as fits `limite(j)`, the room of
 // sheet j, with the row's paddings and rules; the first sheet also holds the row's other cells.
+[[nodiscard]] std::expected<std::vector<ChunkRange>, Empechement>
+partager_en_detail(const TexteDeLigne& texte, const std::function<double(std::size_t)>& limite);
+
 [[nodiscard]] std::expected<std::vector<ChunkRange>, Obstacle>
 partager(const TexteDeLigne& texte, const std::function<double(std::size_t)>& limite);
 
-// The chunks of `morceaux` (the cut of `lines`) whose one line is taller than the chunk's limit,
-// is not a heading and has its text in the measurements, each shared out between the sheets it
-// needs. A line whose text cannot be shared out stays whole on its sheet.
+// The room of each sheet of a line laid at the foot of chunk `k` with `premiere` px left on its
+// first sheet (its chunk's limit less the headings above it), then the rooms of the sheets that
+// continue it. Keeps a reference to `limites`.
+[[nodiscard]] std::function<double(std::size_t)> places_de_partage(const Limites& limites,
+                                                                   std::size_t k, double premiere);
+
+// The chunks of `morceaux` (the cut of `lines`) whose last line, after headings only, is taller
+// than the room the chunk's limit leaves it, is not a heading and has its text in the
+// measurements, each shared out between the sheets it needs. A line whose text cannot be shared
+// out stays whole on its sheet.
 [[nodiscard]] std::vector<Partage> paginate_parts(std::span<const donnees::FlatLine> lines,
                                                   const ConfigDecoupe& config,
                                                   const Mesures& mesures,

@@ -151,6 +151,9 @@ struct BuildParams {
     // `lines` to one page, so that every page shows whole-piece numbers and section totals.
     std::optional<std::vector<SectionNumber>> section_numbers;
     std::optional<std::vector<SectionSubtotal>> section_subtotals;
+    // The level of the section that the page's first lines continue from an earlier page (0 when
+    // they stand under no heading): they keep the indent they have under their heading.
+    std::uint64_t continued_section_level = 0;
 
     static const json::RecordDesc& json_record();
 };

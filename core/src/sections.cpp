@@ -181,7 +181,8 @@ std::vector<SectionSubtotal> level_subtotals(std::span<const FlatLine> lines) {
 std::vector<SectionRenderData> build_sections(std::span<const FlatLine> lines,
                                               const ColumnIndex* columns,
                                               std::span<const SectionNumber> numbers,
-                                              std::span<const SectionSubtotal> subtotals) {
+                                              std::span<const SectionSubtotal> subtotals,
+                                              std::uint64_t continued_level) {
     const CentsByColumn cents(columns);
     std::vector<SectionRenderData> out;
     out.reserve(
@@ -231,13 +232,15 @@ std::vector<SectionRenderData> build_sections(std::span<const FlatLine> lines,
         }
         if (open.empty()) {
             // Items before the first heading (or a page that starts inside a section) go into an
-            // untitled section, so that every item has one.
+            // untitled section, so that every item has one: at the level of the section they
+            // continue, whose indent they keep from one sheet to the next.
+            const std::uint64_t level = std::min(continued_level, max_section_level);
             SectionRenderData untitled;
-            untitled.level = 0.0;
+            untitled.level = static_cast<double>(level);
             untitled.items.reserve(items_ahead(i));
             positions.push_back(out.size());
             out.push_back(std::move(untitled));
-            open.push_back({nullptr, 0});
+            open.push_back({nullptr, level});
         }
         out[positions.back()].items.push_back(make_item(line, columns));
         const double ht = line.amount_ht.value_or(0);
@@ -255,6 +258,18 @@ std::vector<SectionRenderData> build_sections(std::span<const FlatLine> lines,
     while (!open.empty())
         close_innermost();
     return out;
+}
+
+std::vector<std::uint64_t> section_levels(std::span<const FlatLine> lines) {
+    std::vector<std::uint64_t> levels(lines.size(), 0);
+    std::uint64_t level = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // Items always go to the section opened last: the last heading's level is theirs.
+        if (is_section_line(lines[i]))
+            level = line_level(lines[i]);
+        levels[i] = level;
+    }
+    return levels;
 }
 
 } // namespace ormelis::donnees

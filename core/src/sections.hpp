@@ -31,13 +31,18 @@ std::vector<SectionNumber> number_sections(std::span<const FlatLine> lines);
 // (the section that closed last wins).
 std::vector<SectionSubtotal> level_subtotals(std::span<const FlatLine> lines);
 
-// The render data's `lines`: one entry per section line, with an untitled level-0 section in
-// front when items come before the first section line. Titles take their numbers from
-// `numbers`; totals come from `subtotals` when the section's id has a row there, else from the
-// lines given here.
+// The render data's `lines`: one entry per section line, with an untitled section in front when
+// items come before the first section line, at `continued_level` (0 unless the lines go on with
+// a section of an earlier page). Titles take their numbers from `numbers`; totals come from
+// `subtotals` when the section's id has a row there, else from the lines given here.
 std::vector<SectionRenderData> build_sections(std::span<const FlatLine> lines,
                                               const ColumnIndex* columns,
                                               std::span<const SectionNumber> numbers,
-                                              std::span<const SectionSubtotal> subtotals);
+                                              std::span<const SectionSubtotal> subtotals,
+                                              std::uint64_t continued_level = 0);
+
+// The level of the section each line stands in once the lines before it are read: that of the
+// last heading before it (its own for a heading), 0 before the first.
+std::vector<std::uint64_t> section_levels(std::span<const FlatLine> lines);
 
 } // namespace ormelis::donnees

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <tuple>
 
 namespace ormelis {
 namespace {
@@ -125,6 +126,72 @@ TEST(Pagination, CutsMeasuredHeightsIntoChunks) {
             [&](std::size_t i) { return !c.sections.empty() && c.sections[i]; });
         EXPECT_EQ(chunks, c.chunks);
     }
+}
+
+// A heading never stands alone at the foot of a sheet: when the line after it does not fit and
+// can go on over the next sheets, the heading (or the run of them) takes it into its chunk, above
+// its first part. The line is given the room that the headings leave it on that sheet. A line
+// that cannot go on keeps the old rule.
+TEST(Pagination, AHeadingGoesWithTheFirstPartOfALineSharedOut) {
+    struct Cas {
+        const char* nom;
+        std::vector<double> heights;
+        std::vector<bool> sections;
+        std::vector<std::vector<std::size_t>> chunks;
+        std::vector<std::tuple<std::size_t, std::size_t, double>> asked; // line, chunk, room
+    };
+    const Cas cas[] = {
+        {"a heading right above a note taller than a sheet",
+         {20, 10, 150},
+         {false, true, false},
+         {{0}, {1, 2}},
+         {{2, 1, 90}}},
+        {"a run of headings goes with it",
+         {20, 10, 15, 150},
+         {false, true, true, false},
+         {{0}, {1, 2, 3}},
+         {{3, 1, 75}}},
+        {"a heading at the top of the piece", {10, 150}, {true, false}, {{0, 1}}, {{1, 0, 90}}},
+        {"a line that fits a sheet alone but not under its heading",
+         {50, 10, 95},
+         {false, true, false},
+         {{0}, {1, 2}},
+         {{2, 1, 90}}},
+        {"lines that fit are not asked",
+         {20, 10, 30, 40},
+         {false, true, false, false},
+         {{0, 1, 2, 3}},
+         {}},
+        {"a heading after a line that goes on: the line alone is not asked",
+         {150, 10, 20},
+         {false, true, false},
+         {{0}, {1, 2}},
+         {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::vector<std::tuple<std::size_t, std::size_t, double>> asked;
+        const auto chunks = decouper(
+            c.heights.size(), limits(100, 100, false), [&](std::size_t i) { return c.heights[i]; },
+            [&](std::size_t i) { return c.sections[i]; },
+            [&](std::size_t i, std::size_t k, double room) {
+                asked.emplace_back(i, k, room);
+                return true;
+            });
+        EXPECT_EQ(chunks, c.chunks);
+        EXPECT_EQ(asked, c.asked);
+    }
+
+    // A line that cannot go on over the next sheets (its text unknown, or too tall for the room
+    // the heading leaves it): the heading is closed alone, as before.
+    const auto alone = decouper(
+        3, limits(100, 100, false),
+        [](std::size_t i) {
+            return std::vector{20.0, 10.0, 150.0}[i];
+        },
+        [](std::size_t i) { return i == 1; },
+        [](std::size_t, std::size_t, double) { return false; });
+    EXPECT_EQ(alone, (std::vector<std::vector<std::size_t>>{{0}, {1}, {2}}));
 }
 
 TEST(Pagination, MeasuredBudgetLowersTheLimits) {
@@ -355,6 +422,63 @@ TEST(Partage, SeulLaLignePlusHauteQueSaFeuilleSePartage) {
     n.textes[0] = texte(41, 12, 8);
     EXPECT_EQ(paginate_parts(seule, config, n, paginate_measured_ranges(seule, config, n)),
               (std::vector<Partage>{{0, 0, {{0, 7}, {7, 16}, {23, 16}, {39, 2}}}}));
+}
+
+// Under the headings that go with it, a line's first sheet has their room less: its text is cut
+// from what is left, its next sheets from their own room.
+TEST(Partage, LesTitresAuDessusPrennentLeurPlaceSurLaPremiereFeuille) {
+    ConfigDecoupe config;
+    config.first_page_max_height = 200;
+    config.other_pages_max_height = 200;
+    const std::vector<donnees::FlatLine> lignes = {
+        flat_line("a", "line"), flat_line("titre", "section"), flat_line("note", "text")};
+    Mesures m;
+    m.rendues = {{"a", 30}, {"titre", 20}, {"note", 500}};
+    m.textes[2] = texte(41, 12, 8); // 8 + 41 × 12 = 500
+    const auto morceaux = paginate_measured_ranges(lignes, config, m);
+    ASSERT_EQ(morceaux, (std::vector<ChunkRange>{{0, 1}, {1, 2}}));
+    // 200 − 20 px hold 14 lines of 12 px and the row's 8, the next sheets 16.
+    EXPECT_EQ(paginate_parts(lignes, config, m, morceaux),
+              (std::vector<Partage>{{1, 2, {{0, 14}, {14, 16}, {30, 11}}, 1}}));
+
+    // Its text unknown, the heading stays alone at the foot of its sheet, as before.
+    m.textes.clear();
+    EXPECT_EQ(paginate_measured_ranges(lignes, config, m),
+              (std::vector<ChunkRange>{{0, 1}, {1, 1}, {2, 1}}));
+}
+
+// Why a text cannot be shared out, with the sheet where it stops and its figures: a line taller
+// than the room, the row's paddings that leave no room for a line that would fit alone, a next
+// sheet with less room, other cells taller than the first sheet.
+TEST(Partage, CeQuiEmpecheDePartagerEstDitAvecSesChiffres) {
+    const auto limites = [](std::vector<double> l) {
+        return [l](std::size_t j) { return l[std::min(j, l.size() - 1)]; };
+    };
+    struct Cas {
+        const char* nom;
+        TexteDeLigne texte;
+        std::vector<double> limites;
+        Empechement empechement;
+    };
+    const Cas cas[] = {
+        {"a text line taller than a sheet",
+         texte(3, 200),
+         {100},
+         {Obstacle::LigneDeTexte, 0, 100, 200}},
+        {"the paddings leave no room", texte(3, 12, 95), {100}, {Obstacle::Bords, 0, 100, 12}},
+        {"the next sheet has less room",
+         texte(10, 12),
+         {100, 10},
+         {Obstacle::LigneDeTexte, 1, 10, 12}},
+        {"other cells too tall", texte(5, 10, 4, 60), {40}, {Obstacle::AutresColonnes, 0, 40, 60}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto detail = partager_en_detail(c.texte, limites(c.limites));
+        ASSERT_FALSE(detail.has_value());
+        EXPECT_EQ(detail.error(), c.empechement);
+        EXPECT_EQ(partager(c.texte, limites(c.limites)), std::unexpected(c.empechement.obstacle));
+    }
 }
 
 } // namespace

@@ -255,5 +255,32 @@ TEST(Sections, SharedIdsTakeTheFirstNumberAndTheLastClosedTotals) {
     EXPECT_EQ(sections[1].amount_ht, "3,00\u00A0€");
 }
 
+// A page that starts inside a section keeps that section's level for its first items: a note
+// stays as far in from the edge on the sheet after its heading's as on it. A heading of that
+// level or above closes the untitled section, a deeper one nests in it.
+TEST(Sections, APageThatGoesOnWithASectionKeepsItsLevel) {
+    FlatLine note;
+    note.type = "text";
+    note.label = "Suite";
+    const std::vector<FlatLine> lines = {
+        note,         priced(10, 12),         heading("d", "Sous-lot", 3),
+        priced(5, 6), heading("e", "Lot", 1), priced(1, 1)};
+    const auto sections = build_sections(lines, nullptr, {}, {}, 2);
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_EQ(sections[0].section, "");
+    EXPECT_EQ(sections[0].level, 2.0);
+    EXPECT_EQ(sections[0].items.size(), 2u);
+    EXPECT_EQ(sections[1].level, 3.0);
+    EXPECT_EQ(sections[2].level, 1.0);
+    // Absent, the page's first items stand under no heading, at level 0; a level past the
+    // deepest is the deepest.
+    EXPECT_EQ(build_sections(lines, nullptr, {}, {})[0].level, 0.0);
+    EXPECT_EQ(build_sections(lines, nullptr, {}, {}, 1'000'000)[0].level, 64.0);
+
+    // The level each line stands in: the last heading's before it, its own for a heading.
+    EXPECT_EQ(section_levels(lines), (std::vector<std::uint64_t>{0, 0, 3, 3, 1, 1}));
+    EXPECT_TRUE(section_levels({}).empty());
+}
+
 } // namespace
 } // namespace ormelis::donnees

@@ -84,6 +84,98 @@ const dessousDesRangees = (t, derniere) => {
   return h;
 };
 
+// How far a cell's content reaches past [gauche, droite] sideways (its own box, within the
+// element's), fractional pixels kept, and why: 'caractere' when the character that does is wider
+// than the cell's own room for text (no break can help it), 'cadre' when the cell itself lies
+// past its element's box, 'texte' otherwise. The text as a whole first; character by character
+// only when it seems to reach past: the blanks that end a wrapped line of a note hang past the
+// edge and are not drawn.
+const plageCase = document.createRange();
+const horsDeCase = (td, gauche, droite) => {
+  const r = td.getBoundingClientRect();
+  const g = Math.max(r.left, gauche);
+  const d = Math.min(r.right, droite);
+  plageCase.selectNodeContents(td);
+  const tout = plageCase.getBoundingClientRect();
+  if (tout.width === 0 || (tout.left >= g - 0.01 && tout.right <= d + 0.01)) return null;
+  const s = getComputedStyle(td);
+  const place = r.width - nombre(s.paddingLeft) - nombre(s.paddingRight) -
+    nombre(s.borderLeftWidth) - nombre(s.borderRightWidth);
+  let pire = null;
+  const marcheur = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
+  for (let n = marcheur.nextNode(); n; n = marcheur.nextNode()) {
+    const t = n.data;
+    for (let i = 0; i < t.length; ++i) {
+      if (/\s/.test(t[i])) continue;
+      // A character outside the basic plane is two code units and one box.
+      const fin = t.charCodeAt(i) >= 0xd800 && t.charCodeAt(i) <= 0xdbff ? i + 2 : i + 1;
+      plageCase.setStart(n, i);
+      plageCase.setEnd(n, Math.min(fin, t.length));
+      for (const b of plageCase.getClientRects()) {
+        const hors = Math.max(b.right - d, g - b.left);
+        if (!(hors > 0.01) || (pire && pire.depassement >= hors)) continue;
+        const raison = r.left < gauche - 0.01 || r.right > droite + 0.01 ? 'cadre'
+          : b.width > place + 0.01 ? 'caractere' : 'texte';
+        pire = { depassement: hors, raison };
+      }
+      i = fin - 1;
+    }
+  }
+  return pire;
+};
+
+// The header of the column a cell starts at, in its table's first header row.
+const enTeteDe = (td) => {
+  const t = td.closest('table');
+  const entete = t && t.tHead && t.tHead.rows.length > 0 ? t.tHead.rows[0] : null;
+  if (!entete) return null;
+  let colonne = 0;
+  for (const c of td.parentElement.cells) {
+    if (c === td) break;
+    colonne += c.colSpan;
+  }
+  let vue = 0;
+  for (const th of entete.cells) {
+    if (vue === colonne) {
+      const toutes = Array.from(entete.cells).reduce((n, c) => n + c.colSpan, 0);
+      return { colonne: th.textContent.trim(), toutes: td.colSpan >= toutes };
+    }
+    vue += th.colSpan;
+  }
+  return null;
+};
+
+// The cell of a sheet's tables whose content reaches furthest past its own box sideways: its
+// row's line, its column and why; null when every cell holds its content.
+const debordDe = (page) => {
+  let pire = null;
+  const boites = page.querySelectorAll('[data-element-type="linesTable"], ' +
+    '[data-element-type="quoteLinesTable"], [data-element-type="invoiceLinesTable"], ' +
+    '[data-element-type="dataTable"]');
+  for (const boite of boites) {
+    const b = boite.getBoundingClientRect();
+    for (const t of boite.querySelectorAll('table')) {
+      for (const corps of t.tBodies) {
+        for (const tr of corps.rows) {
+          for (const td of tr.cells) {
+            const hors = horsDeCase(td, b.left, b.right);
+            if (hors === null || (pire && pire.depassement >= hors.depassement)) continue;
+            const entete = enTeteDe(td);
+            pire = {
+              ligne: tr.getAttribute('data-line-id'),
+              colonne: entete ? entete.colonne : null,
+              toutes: entete ? entete.toutes : false,
+              donnees: boite.getAttribute('data-element-type') === 'dataTable',
+              ...hors,
+            };
+          }
+        }
+      }
+    }
+  }
+  return pire;
+};
+
 // Every sheet that shows lines: the room its lines tables leave to rows (from the top of the
 // first row down to the lowest the box may reach, the bottom margin or the footer, less what the
 // box draws under its rows), and the check: every row wholly inside its element's box and above
@@ -134,6 +226,7 @@ pages.forEach((page, index) => {
     place,
     depassement,
     ligne,
+    debord: debordDe(page),
   });
 });
 
@@ -337,8 +430,9 @@ const partagees = DEMANDE.partagees ?? [];
 for (const p of partagees) {
   const page = document.querySelector(
     '.page-preview[data-ligne="' + p.ligne + '"][data-partie="0"]');
+  // Its row is the last of its first sheet: the headings that go with it stand above.
   const corps = page ? corpsDe(page) : null;
-  const modele = corps && corps.rows.length > 0 ? corps.rows[0] : null;
+  const modele = corps && corps.rows.length > 0 ? corps.rows[corps.rows.length - 1] : null;
   const k = modele ? Array.from(modele.cells).findIndex((td) => td.textContent === p.debut) : -1;
   if (k < 0) continue;
   const t = corps.parentElement;

@@ -64,6 +64,8 @@ json::Value coupee(double depassement, std::optional<int> morceau = 0) {
 struct BranchementRotative {
     PontFactice* pont = nullptr;
     std::optional<presse::LimitesPresse> limites;
+    // Where the print screen counts the rows it lays out, when the test reads it.
+    std::optional<plateforme::LignesAImprimer> lignes{};
     bool operator==(const BranchementRotative&) const = default;
 };
 
@@ -72,6 +74,8 @@ ui::Node AvecFaux(ui::Scope& s, const BranchementRotative& b) {
     ui::provide_context(s, essai::sources_en_memoire());
     if (b.limites)
         ui::provide_context(s, *b.limites);
+    if (b.lignes)
+        ui::provide_context(s, *b.lignes);
     return ui::component(presse::Rotative);
 }
 
@@ -84,10 +88,11 @@ protected:
     PontFactice pont;
 
     void imprimer(std::string_view modele, std::string_view piece,
-                  std::optional<presse::LimitesPresse> limites = std::nullopt) {
+                  std::optional<presse::LimitesPresse> limites = std::nullopt,
+                  std::optional<plateforme::LignesAImprimer> lignes = std::nullopt) {
         essai::piece_en_memoire().modele = std::string(modele);
         essai::piece_en_memoire().donnees = essai::piece_de(piece);
-        renderer.mount(ui::component(AvecFaux, BranchementRotative{&pont, limites}));
+        renderer.mount(ui::component(AvecFaux, BranchementRotative{&pont, limites, lignes}));
         settle();
     }
 
@@ -413,6 +418,27 @@ TEST_F(Convergence, UneNotePlusHauteQueSaFeuilleSePartage) {
     EXPECT_EQ(textes[1].find("L6"), std::string::npos) << textes[1];
     EXPECT_EQ(texte_de("p"), "3 lignes, 4 pages de corps — budgets mesurés dans le navigateur, "
                              "découpe par le cœur Talvo.");
+}
+
+// The sheets of a shared note lay its text out again, line by line: the rows that the print
+// screen's limits count are the piece's lines, then, once the cut shares the note out over two
+// sheets, each of its ten text lines once more.
+TEST_F(Convergence, UneLignePartageeCompteSesLignesDeTexte) {
+    pont.mesures = {echantillon_avec_note(), feuilles_avec_note({{0, 7}, {7, 10}})};
+    const plateforme::LignesAImprimer lignes;
+    imprimer(modele_avec_table, avec_une_longue_note, std::nullopt, lignes);
+    ASSERT_EQ(pont.publications().size(), 2u);
+    EXPECT_EQ(*lignes.nombre, std::optional<std::size_t>(3 + 10));
+
+    // Without a line shared out, the piece's lines alone.
+    renderer.unmount();
+    settle();
+    pont = PontFactice{};
+    pont.mesures = {json_de(mesures_a)};
+    const plateforme::LignesAImprimer cinq;
+    imprimer(modele_avec_table, cinq_lignes, std::nullopt, cinq);
+    ASSERT_EQ(pont.publications().size(), 2u);
+    EXPECT_EQ(*cinq.nombre, std::optional<std::size_t>(6));
 }
 
 // How a note taller than its sheet ends when something goes wrong: a part that the check finds

@@ -112,6 +112,124 @@ json::Value piece_aux_longues_references() {
     return piece;
 }
 
+// The demonstration quote as it is, read from the stand-in's papers.
+json::Value devis_de_demonstration() {
+    return json::parse(essai::contenu_fichier(donnees_de_la_maison() / "demo-devis.json")).value();
+}
+
+// Words wider than their cell, as suppliers and clients write them, in the demonstration quote.
+struct MotsLongs {
+    std::string lien_designation; // a supplier's link of 86 digits in INS-01's designation
+    std::string lien_note;        // a link of 250 characters with underscores, in a note
+    std::string mot_note;         // a note of one word of 3,000 characters
+    std::string reference;        // a reference of 36 characters, in INS-02
+};
+
+MotsLongs mots_longs() {
+    MotsLongs m;
+    m.lien_designation = "https://fournisseur.example/fiche/";
+    for (int i = 0; i < 86; ++i)
+        m.lien_designation += static_cast<char>('0' + (i * 7 + 3) % 10);
+    m.lien_note =
+        "https://documents.fournisseur.example/notices/notice_de_pose_et_d_entretien_"
+        "du_receveur_extra_plat_90_x_140_en_resine_minerale_version_du_le_12_mars_2025.pdf"
+        "?jeton=";
+    for (int i = 0; m.lien_note.size() < 250; ++i)
+        m.lien_note += "0123456789abcdef"[(i * 5 + 1) % 16];
+    // Letters in runs that never repeat within a few hundred characters: a part printed twice, or
+    // one lost, shows.
+    for (int i = 0; m.mot_note.size() < 3000; ++i)
+        m.mot_note += fmt::format("{}{:03}", static_cast<char>('A' + i % 26), i);
+    m.mot_note.resize(3000);
+    m.reference = "REF0123456789ABCDEFGHIJKLMNOPQRSTUVW";
+    return m;
+}
+
+// The demonstration quote with the long words above: the designation's link, the note's link
+// added to the note under the load-bearing wall, the note of one word after the paint lot's.
+json::Value devis_aux_mots_longs() {
+    auto piece = devis_de_demonstration();
+    const auto m = mots_longs();
+    auto& lignes = piece["lines"];
+    for (auto& l : lignes) {
+        const auto id = l["id"].get<std::string>();
+        if (id == "l-001")
+            l["label"] = "Voir " + m.lien_designation;
+        else if (id == "l-002")
+            l["reference"] = m.reference;
+        else if (id == "l-012")
+            l["label"] = l["label"].get<std::string>() + " Notice : " + m.lien_note;
+    }
+    for (std::size_t i = 0; i < lignes.size(); ++i)
+        if (lignes[i]["id"] == "l-051") {
+            lignes.insert(lignes.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                          json::Value{{"id", "note-mot-long"},
+                                      {"type", "freeText"},
+                                      {"label", m.mot_note},
+                                      {"depth", 1}});
+            break;
+        }
+    return piece;
+}
+
+// A heading of the third level right above a note taller than a sheet, after the twentieth line
+// of a 50-line piece: the heading stands above the note's first part, never alone at a sheet's
+// foot.
+json::Value piece_au_titre_sur_la_note() {
+    auto piece = piece_a_la_longue_note(2500);
+    auto& lignes = piece["lines"];
+    lignes.insert(lignes.begin() + 20, json::Value{{"id", "titre-note"},
+                                                   {"type", "section"},
+                                                   {"label", "T-90000 Notice de pose"},
+                                                   {"depth", 2}});
+    return piece;
+}
+
+// Nine lines: a heading of the second level, four priced lines whose designations take nine and
+// ten lines of their column, a note of 152 words, three priced lines. The designations bring the
+// note to the foot of the first sheet of lines, where under its heading's indent (23 px) it is one
+// line of text taller than it is without it (160 px, 148 px): when a sheet that went on with a
+// section lost its level's indent, the note fitted there once moved on, came back, no longer
+// fitted, and the cut never settled ("change encore d'une passe à l'autre (148 px, puis 160
+// px)"). Its designations' words are numbered on from one line to the next, so that each is
+// found once.
+constexpr int mots_des_designations[] = {52, 52, 48, 48};
+
+json::Value devis_de_neuf_lignes() {
+    auto piece = devis_de_demonstration();
+    json::Value lignes = json::Value::array();
+    lignes.push_back(
+        {{"id", "s-neuf"}, {"type", "section"}, {"label", "T-00001 Salle d'eau"}, {"depth", 2}});
+    const auto designations = mots_numerotes('D', 200);
+    std::size_t suivant = 0;
+    const auto prix = [&](int n, int mots) {
+        std::string designation = "Fourniture et pose d'un receveur de douche extra-plat";
+        for (int k = 0; k < mots; ++k)
+            designation += ' ' + designations.at(suivant++);
+        lignes.push_back({{"id", fmt::format("p{}", n)},
+                          {"type", "line"},
+                          {"reference", fmt::format("R-0000{}", n)},
+                          {"label", designation},
+                          {"depth", 3},
+                          {"unit", {{"label", "u"}}},
+                          {"quantity", n},
+                          {"unitPrice", 45000},
+                          {"vat", {{"rate", 0.1}}},
+                          {"amountHt", 45000 * n},
+                          {"amountInclTaxes", 49500 * n}});
+    };
+    for (int n = 1; n <= 4; ++n)
+        prix(n, mots_des_designations[n - 1]);
+    lignes.push_back({{"id", "note-neuf"},
+                      {"type", "text"},
+                      {"label", "N-00001 " + bout_a_bout(mots_numerotes('W', 152))},
+                      {"depth", 3}});
+    for (int n = 5; n <= 7; ++n)
+        prix(n, 0);
+    piece["lines"] = std::move(lignes);
+    return piece;
+}
+
 // A line shared out between sheets, as a test expects it: its id and its words.
 struct LignePartagee {
     std::string id;
@@ -169,6 +287,9 @@ protected:
         ajouter("NOTE-2500", piece_a_la_longue_note(2500));
         ajouter("NOTE-JUSTE", piece_a_la_longue_note(mots_juste_sous_une_feuille));
         ajouter("LIGNES-HAUTES", piece_aux_lignes_plus_hautes());
+        ajouter("MOTS-LONGS", devis_aux_mots_longs());
+        ajouter("TITRE-NOTE", piece_au_titre_sur_la_note());
+        ajouter("NEUF-LIGNES", devis_de_neuf_lignes());
         std::ofstream(dossier / "foyer.json") << json::write_compact(foyer);
 
         maison = std::make_unique<essai::MaisonLancee>(std::vector<std::string>{
@@ -653,6 +774,198 @@ TEST_F(PresseGeneree, LesPapiersDeLaMaisonSansBlocCoupe) {
             return coupes;)");
         EXPECT_EQ(coupes, json::Value::array()) << coupes;
         EXPECT_EQ(page("return window.__ormelis.converge;"), true);
+        renderer->unmount();
+        laisser_passer();
+    }
+}
+
+// The text of a PDF without its blanks: a word broken over lines of its cell reads whole again.
+std::string sans_blancs(std::string_view texte) {
+    std::string t;
+    for (char c : texte)
+        if (c != ' ' && c != '\n' && c != '\f' && c != '\r' && c != '\t')
+            t += c;
+    return t;
+}
+
+std::size_t occurrences(std::string_view dans, std::string_view quoi) {
+    std::size_t n = 0;
+    for (auto p = dans.find(quoi); p != std::string_view::npos; p = dans.find(quoi, p + 1))
+        ++n;
+    return n;
+}
+
+// One word of the PDF as poppler boxes it, in millimetres, with its sheet.
+struct MotPlace {
+    int feuille = 0;
+    double gauche = 0, haut = 0, droite = 0, bas = 0;
+    std::string texte;
+};
+
+std::vector<MotPlace> mots_places(const std::string& boites) {
+    std::vector<MotPlace> mots;
+    const std::regex mot(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    const auto mm = [](const std::ssub_match& pt) { return std::stod(pt.str()) / 72 * 25.4; };
+    int feuille = 0;
+    std::size_t debut = 0;
+    for (std::size_t page; (page = boites.find("<page ", debut)) != std::string::npos;) {
+        ++feuille;
+        const auto fin = boites.find("</page>", page);
+        const auto bloc = boites.substr(page, fin - page);
+        for (std::sregex_iterator it(bloc.begin(), bloc.end(), mot), n; it != n; ++it)
+            mots.push_back(
+                {feuille, mm((*it)[1]), mm((*it)[2]), mm((*it)[3]), mm((*it)[4]), (*it)[5].str()});
+        debut = fin;
+    }
+    return mots;
+}
+
+// No two words of one printed line of the lines tables (28 to 206 mm down the sheet) over each
+// other, and none past the table's right edge (198 mm): a word too wide for its cell runs over
+// its neighbours or off the sheet.
+void verifier_mots_a_leur_place(const std::vector<MotPlace>& mots) {
+    std::vector<const MotPlace*> du_tableau;
+    for (const auto& m : mots)
+        if (m.haut >= 28 && m.bas <= 206)
+            du_tableau.push_back(&m);
+    ASSERT_FALSE(du_tableau.empty());
+    std::size_t fautes = 0;
+    for (std::size_t a = 0; a < du_tableau.size(); ++a) {
+        const auto& x = *du_tableau[a];
+        if (x.droite > 198.5 && ++fautes <= 10)
+            ADD_FAILURE() << x.texte << " past the table's edge on sheet " << x.feuille << " at "
+                          << x.droite << " mm";
+        for (std::size_t b = a + 1; b < du_tableau.size(); ++b) {
+            const auto& y = *du_tableau[b];
+            if (y.feuille != x.feuille)
+                break;
+            // On one printed line: their heights overlap by more than half the smaller one.
+            const double vertical = std::min(x.bas, y.bas) - std::max(x.haut, y.haut);
+            if (!(vertical > 0.5 * std::min(x.bas - x.haut, y.bas - y.haut)))
+                continue;
+            const double horizontal = std::min(x.droite, y.droite) - std::max(x.gauche, y.gauche);
+            if (horizontal > 0.1 && ++fautes <= 10)
+                ADD_FAILURE() << x.texte << " over " << y.texte << " on sheet " << x.feuille
+                              << " by " << horizontal << " mm";
+        }
+    }
+    EXPECT_EQ(fautes, 0u);
+}
+
+// Words wider than their cell break inside it, in print: a supplier's link in a designation, a
+// link with underscores and a word of 3,000 characters in notes, a reference of 36 characters.
+// Each is printed once, whole and in order, inside the table, over no other word; the lines
+// around them print as they are. In the same session, a heading above a note taller than a sheet
+// stands on the note's first sheet, and a short quote whose note once changed its indent with
+// its sheet prints every word once.
+TEST_F(PresseGeneree, ChaqueMotSurLePapierUneFoisEtDansSaCase) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    {
+        SCOPED_TRACE("MOTS-LONGS");
+        const auto pdf = telechargements / "MOTS-LONGS.pdf";
+        ASSERT_EQ(imprimer("MOTS-LONGS"), "PDF enregistré : " + pdf.string());
+        const auto rapport = page("return window.__ormelis;");
+        EXPECT_EQ(rapport["converge"], true);
+        for (const auto& verdict : rapport["controle"])
+            EXPECT_EQ(verdict["entiere"], true) << verdict;
+
+        const auto texte = sans_blancs(sortie_de("pdftotext", {"-raw", pdf.string(), "-"}));
+        const auto m = mots_longs();
+        for (const auto& mot : {"Voir" + m.lien_designation, m.lien_note, m.mot_note, m.reference})
+            EXPECT_EQ(occurrences(texte, mot), 1u) << mot.substr(0, 60);
+        // The lines around them as they are: every other reference and text once.
+        const auto piece = devis_aux_mots_longs();
+        for (const auto& l : piece["lines"]) {
+            const auto id = l["id"].get<std::string>();
+            if (id == "l-001" || id == "l-002" || id == "l-012" || id == "note-mot-long")
+                continue;
+            if (l.contains("reference")) {
+                EXPECT_GE(occurrences(texte, l["reference"].get<std::string>()), 1u) << id;
+            }
+            EXPECT_GE(occurrences(texte, sans_blancs(l["label"].get<std::string>())), 1u) << id;
+        }
+        // INS-01's reference and amounts stand beside its link, over none of it (below).
+        EXPECT_EQ(occurrences(texte, "INS-01"), 1u);
+        verifier_mots_a_leur_place(
+            mots_places(sortie_de("pdftotext", {"-bbox", pdf.string(), "-"})));
+        renderer->unmount();
+        laisser_passer();
+    }
+    {
+        SCOPED_TRACE("TITRE-NOTE");
+        verifier_lignes_partagees("TITRE-NOTE", piece_au_titre_sur_la_note(),
+                                  {{"note-longue", mots_numerotes('N', 2500)}});
+        // The heading and the note's first part share their chunk: the heading is not the last
+        // of any.
+        const auto rapport = page("return window.__ormelis;");
+        bool ensemble = false;
+        for (const auto& morceau : rapport["decoupage"]) {
+            ASSERT_FALSE(morceau.empty());
+            EXPECT_NE(morceau.back(), "titre-note") << "alone at the foot of a sheet: " << morceau;
+            ensemble = ensemble || (morceau.size() >= 2 && morceau.back() == "note-longue" &&
+                                    morceau[morceau.size() - 2] == "titre-note");
+        }
+        EXPECT_TRUE(ensemble) << rapport["decoupage"];
+        renderer->unmount();
+        laisser_passer();
+    }
+    {
+        SCOPED_TRACE("NEUF-LIGNES");
+        const auto pdf = telechargements / "NEUF-LIGNES.pdf";
+        ASSERT_EQ(imprimer("NEUF-LIGNES"), "PDF enregistré : " + pdf.string());
+        const auto rapport = page("return window.__ormelis;");
+        EXPECT_EQ(rapport["converge"], true);
+        // The note starts the second sheet of lines: the piece still puts it where its indent
+        // decides between the two.
+        EXPECT_EQ(rapport["decoupage"],
+                  json::parse(R"([["s-neuf","p1","p2","p3","p4"],["note-neuf","p5","p6","p7"]])")
+                      .value());
+        const auto texte = sortie_de("pdftotext", {"-raw", pdf.string(), "-"});
+        std::istringstream flux(texte);
+        std::vector<std::string> vus;
+        for (std::string mot; flux >> mot;)
+            if (std::regex_search(mot, std::regex("[DW]\\d{4}$")) || mot.starts_with("R-0000") ||
+                mot.starts_with("T-0000") || mot.starts_with("N-0000"))
+                vus.push_back(mot);
+        std::vector<std::string> attendus = {"T-00001"};
+        const auto designations = mots_numerotes('D', 200);
+        auto designation = designations.begin();
+        for (int n = 1; n <= 4; ++n) {
+            attendus.push_back(fmt::format("R-0000{}", n));
+            attendus.insert(attendus.end(), designation,
+                            designation + mots_des_designations[n - 1]);
+            designation += mots_des_designations[n - 1];
+        }
+        attendus.emplace_back("N-00001");
+        for (auto& mot : mots_numerotes('W', 152))
+            attendus.push_back(mot);
+        for (int n = 5; n <= 7; ++n)
+            attendus.push_back(fmt::format("R-0000{}", n));
+        EXPECT_EQ(vus, attendus);
+    }
+}
+
+// The text and the sheets of a piece printed before words could break inside their cell, kept in
+// web/tests/donnees/avant: a piece without long words or lines taller than a sheet prints the
+// same. ORMELIS_ESSAI_ECRIRE_AVANT=1 writes them again from the build under test.
+TEST_F(PresseGeneree, SansMotLongNiLigneHauteLeMemePdfQuAvant) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    const auto avant = fs::path(ORMELIS_WEB_ASSETS).parent_path() / "tests" / "donnees" / "avant";
+    const char* ecrire = std::getenv("ORMELIS_ESSAI_ECRIRE_AVANT");
+    for (const std::string id : {"DEV-2025-0142", "FAC-2025-0318", "AV-2025-0021"}) {
+        SCOPED_TRACE(id);
+        const auto pdf = telechargements / (id + ".pdf");
+        ASSERT_EQ(imprimer(id), "PDF enregistré : " + pdf.string());
+        const auto vu = fmt::format("{} feuilles\n{}", pages_de(pdf),
+                                    sortie_de("pdftotext", {"-raw", pdf.string(), "-"}));
+        const auto fichier = avant / (id + ".txt");
+        if (ecrire != nullptr && std::string_view(ecrire) == "1") {
+            fs::create_directories(avant);
+            std::ofstream(fichier, std::ios::binary) << vu;
+        } else {
+            EXPECT_EQ(vu, essai::contenu_fichier(fichier));
+        }
         renderer->unmount();
         laisser_passer();
     }

@@ -89,6 +89,8 @@ struct Branchement {
     // The demonstration held in memory unless given.
     const presse::SourcesPiece* sources = nullptr;
     std::optional<presse::LimitesPresse> limites{};
+    // The press's print view unless given.
+    ui::Node (*vue)(ui::Scope&) = nullptr;
     bool operator==(const Branchement&) const = default;
 };
 
@@ -97,7 +99,10 @@ ui::Node AvecFaux(ui::Scope& s, const Branchement& b) {
     ui::provide_context(s, b.sources ? *b.sources : essai::sources_en_memoire());
     if (b.limites)
         ui::provide_context(s, *b.limites);
-    ui::provide_context(s, reglages_de_test());
+    auto reglages = reglages_de_test();
+    if (b.vue != nullptr)
+        reglages.vue = b.vue;
+    ui::provide_context(s, reglages);
     return monter_impression("devis 12.pdf", b.retour);
 }
 
@@ -213,9 +218,10 @@ protected:
     }
 
     void monter(const presse::SourcesPiece* sources = nullptr,
-                std::optional<presse::LimitesPresse> limites = std::nullopt) {
+                std::optional<presse::LimitesPresse> limites = std::nullopt,
+                ui::Node (*vue)(ui::Scope&) = nullptr) {
         auto retour = ui::Callback<>(std::function<void()>([this] { ++retours; }));
-        renderer.mount(ui::component(AvecFaux, Branchement{&pont, retour, sources, limites}));
+        renderer.mount(ui::component(AvecFaux, Branchement{&pont, retour, sources, limites, vue}));
         settle();
     }
 
@@ -851,6 +857,68 @@ TEST_F(EcranImpression, LaLimiteDeLaPreuveCroitAvecLaPiece) {
     EXPECT_EQ(code_de_fin, 1);
     EXPECT_EQ(limite_preuve.attentes,
               (std::vector<std::chrono::milliseconds>{limite_de_test, 30 * 100ms}));
+}
+
+// A print view that only counts the rows it lays out, as the press does: the test counts more
+// when it will, as a cut that shares a line out over sheets does.
+std::optional<LignesAImprimer> rangees_comptees;
+
+ui::Node VueQuiCompte(ui::Scope& s) {
+    rangees_comptees = ui::try_use_context<LignesAImprimer>(s);
+    if (rangees_comptees && !*rangees_comptees->nombre)
+        *rangees_comptees->nombre = 30;
+    return ui::el("main");
+}
+
+// The limits grow with the rows the print view lays out, counted when each wait ends: a piece of
+// 30 lines adds 30 parts once the fixed part has passed; a cut that then shares a note out over
+// sheets (500 text lines more) adds 500 more once those have passed, once; the messages name the
+// whole limit. The self-test's limit alike, by its own part per row.
+TEST_F(EcranImpression, LesLimitesCroissentAvecLesRangeesDUneLignePartagee) {
+    Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
+    rangees_comptees.reset();
+    // The print view never publishes: the look at its outcome never answers.
+    pont.bloquer_autres = [](const std::string& script) { return script == lecture; };
+    ::testing::internal::CaptureStderr();
+    monter(nullptr, std::nullopt, VueQuiCompte);
+    ASSERT_TRUE(rangees_comptees);
+    EXPECT_EQ(limite_vue.attentes, std::vector<std::chrono::milliseconds>{mise_en_page_de_test});
+    EXPECT_EQ(limite_preuve.attentes, std::vector<std::chrono::milliseconds>{limite_de_test});
+
+    limite_vue.ouvrir();
+    limite_preuve.ouvrir();
+    settle();
+    EXPECT_EQ(limite_vue.attentes, (std::vector<std::chrono::milliseconds>{
+                                       mise_en_page_de_test, 30 * mise_en_page_par_ligne_de_test}));
+    EXPECT_EQ(limite_preuve.attentes,
+              (std::vector<std::chrono::milliseconds>{limite_de_test, 30 * 100ms}));
+
+    *rangees_comptees->nombre = 530;
+    limite_vue.ouvrir();
+    limite_preuve.ouvrir();
+    settle();
+    EXPECT_EQ(limite_vue.attentes, (std::vector<std::chrono::milliseconds>{
+                                       mise_en_page_de_test, 30 * mise_en_page_par_ligne_de_test,
+                                       500 * mise_en_page_par_ligne_de_test}));
+    EXPECT_EQ(limite_preuve.attentes,
+              (std::vector<std::chrono::milliseconds>{limite_de_test, 30 * 100ms, 500 * 100ms}));
+    EXPECT_EQ(statut().second, "Mise en page…");
+    EXPECT_FALSE(code_de_fin);
+
+    // No more rows: each limit passes at the end of its wait, and says how long it was.
+    limite_vue.passee = true;
+    limite_vue.ouvrir();
+    settle();
+    EXPECT_EQ(statut().second, "la mise en page ne s'est pas terminée dans le délai (541 s)");
+    EXPECT_EQ(limite_vue.attentes.size(), 3u);
+    limite_preuve.passee = true;
+    limite_preuve.ouvrir();
+    settle();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (60 s) : la mise "
+              "en page ne s'est pas terminée dans le délai (541 s)\n");
+    EXPECT_EQ(code_de_fin, 1);
+    EXPECT_EQ(limite_preuve.attentes.size(), 3u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The lines taller than a sheet, on the program's side: which rows' text the press takes for a
 // line's, the copies each sheet of a shared line shows, the proof that the sheets read the whole
 // text in order, and how a refusal names its line.
+#include "plateforme/ecran_impression.hpp"
 #include "presse/partage.hpp"
 #include "presse/refus.hpp"
 
@@ -124,6 +125,64 @@ TEST(Refus, LeNomDUneLigne) {
               "la ligne 3 (« Imperméabilisationhydrofugeanticondensat… »)");
     EXPECT_EQ(nom_de_ligne(lignes, 3), "la ligne 4 (« R-7 »)");
     EXPECT_EQ(nom_de_ligne(lignes, 4), "la ligne 5");
+}
+
+// A refusal names its true cause: a cell too narrow for one of its characters names the line and
+// its column; a note under its heading whose first sheet, or whose next one, has less room than
+// a line of its text says so with the figures, and so do the row's paddings when they leave no
+// room for a line that would fit; a line of text taller than a whole sheet keeps its sentence.
+TEST(Refus, LaVraieCause) {
+    const std::vector<donnees::FlatLine> lignes = {
+        ligne_lue(R"({"id":"a","type":"line","reference":"REF0123456789","label":"Pose"})"),
+        ligne_lue(R"({"id":"t","type":"section","label":"Lot"})"),
+        ligne_lue(R"({"id":"n","type":"text","label":"Note"})")};
+    const std::string debut = std::string(plateforme::pas_converge) + " ";
+    EXPECT_EQ(refus_de_largeur(lignes, 0, 2, {"a", "Réf.", false, false, 3.5, "caractere"}),
+              debut +
+                  "La ligne 1 (« Pose ») ne tient pas dans la largeur de sa colonne « Réf. » : "
+                  "son texte en dépasse de 3,5 px, car un seul de ses caractères est plus large "
+                  "que la colonne.");
+    EXPECT_EQ(refus_de_largeur(lignes, 2, 3, {"n", std::nullopt, true, false, 12, "cadre"}),
+              debut + "La ligne 3 (« Note ») ne tient pas dans la largeur du tableau : son texte "
+                      "en dépasse de 12 px, car le tableau est plus large que son cadre.");
+    EXPECT_EQ(refus_de_largeur(lignes, std::nullopt, 4,
+                               {std::nullopt, "Montant", false, true, 2, "texte"}),
+              debut + "Sur la feuille 4, une case du tableau de données ne tient pas dans la "
+                      "largeur de sa colonne « Montant » : son contenu en dépasse de 2 px, et il "
+                      "ne se coupe pas à cette largeur.");
+
+    ConfigDecoupe config;
+    config.first_page_max_height = 100;
+    config.other_pages_max_height = 100;
+    Mesures m;
+    m.rendues = {{"a", 20}, {"t", 90}, {"n", 400}};
+    // Under a heading of 90 px, 10 px are left on the note's first sheet: less than a line.
+    m.textes[2] = {{"x", "y", "z"}, {12, 12, 12}, 4, 0};
+    auto p = cause_du_refus(lignes, config, m, 1, 1, 2);
+    EXPECT_EQ(p.cause, Cause::PlaceReduite);
+    EXPECT_EQ(refus_de_feuille(lignes, 2, 3, 5, p),
+              debut +
+                  "La ligne 3 (« Note ») ne tient pas sur sa feuille : elle en dépasse de 5 px, "
+                  "et les titres au-dessus d'elle ne laissent sur sa première feuille que 10 "
+                  "px, moins qu'une ligne de son texte (12 px).");
+    // Paddings of 95 px leave no room for a line of 12 px that would fit the sheet alone.
+    m.rendues["t"] = 2;
+    m.textes[2].bords = 95;
+    p = cause_du_refus(lignes, config, m, 1, 1, 2);
+    EXPECT_EQ(p.cause, Cause::Bords);
+    EXPECT_EQ(refus_de_feuille(lignes, 2, 3, 5, p),
+              debut +
+                  "La ligne 3 (« Note ») ne tient pas sur sa feuille : elle en dépasse de 5 px, "
+                  "et sur sa première feuille (98 px de place), ses marges et ses filets (95 "
+                  "px) ne laissent pas la place d'une ligne de son texte (12 px).");
+    // A line of its text taller than any sheet.
+    m.textes[2] = {{"x"}, {300}, 4, 0};
+    EXPECT_EQ(cause_du_refus(lignes, config, m, 1, 1, 2).cause, Cause::LigneDeTexte);
+    // Not the last of its chunk after headings only: nothing is counted above it from before its
+    // chunk.
+    m.rendues["t"] = 90;
+    m.textes[2] = {{"x", "y", "z"}, {12, 12, 12}, 4, 0};
+    EXPECT_EQ(cause_du_refus(lignes, config, m, 2, 2, 2).cause, Cause::Aucune);
 }
 
 } // namespace

@@ -281,6 +281,63 @@ TEST(Plan, LesFeuillesDUneLignePartagee) {
     }
 }
 
+// The nine lines of a short quote cut after the fourth priced line: the note that starts the
+// second sheet stands in the level-2 section opened on the first, and keeps its indent there
+// (2 × 10 + 3 px), as on the first sheet; it used to come in at 3 px, narrower on one sheet than
+// on the other, and the cut never settled. A shared line's sheets keep its section's level, the
+// heading above it on its first one.
+TEST(Plan, UneLigneGardeLeNiveauDeSaSectionSurLaFeuilleSuivante) {
+    donnees::FlatLine titre;
+    titre.id = "s";
+    titre.type = "section";
+    titre.label = "Salle d'eau";
+    titre.depth = 2;
+    donnees::FlatLine note = ligne_nommee("n");
+    note.type = "text";
+    std::vector<donnees::FlatLine> toutes{titre};
+    for (const char* id : {"p1", "p2", "p3", "p4"})
+        toutes.push_back(ligne_nommee(id));
+    toutes.push_back(note);
+    for (const char* id : {"p5", "p6", "p7"})
+        toutes.push_back(ligne_nommee(id));
+    donnees::BuildParams piece;
+    piece.lines = toutes;
+    const DonneesDesPages donnees(piece);
+
+    const std::vector<ChunkRange> morceaux{{0, 5}, {5, 4}};
+    const std::vector<PageDuPlan> plan{{0, LignesDePage::du_morceau(0)},
+                                       {0, LignesDePage::du_morceau(1)}};
+    const auto e = entrees_du_plan(plan, toutes, morceaux);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[1].niveau, 2u);
+    const auto suite = donnees.preparer_donnees_rendu(e[1]);
+    ASSERT_EQ(suite.lines.size(), 1u);
+    EXPECT_EQ(suite.lines[0].section, "");
+    EXPECT_EQ(suite.lines[0].level, 2.0);
+    EXPECT_EQ(suite.lines[0].items.front().id, "n");
+
+    // The note shared out over two sheets after its heading: the first shows the heading above
+    // it, the second its text alone, at the heading's level.
+    LignePartagee n{1, 5, {note, note}, {titre, note}};
+    n.parties[1].label = "suite";
+    const std::vector<ChunkRange> avec_titre{{0, 4}, {4, 2}, {6, 3}};
+    std::vector<donnees::FlatLine> lignes(toutes.begin(), toutes.begin() + 4);
+    lignes.push_back(titre);
+    lignes.push_back(note);
+    lignes.insert(lignes.end(), toutes.begin() + 6, toutes.end());
+    const std::vector<LignePartagee> partagees{n};
+    const std::vector<PageDuPlan> feuilles{{0, LignesDePage::du_morceau(1, 0)},
+                                           {0, LignesDePage::du_morceau(1, 1)}};
+    const auto f = entrees_du_plan(feuilles, lignes, avec_titre, partagees);
+    ASSERT_EQ(f.size(), 2u);
+    ASSERT_EQ(f[0].lignes.size(), 2u);
+    EXPECT_EQ(f[0].lignes[0].id, "s");
+    EXPECT_EQ(f[0].lignes[1].id, "n");
+    ASSERT_EQ(f[1].lignes.size(), 1u);
+    EXPECT_EQ(f[1].lignes[0].label, "suite");
+    EXPECT_EQ(f[1].niveau, 2u);
+}
+
 // The sheets after a shared line's first show its text alone: whatever a column's own format
 // would show for an absent quantity or amount stays off them.
 TEST(Plan, UneSuiteDeLigneNeMontreQueSonTexte) {

@@ -164,8 +164,14 @@ asio::awaitable<void> limiter_la_preuve(ReglagesImpression reglages,
                                         LignesAImprimer lignes) {
     co_await reglages.attendre(reglages.limite_preuve);
     auto limite = reglages.limite_preuve;
-    if (const auto n = *lignes.nombre; n && *n > 0) {
-        const auto suite = reglages.limite_par_ligne * static_cast<std::int64_t>(*n);
+    // The print view counts more rows once its cut shares a line out over sheets: each row
+    // counted by the end of the wait adds its part, once.
+    for (std::size_t comptees = 0;;) {
+        const auto n = lignes.nombre->value_or(0);
+        if (n <= comptees)
+            break;
+        const auto suite = reglages.limite_par_ligne * static_cast<std::int64_t>(n - comptees);
+        comptees = n;
         co_await reglages.attendre(suite);
         limite += suite;
     }
@@ -201,9 +207,16 @@ asio::awaitable<void> limite_de_la_mise_en_page(ReglagesImpression reglages, Lig
                                                 std::shared_ptr<std::chrono::milliseconds> delai) {
     *delai = reglages.mise_en_page_fixe;
     co_await reglages.attendre_la_vue(reglages.mise_en_page_fixe);
-    if (const auto n = *lignes.nombre; n && *n > 0) {
-        const auto suite =
-            delai_impression(*n, std::chrono::milliseconds{0}, reglages.mise_en_page_par_ligne);
+    // The print view counts more rows once its cut shares a line out over sheets (a note of
+    // thousands of text lines takes hundreds): each row counted by the end of the wait adds its
+    // part, once.
+    for (std::size_t comptees = 0;;) {
+        const auto n = lignes.nombre->value_or(0);
+        if (n <= comptees)
+            break;
+        const auto suite = delai_impression(n - comptees, std::chrono::milliseconds{0},
+                                            reglages.mise_en_page_par_ligne);
+        comptees = n;
         *delai += suite;
         co_await reglages.attendre_la_vue(suite);
     }

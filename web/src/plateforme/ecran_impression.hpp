@@ -51,8 +51,10 @@ inline constexpr std::string_view prefixe_panne_rotative = "La rotative ne répo
 inline constexpr std::chrono::milliseconds limite_preuve_impression{120'000};
 inline constexpr std::chrono::milliseconds limite_preuve_par_ligne{100};
 
-// How many lines the piece being printed holds, written by the print view once it has loaded it,
-// for the self-test's time limit. The print screen provides one to the view it shows.
+// How many rows the piece being printed lays out, written by the print view once it has loaded
+// it (its lines), and raised when its cut shares a line out over sheets (each text line of such a
+// line once more), for the time limits that grow with the piece. The print screen provides one to
+// the view it shows.
 struct LignesAImprimer {
     std::shared_ptr<std::optional<std::size_t>> nombre =
         std::make_shared<std::optional<std::size_t>>();

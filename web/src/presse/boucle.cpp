@@ -111,34 +111,53 @@ std::optional<std::string> pourquoi_instable(std::span<const donnees::FlatLine> 
     return std::nullopt;
 }
 
+// The line whose row a sheet's check names by its id: within the sheet's chunk first (an id may
+// repeat), else the first line with that id.
+std::optional<std::size_t> ligne_nommee(std::span<const donnees::FlatLine> lignes,
+                                        std::span<const ChunkRange> morceaux,
+                                        std::optional<std::size_t> morceau,
+                                        const std::optional<std::string>& id) {
+    if (!id)
+        return std::nullopt;
+    if (morceau && *morceau < morceaux.size()) {
+        const auto& m = morceaux[*morceau];
+        for (std::size_t i = m.first; i < m.first + m.count && i < lignes.size(); ++i)
+            if (lignes[i].id == id)
+                return i;
+    }
+    for (std::size_t i = 0; i < lignes.size(); ++i)
+        if (lignes[i].id == id)
+            return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> morceau_de(const VerdictFeuille& f,
+                                      std::span<const ChunkRange> morceaux) {
+    if (f.morceau && *f.morceau >= 0 && static_cast<std::size_t>(*f.morceau) < morceaux.size())
+        return static_cast<std::size_t>(*f.morceau);
+    return std::nullopt;
+}
+
 // Why a sheet that the check found cut cannot be mended: the line whose row reaches out of it (by
-// its id, else the chunk's one line) and, for a line alone on its chunk, why no cut can help.
+// its id, else the chunk's last line) and, for the last line of its chunk after nothing but
+// headings, why no cut can help.
 std::string pourquoi_coupee(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
                             const Decoupe& decoupe, const VerdictFeuille& f) {
-    std::optional<std::size_t> morceau;
-    if (f.morceau && *f.morceau >= 0 &&
-        static_cast<std::size_t>(*f.morceau) < decoupe.morceaux.size())
-        morceau = static_cast<std::size_t>(*f.morceau);
-    std::optional<std::size_t> ligne;
-    if (f.ligne) {
-        // Within its chunk first: an id may repeat.
-        if (morceau) {
-            const auto& m = decoupe.morceaux[*morceau];
-            for (std::size_t i = m.first; i < m.first + m.count && !ligne; ++i)
-                if (lignes[i].id == f.ligne)
-                    ligne = i;
-        }
-        for (std::size_t i = 0; i < lignes.size() && !ligne; ++i)
-            if (lignes[i].id == f.ligne)
-                ligne = i;
-    }
+    const auto morceau = morceau_de(f, decoupe.morceaux);
+    auto ligne = ligne_nommee(lignes, decoupe.morceaux, morceau, f.ligne);
     if (!ligne && morceau && decoupe.morceaux[*morceau].count == 1)
         ligne = decoupe.morceaux[*morceau].first;
-    auto cause = Cause::Aucune;
-    if (ligne && morceau && decoupe.morceaux[*morceau].count == 1 &&
-        decoupe.morceaux[*morceau].first == *ligne)
-        cause = cause_du_refus(lignes, config, decoupe.mesures, *morceau, *ligne);
-    return refus_de_feuille(lignes, ligne, f.feuille, f.depassement, cause);
+    Pourquoi pourquoi;
+    if (ligne && morceau) {
+        const auto& m = decoupe.morceaux[*morceau];
+        const bool derniere = m.count > 0 && m.first + m.count - 1 == *ligne;
+        bool apres_des_titres = derniere;
+        for (std::size_t t = m.first; t < *ligne && apres_des_titres; ++t)
+            apres_des_titres = lignes[t].type == "section";
+        if (apres_des_titres)
+            pourquoi = cause_du_refus(lignes, config, decoupe.mesures, *morceau, m.first, *ligne);
+    }
+    return refus_de_feuille(lignes, ligne, f.feuille, f.depassement, pourquoi);
 }
 
 // `releve` was measured by the pass that ran with count `passe` on `pages`: the sample, or the
@@ -167,6 +186,22 @@ Decision apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigD
         return Publier{rapport(c, passe, lignes, coupe.morceaux, coupe.mesures,
                                std::move(releve.controle), coupe.partages, std::move(refus))};
     };
+    // A cell too narrow for its content, even broken between any two characters, is no matter
+    // of the cut: no other cut mends it, so the layout is refused at once, whichever sheets
+    // showed it (the sample's show lines of the piece too).
+    const auto trop_large = std::ranges::find_if(
+        releve.controle, [](const VerdictFeuille& f) { return f.debord.has_value(); });
+    if (trop_large != releve.controle.end()) {
+        const auto& montres = pages == PagesMesurees::Decoupe
+                                  ? std::span<const ChunkRange>(a_l_ecran.morceaux)
+                                  : std::span<const ChunkRange>();
+        const auto ligne = trop_large->debord->donnees
+                               ? std::nullopt
+                               : ligne_nommee(lignes, montres, morceau_de(*trop_large, montres),
+                                              trop_large->debord->ligne);
+        auto refus = refus_de_largeur(lignes, ligne, trop_large->feuille, *trop_large->debord);
+        return publier(Convergence::Non, std::move(refus));
+    }
     if (pages == PagesMesurees::Etalon) {
         // The sample sheets are not printed: their check says nothing of the pages to come.
         if (passe >= passes_maximum)
@@ -254,9 +289,18 @@ std::string script_de_la_passe(const PieceChargee& piece, const ConfigDecoupe& c
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
     auto d = demande(calibree, piece.modele.theme_config.page_margin_bottom, lignes,
                      [&montrees](std::size_t i) { return montrees[i]; });
-    // A room that is not a number is no threshold: the page's own least room is.
+    // A room that is not a number is no threshold: the page's own least room is. A line under a
+    // run of headings may go on over the next sheets from the room they leave it: the threshold
+    // is lowered by the tallest run, so that the page reads such a line's text too.
     const auto limites = limites_de_coupe(calibree, mesures);
-    if (const double seuil = std::min(limites.first, limites.other); std::isfinite(seuil))
+    double titres = 0;
+    double run = 0;
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        run = lignes[i].type == "section" ? run + hauteur_ligne(mesures, calibree, lignes[i].id, i)
+                                          : 0;
+        titres = std::max(titres, run);
+    }
+    if (const double seuil = std::min(limites.first, limites.other) - titres; std::isfinite(seuil))
         d.seuil = seuil;
     for (const auto& p : partagees) {
         std::string texte;
@@ -349,6 +393,16 @@ asio::awaitable<void> tourner(BranchementPresse b) {
             continue;
         etalon.reset();
         decoupe = std::move(*suivante);
+        // The sheets of a shared line lay its text out again, line by line: the limits that grow
+        // with the piece grow with them.
+        if (b.lignes_a_imprimer) {
+            std::size_t rangees = lignes.size();
+            for (const auto& p : decoupe.partages)
+                for (const auto& partie : p.parties)
+                    rangees += partie.count;
+            auto& nombre = *b.lignes_a_imprimer->nombre;
+            nombre = std::max(nombre.value_or(0), rangees);
+        }
         partagees = std::make_shared<const std::vector<LignePartagee>>(
             lignes_partagees(lignes, decoupe.mesures, decoupe.partages));
         b.etat.set(EtatRotative::feuilles(piece, nullptr, decoupe.morceaux, partagees));

@@ -260,6 +260,20 @@ const RecordDesc& TableBrute::json_record() {
     return desc;
 }
 
+const RecordDesc& Debord::json_record() {
+    using S = Debord;
+    static constexpr FieldDesc fields[] = {
+        field<&S::ligne>("ligne"),
+        field<&S::colonne>("colonne"),
+        field_or_default<&S::toutes>("toutes"),
+        field_or_default<&S::donnees>("donnees"),
+        field_or_default<&S::depassement>("depassement"),
+        field_or_default<&S::raison>("raison"),
+    };
+    static constexpr RecordDesc desc{"Debord", fields};
+    return desc;
+}
+
 const RecordDesc& FeuilleBrute::json_record() {
     using S = FeuilleBrute;
     static constexpr FieldDesc fields[] = {
@@ -269,6 +283,7 @@ const RecordDesc& FeuilleBrute::json_record() {
         field<&S::place>("place"),
         field_or_default<&S::depassement>("depassement"),
         field<&S::ligne>("ligne"),
+        field<&S::debord>("debord"),
     };
     static constexpr RecordDesc desc{"FeuilleBrute", fields};
     return desc;
@@ -338,7 +353,7 @@ Releve calibrer(const MesuresBrutes& brut) {
     r.controle.reserve(brut.feuilles.size());
     for (const auto& f : brut.feuilles)
         r.controle.push_back(
-            {f.feuille, f.morceau, std::max(0.0, f.depassement), f.ligne, f.partie});
+            {f.feuille, f.morceau, std::max(0.0, f.depassement), f.ligne, f.partie, f.debord});
     r.tranches = brut.tranches;
     r.parties = brut.parties;
     return r;

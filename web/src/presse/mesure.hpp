@@ -90,6 +90,22 @@ struct TableBrute {
     static const json::RecordDesc& json_record();
 };
 
+// A cell of a sheet's tables whose content reaches past its own box sideways, as the page found
+// it: the worst of its sheet.
+struct Debord {
+    std::optional<std::string> ligne;   // its row's line id, in a lines table
+    std::optional<std::string> colonne; // the header of the column it starts at
+    bool toutes = false;                // it spans every column (a note)
+    bool donnees = false;               // a cell of a data table
+    double depassement = 0;             // px
+    // Why: "caractere" (one character wider than the column), "cadre" (the cell past its
+    // element's box) or "texte".
+    std::string raison;
+
+    static const json::RecordDesc& json_record();
+    bool operator==(const Debord&) const = default;
+};
+
 // One sheet that shows lines, as the page laid it out.
 struct FeuilleBrute {
     std::int64_t feuille = 0;             // its place among the sheets, from 1
@@ -98,6 +114,7 @@ struct FeuilleBrute {
     double depassement = 0;               // how far its worst row reaches out of its box, px
     std::optional<std::string> ligne;     // the id of its first row that does
     std::optional<std::int64_t> partie{}; // which part of its chunk's one line, when it is shared
+    std::optional<Debord> debord{};       // a cell whose content reaches past it sideways
 
     static const json::RecordDesc& json_record();
 };
@@ -139,15 +156,17 @@ struct MesuresBrutes {
 };
 
 // The check of one sheet in the page: whether every row of its lines tables lies whole inside
-// its element's box and above the bottom margin.
+// its element's box and above the bottom margin, and every cell of its tables holds its content
+// within its own width.
 struct VerdictFeuille {
     std::int64_t feuille = 0;
     std::optional<std::int64_t> morceau;
     double depassement = 0; // 0 when whole
     std::optional<std::string> ligne;
     std::optional<std::int64_t> partie{}; // of a shared line's sheet
+    std::optional<Debord> debord{};
 
-    [[nodiscard]] bool entiere() const { return !(depassement > 0); }
+    [[nodiscard]] bool entiere() const { return !(depassement > 0) && !debord; }
     bool operator==(const VerdictFeuille&) const = default;
 };
 

@@ -86,6 +86,11 @@ std::vector<LignePartagee> lignes_partagees(std::span<const donnees::FlatLine> l
                 bout_a_bout(std::span(texte->second.textes).subspan(run.first, run.count));
             partagee.parties.push_back(std::move(copie));
         }
+        const std::size_t titres = std::min(p.titres, p.ligne);
+        partagee.premiere.assign(lignes.begin() + static_cast<std::ptrdiff_t>(p.ligne - titres),
+                                 lignes.begin() + static_cast<std::ptrdiff_t>(p.ligne));
+        if (!partagee.parties.empty())
+            partagee.premiere.push_back(partagee.parties.front());
     }
     return out;
 }

@@ -27,11 +27,13 @@ textes_des_lignes(std::span<const donnees::FlatLine> lignes,
                   std::span<const TrancheBrute> tranches);
 
 // A shared line and the copy of it that each of its sheets shows: the first with its run of text
-// lines and every other cell, the next ones with their run alone.
+// lines and every other cell, the next ones with their run alone. Its first sheet shows the
+// headings that go with it above its first copy: `premiere` holds them, then that copy.
 struct LignePartagee {
     std::size_t morceau = 0;
     std::size_t ligne = 0;
     std::vector<donnees::FlatLine> parties;
+    std::vector<donnees::FlatLine> premiere{};
 
     bool operator==(const LignePartagee&) const = default;
 };

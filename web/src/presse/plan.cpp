@@ -148,6 +148,7 @@ donnees::RenderData DonneesDesPages::preparer_donnees_rendu(const EntreePage& en
     p.lines.assign(entree.lignes.begin(), entree.lignes.end());
     p.page_number = entree.numero;
     p.total_pages = entree.total;
+    p.continued_section_level = entree.niveau;
     auto data = donnees::build_render_data(p);
     data.is_last_chunk = entree.dernier_morceau;
     data.is_continuation = entree.suite;
@@ -173,6 +174,9 @@ std::vector<EntreePage> entrees_du_plan(std::span<const PageDuPlan> plan,
     std::vector<EntreePage> entrees;
     entrees.reserve(plan.size());
     const auto total = static_cast<std::int64_t>(plan.size());
+    // A chunk that starts inside a section keeps the indent of that section's level, so that a
+    // line has the same width on whichever sheet the cut lays it.
+    const auto niveaux = donnees::section_levels(toutes);
     for (std::size_t k = 0; k < plan.size(); ++k) {
         EntreePage e;
         e.numero = static_cast<std::int64_t>(k) + 1;
@@ -187,6 +191,8 @@ std::vector<EntreePage> entrees_du_plan(std::span<const PageDuPlan> plan,
         case LignesDePage::Genre::Morceau:
             if (l.morceau < morceaux.size() && morceaux[l.morceau].count > 0) {
                 e.lignes = toutes.subspan(morceaux[l.morceau].first, morceaux[l.morceau].count);
+                if (morceaux[l.morceau].first < niveaux.size())
+                    e.niveau = niveaux[morceaux[l.morceau].first];
                 // Totals, VAT bands and signatures close the last chunk only, and the pages
                 // after the first say that they continue it.
                 e.dernier_morceau = l.morceau + 1 == morceaux.size();
@@ -196,7 +202,11 @@ std::vector<EntreePage> entrees_du_plan(std::span<const PageDuPlan> plan,
                 if (partagee != partagees.end() && l.partie < partagee->parties.size()) {
                     // Of a shared line, each sheet its copy; the closing blocks after its last.
                     const bool derniere = l.partie + 1 == partagee->parties.size();
-                    e.lignes = std::span(partagee->parties).subspan(l.partie, 1);
+                    e.lignes = l.partie == 0 && !partagee->premiere.empty()
+                                   ? std::span(partagee->premiere)
+                                   : std::span(partagee->parties).subspan(l.partie, 1);
+                    if (partagee->ligne < niveaux.size())
+                        e.niveau = niveaux[partagee->ligne - (e.lignes.size() - 1)];
                     e.dernier_morceau = *e.dernier_morceau && derniere;
                     e.suite = l.morceau > 0 || l.partie > 0;
                     e.suite_de_ligne = l.partie > 0;

@@ -82,6 +82,8 @@ struct EntreePage {
     std::optional<bool> suite;
     // A sheet that goes on with a shared line: its row shows the line's text alone.
     bool suite_de_ligne = false;
+    // The level of the section its first lines go on with, whose indent they keep.
+    std::uint64_t niveau = 0;
 };
 
 // The piece's data made ready for one page: its lines replaced by the page's, the whole piece's

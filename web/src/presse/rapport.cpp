@@ -51,6 +51,14 @@ std::string texte_rapport(const RapportPagination& r) {
         c["morceau"] = f.morceau ? json::Value(*f.morceau) : json::Value();
         if (f.partie)
             c["partie"] = *f.partie;
+        if (f.debord) {
+            json::Value d = json::Value::object();
+            d["colonne"] = f.debord->colonne ? json::Value(*f.debord->colonne) : json::Value();
+            d["depassement"] = f.debord->depassement;
+            d["ligne"] = f.debord->ligne ? json::Value(*f.debord->ligne) : json::Value();
+            d["raison"] = f.debord->raison;
+            c["largeur"] = std::move(d);
+        }
         controle.push_back(std::move(c));
     }
     v["controle"] = std::move(controle);

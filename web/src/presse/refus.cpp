@@ -78,54 +78,117 @@ std::string nom_de_ligne(std::span<const donnees::FlatLine> lignes, std::size_t 
     return nom;
 }
 
-Cause cause_du_refus(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
-                     const Mesures& mesures, std::size_t morceau, std::size_t i) {
+Pourquoi cause_du_refus(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
+                        const Mesures& mesures, std::size_t morceau, std::size_t premiere,
+                        std::size_t i) {
     if (i >= lignes.size())
-        return Cause::Aucune;
+        return {};
     if (lignes[i].type == "section")
-        return Cause::Titre;
+        return {Cause::Titre};
     const ConfigDecoupe calibree =
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
     const Limites limites = limites_de_coupe(calibree, mesures);
-    if (limites.of_chunk(morceau) >= hauteur_ligne(mesures, calibree, lignes[i].id, i))
-        return Cause::Aucune;
+    // The headings just above it in its chunk stand on its first sheet.
+    double titres = 0;
+    for (std::size_t t = i; t > premiere && lignes[t - 1].type == "section"; --t)
+        titres += hauteur_ligne(mesures, calibree, lignes[t - 1].id, t - 1);
+    if (limites.of_chunk(morceau) >= titres + hauteur_ligne(mesures, calibree, lignes[i].id, i))
+        return {};
     const auto texte = mesures.textes.find(i);
     if (texte == mesures.textes.end())
-        return Cause::TexteIllisible;
-    const auto parties =
-        partager(texte->second, [&](std::size_t j) { return limites.of_part(morceau, j); });
+        return {Cause::TexteIllisible};
+    const auto parties = partager_en_detail(
+        texte->second, places_de_partage(limites, morceau, limites.of_chunk(morceau) - titres));
     if (parties)
-        return Cause::Aucune;
-    return parties.error() == Obstacle::LigneDeTexte ? Cause::LigneDeTexte : Cause::AutresColonnes;
+        return {};
+    const auto& e = parties.error();
+    Pourquoi p{Cause::AutresColonnes, e, texte->second.bords, titres};
+    if (e.obstacle == Obstacle::Bords)
+        p.cause = Cause::Bords;
+    else if (e.obstacle == Obstacle::LigneDeTexte)
+        // Taller than a whole sheet's room, or only than what this sheet has left.
+        p.cause = e.besoin > std::max(limites.first, limites.other) ? Cause::LigneDeTexte
+                                                                    : Cause::PlaceReduite;
+    return p;
 }
+
+namespace {
+
+// Which of a line's sheets: "sa première feuille", "la 3e de ses feuilles".
+std::string sa_feuille(std::size_t j) {
+    return j == 0 ? std::string("sa première feuille")
+                  : fmt::format("la {}e de ses feuilles", j + 1);
+}
+
+std::string pourquoi_de(const Pourquoi& p) {
+    const auto& e = p.empechement;
+    switch (p.cause) {
+    case Cause::Aucune:
+        return {};
+    case Cause::Titre:
+        return ", et un titre ne se partage pas entre des feuilles";
+    case Cause::TexteIllisible:
+        return ", et seul son texte se partage entre des feuilles, or c'est une autre de ses "
+               "colonnes qui la rend si haute";
+    case Cause::LigneDeTexte:
+        return ", et une seule ligne de son texte est plus haute que la place d'une feuille";
+    case Cause::PlaceReduite:
+        if (e.feuille == 0 && p.titres > 0)
+            return fmt::format(", et les titres au-dessus d'elle ne laissent sur sa première "
+                               "feuille que {} px, moins qu'une ligne de son texte ({} px)",
+                               pixels(e.place), pixels(e.besoin));
+        return fmt::format(
+            ", et {} n'a que {} px de place, moins qu'une ligne de son texte ({} px)",
+            sa_feuille(e.feuille), pixels(e.place), pixels(e.besoin));
+    case Cause::Bords:
+        return fmt::format(", et sur {} ({} px de place), ses marges et ses filets ({} px) ne "
+                           "laissent pas la place d'une ligne de son texte ({} px)",
+                           sa_feuille(e.feuille), pixels(e.place), pixels(p.bords),
+                           pixels(e.besoin));
+    case Cause::AutresColonnes:
+        return ", et ses autres colonnes sont plus hautes que la place d'une feuille";
+    }
+    return {};
+}
+
+std::string_view raison_de_largeur(std::string_view raison) {
+    if (raison == "caractere")
+        return ", car un seul de ses caractères est plus large que la colonne";
+    if (raison == "cadre")
+        return ", car le tableau est plus large que son cadre";
+    return ", et il ne se coupe pas à cette largeur";
+}
+
+} // namespace
 
 std::string refus_de_feuille(std::span<const donnees::FlatLine> lignes,
                              std::optional<std::size_t> ligne, std::int64_t feuille,
-                             double depassement, Cause cause) {
+                             double depassement, const Pourquoi& pourquoi) {
     if (!ligne)
         return refus(fmt::format("la feuille {} ne tient pas ses lignes : l'une d'elles en dépasse "
                                  "de {} px",
                                  feuille, pixels(depassement)));
-    std::string_view pourquoi;
-    switch (cause) {
-    case Cause::Aucune:
-        break;
-    case Cause::Titre:
-        pourquoi = ", et un titre ne se partage pas entre des feuilles";
-        break;
-    case Cause::TexteIllisible:
-        pourquoi = ", et seul son texte se partage entre des feuilles, or c'est une autre de ses "
-                   "colonnes qui la rend si haute";
-        break;
-    case Cause::LigneDeTexte:
-        pourquoi = ", et une seule ligne de son texte est plus haute que la place d'une feuille";
-        break;
-    case Cause::AutresColonnes:
-        pourquoi = ", et ses autres colonnes sont plus hautes que la place d'une feuille";
-        break;
-    }
     return refus(fmt::format("{} ne tient pas sur sa feuille : elle en dépasse de {} px{}",
-                             nom_de_ligne(lignes, *ligne), pixels(depassement), pourquoi));
+                             nom_de_ligne(lignes, *ligne), pixels(depassement),
+                             pourquoi_de(pourquoi)));
+}
+
+std::string refus_de_largeur(std::span<const donnees::FlatLine> lignes,
+                             std::optional<std::size_t> ligne, std::int64_t feuille,
+                             const Debord& debord) {
+    std::string colonne = debord.toutes ? std::string("la largeur du tableau")
+                          : debord.colonne && !debord.colonne->empty()
+                              ? fmt::format("la largeur de sa colonne « {} »", *debord.colonne)
+                              : std::string("la largeur de sa colonne");
+    if (!ligne || debord.donnees)
+        return refus(
+            fmt::format("sur la feuille {}, une case {} ne tient pas dans {} : son "
+                        "contenu en dépasse de {} px{}",
+                        feuille, debord.donnees ? "du tableau de données" : "du tableau des lignes",
+                        colonne, pixels(debord.depassement), raison_de_largeur(debord.raison)));
+    return refus(fmt::format("{} ne tient pas dans {} : son texte en dépasse de {} px{}",
+                             nom_de_ligne(lignes, *ligne), colonne, pixels(debord.depassement),
+                             raison_de_largeur(debord.raison)));
 }
 
 std::string refus_instable(std::span<const donnees::FlatLine> lignes, std::size_t ligne,

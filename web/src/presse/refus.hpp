@@ -2,6 +2,7 @@
 
 #include "paginate.hpp"
 #include "piece_data.hpp"
+#include "presse/mesure.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,20 +26,38 @@ enum class Cause : unsigned char {
     Titre,          // a heading, which never breaks
     TexteIllisible, // its tallest cell is not its text (a long reference, say)
     LigneDeTexte,   // one line of its text alone is taller than a sheet's room
+    PlaceReduite,   // one of its sheets has less room than a line of its text needs
+    Bords,          // a line of its text fits, but not with the row's paddings and rules
     AutresColonnes, // its other cells alone are taller than its sheet's room
 };
 
-// Why line `i`, alone on chunk `morceau` of the cut of `lignes` made from `mesures`, cannot be
-// helped.
-[[nodiscard]] Cause cause_du_refus(std::span<const donnees::FlatLine> lignes,
-                                   const ConfigDecoupe& config, const Mesures& mesures,
-                                   std::size_t morceau, std::size_t i);
+// The cause, and for its text the figures of the sheet of the line where it stands.
+struct Pourquoi {
+    Cause cause = Cause::Aucune;
+    Empechement empechement{};
+    double bords = 0;  // what the row draws around its text lines
+    double titres = 0; // the headings above it on its first sheet
+
+    bool operator==(const Pourquoi&) const = default;
+};
+
+// Why line `i`, the last of chunk `morceau` of the cut of `lignes` made from `mesures`, which
+// starts at line `premiere` (`i` alone, or after the headings that go with it), cannot be helped.
+[[nodiscard]] Pourquoi cause_du_refus(std::span<const donnees::FlatLine> lignes,
+                                      const ConfigDecoupe& config, const Mesures& mesures,
+                                      std::size_t morceau, std::size_t premiere, std::size_t i);
 
 // A sheet that still fails the check: the line whose row reaches out of it, when it is known,
 // and by how much.
 [[nodiscard]] std::string refus_de_feuille(std::span<const donnees::FlatLine> lignes,
                                            std::optional<std::size_t> ligne, std::int64_t feuille,
-                                           double depassement, Cause cause);
+                                           double depassement, const Pourquoi& pourquoi);
+
+// A cell of sheet `feuille` whose content reaches past its column, which no cut can mend: the
+// line of its row (when it is a lines table's), its column and why.
+[[nodiscard]] std::string refus_de_largeur(std::span<const donnees::FlatLine> lignes,
+                                           std::optional<std::size_t> ligne, std::int64_t feuille,
+                                           const Debord& debord);
 
 // Measurements that did not settle: the first line whose height changed between the last two
 // passes (both heights), or else the first line the last two cuts place apart.

@@ -62,6 +62,7 @@ struct CleFeuille {
     // A sheet of a shared line: which part, and the text it shows.
     std::optional<std::size_t> partie;
     std::string texte;
+    std::uint64_t niveau = 0;
 
     auto operator<=>(const CleFeuille&) const = default;
 };
@@ -102,7 +103,8 @@ rendre_pages(const PieceChargee& piece, std::span<const donnees::FlatLine> toute
                              e.dernier_morceau,
                              e.suite,
                              partie ? std::optional(l.partie) : std::nullopt,
-                             partie ? *e.lignes.front().label : std::string()};
+                             partie ? e.lignes.back().label.value_or("") : std::string(),
+                             e.niveau};
         auto html = suivantes.html.find(cle);
         if (html == suivantes.html.end()) {
             if (auto deja = rendues.html.find(cle); deja != rendues.html.end()) {
