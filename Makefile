@@ -30,8 +30,12 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout 300 -j$(TEST_JOBS)
 
 # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer, unoptimised: the core,
-# the program (its threads, pipes and coroutines) and the household stand-in. -O0 builds in two
+# the program (its threads, pipes and coroutines) and the household stand-in. The sanitized builds
+# are made by Debian's clang 19, the fuzzers' compiler: it builds this code unoptimised in less
+# than half of g++'s time, and its UndefinedBehaviorSanitizer checks dynamic types as well; the
+# program itself ships as g++ builds it. -O0 builds in two
 # thirds of -O1's time, and the tests, which mostly wait on the browser, run no slower.
+SANITIZE_CXX ?= clang++-19
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -47,8 +51,9 @@ SANITIZE_SKIP := ^Tailles/PresseGenereeParTaille\..*/(500|2000)Lignes
 SANITIZE_SKIP_QUICK := ^(PresseGeneree|DeuxImpressions|MesureChromium|LectureChromium|ProgrammeImpression|Preuves)\.|^NavigateurReel\.(TroisFeuilles|ImprimerDeuxFois|SansTelechargements)|^NavigateurFenetre\.NiLeMenuNiLesRaccourcisDuNavigateur|^ScriptRun\.SansAffichageLaPreuveDImpression|^Charges/HtmlDuFoyer\.|^FragmentsDuFoyer\.|^TitreImprime\.|^(ToileEnMain|ToileChromium|PanneauChromium|EtabliChromium|BarreChromium|EnregistrementChromium)\.|^Langues/PanneauChromiumLangue\.
 # SANITIZE_TARGET and SANITIZE_DIR narrow it to one test program and its folder.
 test-sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g1" \
-	      -DORMELIS_SANITIZE=ON
+	scripts/install-clang
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DCMAKE_BUILD_TYPE= \
+	      -DCMAKE_CXX_FLAGS="-O0 -g1" -DORMELIS_SANITIZE=ON
 	cmake --build $(BUILD)-sanitize -j$(JOBS) $(if $(SANITIZE_TARGET),--target $(SANITIZE_TARGET))
 	$(SANITIZE_ENV) ctest --test-dir $(BUILD)-sanitize/$(SANITIZE_DIR) --output-on-failure \
 	      --timeout 600 -j$(TEST_JOBS) \
@@ -62,7 +67,9 @@ test-sanitize: deps
 TSAN_TESTS := '^(UiRuntime|FenetreFactice|UiTest|Reactive|KeyedDiff|EditJson|UiChromium|Manipulation|ManipulationChromium|Decoupeur|Contingent|NavigateurFactice|NavigateurReel|PhraseEchecEval|SecretsAppairage|UrlAppairage|NomAppareil|LigneDeRappel|PageDeBouclage|Ecouteur|LireEchange|OuvrirNavigateur|Appairer|Ecrans|EcransChromium|MaisonTest|ClientCurl|TransportHttp)\.'
 TSAN_ENV := TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 test-tsan: deps
-	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_FLAGS="-O0 -g1" -DORMELIS_TSAN=ON
+	scripts/install-clang
+	cmake -S . -B $(BUILD)-tsan -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DCMAKE_BUILD_TYPE= \
+	      -DCMAKE_CXX_FLAGS="-O0 -g1" -DORMELIS_TSAN=ON
 	cmake --build $(BUILD)-tsan -j$(JOBS) --target ormelis_web_tests maison_tests
 	$(TSAN_ENV) ctest --test-dir $(BUILD)-tsan --output-on-failure --timeout 600 -j$(TEST_JOBS) \
 	      -R $(TSAN_TESTS)
@@ -101,7 +108,7 @@ FUZZ_CORE    := render template paginate
 FUZZ_WEB     := tube registre bureau mimeapps rappel nom_fichier
 FUZZ_TARGETS ?= $(FUZZ_CORE) $(FUZZ_WEB)
 fuzz: deps
-	scripts/install-fuzz-deps
+	scripts/install-clang
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE= \
 	      -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only -DNDEBUG" -DORMELIS_FUZZ=ON \
 	      -DORMELIS_WERROR=$(WERROR)

@@ -981,7 +981,7 @@ TEST_F(OuvertureSansFin, UnMessageSansFinEstArreteASaLimite) {
         std::cout << c.nom << " : " << avant << " Kio avant le message, " << pic
                   << " Kio au plus haut, " << (pic - std::stol(avant)) << " Kio pour lui\n";
         // The sanitizers' allocator keeps what is freed a while, and pads what it gives.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef ORMELIS_SANITISEURS
         // What the program's stop takes besides (the reads in flight, the line, the browser's
         // end): a few of the pipe's reads, rounded up.
         constexpr long marge_ko = 4 * 1024;

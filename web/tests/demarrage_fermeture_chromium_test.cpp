@@ -363,11 +363,11 @@ TEST_F(FermetureReelle, LePlantageDeLaPageDitSaCause) {
     };
     for (const auto& [signal, ligne] : cas) {
         SCOPED_TRACE(sigabbrev_np(signal));
-        const auto fin = executer([&, signal = signal](Espion&) {
+        const auto fin = executer([&, sig = signal](Espion&) {
             const auto pids = rendus(navigateur);
             ASSERT_FALSE(pids.empty());
             for (const pid_t p : pids)
-                ::kill(p, signal);
+                ::kill(p, sig);
         });
         EXPECT_EQ(fin.code, code_echec_navigateur);
         EXPECT_EQ(fin.erreur, ligne);

@@ -259,7 +259,7 @@ TEST(Memoire, LeGroupeDUnEnfantEtCeluiDePersonne) {
 }
 
 // The sanitizers bring an allocator of their own, which these settings do not reach.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef ORMELIS_SANITISEURS
 constexpr bool allocateur_du_systeme = false;
 #else
 constexpr bool allocateur_du_systeme = true;

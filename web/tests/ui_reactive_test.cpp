@@ -270,13 +270,15 @@ TEST_F(UiTest, NewHandlersReplaceOldOnesWithoutEditsAndStaleIdsAreDropped) {
     EXPECT_THAT(seen, ElementsAre(2));
 
     renderer.unmount();
-    // An event already in flight for a removed node reaches nothing.
+    // An event already in flight for a removed node reaches nothing. `deliver` is protected: a
+    // pointer to it taken through a derived class calls it on the document itself, which is no
+    // such class.
     struct Late : MemoryDocument {
         using MemoryDocument::deliver;
     };
     Event click;
     click.type = "click";
-    static_cast<Late&>(static_cast<MemoryDocument&>(doc)).deliver(handler, 99, click);
+    (static_cast<MemoryDocument&>(doc).*(&Late::deliver))(handler, 99, click);
     EXPECT_THAT(seen, ElementsAre(2));
 }
 
