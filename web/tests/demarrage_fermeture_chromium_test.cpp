@@ -277,6 +277,28 @@ protected:
         return fin;
     }
 
+#ifdef ORMELIS_BINARY
+    // The program itself in `environnement`, its window closed with the window manager's close
+    // button once the shell laid in the page has given it its title (killed if it never does):
+    // how it ended.
+    systeme::SortieReg fermer_le_programme(const std::vector<std::string>& environnement) {
+        essai::Programme programme(domicile.racine(), ORMELIS_BINARY, {}, environnement);
+        std::optional<unsigned long> fenetre;
+        const bool ouverte = essai::attendre_que([&] {
+            fenetre = essai::fenetre_nommee(affichage->nom(), vue::configuration_fenetre().titre);
+            return fenetre.has_value();
+        });
+        EXPECT_TRUE(ouverte) << programme.erreur();
+        navigateur = essai::vus(essai::descendants(programme.pid()));
+        if (!navigateur.empty())
+            navigateur.erase(navigateur.begin());
+        if (!ouverte)
+            return programme.arreter(SIGKILL);
+        EXPECT_TRUE(essai::demander_la_fermeture(affichage->nom(), *fenetre));
+        return programme.attendre(essai::limite_par_defaut);
+    }
+#endif
+
     // Nothing left: no process of the last browser, no browser folder.
     void verifier_que_rien_ne_reste() {
         for (const auto& p : navigateur)
@@ -387,17 +409,7 @@ TEST_F(FermetureReelle, LeProgrammeDontLaFenetreEstFermeeFinitAvecLeCode0) {
             environnement.emplace_back(v);
     }
     environnement.push_back("DISPLAY=" + affichage->nom());
-    essai::Programme programme(domicile.racine(), ORMELIS_BINARY, {}, environnement);
-    // The shell laid in the page gives the window its title.
-    std::optional<unsigned long> fenetre;
-    ASSERT_TRUE(essai::attendre_que([&] {
-        fenetre = essai::fenetre_nommee(affichage->nom(), vue::configuration_fenetre().titre);
-        return fenetre.has_value();
-    })) << programme.erreur();
-    navigateur = essai::vus(essai::descendants(programme.pid()));
-    navigateur.erase(navigateur.begin());
-    EXPECT_TRUE(essai::demander_la_fermeture(affichage->nom(), *fenetre));
-    const auto fin = programme.attendre(essai::limite_par_defaut);
+    const auto fin = fermer_le_programme(environnement);
     EXPECT_EQ(fin.code, 0);
     EXPECT_EQ(fin.erreur, "");
     verifier_que_rien_ne_reste();
@@ -413,16 +425,7 @@ TEST_F(FermetureReelle, LeDomicileNeGardeRienDuNavigateur) {
         "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
         "HOME=" + maison.string(), "TMPDIR=" + domicile.temporaires().string(),
         "DISPLAY=" + affichage->nom()};
-    essai::Programme programme(domicile.racine(), ORMELIS_BINARY, {}, environnement);
-    std::optional<unsigned long> fenetre;
-    ASSERT_TRUE(essai::attendre_que([&] {
-        fenetre = essai::fenetre_nommee(affichage->nom(), vue::configuration_fenetre().titre);
-        return fenetre.has_value();
-    })) << programme.erreur();
-    navigateur = essai::vus(essai::descendants(programme.pid()));
-    navigateur.erase(navigateur.begin());
-    EXPECT_TRUE(essai::demander_la_fermeture(affichage->nom(), *fenetre));
-    const auto fin = programme.attendre(essai::limite_par_defaut);
+    const auto fin = fermer_le_programme(environnement);
     EXPECT_EQ(fin.code, 0);
     EXPECT_EQ(fin.erreur, "");
     verifier_que_rien_ne_reste();
