@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ormelis::essai {
@@ -163,6 +164,15 @@ private:
 
     std::shared_ptr<Attentes> attentes_ = std::make_shared<Attentes>();
 };
+
+// How many times `motif` stands in `texte`, overlaps counted: a word once on the paper is once in
+// the PDF's text.
+inline std::size_t occurrences(std::string_view texte, std::string_view motif) {
+    std::size_t n = 0;
+    for (auto i = texte.find(motif); i != std::string_view::npos; i = texte.find(motif, i + 1))
+        ++n;
+    return n;
+}
 
 // The piece the fake sources serve as the demonstration.
 struct PieceEnMemoire {

@@ -788,13 +788,6 @@ std::string sans_blancs(std::string_view texte) {
     return t;
 }
 
-std::size_t occurrences(std::string_view dans, std::string_view quoi) {
-    std::size_t n = 0;
-    for (auto p = dans.find(quoi); p != std::string_view::npos; p = dans.find(quoi, p + 1))
-        ++n;
-    return n;
-}
-
 // One word of the PDF as poppler boxes it, in millimetres, with its sheet.
 struct MotPlace {
     int feuille = 0;
@@ -873,7 +866,7 @@ TEST_F(PresseGeneree, ChaqueMotSurLePapierUneFoisEtDansSaCase) {
         const auto texte = sans_blancs(sortie_de("pdftotext", {"-raw", pdf.string(), "-"}));
         const auto m = mots_longs();
         for (const auto& mot : {"Voir" + m.lien_designation, m.lien_note, m.mot_note, m.reference})
-            EXPECT_EQ(occurrences(texte, mot), 1u) << mot.substr(0, 60);
+            EXPECT_EQ(essai::occurrences(texte, mot), 1u) << mot.substr(0, 60);
         // The lines around them as they are: every other reference and text once.
         const auto piece = devis_aux_mots_longs();
         for (const auto& l : piece["lines"]) {
@@ -881,12 +874,13 @@ TEST_F(PresseGeneree, ChaqueMotSurLePapierUneFoisEtDansSaCase) {
             if (id == "l-001" || id == "l-002" || id == "l-012" || id == "note-mot-long")
                 continue;
             if (l.contains("reference")) {
-                EXPECT_GE(occurrences(texte, l["reference"].get<std::string>()), 1u) << id;
+                EXPECT_GE(essai::occurrences(texte, l["reference"].get<std::string>()), 1u) << id;
             }
-            EXPECT_GE(occurrences(texte, sans_blancs(l["label"].get<std::string>())), 1u) << id;
+            EXPECT_GE(essai::occurrences(texte, sans_blancs(l["label"].get<std::string>())), 1u)
+                << id;
         }
         // INS-01's reference and amounts stand beside its link, over none of it (below).
-        EXPECT_EQ(occurrences(texte, "INS-01"), 1u);
+        EXPECT_EQ(essai::occurrences(texte, "INS-01"), 1u);
         verifier_mots_a_leur_place(
             mots_places(sortie_de("pdftotext", {"-bbox", pdf.string(), "-"})));
         renderer->unmount();

@@ -52,13 +52,6 @@ std::string normaliser(std::string_view t) {
     return s;
 }
 
-std::size_t occurrences(std::string_view texte, std::string_view motif) {
-    std::size_t n = 0;
-    for (auto i = texte.find(motif); i != std::string_view::npos; i = texte.find(motif, i + 1))
-        ++n;
-    return n;
-}
-
 class ProgrammeImpression : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -199,7 +192,7 @@ TEST_F(ProgrammeImpression, LaPreuveImprimeLeDevisDeDemonstration) {
             std::ranges::count_if(designations, [&](const std::string& autre) {
                 return autre.find(texte) != std::string::npos;
             }));
-        EXPECT_EQ(occurrences(corps, texte), attendu) << texte;
+        EXPECT_EQ(essai::occurrences(corps, texte), attendu) << texte;
     }
 
     // The closing blocks on the last content sheet only; the continuation notice after the first.
