@@ -890,13 +890,19 @@ TEST_F(PresseGeneree, ChaqueMotSurLePapierUneFoisEtDansSaCase) {
         SCOPED_TRACE("TITRE-NOTE");
         verifier_lignes_partagees("TITRE-NOTE", piece_au_titre_sur_la_note(),
                                   {{"note-longue", mots_numerotes('N', 2500)}});
-        // The heading and the note's first part share their chunk: the heading is not the last
-        // of any.
+        // The heading and the note's first part share their chunk; no chunk ends on a heading
+        // but the last, whose heading (s11) is the piece's last line, with nothing to go with.
         const auto rapport = page("return window.__ormelis;");
+        const auto& morceaux = rapport["decoupage"];
         bool ensemble = false;
-        for (const auto& morceau : rapport["decoupage"]) {
+        for (std::size_t k = 0; k < morceaux.size(); ++k) {
+            const auto& morceau = morceaux[k];
             ASSERT_FALSE(morceau.empty());
-            EXPECT_NE(morceau.back(), "titre-note") << "alone at the foot of a sheet: " << morceau;
+            const auto derniere = morceau.back().get<std::string>();
+            if (k + 1 < morceaux.size())
+                EXPECT_FALSE(derniere == "titre-note" ||
+                             std::regex_match(derniere, std::regex("s\\d+")))
+                    << "a heading alone at the foot of a sheet: " << morceau;
             ensemble = ensemble || (morceau.size() >= 2 && morceau.back() == "note-longue" &&
                                     morceau[morceau.size() - 2] == "titre-note");
         }
