@@ -33,8 +33,7 @@ test: build
 # the program (its threads, pipes and coroutines) and the household stand-in. The sanitized builds
 # are made by Debian's clang 19, the fuzzers' compiler: it builds this code unoptimised in less
 # than half of g++'s time, and its UndefinedBehaviorSanitizer checks dynamic types as well; the
-# program itself ships as g++ builds it. -O0 builds in two
-# thirds of -O1's time, and the tests, which mostly wait on the browser, run no slower.
+# program itself ships as g++ builds it. -O0 builds in two thirds of -O1's time.
 SANITIZE_CXX ?= clang++-19
 SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
                 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
