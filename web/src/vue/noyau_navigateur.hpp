@@ -199,6 +199,11 @@ struct Navigateur::Noyau : std::enable_shared_from_this<Noyau> {
     static asio::awaitable<std::expected<void, std::string>>
     poser_coquille(std::shared_ptr<Noyau> n);
     static asio::awaitable<void> relayer(std::shared_ptr<Noyau> n);
+    // Asks the page `expression` every 25 ms, for 5 s at most, until `assez` takes its value
+    // (null when it gives none): that value; nothing when the browser closed or time ran out.
+    static asio::awaitable<std::optional<json::Value>>
+    interroger_page(std::shared_ptr<Noyau> n, std::string expression,
+                    std::function<bool(const json::Value&)> assez);
     static asio::awaitable<void> ajuster_fenetre(std::shared_ptr<Noyau> n);
     static asio::awaitable<void> attendre_page_de_depart(std::shared_ptr<Noyau> n);
 };

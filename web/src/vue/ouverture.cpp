@@ -62,27 +62,38 @@ asio::awaitable<void> Navigateur::Noyau::relayer(std::shared_ptr<Noyau> n) {
         n->rappel_rechargement();
 }
 
-// An app window opens first and navigates to its document afterwards: a shell laid before that
-// document is there would be wiped by its arrival. So wait for it, briefly polling.
-asio::awaitable<void> Navigateur::Noyau::attendre_page_de_depart(std::shared_ptr<Noyau> n) {
-    const std::string question = "location.href === '" + std::string(page_de_depart) +
-                                 "' && document.readyState === 'complete'";
+asio::awaitable<std::optional<json::Value>>
+Navigateur::Noyau::interroger_page(std::shared_ptr<Noyau> n, std::string expression,
+                                   std::function<bool(const json::Value&)> assez) {
     asio::steady_timer minuterie(n->executeur);
     for (int essai = 0; essai < 200; ++essai) {
         json::Value e = json::Value::object();
-        e["expression"] = question;
+        e["expression"] = expression;
         e["returnByValue"] = true;
         auto r = co_await appeler(n, "Runtime.evaluate", std::move(e), Destinataire::Page);
         if (!r && r.error().cause == ErreurAppel::Cause::NavigateurFerme)
-            co_return;
+            co_return std::nullopt;
         const auto* resultat = r ? membre(*r, "result") : nullptr;
-        const auto* pret = resultat != nullptr ? membre(*resultat, "value") : nullptr;
-        if (pret != nullptr && pret->is_boolean() && pret->get<bool>())
-            co_return;
+        const auto* valeur = resultat != nullptr ? membre(*resultat, "value") : nullptr;
+        json::Value v = valeur != nullptr ? *valeur : json::Value();
+        if (assez(v))
+            co_return v;
         minuterie.expires_after(std::chrono::milliseconds(25));
         co_await minuterie.async_wait(asio::use_awaitable);
     }
-    spdlog::warn("[navigateur] la page de départ n'est pas venue");
+    co_return std::nullopt;
+}
+
+// An app window opens first and navigates to its document afterwards: a shell laid before that
+// document is there would be wiped by its arrival. So wait for it, briefly polling.
+asio::awaitable<void> Navigateur::Noyau::attendre_page_de_depart(std::shared_ptr<Noyau> n) {
+    const auto venue = co_await interroger_page(
+        n,
+        "location.href === '" + std::string(page_de_depart) +
+            "' && document.readyState === 'complete'",
+        [](const json::Value& pret) { return pret.is_boolean() && pret.get<bool>(); });
+    if (!venue && !n->ferme)
+        spdlog::warn("[navigateur] la page de départ n'est pas venue");
 }
 
 asio::awaitable<std::expected<void, std::string>>

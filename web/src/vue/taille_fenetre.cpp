@@ -4,9 +4,6 @@
 #include "vue/noyau_navigateur.hpp"
 
 #include <algorithm>
-#include <asio/steady_timer.hpp>
-#include <asio/use_awaitable.hpp>
-#include <chrono>
 #include <cmath>
 #include <spdlog/spdlog.h>
 #include <utility>
@@ -124,24 +121,14 @@ std::optional<BornesFenetre> bornes_fenetre(const MesureFenetre& m, std::int64_t
 // measure the window once it is settled, then set its bounds. A window closed meanwhile (the
 // opening fails on its next call) is no anomaly to report: its end says how it went.
 asio::awaitable<void> Navigateur::Noyau::ajuster_fenetre(std::shared_ptr<Noyau> n) {
-    std::optional<MesureFenetre> mesure;
-    asio::steady_timer minuterie(n->executeur);
-    for (int essai = 0; essai < 200; ++essai) {
-        json::Value e = json::Value::object();
-        e["expression"] = std::string(script_mesure_fenetre);
-        e["returnByValue"] = true;
-        auto r = co_await appeler(n, "Runtime.evaluate", std::move(e), Destinataire::Page);
-        if (!r && r.error().cause == ErreurAppel::Cause::NavigateurFerme)
-            co_return;
-        const auto* resultat = r ? membre(*r, "result") : nullptr;
-        const auto* valeur = resultat != nullptr ? membre(*resultat, "value") : nullptr;
-        mesure = valeur != nullptr ? lire_mesure_fenetre(*valeur) : std::nullopt;
-        if (!mesure || mesure_posee(*mesure))
-            break;
-        minuterie.expires_after(std::chrono::milliseconds(25));
-        co_await minuterie.async_wait(asio::use_awaitable);
-    }
-    if (!mesure || !mesure_posee(*mesure)) {
+    // An answer that is no measure ends the wait as much as a settled one: it will not change.
+    const auto valeur =
+        co_await interroger_page(n, std::string(script_mesure_fenetre), [](const json::Value& v) {
+            const auto m = lire_mesure_fenetre(v);
+            return !m || mesure_posee(*m);
+        });
+    const auto mesure = valeur ? lire_mesure_fenetre(*valeur) : std::nullopt;
+    if (!mesure) {
         if (!n->ferme)
             spdlog::warn("[navigateur] taille de la fenêtre inconnue");
         co_return;
