@@ -899,10 +899,11 @@ TEST_F(PresseGeneree, ChaqueMotSurLePapierUneFoisEtDansSaCase) {
             const auto& morceau = morceaux[k];
             ASSERT_FALSE(morceau.empty());
             const auto derniere = morceau.back().get<std::string>();
-            if (k + 1 < morceaux.size())
+            if (k + 1 < morceaux.size()) {
                 EXPECT_FALSE(derniere == "titre-note" ||
                              std::regex_match(derniere, std::regex("s\\d+")))
                     << "a heading alone at the foot of a sheet: " << morceau;
+            }
             ensemble = ensemble || (morceau.size() >= 2 && morceau.back() == "note-longue" &&
                                     morceau[morceau.size() - 2] == "titre-note");
         }
