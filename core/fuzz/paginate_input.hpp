@@ -73,9 +73,10 @@ inline std::vector<donnees::FlatLine> lines(Bytes& in, Mesures& mesures) {
 // The lines taller than a sheet's room, or than what the headings just above them leave of it,
 // given a text of lines as high as the calibrated line height (or 12 px), are shared out: every
 // text line once, in order, each part within the room of its sheet, and only lines alone on their
-// chunk or after the headings that go with them, whose room they leave on its first sheet. Every
-// other chunk of several lines keeps within its limit, and a chunk of headings alone is never
-// followed by a line that could have gone on under them.
+// chunk or right under the headings that go with them, whose room the lines above them leave on
+// its first sheet. Every other chunk of several lines keeps within its limit; a chunk of headings
+// alone is never followed by a line that could have gone on under them, and headings never take a
+// shared line to a new sheet when it could have started under them on the sheet before.
 inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
                             const ConfigDecoupe& config, Mesures mesures, const Limites& limites) {
     const ConfigDecoupe calibrated =
@@ -119,6 +120,31 @@ inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
         if (r.count > 1 && !shared && !(used <= limites.of_chunk(k)))
             return "with texts, chunk " + std::to_string(k) + " takes " + std::to_string(used) +
                    " px over its limit of " + std::to_string(limites.of_chunk(k));
+        // A sheet that ends on a line, then headings above a shared line on the next: that line
+        // could not start under them at the foot of the first sheet.
+        const bool shared_after_headings =
+            shared && r.count > 1 && is_heading(r.first + r.count - 2) && k > 0 &&
+            !is_heading(ranges[k - 1].first + ranges[k - 1].count - 1);
+        if (shared_after_headings) {
+            bool only_headings = true;
+            for (std::size_t i = r.first; i + 1 < r.first + r.count; ++i)
+                only_headings = only_headings && is_heading(i);
+            double before = 0;
+            for (std::size_t i = ranges[k - 1].first; i + 1 < r.first + r.count; ++i)
+                before += height(i);
+            const auto text = mesures.textes.find(r.first + r.count - 1);
+            const double room = limites.of_part(k - 1, 0) - before;
+            const auto could =
+                only_headings && text != mesures.textes.end()
+                    ? partager(text->second,
+                               places_de_partage(limites, k - 1,
+                                                 room - 1e-6 * std::max(1.0, std::abs(room))))
+                    : std::unexpected(Obstacle::LigneDeTexte);
+            if (could && could->size() > 1)
+                return "the headings of chunk " + std::to_string(k) + " take line " +
+                       std::to_string(r.first + r.count - 1) +
+                       " to a new sheet, when it could start under them on the sheet before";
+        }
         // Headings alone on their sheet: the line after them could not go on under them.
         const std::size_t next = r.first + r.count;
         if (!headings_only || next >= lines.size() || is_heading(next))
@@ -128,7 +154,7 @@ inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
             continue;
         // A little less room than the cut had, whose sums went in another order: a line that goes
         // on from less would have gone on from what the cut gave it.
-        const double room = limites.of_chunk(k) - used;
+        const double room = limites.of_part(k, 0) - used;
         const auto could =
             partager(text->second,
                      places_de_partage(limites, k, room - 1e-6 * std::max(1.0, std::abs(room))));
@@ -140,22 +166,21 @@ inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
         const std::string name = "the shared line " + std::to_string(p.ligne);
         if (p.morceau >= ranges.size() ||
             ranges[p.morceau].first + ranges[p.morceau].count != p.ligne + 1 ||
-            ranges[p.morceau].first + p.titres != p.ligne)
-            return name + " does not end its chunk, after its headings";
-        // The headings above it take their room on its first sheet.
-        double headings = 0;
-        for (std::size_t t = ranges[p.morceau].first; t < p.ligne; ++t) {
-            if (lines[t].type != "section")
-                return name + " follows a line that is not a heading on its chunk";
-            headings += hauteur_ligne(mesures, calibrated, lines[t].id, t);
-        }
+            ranges[p.morceau].first + p.dessus != p.ligne)
+            return name + " does not end its chunk, after the lines above it";
+        if (p.dessus > 0 && lines[p.ligne - 1].type != "section")
+            return name + " follows a line that is not a heading on its chunk";
+        // The lines above it take their room on its first sheet.
+        double above = 0;
+        for (std::size_t t = ranges[p.morceau].first; t < p.ligne; ++t)
+            above += hauteur_ligne(mesures, calibrated, lines[t].id, t);
         const TexteDeLigne& text = mesures.textes.at(p.ligne);
         std::size_t next = 0;
         for (std::size_t j = 0; j < p.parties.size(); ++j) {
             const ChunkRange& run = p.parties[j];
             if (run.first != next || run.count == 0)
                 return name + " loses or repeats text lines at part " + std::to_string(j);
-            double used = j == 0 ? headings + text.bords : text.bords;
+            double used = j == 0 ? above + text.bords : text.bords;
             for (std::size_t k = run.first; k < run.first + run.count; ++k)
                 used += text.hauteurs[k];
             // Within a rounding of the sum taken in another order.

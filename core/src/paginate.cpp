@@ -43,9 +43,14 @@ double Limites::of_chunk(std::size_t index) const {
 }
 
 double Limites::of_part(std::size_t chunk, std::size_t part) const {
-    if (part == 0)
-        return of_chunk(chunk);
-    return chunk < abaissements.size() ? other - abaissements[chunk] : other;
+    double base = other;
+    if (part == 0 && chunk == 0) {
+        if (first_page_has_own_limit)
+            base = first;
+        else if (first > other)
+            base = first;
+    }
+    return chunk < abaissements.size() ? base - abaissements[chunk] : base;
 }
 
 Limites limites_de_coupe(const ConfigDecoupe& calibrated, const Mesures& mesures) {
@@ -85,9 +90,13 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
     };
     for (std::size_t i = 0; i < count;) {
         const double h = height(i);
+        // What the chunk holds before this line, summed in order from zero as the sharing of
+        // the line's text sums it again: the room it leaves is the same to the last bit.
+        const double avant = used;
         used += h;
+        const double limite = limites.of_chunk(closed.size());
         // Equality fits; a NaN height never does (the comparison is false).
-        if (limites.of_chunk(closed.size()) >= used) {
+        if (limite >= used) {
             open.push_back(i++);
             continue;
         }
@@ -101,6 +110,13 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
         std::size_t headings = 0;
         while (headings < open.size() && is_section(open[open.size() - 1 - headings]))
             ++headings;
+        // Takes line i into the open chunk, above the headings, and closes it: the line goes on
+        // over the sheets after it, from the room they leave it.
+        const auto share_here = [&] {
+            open.push_back(i++);
+            close();
+            used = 0;
+        };
         // Headings never end a chunk that holds something else: the whole run of them moves on
         // with the line that follows, which is then tried again against the new chunk. Each move
         // closes a chunk holding at least one line, so the retries end. The next chunk's limit
@@ -108,6 +124,12 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
         // last heading at least), so that no chunk of several lines ever exceeds its limit.
         if (headings > 0 && headings < open.size()) {
             const double next_limit = limites.of_chunk(closed.size() + 1);
+            auto run_height = [&](std::size_t run) {
+                double sum = 0;
+                for (std::size_t k = open.size() - run; k < open.size(); ++k)
+                    sum += height(open[k]);
+                return sum;
+            };
             auto fits_next = [&](std::size_t run) {
                 double sum = 0;
                 for (std::size_t k = open.size() - run; k < open.size(); ++k) {
@@ -120,16 +142,22 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
             std::size_t run = headings;
             while (run > 1 && !fits_next(run))
                 --run;
+            // A line that would not stand whole under its headings on the next sheet either goes
+            // on over sheets wherever it starts: it starts here, under them, when the room they
+            // leave holds its first text lines, rather than leave this sheet's foot blank.
+            if (!is_section(i) && shareable && !(next_limit >= run_height(run) + h) &&
+                shareable(i, closed.size(), limites.of_part(closed.size(), 0) - avant)) {
+                share_here();
+                continue;
+            }
             carry(run);
             continue;
         }
         // A chunk of headings only, and a line that goes on over the next sheets: the headings
         // stand above its first part, not alone at the foot of a sheet.
         if (headings == open.size() && !is_section(i) && shareable &&
-            shareable(i, closed.size(), limites.of_chunk(closed.size()) - (used - h))) {
-            open.push_back(i++);
-            close();
-            used = 0;
+            shareable(i, closed.size(), limites.of_part(closed.size(), 0) - avant)) {
+            share_here();
             continue;
         }
         // A chunk of headings only: the last one still goes with its line.
@@ -246,24 +274,26 @@ std::vector<Partage> paginate_parts(std::span<const donnees::FlatLine> lines,
         return hauteur_ligne(mesures, calibrated, lines[i].id, i);
     };
     for (std::size_t k = 0; k < morceaux.size(); ++k) {
-        // The cut gives a line taller than its limit a chunk of its own, or one after the
-        // headings that go with it.
+        // The cut gives a line taller than its limit a chunk of its own, or ends with it the
+        // chunk of the headings that go with it.
         if (morceaux[k].count == 0 || morceaux[k].first + morceaux[k].count > lines.size())
             continue;
         const std::size_t i = morceaux[k].first + morceaux[k].count - 1;
         const auto texte = mesures.textes.find(i);
         if (texte == mesures.textes.end() || est_titre(lines[i]))
             continue;
-        double titres = 0;
-        bool que_des_titres = true;
-        for (std::size_t t = morceaux[k].first; t < i && que_des_titres; ++t) {
-            que_des_titres = est_titre(lines[t]);
-            titres += hauteur(t);
-        }
-        if (!que_des_titres || limites.of_chunk(k) >= titres + hauteur(i))
+        // The lines above it on its first sheet: the headings that go with it, and what stands
+        // above them. Only a line that follows a heading, or starts its chunk, goes on over
+        // sheets: any other chunk of several lines keeps within its limit.
+        if (i > morceaux[k].first && !est_titre(lines[i - 1]))
+            continue;
+        double dessus = 0;
+        for (std::size_t t = morceaux[k].first; t < i; ++t)
+            dessus += hauteur(t);
+        if (limites.of_chunk(k) >= dessus + hauteur(i))
             continue;
         auto parties =
-            partager(texte->second, places_de_partage(limites, k, limites.of_chunk(k) - titres));
+            partager(texte->second, places_de_partage(limites, k, limites.of_part(k, 0) - dessus));
         if (parties && parties->size() > 1)
             out.push_back({k, i, std::move(*parties), i - morceaux[k].first});
     }

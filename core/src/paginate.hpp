@@ -109,9 +109,11 @@ struct Limites {
 
     // The limit of chunk `index`, given whether it is the first one.
     [[nodiscard]] double of_chunk(std::size_t index) const;
-    // The limit of the sheet that shows part `part` of chunk `chunk`'s one line: the chunk's own
-    // for its first part; the other pages' for the next ones, which continue it, lowered as the
-    // chunk is.
+    // The limit of the sheet that shows part `part` of the line that chunk `chunk` shares out:
+    // the other pages' for the next parts, which continue it, lowered as the chunk is; for its
+    // first part, the chunk's own, except on the first chunk's sheet, which has the first page's
+    // room (it shows no notice that it continues) even where the lines that stay whole keep to
+    // the other pages' limit: the part fills it to the foot.
     [[nodiscard]] double of_part(std::size_t chunk, std::size_t part) const;
 };
 
@@ -124,9 +126,11 @@ using Partageable = std::function<bool(std::size_t i, std::size_t k, double room
 // The cut itself, on line indices: `height(i)` is asked once per attempt, `is_section(i)` says
 // whether line i is a section heading. Always at least one chunk; every index in exactly one.
 // A chunk that holds something else never ends with headings: the whole run of headings at its
-// end moves on with the line that did not fit. A chunk of headings alone takes that line too
-// when `shareable` says it can go on over the next sheets: the headings then stand above its
-// first part, never alone at the foot of a sheet.
+// end moves on with the line that did not fit, unless that line would not stand whole under them
+// on the next sheet either and `shareable` says it can go on over sheets from the room they leave
+// it here: the chunk then takes it, and its first part fills the sheet under its headings. A
+// chunk of headings alone takes such a line too: headings stand above its first part, never alone
+// at the foot of a sheet.
 std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites& limites,
                                                const std::function<double(std::size_t)>& height,
                                                const std::function<bool(std::size_t)>& is_section,
@@ -154,12 +158,13 @@ std::vector<ChunkRange> paginate_measured_ranges(std::span<const donnees::FlatLi
 
 // A chunk whose last line is taller than the room its limit leaves it, printed over as many
 // sheets as its text needs: each sheet shows a run of the line's text lines, in order. The lines
-// of the chunk before it are headings, which its first sheet shows above it.
+// of the chunk before it (the headings that go with it, and what stands above them) are on its
+// first sheet, above it.
 struct Partage {
     std::size_t morceau = 0;
     std::size_t ligne = 0;
     std::vector<ChunkRange> parties; // runs of text lines, one per sheet
-    std::size_t titres = 0;          // the headings just before it, on its first sheet
+    std::size_t dessus = 0;          // the lines of its chunk before it, on its first sheet
 
     bool operator==(const Partage&) const = default;
 };
@@ -191,15 +196,15 @@ partager_en_detail(const TexteDeLigne& texte, const std::function<double(std::si
 partager(const TexteDeLigne& texte, const std::function<double(std::size_t)>& limite);
 
 // The room of each sheet of a line laid at the foot of chunk `k` with `premiere` px left on its
-// first sheet (its chunk's limit less the headings above it), then the rooms of the sheets that
-// continue it. Keeps a reference to `limites`.
+// first sheet (the limit of its first part less the lines above it), then the rooms of the sheets
+// that continue it. Keeps a reference to `limites`.
 [[nodiscard]] std::function<double(std::size_t)> places_de_partage(const Limites& limites,
                                                                    std::size_t k, double premiere);
 
-// The chunks of `morceaux` (the cut of `lines`) whose last line, after headings only, is taller
-// than the room the chunk's limit leaves it, is not a heading and has its text in the
-// measurements, each shared out between the sheets it needs. A line whose text cannot be shared
-// out stays whole on its sheet.
+// The chunks of `morceaux` (the cut of `lines`) whose last line, alone or after a heading, is
+// taller than the room the chunk's limit leaves it under the lines above it, is not a heading and
+// has its text in the measurements, each shared out between the sheets it needs. A line whose
+// text cannot be shared out stays whole on its sheet.
 [[nodiscard]] std::vector<Partage> paginate_parts(std::span<const donnees::FlatLine> lines,
                                                   const ConfigDecoupe& config,
                                                   const Mesures& mesures,

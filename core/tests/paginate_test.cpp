@@ -130,8 +130,10 @@ TEST(Pagination, CutsMeasuredHeightsIntoChunks) {
 
 // A heading never stands alone at the foot of a sheet: when the line after it does not fit and
 // can go on over the next sheets, the heading (or the run of them) takes it into its chunk, above
-// its first part. The line is given the room that the headings leave it on that sheet. A line
-// that cannot go on keeps the old rule.
+// its first part. The line is given the room that the lines above it leave on that sheet. A line
+// that would not stand whole under its headings on the next sheet either starts under them where
+// they are, when its first part fits there, rather than leave the foot of that sheet blank; a line
+// that would stand whole moves on with them. A line that cannot go on keeps the old rule.
 TEST(Pagination, AHeadingGoesWithTheFirstPartOfALineSharedOut) {
     struct Cas {
         const char* nom;
@@ -139,24 +141,36 @@ TEST(Pagination, AHeadingGoesWithTheFirstPartOfALineSharedOut) {
         std::vector<bool> sections;
         std::vector<std::vector<std::size_t>> chunks;
         std::vector<std::tuple<std::size_t, std::size_t, double>> asked; // line, chunk, room
+        double least_room = 0; // the room the line's first part needs
     };
     const Cas cas[] = {
-        {"a heading right above a note taller than a sheet",
+        {"a note taller than a sheet starts under its heading, at the foot of the sheet",
          {20, 10, 150},
          {false, true, false},
-         {{0}, {1, 2}},
-         {{2, 1, 90}}},
-        {"a run of headings goes with it",
+         {{0, 1, 2}},
+         {{2, 0, 70}}},
+        {"a run of headings stays with it",
          {20, 10, 15, 150},
          {false, true, true, false},
-         {{0}, {1, 2, 3}},
-         {{3, 1, 75}}},
+         {{0, 1, 2, 3}},
+         {{3, 0, 55}}},
         {"a heading at the top of the piece", {10, 150}, {true, false}, {{0, 1}}, {{1, 0, 90}}},
         {"a line that fits a sheet alone but not under its heading",
          {50, 10, 95},
          {false, true, false},
+         {{0, 1, 2}},
+         {{2, 0, 40}}},
+        {"a line that stands whole under its heading on the next sheet is not asked",
+         {50, 10, 60},
+         {false, true, false},
          {{0}, {1, 2}},
-         {{2, 1, 90}}},
+         {}},
+        {"a first part that the sheet's foot cannot hold starts the next sheet under the heading",
+         {60, 10, 150},
+         {false, true, false},
+         {{0}, {1, 2}},
+         {{2, 0, 30}, {2, 1, 90}},
+         50},
         {"lines that fit are not asked",
          {20, 10, 30, 40},
          {false, true, false, false},
@@ -176,7 +190,7 @@ TEST(Pagination, AHeadingGoesWithTheFirstPartOfALineSharedOut) {
             [&](std::size_t i) { return c.sections[i]; },
             [&](std::size_t i, std::size_t k, double room) {
                 asked.emplace_back(i, k, room);
-                return true;
+                return room >= c.least_room;
             });
         EXPECT_EQ(chunks, c.chunks);
         EXPECT_EQ(asked, c.asked);
@@ -424,8 +438,9 @@ TEST(Partage, SeulLaLignePlusHauteQueSaFeuilleSePartage) {
               (std::vector<Partage>{{0, 0, {{0, 7}, {7, 16}, {23, 16}, {39, 2}}}}));
 }
 
-// Under the headings that go with it, a line's first sheet has their room less: its text is cut
-// from what is left, its next sheets from their own room.
+// Under the headings that go with it, a line's first sheet has the room of the lines above it
+// less: its text is cut from what is left, its next sheets from their own room. A line that no
+// sheet holds under its heading starts at the foot of the sheet where the heading stands.
 TEST(Partage, LesTitresAuDessusPrennentLeurPlaceSurLaPremiereFeuille) {
     ConfigDecoupe config;
     config.first_page_max_height = 200;
@@ -436,12 +451,22 @@ TEST(Partage, LesTitresAuDessusPrennentLeurPlaceSurLaPremiereFeuille) {
     m.rendues = {{"a", 30}, {"titre", 20}, {"note", 500}};
     m.textes[2] = texte(41, 12, 8); // 8 + 41 × 12 = 500
     const auto morceaux = paginate_measured_ranges(lignes, config, m);
-    ASSERT_EQ(morceaux, (std::vector<ChunkRange>{{0, 1}, {1, 2}}));
-    // 200 − 20 px hold 14 lines of 12 px and the row's 8, the next sheets 16.
+    ASSERT_EQ(morceaux, (std::vector<ChunkRange>{{0, 3}}));
+    // 200 − 30 − 20 px hold 11 lines of 12 px and the row's 8, the next sheets 16.
     EXPECT_EQ(paginate_parts(lignes, config, m, morceaux),
+              (std::vector<Partage>{{0, 2, {{0, 11}, {11, 16}, {27, 14}}, 2}}));
+
+    // When the line above leaves no room for a line of its text under the heading, the heading
+    // and the note start the next sheet, the note with that sheet's room less the heading.
+    m.rendues["a"] = 165;
+    const auto plus_bas = paginate_measured_ranges(lignes, config, m);
+    ASSERT_EQ(plus_bas, (std::vector<ChunkRange>{{0, 1}, {1, 2}}));
+    // 200 − 20 px hold 14 lines of 12 px and the row's 8, the next sheets 16.
+    EXPECT_EQ(paginate_parts(lignes, config, m, plus_bas),
               (std::vector<Partage>{{1, 2, {{0, 14}, {14, 16}, {30, 11}}, 1}}));
 
     // Its text unknown, the heading stays alone at the foot of its sheet, as before.
+    m.rendues["a"] = 30;
     m.textes.clear();
     EXPECT_EQ(paginate_measured_ranges(lignes, config, m),
               (std::vector<ChunkRange>{{0, 1}, {1, 1}, {2, 1}}));

@@ -21,16 +21,31 @@ await document.fonts.ready;
 const cellulesTd = (tr) => Array.from(tr.children).filter((c) => c.tagName === 'TD');
 const hauteur = (e) => e.getBoundingClientRect().height;
 
-// Rendered rows, by line id. A line repeated on several pages keeps its largest height. The rows
-// of a shared line show parts of it: the line is measured whole below.
+// The body of a sheet's lines table.
+const corpsDe = (page) => {
+  const t = page.querySelector('[data-testid="RenderLinesTable"] > table');
+  return t && t.tBodies.length > 0 ? t.tBodies[0] : null;
+};
+
+// Rendered rows, by line id. A line repeated on several pages keeps its largest height. On the
+// sheets of a shared line, its own row shows a part of it (the line is measured whole below): the
+// last row of its first sheet, the rows of the next ones. The rows above it on its first sheet
+// (the headings that go with it, and what stands above them) are whole, and measured there.
 const rendues = Object.create(null);
 const enPlace = []; // [row, height]
-for (const tr of document.querySelectorAll('.page-preview:not([data-partie]) tr[data-line-id]')) {
-  const id = tr.getAttribute('data-line-id');
-  const h = hauteur(tr);
-  if (id === '' || !(h > 0)) continue;
-  enPlace.push([tr, h]);
-  if (!(id in rendues) || rendues[id] < h) rendues[id] = h;
+for (const page of pages) {
+  const partie = page.getAttribute('data-partie');
+  if (partie !== null && partie !== '0') continue;
+  const corps = partie === null ? null : corpsDe(page);
+  const sienne = corps && corps.rows.length > 0 ? corps.rows[corps.rows.length - 1] : null;
+  for (const tr of page.querySelectorAll('tr[data-line-id]')) {
+    if (partie !== null && (sienne === null || tr === sienne)) continue;
+    const id = tr.getAttribute('data-line-id');
+    const h = hauteur(tr);
+    if (id === '' || !(h > 0)) continue;
+    enPlace.push([tr, h]);
+    if (!(id in rendues) || rendues[id] < h) rendues[id] = h;
+  }
 }
 
 // The lines table's typography, from the first body row of four cells or more: the smaller
@@ -88,8 +103,10 @@ const dessousDesRangees = (t, derniere) => {
 // element's), fractional pixels kept, and why: 'caractere' when the character that does is wider
 // than the cell's own room for text (no break can help it), 'cadre' when the cell itself lies
 // past its element's box, 'texte' otherwise. The text as a whole first; character by character
-// only when it seems to reach past: the blanks that end a wrapped line of a note hang past the
-// edge and are not drawn.
+// only where it seems to reach past: the blanks that end a wrapped line of a note hang past the
+// edge and are not drawn. A run of characters reaches as far as the furthest of them, so a run
+// that reaches no further than what was found is passed over whole, and any other halved down to
+// its characters: a cell of any length takes a few looks for each place that reaches past.
 const plageCase = document.createRange();
 const horsDeCase = (td, gauche, droite) => {
   const r = td.getBoundingClientRect();
@@ -101,26 +118,44 @@ const horsDeCase = (td, gauche, droite) => {
   const s = getComputedStyle(td);
   const place = r.width - nombre(s.paddingLeft) - nombre(s.paddingRight) -
     nombre(s.borderLeftWidth) - nombre(s.borderRightWidth);
+  const cadre = r.left < gauche - 0.01 || r.right > droite + 0.01;
   let pire = null;
-  const marcheur = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
-  for (let n = marcheur.nextNode(); n; n = marcheur.nextNode()) {
+  const horsDe = (boites) => {
+    let h = -Infinity;
+    for (const b of boites) h = Math.max(h, b.right - d, g - b.left);
+    return h;
+  };
+  // A character outside the basic plane is two code units and one box.
+  const finDe = (t, i) => {
+    const c = t.charCodeAt(i);
+    return c >= 0xd800 && c <= 0xdbff && i + 1 < t.length ? i + 2 : i + 1;
+  };
+  const voir = (n, debut, fin) => {
     const t = n.data;
-    for (let i = 0; i < t.length; ++i) {
-      if (/\s/.test(t[i])) continue;
-      // A character outside the basic plane is two code units and one box.
-      const fin = t.charCodeAt(i) >= 0xd800 && t.charCodeAt(i) <= 0xdbff ? i + 2 : i + 1;
-      plageCase.setStart(n, i);
-      plageCase.setEnd(n, Math.min(fin, t.length));
-      for (const b of plageCase.getClientRects()) {
-        const hors = Math.max(b.right - d, g - b.left);
-        if (!(hors > 0.01) || (pire && pire.depassement >= hors)) continue;
-        const raison = r.left < gauche - 0.01 || r.right > droite + 0.01 ? 'cadre'
-          : b.width > place + 0.01 ? 'caractere' : 'texte';
-        pire = { depassement: hors, raison };
+    plageCase.setStart(n, debut);
+    plageCase.setEnd(n, fin);
+    const boites = plageCase.getClientRects();
+    // A thousandth of slack: a run's boxes and its characters' are measured apart.
+    const hors = horsDe(boites);
+    if (!(hors > 0.01 - 1e-3) || (pire && pire.depassement >= hors - 1e-3)) return;
+    if (finDe(t, debut) >= fin) {
+      if (/\s/.test(t[debut])) return;
+      for (const b of boites) {
+        const ici = Math.max(b.right - d, g - b.left);
+        if (!(ici > 0.01) || (pire && pire.depassement >= ici)) continue;
+        pire = { depassement: ici, raison: cadre ? 'cadre' : b.width > place + 0.01 ? 'caractere' : 'texte' };
       }
-      i = fin - 1;
+      return;
     }
-  }
+    let milieu = (debut + fin) >> 1;
+    const c = t.charCodeAt(milieu);
+    if (c >= 0xdc00 && c <= 0xdfff) milieu += milieu - 1 > debut ? -1 : 1;
+    voir(n, debut, milieu);
+    voir(n, milieu, fin);
+  };
+  const marcheur = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
+  for (let n = marcheur.nextNode(); n; n = marcheur.nextNode())
+    if (n.data.length > 0) voir(n, 0, n.data.length);
   return pire;
 };
 
@@ -241,11 +276,118 @@ const hauteurContenu = (e) => {
   return plage.getBoundingClientRect().height;
 };
 
+// The first character at or after `o` of text node `n` that has a box, with its box; null at the
+// node's end.
+const boiteApres = (n, o) => {
+  for (; o < n.data.length; ++o) {
+    plage.setStart(n, o);
+    plage.setEnd(n, o + 1);
+    const r = plage.getClientRects();
+    if (r.length > 0) return [o, r[0]];
+  }
+  return null;
+};
+
+// The smallest p in (o, fin] for which `apres(p)` holds, `apres` being false up to some point and
+// true from there on, and true at `fin`: by strides that double, then by halving, so that finding
+// the end of a line costs a few looks for its own length, whatever follows it.
+const premierApres = (o, fin, apres) => {
+  let bas = o + 1;
+  let haut = fin;
+  for (let pas = 1; bas + pas - 1 < fin; pas *= 2) {
+    if (apres(bas + pas - 1)) {
+      haut = bas + pas - 1;
+      break;
+    }
+    bas += pas;
+  }
+  while (bas < haut) {
+    const milieu = (bas + haut) >> 1;
+    if (apres(milieu)) haut = milieu; else bas = milieu + 1;
+  }
+  return bas;
+};
+
+// Looking for a character's box, Chromium walks every line of its text node: in a node of
+// thousands of lines, each look costs as much as all of them. For the time of a reading, a long
+// node is cut into nodes of a few dozen lines, each cut right at a line's start, where it changes
+// nothing of the layout: after each line feed that breaks a line, then at the first character of
+// wrapped lines, found in the node itself. The nodes are put back by the function it returns.
+const lignesParNoeud = 32;
+const morceler = (td) => {
+  const remises = [];
+  const longs = [];
+  const marcheur = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
+  for (let n = marcheur.nextNode(); n; n = marcheur.nextNode())
+    if (n.data.length > 1024) longs.push(n);
+  const couper = (n, coupes) => {
+    if (coupes.length === 0) return [n];
+    const morceaux = [];
+    let debut = 0;
+    for (const c of [...coupes, n.data.length]) {
+      morceaux.push(document.createTextNode(n.data.slice(debut, c)));
+      debut = c;
+    }
+    n.replaceWith(...morceaux);
+    return morceaux;
+  };
+  for (const n of longs) {
+    const t = n.data;
+    const sauts = /^(pre|pre-wrap|pre-line|break-spaces)$/.test(
+      getComputedStyle(n.parentElement).whiteSpace);
+    const coupes = [];
+    for (let i = sauts ? t.indexOf('\n') : -1; i >= 0 && i + 1 < t.length; i = t.indexOf('\n', i + 1))
+      coupes.push(i + 1);
+    const morceaux = [];
+    for (const m of couper(n, coupes)) {
+      if (m.data.length <= 1024) {
+        morceaux.push(m);
+        continue;
+      }
+      plage.selectNodeContents(m);
+      const lignes = plage.getClientRects().length;
+      if (lignes <= 2 * lignesParNoeud) {
+        morceaux.push(m);
+        continue;
+      }
+      // Cuts a few dozen lines apart (more apart in a node of very many, so that finding them
+      // costs no more than reading the pieces), each at the start of the line after the one that
+      // holds its share of the text.
+      const pas = Math.max(lignesParNoeud, Math.ceil(Math.sqrt(lignes)));
+      const cible = Math.max(1, Math.floor((m.data.length * pas) / lignes));
+      const ici = [];
+      for (let c = cible; c < m.data.length; c += cible) {
+        if (ici.length > 0 && c <= ici[ici.length - 1]) continue;
+        const courant = boiteApres(m, c);
+        if (courant === null) break;
+        const [o, r] = courant;
+        const dessous = (p) => {
+          const s = boiteApres(m, p);
+          return s === null || (s[1].top + s[1].bottom) / 2 > r.bottom;
+        };
+        const debut = premierApres(o, m.data.length, dessous);
+        const suite = boiteApres(m, debut);
+        if (suite === null) break;
+        if (ici.length === 0 || suite[0] > ici[ici.length - 1]) ici.push(suite[0]);
+      }
+      morceaux.push(...couper(m, ici));
+    }
+    if (morceaux.length > 1) remises.push([n, morceaux]);
+  }
+  return () => {
+    for (const [n, morceaux] of remises) {
+      morceaux[0].before(n);
+      for (const m of morceaux) m.remove();
+    }
+  };
+};
+
 // The lines of a cell's text as laid out: the text of each (a line's text runs up to the first
 // character of the next, so that the text is the lines put end to end) and the top of its first
 // character. Characters without a box of their own (blanks collapsed at a break) stay with the
-// line before them. Each line's end is found by halving, one character box at a time.
+// line before them. Each line's end is found one character box at a time, by strides then halving.
 const lignesDe = (td) => {
+  const remettre = morceler(td);
   const noeuds = [];
   let total = 0;
   const marcheur = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
@@ -284,13 +426,9 @@ const lignesDe = (td) => {
       const s = suivant(p);
       return s === null || (s[1].top + s[1].bottom) / 2 > r.bottom;
     };
-    let bas = o + 1, haut = total;
-    while (bas < haut) {
-      const milieu = (bas + haut) >> 1;
-      if (dessous(milieu)) haut = milieu; else bas = milieu + 1;
-    }
-    courant = suivant(bas);
+    courant = suivant(premierApres(o, total, dessous));
   }
+  remettre();
   // Never between the two halves of a character outside the basic plane.
   for (let k = 1; k < debuts.length; ++k) {
     const c = texte.charCodeAt(debuts[k]);
@@ -300,10 +438,20 @@ const lignesDe = (td) => {
   return { textes, hauts };
 };
 
+// The full height of a cell: its content, its paddings and its borders.
+const hauteurCellule = (c) => {
+  const s = getComputedStyle(c);
+  return hauteurContenu(c) + nombre(s.paddingTop) + nombre(s.paddingBottom) +
+    nombre(s.borderTopWidth) + nombre(s.borderBottomWidth);
+};
+
 // A row's text line by line, from `td` or else its tallest cell: each line's height is the step
 // to the next line's top (the last one's, the cell's line height, else the step before it), and
-// what the row draws around them is the rest of its height. Its other cells' height too.
-const tranche = (tr, td) => {
+// what the row draws around them is the rest of its height. Its other cells' height too, and the
+// column of the tallest of them. `longueurs`, when given, are the lengths the line's text may have:
+// a tallest cell of another length is not its text (a long reference, say), which is never shared
+// out, so only its column and height are given, not its lines.
+const tranche = (tr, td, longueurs) => {
   const cellules = Array.from(tr.cells);
   if (!td) {
     let plusHaute = -1;
@@ -313,6 +461,12 @@ const tranche = (tr, td) => {
     }
   }
   if (!td) return null;
+  const colonneDe = (c) => {
+    const entete = enTeteDe(c);
+    return entete && entete.colonne !== '' ? entete.colonne : null;
+  };
+  if (longueurs !== undefined && !longueurs.includes(td.textContent.length))
+    return { colonne: colonneDe(td), bords: 0, autres: hauteurCellule(td), textes: [], hauteurs: [] };
   const { textes, hauts } = lignesDe(td);
   if (textes.length === 0) return null;
   const h = hauteur(tr);
@@ -325,27 +479,28 @@ const tranche = (tr, td) => {
   else hauteurs[derniere] = h - nombre(st.paddingTop) - nombre(st.paddingBottom);
   const bords = Math.max(0, h - hauteurs.reduce((a, b) => a + b, 0));
   let autres = 0;
+  let colonneAutre = null;
   for (const c of cellules) {
     if (c === td) continue;
-    const s = getComputedStyle(c);
-    autres = Math.max(autres, hauteurContenu(c) + nombre(s.paddingTop) + nombre(s.paddingBottom) +
-      nombre(s.borderTopWidth) + nombre(s.borderBottomWidth));
+    const ici = hauteurCellule(c);
+    if (ici > autres) {
+      autres = ici;
+      colonneAutre = colonneDe(c);
+    }
   }
-  return { bords, autres, textes, hauteurs };
+  return { bords, autres, colonneAutre, textes, hauteurs };
 };
 
 const tranches = [];
+// The lengths each shown line's text may have, by id; a line whose id is not there is read whole.
+const longueurs = DEMANDE.longueurs ?? {};
 for (const [tr, h] of enPlace) {
   if (!(h > seuil)) continue;
-  const t = tranche(tr, null);
+  const t = tranche(tr, null, longueurs[tr.getAttribute('data-line-id')]);
   if (t) tranches.push({ id: tr.getAttribute('data-line-id'), ligne: null, ...t });
 }
 
 // What each sheet of a shared line reads, in the order of the sheets.
-const corpsDe = (page) => {
-  const t = page.querySelector('[data-testid="RenderLinesTable"] > table');
-  return t && t.tBodies.length > 0 ? t.tBodies[0] : null;
-};
 const parties = [];
 pages.forEach((page, index) => {
   const partie = page.getAttribute('data-partie');
@@ -521,7 +676,8 @@ for (const [i, tr] of mesurees) fantome[i] = hauteur(tr);
 const partagee = new Set(partagees.map((p) => p.ligne));
 for (const [i, tr] of copiees) {
   if (!(fantome[i] > seuil) || partagee.has(i)) continue;
-  const t = tranche(tr, null);
+  const ligne = DEMANDE.lignes[i];
+  const t = tranche(tr, null, ligne.section ? [] : [libelle(ligne).length]);
   if (t) tranches.push({ id: null, ligne: i, ...t });
 }
 for (const [p, tr, td] of entieres) {

@@ -421,8 +421,8 @@ TEST_F(Convergence, UneNotePlusHauteQueSaFeuilleSePartage) {
 }
 
 // The sheets of a shared note lay its text out again, line by line: the rows that the print
-// screen's limits count are the piece's lines, then, once the cut shares the note out over two
-// sheets, each of its ten text lines once more.
+// screen's limits count are the piece's lines and their labels' line breaks, then, once the cut
+// shares the note out over two sheets, each of its ten text lines once more.
 TEST_F(Convergence, UneLignePartageeCompteSesLignesDeTexte) {
     pont.mesures = {echantillon_avec_note(), feuilles_avec_note({{0, 7}, {7, 10}})};
     const plateforme::LignesAImprimer lignes;
@@ -439,6 +439,18 @@ TEST_F(Convergence, UneLignePartageeCompteSesLignesDeTexte) {
     imprimer(modele_avec_table, cinq_lignes, std::nullopt, cinq);
     ASSERT_EQ(pont.publications().size(), 2u);
     EXPECT_EQ(*cinq.nombre, std::optional<std::size_t>(6));
+
+    // A label's line breaks count from the start, before any pass reads its text lines.
+    renderer.unmount();
+    settle();
+    pont = PontFactice{};
+    pont.mesures = {json_de(mesures_a)};
+    auto en_trois_lignes = json_de(cinq_lignes);
+    en_trois_lignes["lines"][3]["label"] = "Peinture\nà deux couches\r\net vernis";
+    const plateforme::LignesAImprimer avec_sauts;
+    imprimer(modele_avec_table, json::write_compact(en_trois_lignes), std::nullopt, avec_sauts);
+    ASSERT_EQ(pont.publications().size(), 2u);
+    EXPECT_EQ(*avec_sauts.nombre, std::optional<std::size_t>(6 + 2));
 }
 
 // How a note taller than its sheet ends when something goes wrong: a part that the check finds

@@ -35,6 +35,8 @@ constexpr std::chrono::milliseconds limite_de_test{7000};
 constexpr std::chrono::milliseconds mise_en_page_de_test{11'000};
 constexpr std::chrono::milliseconds mise_en_page_par_ligne_de_test{1000};
 constexpr std::chrono::milliseconds lecture_de_test{13'000};
+// What the self-test gives a line: the layout's part in these tests and the print call's.
+constexpr auto par_ligne_de_la_preuve = mise_en_page_par_ligne_de_test + delai_impression_par_ligne;
 
 // A limit that the test drives in place of the clock: each wait's length, in order. Once `passee`
 // a wait ends at once; before, each waits at a gate until ouvrir().
@@ -835,8 +837,9 @@ TEST_F(EcranImpression, LaPreuveAUneLimite) {
     EXPECT_EQ(code_de_fin, 1);
 }
 
-// The limit grows with the piece: once the fixed part has passed, a piece of 30 lines adds its
-// 30 × 100 ms, and the verdict names the whole limit.
+// The limit grows with the piece: once the fixed part has passed, a piece of 30 lines adds, for
+// each, what the layout and the print call each give a line (1 s and 150 ms here), and the verdict
+// names the whole limit.
 TEST_F(EcranImpression, LaLimiteDeLaPreuveCroitAvecLaPiece) {
     Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
     donnees::BuildParams trente;
@@ -853,10 +856,22 @@ TEST_F(EcranImpression, LaLimiteDeLaPreuveCroitAvecLaPiece) {
     limite_preuve.ouvrir();
     settle();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (10 s)\n");
+              "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (41 s)\n");
     EXPECT_EQ(code_de_fin, 1);
+    EXPECT_EQ(limite_preuve.attentes, (std::vector<std::chrono::milliseconds>{
+                                          limite_de_test, 30 * par_ligne_de_la_preuve}));
+}
+
+// The diagnostics' two readings, when they are dumped, have their limits within the self-test's.
+TEST_F(EcranImpression, LesDiagnosticsAllongentLaPreuveDeLeursLectures) {
+    Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
+    Variable diagnostics("ORMELIS_DUMP_PAGINATION", "1");
+    attribut({json::Value()});
+    pont.retenir_autres = [](const std::string& script) { return script == lecture; };
+    monter();
     EXPECT_EQ(limite_preuve.attentes,
-              (std::vector<std::chrono::milliseconds>{limite_de_test, 30 * 100ms}));
+              std::vector<std::chrono::milliseconds>{limite_de_test + 2 * lecture_de_test});
+    EXPECT_FALSE(code_de_fin);
 }
 
 // A print view that only counts the rows it lays out, as the press does: the test counts more
@@ -873,7 +888,8 @@ ui::Node VueQuiCompte(ui::Scope& s) {
 // The limits grow with the rows the print view lays out, counted when each wait ends: a piece of
 // 30 lines adds 30 parts once the fixed part has passed; a cut that then shares a note out over
 // sheets (500 text lines more) adds 500 more once those have passed, once; the messages name the
-// whole limit. The self-test's limit alike, by its own part per row.
+// whole limit. The self-test's limit alike, by the layout's and the print call's parts per row
+// together: it passes after the layout's, never before.
 TEST_F(EcranImpression, LesLimitesCroissentAvecLesRangeesDUneLignePartagee) {
     Variable preuve("ORMELIS_PREUVE_IMPRESSION", "1");
     rangees_comptees.reset();
@@ -890,8 +906,8 @@ TEST_F(EcranImpression, LesLimitesCroissentAvecLesRangeesDUneLignePartagee) {
     settle();
     EXPECT_EQ(limite_vue.attentes, (std::vector<std::chrono::milliseconds>{
                                        mise_en_page_de_test, 30 * mise_en_page_par_ligne_de_test}));
-    EXPECT_EQ(limite_preuve.attentes,
-              (std::vector<std::chrono::milliseconds>{limite_de_test, 30 * 100ms}));
+    EXPECT_EQ(limite_preuve.attentes, (std::vector<std::chrono::milliseconds>{
+                                          limite_de_test, 30 * par_ligne_de_la_preuve}));
 
     *rangees_comptees->nombre = 530;
     limite_vue.ouvrir();
@@ -901,7 +917,8 @@ TEST_F(EcranImpression, LesLimitesCroissentAvecLesRangeesDUneLignePartagee) {
                                        mise_en_page_de_test, 30 * mise_en_page_par_ligne_de_test,
                                        500 * mise_en_page_par_ligne_de_test}));
     EXPECT_EQ(limite_preuve.attentes,
-              (std::vector<std::chrono::milliseconds>{limite_de_test, 30 * 100ms, 500 * 100ms}));
+              (std::vector<std::chrono::milliseconds>{limite_de_test, 30 * par_ligne_de_la_preuve,
+                                                      500 * par_ligne_de_la_preuve}));
     EXPECT_EQ(statut().second, "Mise en page…");
     EXPECT_FALSE(code_de_fin);
 
@@ -915,8 +932,8 @@ TEST_F(EcranImpression, LesLimitesCroissentAvecLesRangeesDUneLignePartagee) {
     limite_preuve.ouvrir();
     settle();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (60 s) : la mise "
-              "en page ne s'est pas terminée dans le délai (541 s)\n");
+              "[preuve-impression] ECHEC : la preuve n'a pas abouti dans le délai (616 s) : la "
+              "mise en page ne s'est pas terminée dans le délai (541 s)\n");
     EXPECT_EQ(code_de_fin, 1);
     EXPECT_EQ(limite_preuve.attentes.size(), 3u);
 }

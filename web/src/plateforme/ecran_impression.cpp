@@ -157,20 +157,25 @@ panne_de_la_rotative(vue::Pont* pont, ReglagesImpression reglages) {
 }
 
 // The self-test's time limit: past it, the verdict is a failure whatever the screen is doing. Its
-// fixed part covers the load; a piece loaded by then adds its part per line, once.
+// fixed part covers the load, and the readings of the diagnostics when they are dumped; a piece
+// loaded by then adds, for each row, what the layout and the print call each give a row: the
+// self-test never ends a print that the print screen would still wait for.
 asio::awaitable<void> limiter_la_preuve(ReglagesImpression reglages,
                                         ui::Signal<EtatImpression> etat,
                                         std::shared_ptr<VerdictPreuve> verdict,
                                         LignesAImprimer lignes) {
-    co_await reglages.attendre(reglages.limite_preuve);
     auto limite = reglages.limite_preuve;
+    if (variable_a_un("ORMELIS_DUMP_PAGINATION"))
+        limite += static_cast<std::int64_t>(std::size(vidages)) * reglages.delai_lecture;
+    co_await reglages.attendre(limite);
+    const auto par_ligne = reglages.mise_en_page_par_ligne + reglages.delai_par_ligne;
     // The print view counts more rows once its cut shares a line out over sheets: each row
     // counted by the end of the wait adds its part, once.
     for (std::size_t comptees = 0;;) {
         const auto n = lignes.nombre->value_or(0);
         if (n <= comptees)
             break;
-        const auto suite = reglages.limite_par_ligne * static_cast<std::int64_t>(n - comptees);
+        const auto suite = par_ligne * static_cast<std::int64_t>(n - comptees);
         comptees = n;
         co_await reglages.attendre(suite);
         limite += suite;

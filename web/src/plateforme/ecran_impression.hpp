@@ -45,11 +45,13 @@ inline constexpr std::string_view pas_converge =
 inline constexpr std::string_view prefixe_panne_rotative = "La rotative ne répond pas : ";
 
 // The native-print self-test ends within this time, whatever the household or the web view do:
-// a fixed part, then a part per line of the piece once the print view has loaded it, since laying
-// out and printing take time with every line (and more on a loaded machine). At the press's
-// 5,000 lines at most, it is under 11 minutes.
-inline constexpr std::chrono::milliseconds limite_preuve_impression{120'000};
-inline constexpr std::chrono::milliseconds limite_preuve_par_ligne{100};
+// a fixed part, then a part per row of the piece once the print view has loaded it, since laying
+// out and printing take time with every row (and more on a loaded machine). It gives a piece the
+// time the print screen gives it: the layout's and the print call's fixed parts, and per row
+// both their parts (`ReglagesImpression`), with the diagnostics' readings when they are dumped.
+// At the press's 5,000 lines, 22 min 50 s.
+inline constexpr std::chrono::milliseconds limite_preuve_impression =
+    delai_mise_en_page_fixe + delai_impression_fixe;
 
 // How many rows the piece being printed lays out, written by the print view once it has loaded
 // it (its lines), and raised when its cut shares a line out over sheets (each text line of such a
@@ -77,7 +79,6 @@ struct ReglagesImpression {
     std::chrono::milliseconds limite_preuve = limite_preuve_impression;
     int essais = essais_mise_en_page;
     std::chrono::milliseconds attente = pause_mise_en_page;
-    std::chrono::milliseconds limite_par_ligne = limite_preuve_par_ligne;
     std::chrono::milliseconds delai_fixe = delai_impression_fixe;
     std::chrono::milliseconds delai_par_ligne = delai_impression_par_ligne;
     Attente attendre_la_vue = attendre_minuterie;

@@ -139,8 +139,8 @@ std::optional<std::size_t> morceau_de(const VerdictFeuille& f,
 }
 
 // Why a sheet that the check found cut cannot be mended: the line whose row reaches out of it (by
-// its id, else the chunk's last line) and, for the last line of its chunk after nothing but
-// headings, why no cut can help.
+// its id, else the chunk's last line) and, for the last line of its chunk, alone or under a
+// heading, why no cut can help.
 std::string pourquoi_coupee(std::span<const donnees::FlatLine> lignes, const ConfigDecoupe& config,
                             const Decoupe& decoupe, const VerdictFeuille& f) {
     const auto morceau = morceau_de(f, decoupe.morceaux);
@@ -149,12 +149,11 @@ std::string pourquoi_coupee(std::span<const donnees::FlatLine> lignes, const Con
         ligne = decoupe.morceaux[*morceau].first;
     Pourquoi pourquoi;
     if (ligne && morceau) {
+        // The last line of its chunk, alone or under a heading: the line the cut may have
+        // shared out, whose cause is its own.
         const auto& m = decoupe.morceaux[*morceau];
         const bool derniere = m.count > 0 && m.first + m.count - 1 == *ligne;
-        bool apres_des_titres = derniere;
-        for (std::size_t t = m.first; t < *ligne && apres_des_titres; ++t)
-            apres_des_titres = lignes[t].type == "section";
-        if (apres_des_titres)
+        if (derniere && (*ligne == m.first || lignes[*ligne - 1].type == "section"))
             pourquoi = cause_du_refus(lignes, config, decoupe.mesures, *morceau, m.first, *ligne);
     }
     return refus_de_feuille(lignes, ligne, f.feuille, f.depassement, pourquoi);
@@ -202,6 +201,11 @@ Decision apres_la_passe(std::span<const donnees::FlatLine> lignes, const ConfigD
         auto refus = refus_de_largeur(lignes, ligne, trop_large->feuille, *trop_large->debord);
         return publier(Convergence::Non, std::move(refus));
     }
+    // A line that no sheet can hold whatever the cut (a heading, a reference or another cell
+    // taller than a sheet) is refused as soon as a row in its place shows it, whichever sheets
+    // it stands on.
+    if (auto refus = refus_immediat(lignes, config, coupe.mesures, releve.tranches))
+        return publier(Convergence::Non, std::move(refus));
     if (pages == PagesMesurees::Etalon) {
         // The sample sheets are not printed: their check says nothing of the pages to come.
         if (passe >= passes_maximum)
@@ -328,9 +332,9 @@ asio::awaitable<void> tourner(BranchementPresse b) {
     }
     const auto piece = std::make_shared<const PieceChargee>(std::move(*chargement.piece));
     const auto& lignes = piece->donnees.lines;
-    // The print screen's self-test gives more time to a longer piece.
+    // The print screen's limits give more time to a longer piece, from its first pass on.
     if (b.lignes_a_imprimer)
-        *b.lignes_a_imprimer->nombre = lignes.size();
+        *b.lignes_a_imprimer->nombre = rangees_avant_mise_en_page(lignes);
     // A piece beyond the limits is not laid out at all.
     if (auto raison = au_dela_des_lignes(lignes.size(), b.limites)) {
         spdlog::warn("[rotative] {}", *raison);

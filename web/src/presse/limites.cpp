@@ -39,6 +39,21 @@ std::optional<std::string> au_dela_des_lignes(std::size_t lignes, const LimitesP
                        milliers(lignes), milliers(limites.lignes));
 }
 
+std::size_t rangees_avant_mise_en_page(std::span<const donnees::FlatLine> lignes) {
+    std::size_t n = lignes.size();
+    for (const auto& l : lignes) {
+        if (!l.label)
+            continue;
+        const std::string_view t = *l.label;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            // A carriage return and a line feed break the line once.
+            if (t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n')))
+                ++n;
+        }
+    }
+    return n;
+}
+
 std::optional<std::string> au_dela_de_la_memoire(std::uint64_t memoire,
                                                  const LimitesPresse& limites) {
     if (memoire <= limites.memoire)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "piece_data.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 
 // How much work the print press takes on for one piece. Past a limit it gives up, says why in the
@@ -33,6 +36,12 @@ struct LimitesPresse {
 // Why a piece of `lignes` lines (all its rows) is beyond the limits; nothing when it is not.
 [[nodiscard]] std::optional<std::string> au_dela_des_lignes(std::size_t lignes,
                                                             const LimitesPresse& limites);
+
+// The rows a piece lays out, as far as its text tells before any layout: each line once, and
+// once more for each line break of its label. A line of thousands of text lines takes as long as
+// as many rows from the first pass that reads it line by line; the time limits that grow with the
+// piece count them from the start, and more once the cut shares lines out.
+[[nodiscard]] std::size_t rangees_avant_mise_en_page(std::span<const donnees::FlatLine> lignes);
 
 // Why `memoire` bytes held are beyond the limits; nothing when they are not.
 [[nodiscard]] std::optional<std::string> au_dela_de_la_memoire(std::uint64_t memoire,

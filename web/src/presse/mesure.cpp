@@ -3,6 +3,7 @@
 #include "assets/mesure_js.hpp"
 #include "format.hpp"
 #include "presse/etalon.hpp"
+#include "presse/partage.hpp"
 #include "text/unicode.hpp"
 
 #include "json/sink.hpp"
@@ -57,6 +58,18 @@ double interligne(std::string_view texte, double f) {
             resultat = *v < 5 ? std::round(*v * f) : *v;
     }
     return resultat < f || resultat > 2.5 * f ? defaut : resultat;
+}
+
+// The length of a text in the page, whose strings count UTF-16 code units: a character outside
+// the basic plane counts two.
+std::size_t longueur_utf16(std::string_view texte) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < texte.size();) {
+        const auto c = text::code_point_at(texte, i);
+        i += c.length == 0 ? 1 : c.length;
+        n += c.value > 0xFFFF ? 2 : 1;
+    }
+    return n;
 }
 
 double remplissage(std::string_view texte) {
@@ -144,6 +157,9 @@ Demande demande(const ConfigDecoupe& config, double marge_basse_mm,
         const auto& l = lignes[i];
         if (l.id && montree_ou_non(i)) {
             d.lignes.push_back({l.id, false, {}, true, std::nullopt});
+            auto& longueurs = d.longueurs[*l.id];
+            if (l.type != "section")
+                longueurs.push_back(longueur_utf16(texte_lu(l)));
             continue;
         }
         auto ligne = ligne_demande(l);
@@ -230,6 +246,18 @@ std::string texte_demande(const Demande& d) {
         }
         w.end_array();
     }
+    if (!d.longueurs.empty()) {
+        w.key("longueurs");
+        w.begin_object();
+        for (const auto& [id, longueurs] : d.longueurs) {
+            w.key(id);
+            w.begin_array();
+            for (std::size_t n : longueurs)
+                w.number(static_cast<double>(n));
+            w.end_array();
+        }
+        w.end_object();
+    }
     w.end_object();
     return out;
 }
@@ -298,6 +326,8 @@ const RecordDesc& TrancheBrute::json_record() {
         field_or_default<&S::autres>("autres"),
         field_or_default<&S::textes>("textes"),
         field_or_default<&S::hauteurs>("hauteurs"),
+        field<&S::colonne>("colonne"),
+        field<&S::colonne_autre>("colonneAutre"),
     };
     static constexpr RecordDesc desc{"TrancheBrute", fields};
     return desc;

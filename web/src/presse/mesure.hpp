@@ -58,6 +58,10 @@ struct Demande {
     // of every row taller than it (or than the least room it measures), which may need sharing.
     std::optional<double> seuil{};
     std::vector<PartageDemande> partagees{};
+    // The lengths in UTF-16 code units that the text of each shown line may have, by id (a
+    // heading's none, since it is never shared out): a taller row's tallest cell of another
+    // length is not its text, and the page does not read its lines.
+    std::map<std::string, std::vector<std::size_t>> longueurs{};
 };
 
 [[nodiscard]] LigneDemande ligne_demande(const donnees::FlatLine& ligne);
@@ -69,8 +73,8 @@ struct Demande {
 
 // The request as compact JSON: `config` (its eight members in order), `marge_basse_mm`,
 // `lignes`, each `{"id","section","cellules"}` and its `gabarit` when it has one, or `{"id"}`
-// alone for a line sent by its id, then `gabarits`, then `seuil` when it is known and
-// `partagees` (`{"ligne","id","debut","texte"}`) when there are some.
+// alone for a line sent by its id, then `gabarits`, then `seuil` when it is known,
+// `partagees` (`{"ligne","id","debut","texte"}`) and `longueurs` when there are some.
 [[nodiscard]] std::string texte_demande(const Demande& demande);
 
 // "const DEMANDE = " + the request + ";" and a line feed, then the measuring script.
@@ -120,14 +124,17 @@ struct FeuilleBrute {
 };
 
 // The text of a row taller than the least room of a sheet, as the page laid it out in its
-// tallest cell: a row on a sheet (by its line's id), or a copy of one (by its line's index).
+// tallest cell: a row on a sheet (by its line's id), or a copy of one (by its line's index). A
+// tallest cell that is not the line's text gives no text lines: its height and its column only.
 struct TrancheBrute {
     std::optional<std::string> id;
     std::optional<std::int64_t> ligne;
     double bords = 0;  // what the row draws above and below its text lines
-    double autres = 0; // the height its other cells need
+    double autres = 0; // the height its other cells need (the tallest cell's, without text)
     std::vector<std::string> textes;
     std::vector<double> hauteurs;
+    std::optional<std::string> colonne{};       // the tallest cell's column, when not the text
+    std::optional<std::string> colonne_autre{}; // the column of the tallest of the other cells
 
     static const json::RecordDesc& json_record();
     bool operator==(const TrancheBrute&) const = default;

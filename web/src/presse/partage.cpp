@@ -86,8 +86,8 @@ std::vector<LignePartagee> lignes_partagees(std::span<const donnees::FlatLine> l
                 bout_a_bout(std::span(texte->second.textes).subspan(run.first, run.count));
             partagee.parties.push_back(std::move(copie));
         }
-        const std::size_t titres = std::min(p.titres, p.ligne);
-        partagee.premiere.assign(lignes.begin() + static_cast<std::ptrdiff_t>(p.ligne - titres),
+        const std::size_t dessus = std::min(p.dessus, p.ligne);
+        partagee.premiere.assign(lignes.begin() + static_cast<std::ptrdiff_t>(p.ligne - dessus),
                                  lignes.begin() + static_cast<std::ptrdiff_t>(p.ligne));
         if (!partagee.parties.empty())
             partagee.premiere.push_back(partagee.parties.front());

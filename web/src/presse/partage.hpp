@@ -27,8 +27,9 @@ textes_des_lignes(std::span<const donnees::FlatLine> lignes,
                   std::span<const TrancheBrute> tranches);
 
 // A shared line and the copy of it that each of its sheets shows: the first with its run of text
-// lines and every other cell, the next ones with their run alone. Its first sheet shows the
-// headings that go with it above its first copy: `premiere` holds them, then that copy.
+// lines and every other cell, the next ones with their run alone. Its first sheet shows the lines
+// of its chunk above its first copy (the headings that go with it, and what stands above them):
+// `premiere` holds them, then that copy.
 struct LignePartagee {
     std::size_t morceau = 0;
     std::size_t ligne = 0;

@@ -88,21 +88,25 @@ Pourquoi cause_du_refus(std::span<const donnees::FlatLine> lignes, const ConfigD
     const ConfigDecoupe calibree =
         mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
     const Limites limites = limites_de_coupe(calibree, mesures);
-    // The headings just above it in its chunk stand on its first sheet.
-    double titres = 0;
-    for (std::size_t t = i; t > premiere && lignes[t - 1].type == "section"; --t)
-        titres += hauteur_ligne(mesures, calibree, lignes[t - 1].id, t - 1);
-    if (limites.of_chunk(morceau) >= titres + hauteur_ligne(mesures, calibree, lignes[i].id, i))
+    // The lines above it in its chunk stand on its first sheet, summed in order as the cut sums
+    // them.
+    double dessus = 0;
+    bool que_des_titres = true;
+    for (std::size_t t = premiere; t < i; ++t) {
+        dessus += hauteur_ligne(mesures, calibree, lignes[t].id, t);
+        que_des_titres = que_des_titres && lignes[t].type == "section";
+    }
+    if (limites.of_chunk(morceau) >= dessus + hauteur_ligne(mesures, calibree, lignes[i].id, i))
         return {};
     const auto texte = mesures.textes.find(i);
     if (texte == mesures.textes.end())
         return {Cause::TexteIllisible};
     const auto parties = partager_en_detail(
-        texte->second, places_de_partage(limites, morceau, limites.of_chunk(morceau) - titres));
+        texte->second, places_de_partage(limites, morceau, limites.of_part(morceau, 0) - dessus));
     if (parties)
         return {};
     const auto& e = parties.error();
-    Pourquoi p{Cause::AutresColonnes, e, texte->second.bords, titres};
+    Pourquoi p{Cause::AutresColonnes, e, texte->second.bords, dessus, que_des_titres};
     if (e.obstacle == Obstacle::Bords)
         p.cause = Cause::Bords;
     else if (e.obstacle == Obstacle::LigneDeTexte)
@@ -128,15 +132,20 @@ std::string pourquoi_de(const Pourquoi& p) {
     case Cause::Titre:
         return ", et un titre ne se partage pas entre des feuilles";
     case Cause::TexteIllisible:
+        if (!p.colonne.empty())
+            return fmt::format(", et seul son texte se partage entre des feuilles, or c'est sa "
+                               "colonne « {} » qui la rend si haute",
+                               p.colonne);
         return ", et seul son texte se partage entre des feuilles, or c'est une autre de ses "
                "colonnes qui la rend si haute";
     case Cause::LigneDeTexte:
         return ", et une seule ligne de son texte est plus haute que la place d'une feuille";
     case Cause::PlaceReduite:
-        if (e.feuille == 0 && p.titres > 0)
-            return fmt::format(", et les titres au-dessus d'elle ne laissent sur sa première "
+        if (e.feuille == 0 && p.dessus > 0)
+            return fmt::format(", et les {} au-dessus d'elle ne laissent sur sa première "
                                "feuille que {} px, moins qu'une ligne de son texte ({} px)",
-                               pixels(e.place), pixels(e.besoin));
+                               p.que_des_titres ? "titres" : "lignes", pixels(e.place),
+                               pixels(e.besoin));
         return fmt::format(
             ", et {} n'a que {} px de place, moins qu'une ligne de son texte ({} px)",
             sa_feuille(e.feuille), pixels(e.place), pixels(e.besoin));
@@ -146,6 +155,9 @@ std::string pourquoi_de(const Pourquoi& p) {
                            sa_feuille(e.feuille), pixels(e.place), pixels(p.bords),
                            pixels(e.besoin));
     case Cause::AutresColonnes:
+        if (!p.colonne.empty())
+            return fmt::format(", et sa colonne « {} » est plus haute que la place d'une feuille",
+                               p.colonne);
         return ", et ses autres colonnes sont plus hautes que la place d'une feuille";
     }
     return {};
@@ -160,6 +172,49 @@ std::string_view raison_de_largeur(std::string_view raison) {
 }
 
 } // namespace
+
+std::optional<std::string> refus_immediat(std::span<const donnees::FlatLine> lignes,
+                                          const ConfigDecoupe& config, const Mesures& mesures,
+                                          std::span<const TrancheBrute> tranches) {
+    const ConfigDecoupe calibree =
+        mesures.calibrage ? apply_page_setup_overrides(config, *mesures.calibrage) : config;
+    const Limites limites = limites_de_coupe(calibree, mesures);
+    // The most room a sheet has for a line at its top: the others' limit, or the first sheet's
+    // when it has its own and it is larger; and for the first part of a shared line, the first
+    // sheet's whatever.
+    const double place = limites.first_page_has_own_limit && limites.first > limites.other
+                             ? limites.first
+                             : limites.other;
+    const double place_partagee = std::max(limites.of_part(0, 0), limites.other);
+    for (const auto& t : tranches) {
+        // A copy of a row takes its cells from another line's row: only a row in its place
+        // speaks for its line.
+        if (!t.id)
+            continue;
+        std::string lu;
+        for (const auto& morceau : t.textes)
+            lu += morceau;
+        for (std::size_t i = 0; i < lignes.size(); ++i) {
+            if (lignes[i].id != t.id)
+                continue;
+            const double h = hauteur_ligne(mesures, calibree, lignes[i].id, i);
+            if (!(h > place))
+                continue;
+            Pourquoi pourquoi;
+            if (lignes[i].type == "section")
+                pourquoi.cause = Cause::Titre;
+            else if (t.textes.empty() || lu != texte_lu(lignes[i]))
+                pourquoi = {.cause = Cause::TexteIllisible, .colonne = t.colonne.value_or("")};
+            else if (t.autres > place_partagee)
+                pourquoi = {.cause = Cause::AutresColonnes,
+                            .colonne = t.colonne_autre.value_or("")};
+            else
+                continue;
+            return refus_de_feuille(lignes, i, 0, h - place, pourquoi);
+        }
+    }
+    return std::nullopt;
+}
 
 std::string refus_de_feuille(std::span<const donnees::FlatLine> lignes,
                              std::optional<std::size_t> ligne, std::int64_t feuille,

@@ -35,17 +35,31 @@ enum class Cause : unsigned char {
 struct Pourquoi {
     Cause cause = Cause::Aucune;
     Empechement empechement{};
-    double bords = 0;  // what the row draws around its text lines
-    double titres = 0; // the headings above it on its first sheet
+    double bords = 0;           // what the row draws around its text lines
+    double dessus = 0;          // the lines above it on its first sheet
+    bool que_des_titres = true; // those lines are headings only
+    // The column to blame, when the page named it: the tallest cell that is not the text, or the
+    // tallest of the other cells.
+    std::string colonne{};
 
     bool operator==(const Pourquoi&) const = default;
 };
 
 // Why line `i`, the last of chunk `morceau` of the cut of `lignes` made from `mesures`, which
-// starts at line `premiere` (`i` alone, or after the headings that go with it), cannot be helped.
+// starts at line `premiere` (`i` alone, or after the lines above it on its first sheet), cannot
+// be helped.
 [[nodiscard]] Pourquoi cause_du_refus(std::span<const donnees::FlatLine> lignes,
                                       const ConfigDecoupe& config, const Mesures& mesures,
                                       std::size_t morceau, std::size_t premiere, std::size_t i);
+
+// A line that no sheet can hold, known as soon as a pass measured its row in its place on a sheet:
+// taller than the most room a sheet has, and a heading (which never breaks), or a row whose
+// tallest cell is not its text, or whose other cells alone are that tall (only its text is shared
+// out between sheets). Its column is named when the page gave it. Nothing when there is none.
+[[nodiscard]] std::optional<std::string> refus_immediat(std::span<const donnees::FlatLine> lignes,
+                                                        const ConfigDecoupe& config,
+                                                        const Mesures& mesures,
+                                                        std::span<const TrancheBrute> tranches);
 
 // A sheet that still fails the check: the line whose row reaches out of it, when it is known,
 // and by how much.
