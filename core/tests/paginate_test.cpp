@@ -227,6 +227,31 @@ TEST(Pagination, MeasuredBudgetLowersTheLimits) {
     EXPECT_EQ(l.of_chunk(0), 400);
     EXPECT_EQ(l.of_chunk(1), 787.5);
     EXPECT_EQ(l.of_chunk(2), 800);
+
+    // The first part of a line shared out from the first chunk has the first sheet's room, which
+    // shows no notice that it continues, even where the lines that stay whole keep to the other
+    // pages' limit; the parts after it, and every other chunk, the other pages'.
+    const Limites sans = limits(660, 640, false, {10});
+    EXPECT_EQ(sans.of_chunk(0), 630);
+    EXPECT_EQ(sans.of_part(0, 0), 650);
+    EXPECT_EQ(sans.of_part(0, 1), 630);
+    EXPECT_EQ(sans.of_part(1, 0), 640);
+    EXPECT_EQ(limits(600, 640, false).of_part(0, 0), 640);
+    EXPECT_EQ(limits(nan, 640, false).of_part(0, 0), 640);
+    EXPECT_EQ(limits(600, 640, true).of_part(0, 0), 600);
+    std::vector<std::tuple<std::size_t, std::size_t, double>> asked;
+    const auto chunks = decouper(
+        3, limits(120, 100, false),
+        [](std::size_t i) {
+            return std::vector{20.0, 10.0, 150.0}[i];
+        },
+        [](std::size_t i) { return i == 1; },
+        [&](std::size_t i, std::size_t k, double room) {
+            asked.emplace_back(i, k, room);
+            return true;
+        });
+    EXPECT_EQ(chunks, (std::vector<std::vector<std::size_t>>{{0, 1, 2}}));
+    EXPECT_EQ(asked, (std::vector<std::tuple<std::size_t, std::size_t, double>>{{2, 0, 90}}));
 }
 
 TEST(Pagination, HeightOfALineTakesTheBestMeasureThereIs) {

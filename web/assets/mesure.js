@@ -4,8 +4,9 @@
 // its rows have and whether each of them lies whole inside its box. Lines that no sheet shows are
 // laid all at once in hidden copies of the tables, and so is, whole, each line whose text the
 // sheets share out. A row taller than the least room of a sheet also gives its text line by line,
-// which the press shares out between sheets, and each sheet of a shared line what it reads. It
-// returns { rendues, table, feuilles, fantome, tranches, parties }.
+// which the press shares out between sheets (or, when its tallest cell is not its text, that
+// cell's column), and each sheet of a shared line what it reads. It returns { rendues, table,
+// feuilles, fantome, tranches, parties }.
 //
 // Rectangles, not offset sizes: offset sizes are rounded to whole pixels, and a page of rounded
 // rows can end several pixels lower than their sum. The sheets are never transformed under the

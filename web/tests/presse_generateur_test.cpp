@@ -230,6 +230,47 @@ json::Value devis_de_neuf_lignes() {
     return piece;
 }
 
+// The demonstration quote with a note of 2,500 words right under INS-04 and the headings after
+// it: "Démolition et dépose" and "Cuisine" (two headings); "Cuisine" alone, the lot's heading
+// taken out (one); or with a third heading under them (three).
+json::Value devis_a_la_note_sous_ses_titres(int titres) {
+    auto piece = devis_de_demonstration();
+    auto& lignes = piece["lines"];
+    if (titres == 1)
+        lignes.erase(std::ranges::find_if(lignes, [](const auto& l) { return l["id"] == "s-02"; }));
+    auto ici = std::ranges::find_if(lignes, [](const auto& l) { return l["id"] == "s-02-1"; });
+    ++ici;
+    if (titres == 3)
+        ici = lignes.insert(ici, json::Value{{"id", "s-02-1-1"},
+                                             {"type", "section"},
+                                             {"label", "Meubles et plan de travail"},
+                                             {"depth", 2}}) +
+              1;
+    lignes.insert(ici, json::Value{{"id", "note-longue"},
+                                   {"type", "text"},
+                                   {"label", "N-90000 " + bout_a_bout(mots_numerotes('N', 2500))},
+                                   {"depth", 2}});
+    return piece;
+}
+
+// The demonstration quote with one cell of 200,000 characters without a blank: INS-04's reference
+// or its unit.
+json::Value devis_a_la_case_enorme(std::string_view champ) {
+    auto piece = devis_de_demonstration();
+    std::string enorme;
+    for (int i = 0; enorme.size() < 200'000; ++i)
+        enorme += fmt::format("{}{:03}", static_cast<char>('A' + i % 26), i % 1000);
+    enorme.resize(200'000);
+    for (auto& l : piece["lines"])
+        if (l["id"] == "l-004") {
+            if (champ == "reference")
+                l["reference"] = enorme;
+            else
+                l["unit"] = {{"label", enorme}};
+        }
+    return piece;
+}
+
 // A line shared out between sheets, as a test expects it: its id and its words.
 struct LignePartagee {
     std::string id;
@@ -290,6 +331,10 @@ protected:
         ajouter("MOTS-LONGS", devis_aux_mots_longs());
         ajouter("TITRE-NOTE", piece_au_titre_sur_la_note());
         ajouter("NEUF-LIGNES", devis_de_neuf_lignes());
+        for (int titres = 1; titres <= 3; ++titres)
+            ajouter("NOTE-SOUS-" + std::to_string(titres), devis_a_la_note_sous_ses_titres(titres));
+        ajouter("REFERENCE-ENORME", devis_a_la_case_enorme("reference"));
+        ajouter("UNITE-ENORME", devis_a_la_case_enorme("unit"));
         std::ofstream(dossier / "foyer.json") << json::write_compact(foyer);
 
         maison = std::make_unique<essai::MaisonLancee>(std::vector<std::string>{
@@ -602,12 +647,15 @@ void PresseGeneree::verifier_lignes_partagees(const std::string& id, const json:
             avant = r;
         }
         EXPECT_EQ(perdus, 0u);
+        // Each of its sheets shows the table's head, and says that it continues the detail but
+        // the first sheet of lines (sheet 2, after the cover), where the line may start under
+        // the lines above it.
         for (int f = premiere; f <= derniere; ++f) {
             const auto& texte = pages[static_cast<std::size_t>(f - 1)];
             EXPECT_NE(texte.find("Réf. Désignation Qté Unité P.U. HT TVA Montant HT"),
                       std::string::npos)
                 << "no table head on sheet " << f;
-            EXPECT_NE(texte.find("Suite du détail des travaux"), std::string::npos) << f;
+            EXPECT_EQ(texte.find("Suite du détail des travaux") != std::string::npos, f > 2) << f;
         }
     }
 
@@ -721,7 +769,8 @@ TEST_F(PresseGeneree, UneLimiteAtteinteNImprimeRien) {
 
 // A row taller than a whole page's room by a cell that does not break between sheets (a
 // reference): no page can hold it whole, so no PDF is written and the status says so, naming the
-// line and why, within the print screen's limit (not "la mise en page ne s'est jamais conclue").
+// line, its column and why, within the print screen's limit (not "la mise en page ne s'est jamais
+// conclue").
 TEST_F(PresseGeneree, UneRangeePlusHauteQueLaPageNImprimeRien) {
     ORMELIS_EXIGER_MAISON(*maison);
     const auto statut = imprimer("IMPOSSIBLE");
@@ -735,8 +784,8 @@ TEST_F(PresseGeneree, UneRangeePlusHauteQueLaPageNImprimeRien) {
     EXPECT_TRUE(statut.starts_with(std::string(plateforme::pas_converge) + " " + nom +
                                    " ne tient pas sur sa feuille : elle en dépasse de "))
         << statut;
-    EXPECT_TRUE(statut.ends_with(", et seul son texte se partage entre des feuilles, or c'est une "
-                                 "autre de ses colonnes qui la rend si haute."))
+    EXPECT_TRUE(statut.ends_with(", et seul son texte se partage entre des feuilles, or c'est sa "
+                                 "colonne « Réf. » qui la rend si haute."))
         << statut;
     EXPECT_FALSE(fs::exists(telechargements / "IMPOSSIBLE.pdf"));
     const auto rapport = page("return window.__ormelis;");
@@ -944,6 +993,110 @@ TEST_F(PresseGeneree, ChaqueMotSurLePapierUneFoisEtDansSaCase) {
         for (int n = 5; n <= 7; ++n)
             attendus.push_back(fmt::format("R-0000{}", n));
         EXPECT_EQ(vus, attendus);
+    }
+}
+
+// A note taller than a sheet right under its headings starts under them at the foot of INS-04's
+// sheet, and its first part fills that sheet: its last line there stands within one text line of
+// where the note's last line stands on its next sheet, which it fills. With two headings, one and
+// three; every word of the note once, in order, on the note's own sheets.
+TEST_F(PresseGeneree, UneNoteSousSesTitresRemplitLaFeuilleOuIlsSeTiennent) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    const std::vector<std::vector<std::string>> titres = {
+        {"s-02-1"}, {"s-02", "s-02-1"}, {"s-02", "s-02-1", "s-02-1-1"}};
+    const std::vector<std::vector<std::string>> textes = {
+        {"Cuisine"},
+        {"Démolition et dépose", "Cuisine"},
+        {"Démolition et dépose", "Cuisine", "Meubles et plan de travail"}};
+    const auto mots = mots_numerotes('N', 2500);
+    for (std::size_t n = 0; n < titres.size(); ++n) {
+        const std::string id = "NOTE-SOUS-" + std::to_string(n + 1);
+        SCOPED_TRACE(id);
+        const auto pdf = telechargements / (id + ".pdf");
+        ASSERT_EQ(imprimer(id), "PDF enregistré : " + pdf.string());
+        const auto rapport = page("return window.__ormelis;");
+        EXPECT_EQ(rapport["converge"], true);
+        for (const auto& verdict : rapport["controle"])
+            EXPECT_EQ(verdict["entiere"], true) << verdict;
+        // INS-04's sheet, the first of lines, ends with the headings and the note's first part.
+        json::Value premier = json::parse(R"(["s-01","l-001","l-002","l-003","l-004"])").value();
+        for (const auto& t : titres[n])
+            premier.push_back(t);
+        premier.push_back("note-longue");
+        ASSERT_FALSE(rapport["decoupage"].empty());
+        EXPECT_EQ(rapport["decoupage"][0], premier);
+        ASSERT_EQ(rapport["partages"].size(), 1u) << rapport;
+        EXPECT_EQ(rapport["partages"][0]["morceau"], 0);
+        const int feuilles_note = rapport["partages"][0]["feuilles"].get<int>();
+        ASSERT_GE(feuilles_note, 3);
+
+        const auto pages = pages_du_pdf(pdf, pages_de(pdf));
+        ASSERT_GE(pages.size(), 4u);
+        for (const auto& t : textes[n])
+            EXPECT_NE(pages[1].find(t), std::string::npos) << t;
+        EXPECT_NE(pages[1].find("INS-04"), std::string::npos);
+        EXPECT_NE(pages[1].find("N-90000"), std::string::npos);
+        // Every word of the note once, in order, on its three sheets or more.
+        std::string tout;
+        for (const auto& p : pages)
+            tout += p;
+        std::size_t position = 0;
+        for (const auto& mot : mots) {
+            EXPECT_EQ(essai::occurrences(tout, mot), 1u) << mot;
+            const auto trouve = tout.find(mot, position);
+            ASSERT_NE(trouve, std::string::npos) << mot << " out of order";
+            position = trouve + mot.size();
+        }
+
+        // The foot of the note on its first two sheets (2 and 3), and the step of its lines.
+        std::map<int, std::set<double>> hauts;
+        std::map<int, double> bas;
+        const std::set<std::string> de_la_note(mots.begin(), mots.end());
+        for (const auto& m : mots_places(sortie_de("pdftotext", {"-bbox", pdf.string(), "-"}))) {
+            if (!de_la_note.contains(m.texte))
+                continue;
+            hauts[m.feuille].insert(m.haut);
+            bas[m.feuille] = std::max(bas[m.feuille], m.bas);
+        }
+        ASSERT_TRUE(hauts.contains(2) && hauts.contains(3));
+        double pas = 1e9;
+        for (auto it = std::next(hauts[3].begin()); it != hauts[3].end(); ++it)
+            pas = std::min(pas, *it - *std::prev(it));
+        ASSERT_GT(pas, 1.0);
+        EXPECT_LT(bas[3] - bas[2], pas)
+            << "the note's first sheet ends " << bas[3] - bas[2]
+            << " mm above the next one, whose lines are " << pas << " mm apart";
+        renderer->unmount();
+        laisser_passer();
+    }
+}
+
+// A cell of 200,000 characters without a blank (a reference, a unit) makes a row no sheet holds,
+// and only a line's text is shared out: the print is refused by the first pass that lays the row
+// out on its sheet, naming its line and its column, and nothing is printed.
+TEST_F(PresseGeneree, UneCaseEnormeEstRefuseeAussitotEnNommantSaColonne) {
+    ORMELIS_EXIGER_MAISON(*maison);
+    const std::pair<std::string, std::string> cas[] = {{"REFERENCE-ENORME", "Réf."},
+                                                       {"UNITE-ENORME", "Unité"}};
+    for (const auto& [id, colonne] : cas) {
+        SCOPED_TRACE(id);
+        const auto statut = imprimer(id);
+        EXPECT_TRUE(statut.starts_with(std::string(plateforme::pas_converge) +
+                                       " La ligne 5 (« Nettoyage de fin de chantier, vitrerie… ») "
+                                       "ne tient pas sur sa feuille : elle en dépasse de "))
+            << statut;
+        EXPECT_TRUE(statut.ends_with(", et seul son texte se partage entre des feuilles, or c'est "
+                                     "sa colonne « " +
+                                     colonne + " » qui la rend si haute."))
+            << statut;
+        EXPECT_FALSE(fs::exists(telechargements / (id + ".pdf")));
+        const auto rapport = page("return window.__ormelis;");
+        EXPECT_EQ(rapport["converge"], false);
+        EXPECT_EQ(rapport["refus"], statut);
+        // The sample's sheets, then the first cut's, where the row stands: no pass more.
+        EXPECT_LE(rapport["passes"].get<int>(), 1);
+        renderer->unmount();
+        laisser_passer();
     }
 }
 

@@ -16,6 +16,7 @@
 #include "json/reader.hpp"
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 namespace ormelis::presse {
@@ -413,6 +414,241 @@ TEST_F(MesureChromium, LaCopieDUneRangeePrendSaHauteur) {
     EXPECT_EQ(evaluer("return document.querySelectorAll('[data-testid=\"RenderLinesTable\"] "
                       "table').length;"),
               static_cast<int>(devis->morceaux.size()));
+}
+
+// A lines table of eight columns whose second (the designation) is 250 px wide and the first
+// 40 px, with `rangees` in its body, in a box tall enough for all of them.
+std::string table_de_huit(const std::string& rangees) {
+    std::string t =
+        R"(<div data-element-type="linesTable" style="position:absolute;left:20px;top:100px;)"
+        R"(width:600px"><div data-testid="RenderLinesTable"><table style="width:600px;)"
+        R"(border-collapse:collapse;table-layout:fixed;font-size:10px;line-height:12px">)"
+        R"(<colgroup><col style="width:40px"><col style="width:250px">)";
+    for (int i = 0; i < 6; ++i)
+        t += R"(<col style="width:50px">)";
+    t += R"(</colgroup><thead><tr><th>Réf.</th><th>Désignation</th>)";
+    for (int i = 0; i < 6; ++i)
+        t += "<th>C" + std::to_string(i) + "</th>";
+    return t + "</tr></thead><tbody>" + rangees + "</tbody></table></div></div>";
+}
+
+// A priced line's row: its reference and its designation, then six short cells.
+std::string rangee_de_prix(std::string_view id, const std::string& reference,
+                           const std::string& designation) {
+    std::string r = "<tr data-line-id=\"" + std::string(id) +
+                    R"("><td style="padding:2px;vertical-align:top">)" + reference +
+                    R"(</td><td style="padding:2px;vertical-align:top;white-space:pre-line">)" +
+                    designation + "</td>";
+    for (int i = 0; i < 6; ++i)
+        r += R"(<td style="padding:2px">x</td>)";
+    return r + "</tr>";
+}
+
+// The request without lines, with a threshold: rows taller than it give their text lines.
+std::string demande_avec_seuil(double seuil, std::string_view longueurs = "") {
+    auto d = demande_vide();
+    d.pop_back();
+    d += ",\"seuil\":" + std::to_string(seuil);
+    if (!longueurs.empty())
+        d += ",\"longueurs\":" + std::string(longueurs);
+    return d + "}";
+}
+
+// The lines of every cell with a text, as a reading character by character finds them: a line
+// starts at the first character whose box lies below the first box of the line before. Each
+// cell by the id of its row and its place in it.
+constexpr std::string_view lecture_par_caractere = R"(
+await document.fonts.ready;
+const plage = document.createRange();
+const lignes = {};
+for (const tr of document.querySelectorAll('.page-preview tr[data-line-id]')) {
+  Array.from(tr.cells).forEach((td, k) => {
+    const t = td.textContent;
+    const debuts = [];
+    let bas = null, decalage = 0;
+    const marcheur = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
+    for (let n = marcheur.nextNode(); n; n = marcheur.nextNode()) {
+      for (let i = 0; i < n.data.length; ++i) {
+        const c = n.data.charCodeAt(i);
+        if (c >= 0xdc00 && c <= 0xdfff) continue;
+        plage.setStart(n, i);
+        plage.setEnd(n, c >= 0xd800 && c <= 0xdbff ? i + 2 : i + 1);
+        const b = plage.getClientRects();
+        if (b.length === 0) continue;
+        if (bas === null || (b[0].top + b[0].bottom) / 2 > bas) {
+          debuts.push(decalage + i);
+          bas = b[0].bottom;
+        }
+      }
+      decalage += n.data.length;
+    }
+    lignes[tr.getAttribute('data-line-id') + '/' + k] =
+      { textes: debuts.map((d, j) => t.slice(j === 0 ? 0 : d, debuts[j + 1] ?? t.length)),
+        noeuds: td.childNodes.length };
+  });
+}
+return lignes;)";
+
+// A row's long text is read line by line as a reading character by character reads it, in a
+// fraction of its time: a designation of line feeds kept, a word of 700 characters, characters
+// outside the basic plane and blanks in a row, then a paragraph of some 60 lines without a line
+// feed; a note across the row, broken only where it wraps. Every cell is left as it was.
+TEST_F(MesureChromium, LesLignesDUnLongTexteSontCellesDeSesCaracteres) {
+    std::string designation;
+    for (int i = 0; i < 1200; ++i) {
+        designation += "pose" + std::to_string(i);
+        designation += i % 37 == 36 ? "\n" : i % 53 == 0 ? "   " : " ";
+        if (i == 400)
+            designation += std::string(700, 'W') + ' ';
+        if (i % 97 == 0)
+            designation += "\xF0\x9F\x8E\xA8 ";
+    }
+    for (int i = 0; i < 900; ++i)
+        designation += (i == 0 ? "\n" : " ") + std::string("enduit") + std::to_string(i);
+    std::string note;
+    for (int i = 0; i < 2000; ++i)
+        note += (i == 0 ? "" : " ") + std::string("peinture") + std::to_string(i);
+    const std::string rangees =
+        rangee_de_prix("d", "R-1", designation) +
+        R"(<tr data-line-id="n"><td colspan="8" style="padding:2px;white-space:pre-wrap">)" + note +
+        "</td></tr>";
+    poser(ecran(feuille(0, table_de_huit(rangees))));
+
+    const auto r = mesurer(demande_avec_seuil(50));
+    const auto attendues = evaluer(std::string(lecture_par_caractere));
+    std::map<std::string, json::Value> lues;
+    for (const auto& t : r["tranches"])
+        lues[t["id"].get<std::string>()] = t;
+    ASSERT_EQ(lues.size(), 2u) << r["tranches"];
+    for (const auto& [id, cellule] : {std::pair{"d", "d/1"}, std::pair{"n", "n/0"}}) {
+        SCOPED_TRACE(id);
+        const auto& textes = attendues[cellule]["textes"];
+        EXPECT_GT(textes.size(), 100u);
+        EXPECT_EQ(lues[id]["textes"], textes);
+        EXPECT_EQ(lues[id]["hauteurs"].size(), textes.size());
+        EXPECT_EQ(attendues[cellule]["noeuds"], 1);
+    }
+    // The designation's line feeds end lines of their own.
+    EXPECT_EQ(lues["d"]["textes"][36].get<std::string>().back(), '\n');
+}
+
+// A row's tallest cell that is not its line's text, by its length (a reference of 3,000
+// characters in its narrow column): the page gives its column and its height, not its lines,
+// which are never shared out. A line whose lengths the request does not give is read whole.
+TEST_F(MesureChromium, UneCelluleQuiNEstPasLeTexteDonneSaColonne) {
+    std::string reference;
+    for (int i = 0; reference.size() < 3000; ++i)
+        reference += static_cast<char>('A' + i % 26) + std::to_string(i % 10);
+    poser(ecran(feuille(0, table_de_huit(rangee_de_prix("r", reference, "Pose")))));
+
+    const auto r = mesurer(demande_avec_seuil(50, R"({"r":[4]})"));
+    ASSERT_EQ(r["tranches"].size(), 1u) << r["tranches"];
+    const auto& t = r["tranches"][0];
+    EXPECT_EQ(t["id"], "r");
+    EXPECT_EQ(t["colonne"], "Réf.");
+    EXPECT_EQ(t["textes"], json::Value::array());
+    EXPECT_GT(t["autres"].get<double>(), 1000);
+
+    const auto entiere = mesurer(demande_avec_seuil(50));
+    ASSERT_EQ(entiere["tranches"].size(), 1u);
+    EXPECT_GT(entiere["tranches"][0]["textes"].size(), 100u);
+    EXPECT_EQ(entiere["tranches"][0]["colonneAutre"], "Désignation");
+}
+
+// On a shared line's sheets, its own row shows a part of it: the last row of its first sheet and
+// the rows of the next ones are not its height. The rows above it on its first sheet are whole
+// rows, each measured in its place.
+TEST_F(MesureChromium, LesRangeesAuDessusDUneLignePartageeSontMesurees) {
+    const auto sheet = [](int partie, const std::string& rangees) {
+        return R"(<div class="morvelin-page page-preview" data-morceau="0" data-ligne="3" )"
+               R"(data-partie=")" +
+               std::to_string(partie) + R"("><div style="position:relative;width:100%;)" +
+               R"(height:100%">)" + table_de_huit(rangees) + "</div></div>";
+    };
+    poser(ecran(sheet(0, rangee("a", 30) + rangee("s", 17) + rangee("t", 19) + rangee("n", 400)) +
+                sheet(1, rangee("n", 600))));
+    const auto r = mesurer(demande_vide());
+    EXPECT_EQ(r["rendues"], json::parse(R"({"a":30,"s":17,"t":19})").value());
+}
+
+// The cell whose content reaches furthest past its column on each sheet, and why, as a look at
+// every character of every cell finds it: characters each wider than their column (3,000 of
+// them), a text that does not wrap, a table wider than its box; a wrapped note whose blanks hang
+// past its edge reaches past nothing.
+TEST_F(MesureChromium, LaCaseQuiDepasseEstCelleDeSesCaracteres) {
+    constexpr std::string_view par_caractere = R"(
+await document.fonts.ready;
+return Array.from(document.querySelectorAll('.page-preview')).map((page) => {
+  let pire = null;
+  const plage = document.createRange();
+  for (const boite of page.querySelectorAll('[data-element-type="linesTable"]')) {
+    const bb = boite.getBoundingClientRect();
+    for (const td of boite.querySelectorAll('tbody td')) {
+      const r = td.getBoundingClientRect();
+      const g = Math.max(r.left, bb.left), d = Math.min(r.right, bb.right);
+      const s = getComputedStyle(td);
+      const place = r.width - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight) -
+        parseFloat(s.borderLeftWidth) - parseFloat(s.borderRightWidth);
+      const marcheur = document.createTreeWalker(td, NodeFilter.SHOW_TEXT);
+      for (let n = marcheur.nextNode(); n; n = marcheur.nextNode()) {
+        for (let i = 0; i < n.data.length; ++i) {
+          if (/\s/.test(n.data[i])) continue;
+          plage.setStart(n, i);
+          plage.setEnd(n, i + 1);
+          for (const b of plage.getClientRects()) {
+            const hors = Math.max(b.right - d, g - b.left);
+            if (!(hors > 0.01) || (pire && pire.depassement >= hors)) continue;
+            const raison = r.left < bb.left - 0.01 || r.right > bb.right + 0.01 ? 'cadre'
+              : b.width > place + 0.01 ? 'caractere' : 'texte';
+            pire = { depassement: hors, raison };
+          }
+        }
+      }
+    }
+  }
+  return pire;
+});)";
+    const auto sheet = [](int morceau, const std::string& table) {
+        return feuille(morceau, table);
+    };
+    std::string note;
+    for (int i = 0; i < 800; ++i)
+        note += "mot" + std::to_string(i) + "    ";
+    const std::string tres_etroite =
+        R"(<div data-element-type="linesTable" style="position:absolute;left:20px;top:100px;)"
+        R"(width:600px"><div data-testid="RenderLinesTable"><table style="width:600px;)"
+        R"(table-layout:fixed;font-size:10px"><colgroup><col style="width:3px"><col></colgroup>)"
+        R"(<tbody><tr data-line-id="w"><td style="padding:0">)" +
+        std::string(3000, 'W') + "</td><td>x</td></tr></tbody></table></div></div>";
+    const std::string trop_large =
+        R"(<div data-element-type="linesTable" style="position:absolute;left:20px;top:100px;)"
+        R"(width:300px"><div data-testid="RenderLinesTable"><table style="width:600px;)"
+        R"(table-layout:fixed;font-size:10px"><tbody><tr data-line-id="c"><td>a</td>)"
+        R"(<td>Montant</td></tr></tbody></table></div></div>)";
+    poser(ecran(
+        sheet(0, tres_etroite) +
+        sheet(1, table_de_huit(R"(<tr data-line-id="t"><td style="white-space:nowrap">)" +
+                               std::string(400, 'x') + "</td><td>b</td></tr>")) +
+        sheet(2, trop_large) +
+        sheet(3, table_de_huit(R"(<tr data-line-id="n"><td colspan="8">)" + note + "</td></tr>"))));
+    const auto r = mesurer(demande_vide());
+    const auto attendus = evaluer(std::string(par_caractere));
+    ASSERT_EQ(r["feuilles"].size(), 4u) << r["feuilles"];
+    const char* raisons[] = {"caractere", "texte", "cadre", nullptr};
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const auto& debord = r["feuilles"][k]["debord"];
+        if (raisons[k] == nullptr) {
+            EXPECT_TRUE(debord.is_null()) << debord;
+            EXPECT_TRUE(attendus[k].is_null()) << attendus[k];
+            continue;
+        }
+        ASSERT_TRUE(debord.is_object()) << r["feuilles"][k];
+        EXPECT_EQ(debord["raison"], raisons[k]);
+        EXPECT_EQ(attendus[k]["raison"], raisons[k]);
+        EXPECT_NEAR(debord["depassement"].get<double>(), attendus[k]["depassement"].get<double>(),
+                    1e-3);
+    }
 }
 
 } // namespace

@@ -185,5 +185,67 @@ TEST(Refus, LaVraieCause) {
     EXPECT_EQ(cause_du_refus(lignes, config, m, 2, 2, 2).cause, Cause::Aucune);
 }
 
+// A line no sheet can hold is refused from the first pass that measured its row in its place,
+// naming the column the page gave: a tallest cell that is not its text, other cells taller than
+// a sheet, a heading. A copy of a row, a row that fits some sheet, and a text that can be shared
+// out are no cause.
+TEST(Refus, UneCelluleTropHauteEstRefuseeDesQuUneRangeeLaMontre) {
+    const std::vector<donnees::FlatLine> lignes = {
+        ligne_lue(R"({"id":"a","type":"line","reference":"R-1","label":"Pose"})"),
+        ligne_lue(R"({"id":"t","type":"section","label":"Lot"})"),
+        ligne_lue(R"({"id":"n","type":"text","label":"Note"})"),
+        ligne_lue(R"({"id":"c","type":"line","label":"Court"})")};
+    ConfigDecoupe config;
+    config.first_page_max_height = 100;
+    config.other_pages_max_height = 100;
+    Mesures m;
+    m.rendues = {{"a", 400}, {"t", 150}, {"n", 400}, {"c", 50}};
+    const auto tranche = [](std::optional<std::string> id, std::optional<std::int64_t> ligne,
+                            std::vector<std::string> textes, double autres,
+                            std::optional<std::string> colonne,
+                            std::optional<std::string> colonne_autre = std::nullopt) {
+        std::vector<double> hauteurs(textes.size(), 12);
+        return TrancheBrute{
+            std::move(id), ligne,        4, autres, std::move(textes), std::move(hauteurs),
+            colonne,       colonne_autre};
+    };
+    const std::string debut = std::string(plateforme::pas_converge) + " ";
+    struct Cas {
+        const char* nom;
+        TrancheBrute tranche;
+        std::optional<std::string> refus;
+    };
+    const Cas cas[] = {
+        {"a reference taller than a sheet", tranche("a", std::nullopt, {}, 396, "Réf."),
+         debut + "La ligne 1 (« Pose ») ne tient pas sur sa feuille : elle en dépasse de 300 px, "
+                 "et seul son texte se partage entre des feuilles, or c'est sa colonne « Réf. » "
+                 "qui la rend si haute."},
+        {"a cell whose column the page did not name",
+         tranche("a", std::nullopt, {}, 396, std::nullopt),
+         debut + "La ligne 1 (« Pose ») ne tient pas sur sa feuille : elle en dépasse de 300 px, "
+                 "et seul son texte se partage entre des feuilles, or c'est une autre de ses "
+                 "colonnes qui la rend si haute."},
+        {"a heading taller than a sheet", tranche("t", std::nullopt, {}, 146, std::nullopt),
+         debut + "La ligne 2 (« Lot ») ne tient pas sur sa feuille : elle en dépasse de 50 px, et "
+                 "un titre ne se partage pas entre des feuilles."},
+        {"a text beside a taller cell",
+         tranche("n", std::nullopt, {"No", "te"}, 150, std::nullopt, "Montant HT"),
+         debut + "La ligne 3 (« Note ») ne tient pas sur sa feuille : elle en dépasse de 300 px, "
+                 "et sa colonne « Montant HT » est plus haute que la place d'une feuille."},
+        {"a text that can be shared out", tranche("n", std::nullopt, {"No", "te"}, 20, {}), {}},
+        {"a copy of another line's row", tranche(std::nullopt, 0, {}, 396, "Réf."), {}},
+        {"a row that fits a sheet", tranche("c", std::nullopt, {}, 46, "Réf."), {}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(refus_immediat(lignes, config, m, std::vector{c.tranche}), c.refus);
+    }
+
+    // A first sheet of its own that holds the row: no refusal yet.
+    config.first_page_max_height = 500;
+    config.first_page_has_own_limit = true;
+    EXPECT_EQ(refus_immediat(lignes, config, m, std::vector{cas[0].tranche}), std::nullopt);
+}
+
 } // namespace
 } // namespace ormelis::presse
