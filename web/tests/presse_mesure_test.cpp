@@ -101,8 +101,17 @@ TEST(Demande, LesLignesMontreesParLeurIdentifiantSeul) {
         R"("gabarit":"a"},)"
         R"({"id":"e","section":true,"cellules":["-"]},)"
         R"({"id":"f","section":false,"cellules":["-","F","-","-","-","-","-","-"]}],)"
-        R"("gabarits":{"a":"A"}})"))
+        R"("gabarits":{"a":"A"},"longueurs":{"a":[1],"b":[]}})"))
         << texte;
+
+    // The lengths of a shown line's text, as the page counts them: in UTF-16 code units, its line
+    // ends made line feeds; by its id, one for each line of that id (a heading none).
+    const donnees::FlatLine montrees[] = {
+        ligne(R"({"id":"g","type":"item","label":"é\ud83c\udfa8\r\nx\ry"})"),
+        ligne(R"({"id":"g","type":"text","label":"Pose"})"),
+        ligne(R"({"id":"g","type":"section","label":"Lot"})")};
+    EXPECT_EQ(demande(ConfigDecoupe{}, 0, montrees, [](std::size_t) { return true; }).longueurs,
+              (std::map<std::string, std::vector<std::size_t>>{{"g", {7, 4}}}));
 }
 
 TEST(Calibrage, LongueursCss) {

@@ -253,7 +253,7 @@ std::string texte_demande(const Demande& d) {
             w.key(id);
             w.begin_array();
             for (std::size_t n : longueurs)
-                w.number(static_cast<double>(n));
+                w.value(json::Value(static_cast<std::uint64_t>(n)));
             w.end_array();
         }
         w.end_object();
