@@ -44,12 +44,10 @@ double Limites::of_chunk(std::size_t index) const {
 
 double Limites::of_part(std::size_t chunk, std::size_t part) const {
     double base = other;
-    if (part == 0 && chunk == 0) {
-        if (first_page_has_own_limit)
-            base = first;
-        else if (first > other)
-            base = first;
-    }
+    // Without a limit of its own, the first sheet's room counts only where it is the larger (a
+    // NaN never is).
+    if (part == 0 && chunk == 0 && (first_page_has_own_limit || first > other))
+        base = first;
     return chunk < abaissements.size() ? base - abaissements[chunk] : base;
 }
 
