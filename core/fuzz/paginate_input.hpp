@@ -132,10 +132,12 @@ inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
             double before = 0;
             for (std::size_t i = ranges[k - 1].first; i + 1 < r.first + r.count; ++i)
                 before += height(i);
+            // Only headings that stood within that sheet's limit (a heading that did not fit there
+            // moved on for itself) had the line tried under them there.
             const auto text = mesures.textes.find(r.first + r.count - 1);
             const double room = limites.of_part(k - 1, 0) - before;
             const auto could =
-                only_headings && text != mesures.textes.end()
+                only_headings && before <= limites.of_chunk(k - 1) && text != mesures.textes.end()
                     ? partager(text->second,
                                places_de_partage(limites, k - 1,
                                                  room - 1e-6 * std::max(1.0, std::abs(room))))
@@ -145,9 +147,11 @@ inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
                        std::to_string(r.first + r.count - 1) +
                        " to a new sheet, when it could start under them on the sheet before";
         }
-        // Headings alone on their sheet: the line after them could not go on under them.
+        // Headings alone on their sheet: the line after them could not go on under them. Headings
+        // over their sheet's limit by themselves were closed before the line was tried.
         const std::size_t next = r.first + r.count;
-        if (!headings_only || next >= lines.size() || is_heading(next))
+        if (!headings_only || next >= lines.size() || is_heading(next) ||
+            !(used <= limites.of_chunk(k)))
             continue;
         const auto text = mesures.textes.find(next);
         if (text == mesures.textes.end())

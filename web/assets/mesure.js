@@ -494,11 +494,13 @@ const tranche = (tr, td, longueurs) => {
 
 const tranches = [];
 // The lengths each shown line's text may have, by id; a line whose id is not there is read whole.
+// Own members only: an id may be the name of one every object has.
 const longueurs = DEMANDE.longueurs ?? {};
 for (const [tr, h] of enPlace) {
   if (!(h > seuil)) continue;
-  const t = tranche(tr, null, longueurs[tr.getAttribute('data-line-id')]);
-  if (t) tranches.push({ id: tr.getAttribute('data-line-id'), ligne: null, ...t });
+  const id = tr.getAttribute('data-line-id');
+  const t = tranche(tr, null, Object.hasOwn(longueurs, id) ? longueurs[id] : undefined);
+  if (t) tranches.push({ id, ligne: null, ...t });
 }
 
 // What each sheet of a shared line reads, in the order of the sheets.

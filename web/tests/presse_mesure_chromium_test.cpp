@@ -534,25 +534,25 @@ TEST_F(MesureChromium, LesLignesDUnLongTexteSontCellesDeSesCaracteres) {
 
 // A row's tallest cell that is not its line's text, by its length (a reference of 3,000
 // characters in its narrow column): the page gives its column and its height, not its lines,
-// which are never shared out. A line whose lengths the request does not give is read whole.
+// which are never shared out. A line whose lengths the request does not give is read whole, an
+// id that names a member every object has included.
 TEST_F(MesureChromium, UneCelluleQuiNEstPasLeTexteDonneSaColonne) {
     std::string reference;
     for (int i = 0; reference.size() < 3000; ++i)
         reference += static_cast<char>('A' + i % 26) + std::to_string(i % 10);
-    poser(ecran(feuille(0, table_de_huit(rangee_de_prix("r", reference, "Pose")))));
+    poser(ecran(feuille(0, table_de_huit(rangee_de_prix("r", reference, "Pose") +
+                                         rangee_de_prix("constructor", reference, "Pose")))));
 
     const auto r = mesurer(demande_avec_seuil(50, R"({"r":[4]})"));
-    ASSERT_EQ(r["tranches"].size(), 1u) << r["tranches"];
+    ASSERT_EQ(r["tranches"].size(), 2u) << r["tranches"];
     const auto& t = r["tranches"][0];
     EXPECT_EQ(t["id"], "r");
     EXPECT_EQ(t["colonne"], "Réf.");
     EXPECT_EQ(t["textes"], json::Value::array());
     EXPECT_GT(t["autres"].get<double>(), 1000);
-
-    const auto entiere = mesurer(demande_avec_seuil(50));
-    ASSERT_EQ(entiere["tranches"].size(), 1u);
-    EXPECT_GT(entiere["tranches"][0]["textes"].size(), 100u);
-    EXPECT_EQ(entiere["tranches"][0]["colonneAutre"], "Désignation");
+    EXPECT_EQ(r["tranches"][1]["id"], "constructor");
+    EXPECT_GT(r["tranches"][1]["textes"].size(), 100u);
+    EXPECT_EQ(r["tranches"][1]["colonneAutre"], "Désignation");
 }
 
 // On a shared line's sheets, its own row shows a part of it: the last row of its first sheet and
