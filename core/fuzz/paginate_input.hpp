@@ -135,13 +135,12 @@ inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
             // Only headings that stood within that sheet's limit (a heading that did not fit there
             // moved on for itself) had the line tried under them there.
             const auto text = mesures.textes.find(r.first + r.count - 1);
-            const double room = limites.of_part(k - 1, 0) - before;
+            const double room = limites.of_chunk(k - 1) - before;
             const auto could =
                 only_headings && before <= limites.of_chunk(k - 1) && text != mesures.textes.end()
-                    ? partager(text->second,
-                               places_de_partage(limites, k - 1,
-                                                 room - 1e-6 * std::max(1.0, std::abs(room))))
-                    : std::unexpected(Obstacle::LigneDeTexte);
+                    ? partager_au_pied(text->second, limites, k - 1,
+                                       room - 1e-6 * std::max(1.0, std::abs(room)))
+                    : std::unexpected(Empechement{});
             if (could && could->size() > 1)
                 return "the headings of chunk " + std::to_string(k) + " take line " +
                        std::to_string(r.first + r.count - 1) +
@@ -158,10 +157,9 @@ inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
             continue;
         // A little less room than the cut had, whose sums went in another order: a line that goes
         // on from less would have gone on from what the cut gave it.
-        const double room = limites.of_part(k, 0) - used;
+        const double room = limites.of_chunk(k) - used;
         const auto could =
-            partager(text->second,
-                     places_de_partage(limites, k, room - 1e-6 * std::max(1.0, std::abs(room))));
+            partager_au_pied(text->second, limites, k, room - 1e-6 * std::max(1.0, std::abs(room)));
         if (could && could->size() > 1)
             return "the headings of chunk " + std::to_string(k) + " stand alone above line " +
                    std::to_string(next) + ", which could go on under them";

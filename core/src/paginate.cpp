@@ -144,7 +144,7 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
             // on over sheets wherever it starts: it starts here, under them, when the room they
             // leave holds its first text lines, rather than leave this sheet's foot blank.
             if (!is_section(i) && shareable && !(next_limit >= run_height(run) + h) &&
-                shareable(i, closed.size(), limites.of_part(closed.size(), 0) - avant)) {
+                shareable(i, closed.size(), limite - avant)) {
                 share_here();
                 continue;
             }
@@ -154,7 +154,7 @@ std::vector<std::vector<std::size_t>> decouper(std::size_t count, const Limites&
         // A chunk of headings only, and a line that goes on over the next sheets: the headings
         // stand above its first part, not alone at the foot of a sheet.
         if (headings == open.size() && !is_section(i) && shareable &&
-            shareable(i, closed.size(), limites.of_part(closed.size(), 0) - avant)) {
+            shareable(i, closed.size(), limite - avant)) {
             share_here();
             continue;
         }
@@ -190,7 +190,7 @@ std::vector<std::vector<std::size_t>> chunks_of(std::span<const donnees::FlatLin
         const auto texte = mesures.textes.find(i);
         if (texte == mesures.textes.end() || est_titre(lines[i]))
             return false;
-        const auto parties = partager(texte->second, places_de_partage(limites, k, room));
+        const auto parties = partager_au_pied(texte->second, limites, k, room);
         return parties && parties->size() > 1;
     };
     return decouper(
@@ -252,6 +252,24 @@ partager(const TexteDeLigne& texte, const std::function<double(std::size_t)>& li
     return std::move(*parties);
 }
 
+std::expected<std::vector<ChunkRange>, Empechement>
+partager_au_pied(const TexteDeLigne& texte, const Limites& limites, std::size_t k, double place) {
+    const double de_plus = limites.of_part(k, 0) - limites.of_chunk(k);
+    if (!(de_plus > 0))
+        return partager_en_detail(texte, places_de_partage(limites, k, place));
+    auto parties = partager_en_detail(texte, places_de_partage(limites, k, place + de_plus));
+    const auto& h = texte.hauteurs;
+    if (!parties || parties->size() != 1 || h.size() < 2)
+        return parties;
+    // All of it fits the first sheet's room, but no whole line stands over its chunk's limit: its
+    // last text line goes on over the next sheet, the others stay on the first. Summed as the
+    // sharing sums them, that room holds them exactly.
+    double sans_la_derniere = texte.bords;
+    for (std::size_t j = 0; j + 1 < h.size(); ++j)
+        sans_la_derniere += h[j];
+    return partager_en_detail(texte, places_de_partage(limites, k, sans_la_derniere));
+}
+
 std::function<double(std::size_t)> places_de_partage(const Limites& limites, std::size_t k,
                                                      double premiere) {
     return [&limites, k, premiere](std::size_t j) {
@@ -290,8 +308,7 @@ std::vector<Partage> paginate_parts(std::span<const donnees::FlatLine> lines,
             dessus += hauteur(t);
         if (limites.of_chunk(k) >= dessus + hauteur(i))
             continue;
-        auto parties =
-            partager(texte->second, places_de_partage(limites, k, limites.of_part(k, 0) - dessus));
+        auto parties = partager_au_pied(texte->second, limites, k, limites.of_chunk(k) - dessus);
         if (parties && parties->size() > 1)
             out.push_back({k, i, std::move(*parties), i - morceaux[k].first});
     }

@@ -119,8 +119,8 @@ struct Limites {
 
 Limites limites_de_coupe(const ConfigDecoupe& calibrated, const Mesures& mesures);
 
-// Whether line `i`, laid at the foot of chunk `k` with `room` px left on its sheet by the headings
-// ahead of it, can go on over the sheets after it.
+// Whether line `i`, laid at the foot of chunk `k` with `room` px left on its sheet under the
+// chunk's limit by the lines ahead of it, can go on over the sheets after it.
 using Partageable = std::function<bool(std::size_t i, std::size_t k, double room)>;
 
 // The cut itself, on line indices: `height(i)` is asked once per attempt, `is_section(i)` says
@@ -200,6 +200,14 @@ partager(const TexteDeLigne& texte, const std::function<double(std::size_t)>& li
 // that continue it. Keeps a reference to `limites`.
 [[nodiscard]] std::function<double(std::size_t)> places_de_partage(const Limites& limites,
                                                                    std::size_t k, double premiere);
+
+// The text of a line laid at the foot of chunk `k` with `place` px left on its sheet under the
+// limit the chunk's whole lines keep to, cut into the runs of its sheets. The first chunk's sheet
+// may have more room than that limit (`Limites::of_part`): the first part takes it; when all the
+// text then fits there, as no whole line over its limit may, its last text line goes on over the
+// next sheet.
+[[nodiscard]] std::expected<std::vector<ChunkRange>, Empechement>
+partager_au_pied(const TexteDeLigne& texte, const Limites& limites, std::size_t k, double place);
 
 // The chunks of `morceaux` (the cut of `lines`) whose last line, alone or after a heading, is
 // taller than the room the chunk's limit leaves it under the lines above it, is not a heading and

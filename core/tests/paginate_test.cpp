@@ -251,7 +251,7 @@ TEST(Pagination, MeasuredBudgetLowersTheLimits) {
             return true;
         });
     EXPECT_EQ(chunks, (std::vector<std::vector<std::size_t>>{{0, 1, 2}}));
-    EXPECT_EQ(asked, (std::vector<std::tuple<std::size_t, std::size_t, double>>{{2, 0, 90}}));
+    EXPECT_EQ(asked, (std::vector<std::tuple<std::size_t, std::size_t, double>>{{2, 0, 70}}));
 }
 
 TEST(Pagination, HeightOfALineTakesTheBestMeasureThereIs) {

@@ -101,8 +101,8 @@ Pourquoi cause_du_refus(std::span<const donnees::FlatLine> lignes, const ConfigD
     const auto texte = mesures.textes.find(i);
     if (texte == mesures.textes.end())
         return {Cause::TexteIllisible};
-    const auto parties = partager_en_detail(
-        texte->second, places_de_partage(limites, morceau, limites.of_part(morceau, 0) - dessus));
+    const auto parties =
+        partager_au_pied(texte->second, limites, morceau, limites.of_chunk(morceau) - dessus);
     if (parties)
         return {};
     const auto& e = parties.error();
