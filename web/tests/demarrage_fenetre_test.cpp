@@ -610,8 +610,10 @@ TEST(FenetreFactice, UnArretAvantLOuvertureNeLanceAucunNavigateur) {
 // pipe with well-formed messages as fast as it takes them until the pipe is closed, each slower
 // to read than to write (arrays a hundred deep); "sans-fin" reads its first message, notes the
 // program's peak memory so far ("avant", in KiB, from its parent's VmHWM), then writes one message
-// that never ends, as fast as its pipe takes it, reading what it is sent until its pipe is closed;
-// "sans-fin-ouverte" does the same once the window is open, at the first edit batch (with "lier").
+// that never ends, as fast as its pipe takes it, reading what it is sent until its pipe is closed,
+// and notes the program's peak again ("apres": the program, which waits for its browser's end,
+// has stopped reading); "sans-fin-ouverte" does the same once the window is open, at the first
+// edit batch (with "lier").
 class OuvertureSansFin : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -633,6 +635,7 @@ sans_fin() {
   printf '{"method":"Essai.sansFin","params":{"v":"' >&4
   tr '\000' a < /dev/zero >&4 &
   while IFS= read -r -d '' m <&3; do :; done
+  grep VmHWM "/proc/$PPID/status" | tr -dc 0-9 > "$d/apres"
   : > "$d/ferme"
   exit 0
 }
@@ -973,13 +976,20 @@ TEST_F(OuvertureSansFin, UnMessageSansFinEstArreteASaLimite) {
             << fin.erreur;
         // Its pipe closed, it quit.
         EXPECT_TRUE(std::filesystem::exists(marques / "ferme"));
-        // The program's peak, from before the message to its end: the message, up to the limit.
+        // The program's own peak, from before the message to its end: the message, up to the
+        // limit. Its own alone: wait4's figure is its browser's whenever the browser held more.
+        // Read by its browser once the program has closed the pipe, the message behind it, and
+        // by the test until the program ended.
         const auto avant = essai::contenu_fichier(marques / "avant");
+        const auto apres = essai::contenu_fichier(marques / "apres");
         ASSERT_FALSE(avant.empty());
-        ASSERT_TRUE(programme->memoire_max_ko());
-        const long pic = *programme->memoire_max_ko();
+        ASSERT_FALSE(apres.empty());
+        ASSERT_TRUE(programme->pic_propre_ko());
+        const long pic = std::max(std::stol(apres), *programme->pic_propre_ko());
         std::cout << c.nom << " : " << avant << " Kio avant le message, " << pic
-                  << " Kio au plus haut, " << (pic - std::stol(avant)) << " Kio pour lui\n";
+                  << " Kio au plus haut pour lui seul ("
+                  << programme->pic_avec_enfants_ko().value_or(-1) << " Kio avec ses enfants), "
+                  << (pic - std::stol(avant)) << " Kio pour le message\n";
         // The sanitizers' allocator keeps what is freed a while, and pads what it gives.
 #ifndef ORMELIS_SANITISEURS
         // What the program's stop takes besides (the reads in flight, the line, the browser's

@@ -414,6 +414,50 @@ TEST(EditionTest, ModificationDeLElementSelectionne) {
     EXPECT_EQ(etabli.historique.annulations.size(), 3u);
 }
 
+// A value the element already holds changes nothing and leaves no undo step: a position field
+// left sends its value again, and the step that made was the one the next undo took back, undoing
+// nothing. A value that changes the element's form, a removal included, still makes its step.
+TEST(EditionTest, UneValeurDejaTenueNeLaissePasDEtape) {
+    constexpr std::string_view texte =
+        R"([{"id":"a","type":"text","x":12,"y":1,"w":30,"h":12,"fontSize":8}])";
+    // A kind the program does not know keeps its members as read.
+    constexpr std::string_view brut = R"([{"id":"a","type":"foyer","x":12,"y":1,"w":30,"h":12,
+                                          "n":3,"liste":[{"l":"A","w":20}]}])";
+    struct Cas {
+        const char* notes;
+        std::string_view elements;
+        std::string_view cle;
+        std::optional<json::Value> valeur;
+        bool etape;
+    };
+    const Cas cas[] = {
+        {"x again, as the field sends it", texte, "x", json::Value(12.0), false},
+        {"x again, an integer", texte, "x", json::Value(12), false},
+        {"another x", texte, "x", json::Value(7.0), true},
+        {"a setting again", texte, "fontSize", json::Value(8.0), false},
+        {"another setting", texte, "fontSize", json::Value(9.0), true},
+        {"an absent key removed", texte, "color", std::nullopt, false},
+        {"a key held removed", texte, "fontSize", std::nullopt, true},
+        {"a raw member again", brut, "n", json::Value(3.0), false},
+        {"a raw list again", brut, "liste", json::Value::parse(R"([{"l":"A","w":20.0}])"), false},
+        {"a raw list changed", brut, "liste", json::Value::parse(R"([{"l":"B","w":20}])"), true},
+        {"x again on a raw element", brut, "x", json::Value(12.0), false},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.notes);
+        EtatEdition etabli;
+        etabli.modele = modele_avec_pages({c.elements});
+        etabli.selection = "a";
+        const auto avant = etabli.modele;
+        modifier_element(etabli.edition(), c.cle, c.valeur);
+        EXPECT_EQ(etabli.historique.annulations.size(), c.etape ? 1u : 0u);
+        EXPECT_EQ(etabli.modele != avant, c.etape);
+        if (c.etape) {
+            EXPECT_EQ(lire_config(etabli.modele->pages[0].elements[0], c.cle), c.valeur);
+        }
+    }
+}
+
 TEST(EditionTest, LesDeuxSuppressions) {
     // The panel's delete takes every element with the id and leaves the anchors.
     EtatEdition panneau;

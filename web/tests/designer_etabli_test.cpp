@@ -238,6 +238,58 @@ TEST_F(EtabliTest, AnnulerEtRetablirSuiventLHistorique) {
     EXPECT_TRUE(desactive("retablir"));
 }
 
+// A position field typed into and left sends its value again, clamped: the value the element
+// already holds leaves no step, so the first "Annuler" takes the typing back. The repeated value
+// used to make a step of its own, which that "Annuler" undid alone: nothing moved. A field left
+// with a value that the typing did not send (out of bounds) still makes its step; one that
+// changes nothing makes none, and "Annuler" then takes back the element's addition.
+TEST_F(EtabliTest, UnChampQuitteNeLaissePasDEtapeDeTrop) {
+    monter();
+    struct Cas {
+        const char* champ;
+        const char* tape;
+        std::optional<Geometrie> saisie; // none: the element as it was added
+    };
+    const Cas cas[] = {
+        {"position-x", "7", Geometrie{7, 20, 80, 20}},
+        {"position-w", "250", Geometrie{20, 20, 210, 20}},
+        {"position-y", "20", std::nullopt},
+        {"position-h", "20,0", std::nullopt},
+    };
+    const Geometrie ajoute{20, 20, 80, 20}; // the text's defaults
+    const auto geometries = [&] {
+        std::vector<Geometrie> g;
+        for (const auto* b : doc.find_all_testid("boite-element"))
+            g.push_back({std::stod(*b->attr("data-x")), std::stod(*b->attr("data-y")),
+                         std::stod(*b->attr("data-w")), std::stod(*b->attr("data-h"))});
+        return g;
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.champ);
+        const auto avant = geometries();
+        cliquer("palette-text");
+        auto avec = [&](Geometrie g) {
+            auto v = avant;
+            v.push_back(g);
+            return v;
+        };
+        ASSERT_EQ(geometries(), avec(ajoute));
+        MemoryDocument::Element& champ = by_testid(c.champ);
+        doc.focus(champ);
+        doc.input(champ, c.tape);
+        settle();
+        doc.change(champ, c.tape);
+        settle();
+        EXPECT_EQ(geometries(), avec(c.saisie.value_or(ajoute)));
+        cliquer("annuler");
+        EXPECT_EQ(geometries(), c.saisie ? avec(ajoute) : avant);
+        if (c.saisie)
+            cliquer("annuler");
+        EXPECT_EQ(geometries(), avant);
+        EXPECT_TRUE(desactive("annuler"));
+    }
+}
+
 TEST_F(EtabliTest, PasDeBrouillonTantQueRienNeChange) {
     monter();
     EXPECT_TRUE(brouillons().empty());

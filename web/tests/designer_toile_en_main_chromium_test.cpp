@@ -7,6 +7,7 @@
 #include "designer/chargement.hpp"
 #include "designer/ecran.hpp"
 #include "designer/etat.hpp"
+#include "essai_designer.hpp"
 #include "essai_toile.hpp"
 #include "racine.hpp"
 
@@ -937,6 +938,96 @@ TEST_F(ToileEnMain, ApresAnnulerLesTouchesRestentALaToile) {
     touche("ArrowDown");
     ASSERT_TRUE(devient(a(13, e00.y + 1)));
     EXPECT_TRUE(brouillon_tient(0, "e00", a(13, e00.y + 1)));
+}
+
+// A field of the panel typed into, left by Tab, by Enter or by a click on the grey area around the
+// sheet, then "Annuler" in the header: the typing is undone at once, on screen and in the draft.
+// A position field sends its value again when it is left, and that value, the one the element
+// already held, made an undo step of its own: the first "Annuler" undid it alone and nothing
+// moved (x 12 → 7, "Annuler", still 7). A field of the settings' form and one of the column
+// editor, left and undone the same way.
+TEST_F(ToileEnMain, UnChampQuitteSAnnuleDuPremierCoup) {
+    monter(EtabliEtVersion);
+    cliquer_au_centre(onglet("Page 2"));
+    ASSERT_TRUE(tourner_jusqu_a([&] { return boite_existe("t1"); }));
+    const Geometrie t1 = boite("t1");
+    ASSERT_EQ(t1.x, 12);
+    ASSERT_FALSE(designer::charger_brouillon(essai::id_toile));
+    using Lecture = json::Value (*)(const kinds::TemplateElement&);
+    struct Champ {
+        const char* nom;
+        std::string expression; // the field in the page
+        const char* tape;
+        Lecture lire; // what the element holds for it
+        json::Value saisi;
+        const char* montre; // what the field shows of the household's value
+    };
+    const Champ champs[] = {
+        {"X", "document.getElementById('pos-x')", "7",
+         [](const kinds::TemplateElement& e) {
+             return json::Value(designer::geometrie_element(e).x);
+         },
+         json::Value(7.0), "12"},
+        {"taille de l'en-tête", "document.getElementById('champ-headerFontSize')", "9",
+         [](const kinds::TemplateElement& e) {
+             return designer::lire_config(e, "headerFontSize").value_or(json::Value());
+         },
+         json::Value(9.0), ""},
+        {"largeur de la première colonne",
+         "document.querySelector('[data-testid=\"ligne-largeur\"]')", "7",
+         [](const kinds::TemplateElement& e) {
+             const auto colonnes = designer::lire_config(e, "columns");
+             return colonnes ? colonnes->at(0).value("width", json::Value()) : json::Value();
+         },
+         json::Value(7.0), "126"},
+    };
+    enum class Sortie : unsigned char { Tab, Entree, ZoneGrise };
+    constexpr const char* panneau = "document.querySelector('[data-testid=\"panneau-element\"]')";
+    for (const Champ& champ : champs) {
+        for (const Sortie sortie : {Sortie::Tab, Sortie::Entree, Sortie::ZoneGrise}) {
+            SCOPED_TRACE(fmt::format("{}, quitté par {}", champ.nom,
+                                     sortie == Sortie::Tab      ? "Tab"
+                                     : sortie == Sortie::Entree ? "Entrée"
+                                                                : "la zone grise"));
+            cliquer_sur("t1");
+            ASSERT_TRUE(attendre_la_page(fmt::format("return !!{};", champ.expression)));
+            const auto [x, y] = centre_de(champ.expression, essai::Defilement::AuMilieu);
+            cliquer(x, y);
+            touche("a", {.ctrl = true});
+            touche(champ.tape);
+            ASSERT_TRUE(tourner_jusqu_a([&] {
+                const auto e = dans_le_brouillon(1, "t1");
+                return e && champ.lire(*e) == champ.saisi;
+            }));
+            switch (sortie) {
+            case Sortie::Tab:
+                touche("Tab");
+                break;
+            case Sortie::Entree:
+                touche("Enter");
+                break;
+            case Sortie::ZoneGrise: {
+                const Cadre autour =
+                    cadre("document.getElementById('" + std::string(designer::ID_BLOC_CANVAS) +
+                          "').parentElement");
+                ASSERT_LT(autour.x + 8, feuille.x);
+                cliquer(autour.x + 4, feuille.y + feuille.hauteur / 4);
+                break;
+            }
+            }
+            cliquer_testid("annuler");
+            // Undone, nothing is selected: the panel goes in the same pass as the change.
+            ASSERT_TRUE(attendre_la_page(fmt::format("return !{};", panneau)));
+            // What a case leaves undone would be taken for the next case's fault.
+            ASSERT_EQ(boite("t1"), t1);
+            // Back to what the household holds: no draft is kept.
+            ASSERT_TRUE(
+                tourner_jusqu_a([&] { return !designer::charger_brouillon(essai::id_toile); }));
+            cliquer_sur("t1");
+            EXPECT_TRUE(attendre_la_page(
+                fmt::format("return {}?.value === '{}';", champ.expression, champ.montre)));
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // data files, and drafts left on disk or read back from it.
 
 #include "designer/brouillons.hpp"
+#include "designer/element.hpp"
 #include "designer/pages.hpp"
 #include "essai_programme.hpp"
 #include "kinds/element_kind.hpp"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -115,3 +117,13 @@ const noms_vus = (() => {
 }
 
 } // namespace ormelis::essai
+
+namespace ormelis::designer {
+
+// A geometry as a failed comparison shows it, in millimetres; beside the type, where the test
+// framework looks for it.
+inline void PrintTo(const Geometrie& g, std::ostream* sortie) {
+    *sortie << g.x << "," << g.y << " " << g.w << "×" << g.h;
+}
+
+} // namespace ormelis::designer

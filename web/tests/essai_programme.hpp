@@ -112,10 +112,11 @@ public:
         return attendre(limite);
     }
 
-    // Once reaped: whether it has ended.
+    // Once reaped: whether it has ended. Each look while it runs notes its own peak as well.
     [[nodiscard]] bool fini() {
         if (pid_ <= 0)
             return true;
+        noter_pic_propre();
         int etat = 0;
         rusage usage{};
         const pid_t r = ::wait4(pid_, &etat, WNOHANG, &usage);
@@ -123,16 +124,34 @@ public:
             return false;
         if (r == pid_) {
             code_ = WIFEXITED(etat) ? WEXITSTATUS(etat) : 128 + WTERMSIG(etat);
-            memoire_max_ko_ = usage.ru_maxrss;
+            pic_avec_enfants_ko_ = usage.ru_maxrss;
         }
         pid_ = -1;
         return true;
     }
 
-    // Once reaped: the most memory it held at once (its peak resident size, VmHWM), in KiB.
-    [[nodiscard]] std::optional<long> memoire_max_ko() const { return memoire_max_ko_; }
+    // The most memory it held at once, itself alone (its peak resident size, VmHWM of its own
+    // status), in KiB, as the last look of fini() before its end saw it: what it takes in the
+    // moment between that look and its end is not counted. The figure only grows once the program
+    // runs, so the last look gives the highest; a look made before its exec saw the test's copy.
+    [[nodiscard]] std::optional<long> pic_propre_ko() const { return pic_propre_ko_; }
+
+    // Once reaped: the most memory that it or one of the children it reaped held at once, in KiB.
+    // wait4's figure: a child larger than the program gives its own.
+    [[nodiscard]] std::optional<long> pic_avec_enfants_ko() const { return pic_avec_enfants_ko_; }
 
 private:
+    // Its status has no VmHWM once it has ended (a zombie has no memory left): nothing is noted.
+    void noter_pic_propre() {
+        std::ifstream statut("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string ligne; std::getline(statut, ligne);) {
+            if (ligne.starts_with("VmHWM:")) {
+                pic_propre_ko_ = std::stol(ligne.substr(6));
+                return;
+            }
+        }
+    }
+
     void tuer() {
         if (pid_ <= 0)
             return;
@@ -148,7 +167,8 @@ private:
     std::filesystem::path erreur_;
     pid_t pid_ = -1;
     std::optional<int> code_;
-    std::optional<long> memoire_max_ko_;
+    std::optional<long> pic_propre_ko_;
+    std::optional<long> pic_avec_enfants_ko_;
 };
 
 // Runs a program to its end (killed after `limite`): what it wrote and its exit code.

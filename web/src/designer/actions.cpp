@@ -121,7 +121,9 @@ void modifier_element(Edition edition, std::string_view cle, const Retouche& ret
         return;
     }
     kinds::TemplateElement change = *element;
-    if (!poser_config(change, cle, retouche(*element)))
+    // A field left sends its value again, and a keystroke may give the value already held ("7."
+    // after "7"): a step that undoes nothing would make the next undo look dead.
+    if (!poser_config(change, cle, retouche(*element)) || change == *element)
         return;
     // The snapshot copies the template: `element` still points into it, unchanged.
     noter_modele(edition);

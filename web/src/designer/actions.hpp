@@ -67,8 +67,9 @@ situer_element(const std::optional<kinds::TemplateEntree>& modele, std::size_t p
                                                 std::string_view genre);
 
 // One setting of the selected element (situer_element); no value removes the key. Without a
-// selection nothing happens. A value the element's model refuses (a text where it wants a number)
-// changes nothing and records no undo step: the step would undo nothing.
+// selection nothing happens. A value the element's model refuses (a text where it wants a number),
+// or one that leaves the element as it is, changes nothing and records no undo step: the step
+// would undo nothing.
 void modifier_element(Edition edition, std::string_view cle, std::optional<json::Value> valeur);
 // The same with the value made from the selected element as it is now.
 void modifier_element(Edition edition, std::string_view cle, const Retouche& retouche);
