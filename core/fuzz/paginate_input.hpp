@@ -129,18 +129,20 @@ inline Verdict shared_lines(const std::vector<donnees::FlatLine>& lines,
             bool only_headings = true;
             for (std::size_t i = r.first; i + 1 < r.first + r.count; ++i)
                 only_headings = only_headings && is_heading(i);
+            // Only headings that each stood within that sheet's limit when they came (a heading
+            // that did not fit there moved on for itself) had the line tried under them there.
             double before = 0;
-            for (std::size_t i = ranges[k - 1].first; i + 1 < r.first + r.count; ++i)
+            bool stood = true;
+            for (std::size_t i = ranges[k - 1].first; i + 1 < r.first + r.count; ++i) {
                 before += height(i);
-            // Only headings that stood within that sheet's limit (a heading that did not fit there
-            // moved on for itself) had the line tried under them there.
+                stood = stood && before <= limites.of_chunk(k - 1);
+            }
             const auto text = mesures.textes.find(r.first + r.count - 1);
             const double room = limites.of_chunk(k - 1) - before;
-            const auto could =
-                only_headings && before <= limites.of_chunk(k - 1) && text != mesures.textes.end()
-                    ? partager_au_pied(text->second, limites, k - 1,
-                                       room - 1e-6 * std::max(1.0, std::abs(room)))
-                    : std::unexpected(Empechement{});
+            const auto could = only_headings && stood && text != mesures.textes.end()
+                                   ? partager_au_pied(text->second, limites, k - 1,
+                                                      room - 1e-6 * std::max(1.0, std::abs(room)))
+                                   : std::unexpected(Empechement{});
             if (could && could->size() > 1)
                 return "the headings of chunk " + std::to_string(k) + " take line " +
                        std::to_string(r.first + r.count - 1) +
