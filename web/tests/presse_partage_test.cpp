@@ -238,12 +238,16 @@ TEST(Refus, UneCelluleTropHauteEstRefuseeDesQuUneRangeeLaMontre) {
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        EXPECT_EQ(refus_immediat(lignes, config, m, std::vector{c.tranche}), c.refus);
+        // The loop gives the cut the texts its rows read whole, before it asks.
+        const std::vector tranches{c.tranche};
+        m.textes = textes_des_lignes(lignes, tranches);
+        EXPECT_EQ(refus_immediat(lignes, config, m, tranches), c.refus);
     }
 
     // A first sheet of its own that holds the row: no refusal yet.
     config.first_page_max_height = 500;
     config.first_page_has_own_limit = true;
+    m.textes.clear();
     EXPECT_EQ(refus_immediat(lignes, config, m, std::vector{cas[0].tranche}), std::nullopt);
 }
 

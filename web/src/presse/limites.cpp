@@ -1,7 +1,9 @@
 #include "presse/limites.hpp"
 
+#include "presse/partage.hpp"
 #include "systeme/memoire.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace ormelis::presse {
@@ -41,16 +43,9 @@ std::optional<std::string> au_dela_des_lignes(std::size_t lignes, const LimitesP
 
 std::size_t rangees_avant_mise_en_page(std::span<const donnees::FlatLine> lignes) {
     std::size_t n = lignes.size();
-    for (const auto& l : lignes) {
-        if (!l.label)
-            continue;
-        const std::string_view t = *l.label;
-        for (std::size_t i = 0; i < t.size(); ++i) {
-            // A carriage return and a line feed break the line once.
-            if (t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n')))
-                ++n;
-        }
-    }
+    // Every line end as the page reads it, a line feed.
+    for (const auto& l : lignes)
+        n += static_cast<std::size_t>(std::ranges::count(texte_lu(l), '\n'));
     return n;
 }
 

@@ -191,9 +191,6 @@ std::optional<std::string> refus_immediat(std::span<const donnees::FlatLine> lig
         // speaks for its line.
         if (!t.id)
             continue;
-        std::string lu;
-        for (const auto& morceau : t.textes)
-            lu += morceau;
         for (std::size_t i = 0; i < lignes.size(); ++i) {
             if (lignes[i].id != t.id)
                 continue;
@@ -203,7 +200,8 @@ std::optional<std::string> refus_immediat(std::span<const donnees::FlatLine> lig
             Pourquoi pourquoi;
             if (lignes[i].type == "section")
                 pourquoi.cause = Cause::Titre;
-            else if (t.textes.empty() || lu != texte_lu(lignes[i]))
+            // The cut holds its text only when a row read its label whole (textes_des_lignes).
+            else if (!mesures.textes.contains(i))
                 pourquoi = {.cause = Cause::TexteIllisible, .colonne = t.colonne.value_or("")};
             else if (t.autres > place_partagee)
                 pourquoi = {.cause = Cause::AutresColonnes,
